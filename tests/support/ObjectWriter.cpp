@@ -1,0 +1,229 @@
+// Book object composition for test books.
+#include "tests/support/ObjectWriter.h"
+
+#include "bookfile/KVFTag.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <zlib.h>
+
+void PutU16(Bytes& out, WORD value)
+{
+    out.push_back(static_cast<BYTE>(value & 0xFF));
+    out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+void PutU32(Bytes& out, DWORD value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<BYTE>((value >> shift) & 0xFF));
+}
+
+Bytes Utf16Bytes(const std::u16string& text)
+{
+    Bytes out;
+    for (char16_t unit : text)
+        PutU16(out, unit);
+    return out;
+}
+
+BYTE StreamKey(DWORD storedLength, BYTE keyBase)
+{
+    return static_cast<BYTE>((storedLength % keyBase + kStreamKeyConstant) % 256);
+}
+
+Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectType, int compressionLevel)
+{
+    Bytes stored;
+    if (flags & 0x100) {
+        uLongf bound = compressBound(static_cast<uLong>(content.size()));
+        Bytes packed(bound);
+        if (compress2(packed.data(), &bound, content.data(), static_cast<uLong>(content.size()), compressionLevel) !=
+            Z_OK)
+            throw std::runtime_error("zlib compression failed");
+        packed.resize(bound);
+        PutU32(stored, static_cast<DWORD>(content.size()));
+        stored.insert(stored.end(), packed.begin(), packed.end());
+    } else {
+        stored = content;
+    }
+    if (flags & 0x200) {
+        BYTE key = StreamKey(static_cast<DWORD>(stored.size()), keyBase);
+        size_t limit = stored.size();
+        if (objectType == 17 || objectType == 23 || objectType == 25)
+            limit = std::min<size_t>(limit, 1024);
+        for (size_t i = 0; i < limit; ++i)
+            stored[i] ^= key;
+    }
+    return stored;
+}
+
+TagWriter& TagWriter::Tag(WORD code, DWORD value)
+{
+    int32_t size = KVFTagTable[code & 0xFF].size;
+    if (KVFTagTable[code & 0xFF].code != code || size < 0 || size > 4)
+        throw std::logic_error("not a tag with a parameter of at most 4 bytes");
+    PutU16(m_bytes, code);
+    for (int i = 0; i < size; ++i)
+        m_bytes.push_back(static_cast<BYTE>((value >> (8 * i)) & 0xFF));
+    return *this;
+}
+
+TagWriter& TagWriter::Tag(WORD code, const Bytes& parameter)
+{
+    if (KVFTagTable[code & 0xFF].code != code ||
+        KVFTagTable[code & 0xFF].size != static_cast<int32_t>(parameter.size()))
+        throw std::logic_error("parameter size differs from the tag table");
+    PutU16(m_bytes, code);
+    return Raw(parameter);
+}
+
+TagWriter& TagWriter::Chars(const std::u16string& text)
+{
+    for (char16_t unit : text)
+        PutU16(m_bytes, unit);
+    return *this;
+}
+
+TagWriter& TagWriter::IdList(WORD code, const std::vector<DWORD>& ids)
+{
+    PutU16(m_bytes, code);
+    PutU16(m_bytes, static_cast<WORD>(ids.size()));
+    for (DWORD id : ids)
+        PutU32(m_bytes, id);
+    return *this;
+}
+
+void TagWriter::Text(const std::u16string& text)
+{
+    PutU16(m_bytes, static_cast<WORD>(text.size() * 2));
+    Chars(text);
+}
+
+TagWriter& TagWriter::CountedText(WORD code, const std::u16string& text)
+{
+    PutU16(m_bytes, code);
+    Text(text);
+    return *this;
+}
+
+TagWriter& TagWriter::CountedTextBytes(WORD code, const Bytes& text)
+{
+    PutU16(m_bytes, code);
+    PutU16(m_bytes, static_cast<WORD>(text.size()));
+    return Raw(text);
+}
+
+TagWriter& TagWriter::Location(WORD kind, const std::u16string& text)
+{
+    PutU16(m_bytes, 0xF50D);
+    PutU16(m_bytes, kind);
+    Text(text);
+    return *this;
+}
+
+TagWriter& TagWriter::LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId)
+{
+    PutU16(m_bytes, 0xF556);
+    PutU16(m_bytes, kind);
+    Text(text);
+    PutU32(m_bytes, objectId);
+    return *this;
+}
+
+TagWriter& TagWriter::TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2)
+{
+    PutU16(m_bytes, 0xF56D);
+    PutU16(m_bytes, word);
+    Text(text1);
+    Text(text2);
+    return *this;
+}
+
+TagWriter& TagWriter::EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker)
+{
+    PutU16(m_bytes, 0xF578);
+    PutU32(m_bytes, value);
+    PutU16(m_bytes, marker);
+    Text(text);
+    PutU16(m_bytes, value2);
+    return *this;
+}
+
+TagWriter& TagWriter::Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2)
+{
+    PutU16(m_bytes, 0xF5A5);
+    PutU32(m_bytes, value);
+    PutU16(m_bytes, 0xF516);
+    Text(text1);
+    PutU16(m_bytes, value2);
+    Text(text2);
+    return *this;
+}
+
+TagWriter& TagWriter::MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker)
+{
+    PutU16(m_bytes, 0xF5CB);
+    Text(text1);
+    PutU16(m_bytes, marker);
+    Text(text2);
+    return *this;
+}
+
+TagWriter& TagWriter::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text)
+{
+    PutU16(m_bytes, 0xF5D1);
+    PutU16(m_bytes, a);
+    PutU16(m_bytes, b);
+    PutU32(m_bytes, c);
+    PutU16(m_bytes, d);
+    Text(text);
+    return *this;
+}
+
+TagWriter& TagWriter::U16(WORD value)
+{
+    PutU16(m_bytes, value);
+    return *this;
+}
+
+TagWriter& TagWriter::U32(DWORD value)
+{
+    PutU32(m_bytes, value);
+    return *this;
+}
+
+TagWriter& TagWriter::Raw(const Bytes& bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+ObjectWriter::ObjectWriter(DWORD id, WORD type) : m_id(id), m_type(type)
+{
+    PutU16(m_bytes, 0xF500);
+    PutU32(m_bytes, id);
+    PutU16(m_bytes, type);
+}
+
+ObjectWriter& ObjectWriter::Stream(const Bytes& content, WORD flags, BYTE keyBase, int compressionLevel)
+{
+    return StoredStream(EncodeStream(content, flags, keyBase, m_type, compressionLevel), flags);
+}
+
+ObjectWriter& ObjectWriter::StoredStream(const Bytes& stored, WORD flags)
+{
+    Tag(0xF554, flags);
+    Tag(0xF504, static_cast<DWORD>(stored.size()));
+    Tag(0xF505);
+    Raw(stored);
+    Tag(0xF506);
+    return *this;
+}
+
+Bytes ObjectWriter::End()
+{
+    Bytes out = m_bytes;
+    PutU16(out, 0xF501);
+    return out;
+}

@@ -1,0 +1,77 @@
+// Composes the bytes of book objects for test books: tag sequences with their parameters, decoded
+// stream contents (characters and tags), and streams in every encoding (plain, compressed,
+// scrambled, both). The bytes go to the book builder as the objects of a book.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+typedef std::vector<BYTE> Bytes;
+
+// The additive constant of the stream key derivation.
+constexpr BYTE kStreamKeyConstant = 0x47;
+
+// The key byte of a scrambled stream of storedLength bytes in a book of the given key base.
+BYTE StreamKey(DWORD storedLength, BYTE keyBase);
+
+// The stored bytes of a stream: with flag 0x100 a u32 size prefix and the zlib stream, then with
+// flag 0x200 XORed with the key byte (only the first 1024 bytes for object types 17, 23 and 25).
+// compressionLevel goes to zlib (0 stores, which makes the stored bytes longer than the content).
+Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectType, int compressionLevel = 6);
+
+// Bytes of a sequence of tags and characters; every parameter in the layout the format gives it.
+class TagWriter {
+public:
+    // A tag whose fixed parameter (0 to 4 bytes) is value, written in the width the tag table gives.
+    TagWriter& Tag(WORD code, DWORD value = 0);
+    // A tag with a fixed parameter of more than 4 bytes.
+    TagWriter& Tag(WORD code, const Bytes& parameter);
+    // UTF-16 characters of a decoded stream.
+    TagWriter& Chars(const std::u16string& text);
+    TagWriter& IdList(WORD code, const std::vector<DWORD>& ids);
+    TagWriter& CountedText(WORD code, const std::u16string& text);
+    // A counted text of byteLength bytes (possibly odd) taken from text.
+    TagWriter& CountedTextBytes(WORD code, const Bytes& text);
+    TagWriter& Location(WORD kind, const std::u16string& text);
+    TagWriter& LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId);
+    TagWriter& TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2);
+    TagWriter& EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker = 0xF516);
+    TagWriter& Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2);
+    TagWriter& MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker = 0xF555);
+    TagWriter& Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text);
+    TagWriter& U16(WORD value);
+    TagWriter& U32(DWORD value);
+    TagWriter& Raw(const Bytes& bytes);
+
+    const Bytes& bytes() const { return m_bytes; }
+
+protected:
+    void Text(const std::u16string& text);
+    Bytes m_bytes;
+};
+
+// One object: tag 0xF500 {id, type} first, End() appends 0xF501.
+class ObjectWriter : public TagWriter {
+public:
+    ObjectWriter(DWORD id, WORD type);
+
+    // The stream tags 0xF554 flags, 0xF504 stored length, 0xF505, the stored bytes and 0xF506.
+    ObjectWriter& Stream(const Bytes& content, WORD flags = 0, BYTE keyBase = 0, int compressionLevel = 6);
+    // The same with stored bytes given as they are.
+    ObjectWriter& StoredStream(const Bytes& stored, WORD flags);
+    Bytes End();
+
+    DWORD id() const { return m_id; }
+    WORD type() const { return m_type; }
+
+private:
+    DWORD m_id;
+    WORD m_type;
+};
+
+// Little-endian pieces of stream contents and tables.
+void PutU16(Bytes& out, WORD value);
+void PutU32(Bytes& out, DWORD value);
+Bytes Utf16Bytes(const std::u16string& text);
