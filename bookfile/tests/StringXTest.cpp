@@ -1,5 +1,7 @@
 #include "bookfile/StringX.h"
 
+#include "platform/Collections.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -365,4 +367,34 @@ TEST(StringX, CopiesOnSeveralThreadsKeepTheCountRight)
         thread.join();
     EXPECT_EQ(source.GetData()->nRefs, 1);
     EXPECT_EQ(Text(source), u"shared between threads");
+}
+
+TEST(StringX, ListNodesShareTheirTexts)
+{
+    CList<String, String&> list;
+    String title(u"title");
+    list.AddTail(title);
+    list.AddHead(title);
+    EXPECT_EQ(title.GetData()->nRefs, 3);
+    EXPECT_EQ(list.GetHead().GetData(), title.GetData());
+
+    list.GetTail() += u'!';
+    EXPECT_EQ(Text(title), u"title");
+    EXPECT_EQ(Text(list.GetTail()), u"title!");
+    list.RemoveAll();
+    EXPECT_EQ(title.GetData()->nRefs, 1);
+}
+
+TEST(StringX, MapKeysHashAndCompareByText)
+{
+    CMap<String, const String&, int, int> cache;
+    cache.SetAt(String(u"IPAMincho"), 1);
+    cache.SetAt(String(u"IPAGothic"), 2);
+    int value = 0;
+    String probe(u"IPA");
+    probe += u"Gothic";
+    EXPECT_TRUE(cache.Lookup(probe, value));
+    EXPECT_EQ(value, 2);
+    EXPECT_FALSE(cache.Lookup(String(u"ipagothic"), value));
+    EXPECT_EQ(HashKey<const String&>(String(u"ab")), static_cast<UINT>(u'a' * 33 + u'b'));
 }
