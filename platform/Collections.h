@@ -104,22 +104,10 @@ public:
     POSITION GetTailPosition() const { return ToPosition(m_pNodeTail); }
 
     // The element at rPosition; rPosition moves to the next (previous) element, null past the end.
-    TYPE& GetNext(POSITION& rPosition)
-    {
-        CNode* node = ToNode(rPosition);
-        rPosition = ToPosition(node->pNext);
-        return node->data;
-    }
     const TYPE& GetNext(POSITION& rPosition) const
     {
         CNode* node = ToNode(rPosition);
         rPosition = ToPosition(node->pNext);
-        return node->data;
-    }
-    TYPE& GetPrev(POSITION& rPosition)
-    {
-        CNode* node = ToNode(rPosition);
-        rPosition = ToPosition(node->pPrev);
         return node->data;
     }
     const TYPE& GetPrev(POSITION& rPosition) const
@@ -128,6 +116,8 @@ public:
         rPosition = ToPosition(node->pPrev);
         return node->data;
     }
+    TYPE& GetNext(POSITION& rPosition) { return const_cast<TYPE&>(std::as_const(*this).GetNext(rPosition)); }
+    TYPE& GetPrev(POSITION& rPosition) { return const_cast<TYPE&>(std::as_const(*this).GetPrev(rPosition)); }
 
     TYPE& GetAt(POSITION position) { return ToNode(position)->data; }
     const TYPE& GetAt(POSITION position) const { return ToNode(position)->data; }
