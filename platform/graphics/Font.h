@@ -1,0 +1,84 @@
+// Font families, fonts and the string format that says how a glyph is laid out.
+#pragma once
+
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <memory>
+#include <string>
+
+namespace gfx {
+
+class FontFace;
+
+class FontFamily {
+public:
+    FontFamily(std::u16string name, std::shared_ptr<FontFace> face)
+        : m_name(std::move(name)), m_face(std::move(face))
+    {
+    }
+
+    // The name the family was found under.
+    const std::u16string& GetFamilyName() const { return m_name; }
+    // Design-unit metrics as the Windows tables give them.
+    int GetEmHeight(int style) const;
+    int GetCellAscent(int style) const;
+    int GetCellDescent(int style) const;
+    int GetLineSpacing(int style) const;
+
+    const std::shared_ptr<FontFace>& Face() const { return m_face; }
+
+private:
+    std::u16string m_name;
+    std::shared_ptr<FontFace> m_face;
+};
+
+// Character set values as a font reports them.
+constexpr int kAnsiCharset = 0;
+constexpr int kDefaultCharset = 1;
+constexpr int kShiftJisCharset = 128;
+
+class Font {
+public:
+    // Size in pixels; style bits of FontStyle.
+    Font(std::shared_ptr<const FontFamily> family, float size, int style)
+        : m_family(std::move(family)), m_size(size), m_style(style)
+    {
+    }
+
+    const std::shared_ptr<const FontFamily>& GetFamily() const { return m_family; }
+    float GetSize() const { return m_size; }
+    int GetStyle() const { return m_style; }
+    // Line spacing in pixels.
+    float GetHeight() const;
+    // kShiftJisCharset for a face that covers the Japanese code page, else kAnsiCharset.
+    int GetCharset() const;
+
+private:
+    std::shared_ptr<const FontFamily> m_family;
+    float m_size;
+    int m_style;
+};
+
+class StringFormat {
+public:
+    enum Flags : int {
+        DirectionVertical = 0x2,
+        NoFitBlackBox = 0x4,
+        NoFontFallback = 0x400,
+        MeasureTrailingSpaces = 0x800,
+        LineLimit = 0x2000,
+        NoClip = 0x4000,
+    };
+
+    explicit StringFormat(int flags = 0) : m_flags(flags) {}
+    static StringFormat GenericTypographic() { return StringFormat(NoFitBlackBox | LineLimit | NoClip); }
+
+    int GetFormatFlags() const { return m_flags; }
+    void SetFormatFlags(int flags) { m_flags = flags; }
+    bool IsVertical() const { return (m_flags & DirectionVertical) != 0; }
+
+private:
+    int m_flags;
+};
+
+} // namespace gfx

@@ -1,0 +1,414 @@
+// The drawing context of the graphics layer, on cairo.
+#include "platform/graphics/Graphics.h"
+
+#include "platform/graphics/CairoGlue.h"
+#include "platform/graphics/FontFace.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+
+namespace {
+
+struct CodeRange {
+    char16_t first;
+    char16_t last;
+};
+
+const CodeRange kUpright[] = {
+    {0x00A7, 0x00A7}, {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x00B1, 0x00B1}, {0x00BC, 0x00BE},
+    {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x1100, 0x11FF}, {0x2016, 0x2016}, {0x2020, 0x2021},
+    {0x2030, 0x2031}, {0x203B, 0x203C}, {0x2100, 0x218F}, {0x221E, 0x221E}, {0x2234, 0x2235},
+    {0x2300, 0x2307}, {0x230C, 0x231F}, {0x2460, 0x24FF}, {0x25A0, 0x2619}, {0x2620, 0x2767},
+    {0x2776, 0x2793}, {0x2E80, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}, {0xE000, 0xFAFF},
+    {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF},
+};
+
+struct GlyphLayout {
+    uint32_t glyph = 0;
+    RectF cell;
+    PointF origin;        // the glyph's horizontal origin (baseline start) in world space
+    bool sideways = false; // turned 90 degrees clockwise about the origin
+};
+
+GlyphLayout layoutGlyph(FontFace& face, char16_t code, float size, bool vertical, PointF at)
+{
+    const float scale = size / float(face.EmHeight());
+    GlyphLayout out;
+    if (!vertical) {
+        const GlyphPlacement g = face.Horizontal(code);
+        out.glyph = g.glyph;
+        out.cell = RectF{at.x, at.y, g.advance * scale, size};
+        out.origin = PointF{at.x, at.y + face.CellAscent() * scale};
+    } else if (IsUprightInVertical(code)) {
+        const GlyphPlacement g = face.VerticalUpright(code);
+        out.glyph = g.glyph;
+        out.cell = RectF{at.x, at.y, size, g.advance * scale};
+        out.origin = PointF{at.x + size / 2 + g.xOffset * scale, at.y - g.yOffset * scale};
+    } else {
+        const GlyphPlacement g = face.Horizontal(code);
+        out.glyph = g.glyph;
+        out.cell = RectF{at.x, at.y, size, g.advance * scale};
+        // The em box centred across the line.
+        const float baseline = at.x + size / 2 - (face.BoxAscent() - face.BoxDescent()) * scale / 2;
+        out.origin = PointF{baseline, at.y};
+        out.sideways = true;
+    }
+    return out;
+}
+
+void setMatrix(cairo_t* cr, const Matrix& world, double offset)
+{
+    cairo_matrix_t m = ToCairo(world);
+    m.x0 += offset;
+    m.y0 += offset;
+    cairo_set_matrix(cr, &m);
+}
+
+// Dashes of the pen in device lengths. Round dash caps lie inside each dash, as dots do.
+void setDashes(cairo_t* cr, const Pen& pen, double width)
+{
+    const std::vector<float>& pattern = pen.GetDashPattern();
+    if (pattern.empty()) {
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return;
+    }
+    std::vector<double> lengths;
+    double offset = pen.GetDashOffset() * width;
+    const bool round = pen.GetDashCap() == LineCap::Round;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        double length = pattern[i] * width;
+        if (round) {
+            if (i % 2 == 0)
+                length = std::max(0.0, length - width);
+            else
+                length += std::min(double(pattern[i - 1]) * width, width);
+        }
+        lengths.push_back(length);
+    }
+    if (lengths.size() % 2 == 1)
+        lengths.push_back(lengths.back());
+    if (round)
+        offset -= width / 2;
+    cairo_set_dash(cr, lengths.data(), int(lengths.size()), offset);
+    cairo_set_line_cap(cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+void setPen(cairo_t* cr, const Pen& pen, double width)
+{
+    const ARGB c = pen.GetColor();
+    cairo_set_source_rgba(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
+    cairo_set_line_width(cr, std::max(0.0f, pen.GetWidth()));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, pen.GetLineJoin() == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 10);
+    setDashes(cr, pen, width);
+}
+
+} // namespace
+
+bool IsUprightInVertical(char16_t code)
+{
+    for (const CodeRange& r : kUpright)
+        if (code >= r.first && code <= r.last)
+            return true;
+    return false;
+}
+
+Graphics::Graphics(Bitmap* target) : m_target(target)
+{
+    if (target)
+        m_cr = cairo_create(target->Surface());
+}
+
+Graphics::~Graphics()
+{
+    if (m_cr) {
+        cairo_destroy(m_cr);
+        cairo_surface_flush(m_target->Surface());
+    }
+}
+
+void Graphics::ApplyClip(const Region& region, const Matrix& space, CombineMode mode)
+{
+    if (!m_cr)
+        return;
+    if (mode == CombineMode::Replace)
+        cairo_reset_clip(m_cr);
+    setMatrix(m_cr, space, 0);
+    cairo_set_antialias(m_cr, m_smoothing == SmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    ClipToRegion(m_cr, region);
+    cairo_identity_matrix(m_cr);
+}
+
+void Graphics::SetClip(const RectF& rect, CombineMode mode)
+{
+    if (mode == CombineMode::Exclude) {
+        Region everything;
+        everything.Exclude(rect);
+        ApplyClip(everything, m_world, CombineMode::Intersect);
+        return;
+    }
+    ApplyClip(Region(rect), m_world, mode);
+}
+
+void Graphics::SetClip(const Region& region, CombineMode mode)
+{
+    // Regions are device areas: the world transform does not move them.
+    ApplyClip(region, Matrix(), mode == CombineMode::Exclude ? CombineMode::Intersect : mode);
+}
+
+void Graphics::SetClip(const Path& path, CombineMode mode)
+{
+    ApplyClip(Region(path), m_world, mode == CombineMode::Exclude ? CombineMode::Intersect : mode);
+}
+
+void Graphics::ResetClip()
+{
+    if (m_cr)
+        cairo_reset_clip(m_cr);
+}
+
+void Graphics::UseStrokeSpace()
+{
+    setMatrix(m_cr, m_world, 0.5);
+    cairo_set_antialias(m_cr, m_smoothing == SmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Graphics::UseFillSpace()
+{
+    setMatrix(m_cr, m_world, 0);
+    cairo_set_antialias(m_cr, m_smoothing == SmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
+Status Graphics::StrokeCurrentPath(const Pen& pen, bool closed)
+{
+    if (pen.GetWidth() <= 0) {
+        cairo_new_path(m_cr);
+        return Status::Ok;
+    }
+    setPen(m_cr, pen, pen.GetWidth());
+    if (closed && pen.GetAlignment() == PenAlignment::Inset) {
+        // Inside the outline only: the outer half of a stroke twice as wide is clipped away.
+        cairo_save(m_cr);
+        cairo_clip_preserve(m_cr);
+        cairo_set_line_width(m_cr, pen.GetWidth() * 2.0);
+        cairo_stroke(m_cr);
+        cairo_restore(m_cr);
+        cairo_new_path(m_cr);
+    } else {
+        cairo_stroke(m_cr);
+    }
+    return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
+}
+
+Status Graphics::FillCurrentPath(const Brush& brush)
+{
+    cairo_pattern_t* pattern = CreatePattern(brush);
+    if (dynamic_cast<const TextureBrush*>(&brush))
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(m_cr, pattern);
+    cairo_fill(m_cr);
+    cairo_pattern_destroy(pattern);
+    return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
+}
+
+Status Graphics::Clear(ARGB colour)
+{
+    if (!m_cr)
+        return Status::InvalidParameter;
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(m_cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0,
+                          alphaOf(colour) / 255.0);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+    return Status::Ok;
+}
+
+Status Graphics::DrawLine(const Pen& pen, PointF from, PointF to)
+{
+    const PointF points[2] = {from, to};
+    return DrawLines(pen, points, 2);
+}
+
+Status Graphics::DrawLines(const Pen& pen, const PointF* points, int count)
+{
+    if (!m_cr || !points || count < 2)
+        return Status::InvalidParameter;
+    UseStrokeSpace();
+    cairo_new_path(m_cr);
+    cairo_move_to(m_cr, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i)
+        cairo_line_to(m_cr, points[i].x, points[i].y);
+    return StrokeCurrentPath(pen, false);
+}
+
+Status Graphics::DrawRectangle(const Pen& pen, const RectF& rect)
+{
+    if (!m_cr)
+        return Status::InvalidParameter;
+    UseStrokeSpace();
+    cairo_new_path(m_cr);
+    AppendRect(m_cr, rect);
+    return StrokeCurrentPath(pen, true);
+}
+
+Status Graphics::FillRectangle(const Brush& brush, const RectF& rect)
+{
+    if (!m_cr)
+        return Status::InvalidParameter;
+    UseFillSpace();
+    cairo_new_path(m_cr);
+    AppendRect(m_cr, rect);
+    return FillCurrentPath(brush);
+}
+
+Status Graphics::DrawEllipse(const Pen& pen, const RectF& box)
+{
+    Path path;
+    path.AddEllipse(box);
+    return DrawPath(pen, path);
+}
+
+Status Graphics::FillEllipse(const Brush& brush, const RectF& box)
+{
+    Path path;
+    path.AddEllipse(box);
+    return FillPath(brush, path);
+}
+
+Status Graphics::DrawPath(const Pen& pen, const Path& path)
+{
+    if (!m_cr)
+        return Status::InvalidParameter;
+    UseStrokeSpace();
+    cairo_new_path(m_cr);
+    AppendPath(m_cr, path);
+    const bool closed = !path.IsEmpty() && (path.Segments().back().kind == Path::Segment::Close ||
+                                            path.Segments().back().kind == Path::Segment::Rectangle ||
+                                            path.Segments().back().kind == Path::Segment::Ellipse);
+    return StrokeCurrentPath(pen, closed);
+}
+
+Status Graphics::FillPath(const Brush& brush, const Path& path)
+{
+    if (!m_cr)
+        return Status::InvalidParameter;
+    UseFillSpace();
+    cairo_new_path(m_cr);
+    cairo_set_fill_rule(m_cr, path.GetFillMode() == Path::FillMode::Winding ? CAIRO_FILL_RULE_WINDING
+                                                                           : CAIRO_FILL_RULE_EVEN_ODD);
+    AppendPath(m_cr, path);
+    const Status status = FillCurrentPath(brush);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    return status;
+}
+
+Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& source, bool invert)
+{
+    if (!m_cr || dest.isEmpty() || source.isEmpty())
+        return Status::InvalidParameter;
+    cairo_surface_t* surface = image.Surface();
+    cairo_surface_reference(surface);
+    RectF src = source;
+    if (invert) {
+        // An inverted copy of the pixels the source rectangle touches.
+        const int x0 = std::max(0, int(std::floor(source.x))), y0 = std::max(0, int(std::floor(source.y)));
+        const int x1 = std::min(image.Width(), int(std::ceil(source.right())));
+        const int y1 = std::min(image.Height(), int(std::ceil(source.bottom())));
+        if (x1 <= x0 || y1 <= y0) {
+            cairo_surface_destroy(surface);
+            return Status::Ok;
+        }
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+        const int stride = cairo_image_surface_get_stride(copy);
+        unsigned char* data = cairo_image_surface_get_data(copy);
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* in = image.Scanline(y);
+            auto* out = reinterpret_cast<uint32_t*>(data + size_t(y - y0) * stride);
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t p = in[x], a = p >> 24;
+                // Premultiplied: a channel c becomes a - c.
+                out[x - x0] = (a << 24) | ((a - ((p >> 16) & 0xFF)) << 16) | ((a - ((p >> 8) & 0xFF)) << 8) |
+                              (a - (p & 0xFF));
+            }
+        }
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_destroy(surface);
+        surface = copy;
+        src.x -= x0;
+        src.y -= y0;
+    }
+    UseFillSpace();
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, m_interpolation == InterpolationMode::NearestNeighbor ? CAIRO_FILTER_NEAREST
+                                                                                            : CAIRO_FILTER_BEST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, src.x, src.y);
+    cairo_matrix_scale(&m, double(src.width) / dest.width, double(src.height) / dest.height);
+    cairo_matrix_translate(&m, -dest.x, -dest.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_new_path(m_cr);
+    AppendRect(m_cr, dest);
+    cairo_set_source(m_cr, pattern);
+    cairo_fill(m_cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(surface);
+    return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
+}
+
+Status Graphics::MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
+                              RectF* cell) const
+{
+    if (!cell || !font.GetFamily() || font.GetSize() <= 0)
+        return Status::InvalidParameter;
+    *cell = layoutGlyph(*font.GetFamily()->Face(), code, font.GetSize(), format.IsVertical(), origin).cell;
+    return Status::Ok;
+}
+
+Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
+                           const Brush& brush)
+{
+    if (!m_cr || !font.GetFamily() || font.GetSize() <= 0)
+        return Status::InvalidParameter;
+    FontFace& face = *font.GetFamily()->Face();
+    const GlyphLayout layout = layoutGlyph(face, code, font.GetSize(), format.IsVertical(), origin);
+    if (layout.glyph == 0)
+        return Status::Ok;
+
+    cairo_save(m_cr);
+    setMatrix(m_cr, m_world, 0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, m_textHint == TextRenderingHint::Aliased ? CAIRO_ANTIALIAS_NONE
+                                                                                       : CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(m_cr, options);
+    cairo_font_options_destroy(options);
+    cairo_set_font_face(m_cr, face.CairoFace((font.GetStyle() & FontStyleBold) != 0));
+    const double size = font.GetSize();
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, size, 0, (font.GetStyle() & FontStyleItalic) ? -0.2 * size : 0, size, 0, 0);
+    cairo_set_font_matrix(m_cr, &fontMatrix);
+
+    // The brush is fixed to world space before the glyph's own turn.
+    cairo_pattern_t* pattern = CreatePattern(brush);
+    cairo_set_source(m_cr, pattern);
+    cairo_glyph_t glyph{layout.glyph, layout.origin.x, layout.origin.y};
+    if (layout.sideways) {
+        cairo_translate(m_cr, layout.origin.x, layout.origin.y);
+        cairo_rotate(m_cr, M_PI / 2);
+        glyph.x = 0;
+        glyph.y = 0;
+    }
+    cairo_show_glyphs(m_cr, &glyph, 1);
+    cairo_pattern_destroy(pattern);
+    const Status status = cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
+    cairo_restore(m_cr);
+    return status;
+}
+
+} // namespace gfx

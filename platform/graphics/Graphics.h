@@ -1,0 +1,87 @@
+// A drawing context on one bitmap: world transform, clip, smoothing and the drawing calls the
+// program makes. Coordinates are world units (pixels before the transform); pixel centres lie on
+// whole coordinates, so a 1-pixel line at y = 5 covers row 5.
+#pragma once
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Matrix.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/Region.h"
+
+typedef struct _cairo cairo_t;
+
+namespace gfx {
+
+class Graphics {
+public:
+    explicit Graphics(Bitmap* target);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    void SetSmoothingMode(SmoothingMode mode) { m_smoothing = mode; }
+    SmoothingMode GetSmoothingMode() const { return m_smoothing; }
+    void SetTextRenderingHint(TextRenderingHint hint) { m_textHint = hint; }
+    void SetInterpolationMode(InterpolationMode mode) { m_interpolation = mode; }
+
+    void SetTransform(const Matrix& m) { m_world = m; }
+    const Matrix& GetTransform() const { return m_world; }
+    void ResetTransform() { m_world.Reset(); }
+    void TranslateTransform(float dx, float dy, MatrixOrder order = MatrixOrder::Prepend)
+    {
+        m_world.Translate(dx, dy, order);
+    }
+    void RotateTransform(float degrees, MatrixOrder order = MatrixOrder::Prepend)
+    {
+        m_world.Rotate(degrees, order);
+    }
+
+    // Clips are taken in the world space in force when they are set.
+    void SetClip(const RectF& rect, CombineMode mode = CombineMode::Replace);
+    void SetClip(const Region& region, CombineMode mode = CombineMode::Replace);
+    void SetClip(const Path& path, CombineMode mode = CombineMode::Replace);
+    void ResetClip();
+
+    Status Clear(ARGB colour);
+    Status DrawLine(const Pen& pen, PointF from, PointF to);
+    Status DrawLines(const Pen& pen, const PointF* points, int count);
+    Status DrawRectangle(const Pen& pen, const RectF& rect);
+    Status FillRectangle(const Brush& brush, const RectF& rect);
+    Status DrawEllipse(const Pen& pen, const RectF& box);
+    Status FillEllipse(const Brush& brush, const RectF& box);
+    Status DrawPath(const Pen& pen, const Path& path);
+    Status FillPath(const Brush& brush, const Path& path);
+    // The source part of the image, scaled into the destination; invert maps every colour
+    // channel c to 1 - c and keeps alpha.
+    Status DrawImage(const Bitmap& image, const RectF& dest, const RectF& source, bool invert = false);
+
+    // One glyph, its cell's top-left corner at the origin. In a vertical format CJK characters
+    // stand upright with their vertical forms and other characters lie turned 90 degrees
+    // clockwise. There is no font fallback: a code the face lacks draws nothing.
+    Status MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
+                        RectF* cell) const;
+    Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
+                     const Brush& brush);
+
+private:
+    void ApplyClip(const Region& region, const Matrix& space, CombineMode mode);
+    void UseStrokeSpace();
+    void UseFillSpace();
+    Status StrokeCurrentPath(const Pen& pen, bool closed);
+    Status FillCurrentPath(const Brush& brush);
+
+    Bitmap* m_target;
+    cairo_t* m_cr = nullptr;
+    Matrix m_world;
+    SmoothingMode m_smoothing = SmoothingMode::None;
+    TextRenderingHint m_textHint = TextRenderingHint::AntiAliasGridFit;
+    InterpolationMode m_interpolation = InterpolationMode::HighQualityBicubic;
+};
+
+// True for the characters that a vertical format draws upright.
+bool IsUprightInVertical(char16_t code);
+
+} // namespace gfx
