@@ -284,7 +284,7 @@ void CStringX<Traits>::Trim()
 }
 
 template <class Traits>
-void CStringX<Traits>::Format(const XCHAR* format, ...)
+void CStringX<Traits>::FormatArgs(const XCHAR* format, ...)
 {
     va_list args;
     va_start(args, format);

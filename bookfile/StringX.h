@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <type_traits>
 
 // The header that lies directly in front of a string's text. The block holds the header, the
 // text of up to nAllocLength units and one U+0000 unit behind them.
@@ -46,7 +47,12 @@ public:
 
     void Empty();
     void Trim();
-    void Format(const XCHAR* format, ...);
+    // Arguments as for _vsnwprintf; a CStringX argument is passed as its text pointer.
+    template <class... Args>
+    void Format(const XCHAR* format, const Args&... args)
+    {
+        FormatArgs(format, FormatArg(args)...);
+    }
     void FormatV(const XCHAR* format, va_list args);
 
     // A writable text of capacity >= minLength; ReleaseBuffer sets the length after direct
@@ -89,6 +95,11 @@ private:
     void Assign(const XCHAR* units, int count);
     void MakeWritable(int length);
     void Append(const XCHAR* units, int count);
+    void FormatArgs(const XCHAR* format, ...);
+
+    template <class T>
+    static std::decay_t<const T> FormatArg(const T& value) { return value; }
+    static const XCHAR* FormatArg(const CStringX& value) { return value.m_pchData; }
 
     XCHAR* m_pchData;
 };

@@ -288,6 +288,16 @@ TEST(StringX, FormatReusesAnUnsharedBlock)
     ExpectWellFormed(s);
 }
 
+TEST(StringX, FormatTakesStringsAsTheirTexts)
+{
+    String name(u"\u30DA\u30FC\u30B8");
+    String s;
+    s.Format(u"%s %d/%d %c%s", name, 3, 120, u'[', String());
+    EXPECT_EQ(Text(s), u"\u30DA\u30FC\u30B8 3/120 [");
+    s.Format(u"plain");
+    EXPECT_EQ(Text(s), u"plain");
+}
+
 TEST(StringX, ReleaseBufferSetsTheLength)
 {
     String s;
