@@ -1,0 +1,167 @@
+// Folder listing by pattern: the whole listing is taken at FindFirstFileA and handed out in order.
+#include "platform/FileFind.h"
+
+#include "platform/Errors.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class CFindObject : public CKernelObject {
+public:
+    std::vector<WIN32_FIND_DATAA> m_entries;
+    size_t m_next = 0;
+};
+
+char Fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+size_t CharLength(std::string_view text, size_t i)
+{
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::min(n, text.size() - i);
+}
+
+bool MatchGlob(std::string_view pattern, std::string_view name)
+{
+    size_t p = 0, n = 0;
+    size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharLength(name, n);
+        } else if (p < pattern.size() && Fold(pattern[p]) == Fold(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            starN += CharLength(name, starN);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+void FillEntry(const std::string& folder, const char* name, WIN32_FIND_DATAA* data)
+{
+    *data = WIN32_FIND_DATAA();
+    std::string full = JoinPath(folder, name);
+    DWORD attributes = GetFileAttributesA(full.c_str());
+    data->dwFileAttributes = attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes;
+    struct stat st;
+    if (::stat(full.c_str(), &st) == 0 || ::lstat(full.c_str(), &st) == 0) {
+        data->ftCreationTime = FileTimeFromUnix(st.st_ctim.tv_sec, static_cast<LONG>(st.st_ctim.tv_nsec));
+        data->ftLastAccessTime = FileTimeFromUnix(st.st_atim.tv_sec, static_cast<LONG>(st.st_atim.tv_nsec));
+        data->ftLastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, static_cast<LONG>(st.st_mtim.tv_nsec));
+        if (!S_ISDIR(st.st_mode)) {
+            ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
+            data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+            data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+        }
+    }
+    std::strncpy(data->cFileName, name, sizeof data->cFileName - 1);
+}
+
+CFindObject* FindFromHandle(HANDLE handle)
+{
+    CFindObject* find = nullptr;
+    if (handle && handle != INVALID_HANDLE_VALUE)
+        find = dynamic_cast<CFindObject*>(handle);
+    if (!find)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return find;
+}
+
+} // namespace
+
+bool MatchFilePattern(const char* pattern, const char* name)
+{
+    std::string_view p(pattern ? pattern : "");
+    std::string_view n(name ? name : "");
+    if (p.size() >= 2 && p.substr(p.size() - 2) == ".*" && MatchGlob(p.substr(0, p.size() - 2), n))
+        return true;
+    if (!p.empty() && p.back() == '.' && p != "." && p != "..")
+        return n.find('.') == std::string_view::npos && MatchGlob(p.substr(0, p.size() - 1), n);
+    return MatchGlob(p, n);
+}
+
+HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* data)
+{
+    if (!fileName || !*fileName || !data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string_view given(fileName);
+    size_t slash = given.rfind('/');
+    std::string folderGiven = slash == std::string_view::npos ? "." : std::string(given.substr(0, slash + 1));
+    std::string pattern(slash == std::string_view::npos ? given : given.substr(slash + 1));
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string folder;
+    if (!ResolvePathNoCase(folderGiven.c_str(), &folder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (MatchFilePattern(pattern.c_str(), entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    if (names.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::sort(names.begin(), names.end());
+    CFindObject* find = new CFindObject;
+    find->m_entries.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        FillEntry(folder, names[i].c_str(), &find->m_entries[i]);
+    *data = find->m_entries[0];
+    find->m_next = 1;
+    SetLastError(ERROR_SUCCESS);
+    return find;
+}
+
+BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data)
+{
+    CFindObject* find = FindFromHandle(handle);
+    if (!find)
+        return FALSE;
+    if (find->m_next >= find->m_entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *data = find->m_entries[find->m_next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE handle)
+{
+    if (!FindFromHandle(handle))
+        return FALSE;
+    return CloseHandle(handle);
+}
