@@ -1,0 +1,172 @@
+// The private temporary folder: checks of ownership and mode, and exclusive creation of files.
+#include "platform/TempFolder.h"
+
+#include "platform/Errors.h"
+#include "platform/FileApi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace {
+
+bool IsPrivateFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool IsUsableBase(const char* base)
+{
+    struct stat st;
+    return base && base[0] == '/' && ::stat(base, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string ChoosePrivateTempFolder(const char* runtime, const char* tmp)
+{
+    struct stat st;
+    if (runtime && runtime[0] == '/' && ::lstat(runtime, &st) == 0 && IsPrivateFolder(st)) {
+        std::string folder = std::string(runtime) + "/lectoria";
+        if (MakePrivateFolder(folder))
+            return folder + "/";
+    }
+    std::string base = IsUsableBase(tmp) ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::string named = base + "/lectoria-" + std::to_string(::geteuid());
+    if (MakePrivateFolder(named))
+        return named + "/";
+    std::string pattern = named + "-XXXXXX";
+    if (::mkdtemp(pattern.data()))
+        return pattern + "/";
+    SetLastErrorFromErrno(errno);
+    return {};
+}
+
+namespace {
+
+DWORD CopyOutPath(const std::string& path, DWORD bufferLength, char* buffer)
+{
+    if (!buffer || path.size() + 1 > bufferLength)
+        return static_cast<DWORD>(path.size() + 1);
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}
+
+std::mt19937& Random()
+{
+    thread_local std::mt19937 engine{std::random_device{}()};
+    return engine;
+}
+
+} // namespace
+
+BOOL MakePrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (!IsPrivateFolder(st)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+const std::string& PrivateTempFolder()
+{
+    static const std::string folder = ChoosePrivateTempFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+    return folder;
+}
+
+DWORD GetTempPathA(DWORD bufferLength, char* buffer)
+{
+    const std::string& folder = PrivateTempFolder();
+    if (folder.empty()) {
+        if (GetLastError() == ERROR_SUCCESS)
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    return CopyOutPath(folder, bufferLength, buffer);
+}
+
+HANDLE CreateUniqueFile(const char* folder, const char* prefix, const char* suffix, std::string* path)
+{
+    if (!folder || !*folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(Random()()));
+        std::string name = JoinPath(folder, std::string(prefix ? prefix : "") + digits + (suffix ? suffix : ""));
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            if (path)
+                *path = name;
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, char* tempFileName)
+{
+    if (!pathName || !*pathName || !tempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string start = std::string(prefix ? prefix : "").substr(0, 3);
+    auto nameFor = [&](UINT number) {
+        char digits[5];
+        std::snprintf(digits, sizeof digits, "%X", number & 0xFFFFu);
+        return JoinPath(pathName, start + digits + ".TMP");
+    };
+    auto copyOut = [&](const std::string& name) {
+        if (name.size() + 1 > MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return false;
+        }
+        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+        return true;
+    };
+    if (unique != 0)
+        return copyOut(nameFor(unique)) ? (unique & 0xFFFFu) : 0;
+
+    // Numbers run 1..0xFFFF, starting at a random one.
+    const UINT first = Random()() % 0xFFFFu;
+    for (UINT k = 0; k < 0xFFFFu; ++k) {
+        UINT number = (first + k) % 0xFFFFu + 1;
+        std::string name = nameFor(number);
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            if (!copyOut(name)) {
+                ::unlink(name.c_str());
+                return 0;
+            }
+            return number;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return 0;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
