@@ -15,6 +15,16 @@ public:
     CKernelObject& operator=(const CKernelObject&) = delete;
 
     void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    // Takes a reference only while the object is still alive (for lookups by name).
+    bool TryAddRef()
+    {
+        int refs = m_refs.load(std::memory_order_relaxed);
+        while (refs > 0) {
+            if (m_refs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel))
+                return true;
+        }
+        return false;
+    }
     void Release()
     {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)

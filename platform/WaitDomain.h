@@ -1,0 +1,49 @@
+// Inside the layer: the one lock and condition under which every waitable object, thread and
+// message queue changes state, so that a wait on several objects, or on objects and a message
+// queue at once, sees one consistent picture and cannot miss a wake-up.
+#pragma once
+
+#include "platform/Handle.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+// A kernel object that a wait function can wait on. Both operations are called with the domain
+// lock held.
+class CWaitableObject : public CKernelObject {
+public:
+    virtual bool IsSignalledFor(DWORD threadId) const = 0;
+    // Takes what a satisfied wait consumes: the signal of an auto-reset event, one count of a
+    // semaphore, ownership of a mutex.
+    virtual void Acquire(DWORD /*threadId*/) {}
+};
+
+namespace WaitDomain {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+std::unique_lock<std::mutex> Lock();
+// Wakes every thread waiting in the domain; call after a change of state, with the lock held.
+void NotifyAll();
+// Sleeps until notified or the deadline (or spuriously); callers test their condition again.
+void WaitUntil(std::unique_lock<std::mutex>& lock, const Deadline& deadline);
+Deadline DeadlineAfter(DWORD milliseconds);
+bool HasPassed(const Deadline& deadline);
+
+// The waitable object a handle names, or null (also for a null or invalid handle).
+CWaitableObject* AsWaitable(HANDLE handle);
+
+// With the lock held: the index of the object that satisfies the wait, after taking it (0 when
+// all are taken together), or -1 when the wait is not satisfied.
+int TryAcquire(CWaitableObject* const* objects, DWORD count, bool waitAll, DWORD threadId);
+
+// The message queue of a thread made by the layer exists before the thread runs, so that thread
+// messages posted right after its creation are kept; it ends with the thread (its windows
+// destroyed, senders waiting on it released).
+void CreateThreadQueue(DWORD threadId);
+void EndThreadQueue(DWORD threadId);
+
+} // namespace WaitDomain
