@@ -1,0 +1,280 @@
+// Chunked reading of one object with its stream decoded on the way.
+#include "bookfile/KVFObjectAccess.h"
+
+#include "bookfile/KVFReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <zlib.h>
+
+CKVFObjectAccess::CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader)
+    : m_objectId(id), m_objectOffset(offset), m_objectSize(size), m_reader(reader)
+{
+}
+
+CKVFObjectAccess::~CKVFObjectAccess() { Reset(); }
+
+uint64_t CKVFObjectAccess::LogicalEnd() const
+{
+    return uint64_t(m_prefixBytes) + m_decodedLength + m_objectSize - m_storedLength;
+}
+
+BOOL CKVFObjectAccess::HasBytes(DWORD n) const { return LogicalEnd() >= uint64_t(m_position) + n; }
+
+void CKVFObjectAccess::EndInflater()
+{
+    if (m_inflater) {
+        inflateEnd(m_inflater);
+        delete m_inflater;
+        m_inflater = nullptr;
+    }
+}
+
+void CKVFObjectAccess::Reset()
+{
+    std::free(m_buffer);
+    m_buffer = nullptr;
+    EndInflater();
+    m_storedLength = m_decodedLength = m_bufferLength = m_key = 0;
+    m_position = m_streamStart = m_rawFetched = m_bufferEnd = m_prefixBytes = 0;
+    m_accessFlags = 0;
+}
+
+BOOL CKVFObjectAccess::FinishAtEnd()
+{
+    if (uint64_t(m_position) != LogicalEnd())
+        return FALSE;
+    Reset();
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
+{
+    if (length == 0)
+        return TRUE;
+    // Nothing is handed out past the object's logical end, so a failed read copies nothing.
+    if (!HasBytes(length))
+        return FALSE;
+    DWORD start = m_position;
+    BYTE* out = static_cast<BYTE*>(dst);
+    DWORD left = length;
+    while (left) {
+        if (m_position >= m_bufferEnd) {
+            if (!FillBuffer()) {
+                m_position = start;
+                return FALSE;
+            }
+            continue;
+        }
+        DWORD inBuffer = m_position - (m_bufferEnd - m_bufferLength);
+        DWORD n = std::min(left, m_bufferEnd - m_position);
+        if (out) {
+            std::memcpy(out, m_buffer + inBuffer, n);
+            out += n;
+        }
+        m_position += n;
+        left -= n;
+    }
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::FillBuffer()
+{
+    if (!m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched))
+        return FALSE;
+    std::free(m_buffer);
+    m_buffer = nullptr;
+    m_bufferLength = 0;
+    DWORD chunk = std::min(m_objectSize - m_rawFetched, KVF_ACCESS_CHUNK);
+    if (chunk == 0)
+        return FALSE;
+    m_buffer = static_cast<BYTE*>(std::malloc(chunk));
+    if (!m_buffer || !m_reader->Read(m_buffer, chunk)) {
+        std::free(m_buffer);
+        m_buffer = nullptr;
+        return FALSE;
+    }
+    m_bufferLength = chunk;
+    m_rawFetched += chunk;
+    if ((m_streamFlags & KVF_STREAM_SCRAMBLED) && !Descramble())
+        return FALSE;
+    if ((m_streamFlags & KVF_STREAM_COMPRESSED) && !InflateBuffer())
+        return FALSE;
+    m_bufferEnd += m_bufferLength;
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::ReadMore(DWORD count)
+{
+    if (count > m_objectSize - m_rawFetched || !m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched))
+        return FALSE;
+    BYTE* grown = static_cast<BYTE*>(std::realloc(m_buffer, m_bufferLength + count));
+    if (!grown)
+        return FALSE;
+    m_buffer = grown;
+    if (!m_reader->Read(m_buffer + m_bufferLength, count))
+        return FALSE;
+    m_bufferLength += count;
+    m_rawFetched += count;
+    m_bufferEnd += count;
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::BeginStream(WORD objectType, WORD streamFlags, DWORD storedLength)
+{
+    if (m_streamFlags != 0 || m_streamStart != 0)
+        return FALSE;
+    // The stored bytes lie inside the object; this also bounds every allocation for the stream.
+    if (uint64_t(m_position) + storedLength > m_objectSize)
+        return FALSE;
+    m_storedLength = m_decodedLength = storedLength;
+    m_streamFlags = streamFlags;
+    if (objectType == 17 || objectType == 23 || objectType == 25)
+        m_accessFlags |= KVF_ACCESS_SCRAMBLE_HEAD_ONLY;
+    m_objectType = objectType;
+    m_streamStart = m_position;
+
+    if (streamFlags & KVF_STREAM_SCRAMBLED) {
+        BYTE keyBase = m_reader ? m_reader->GetKeyBase() : 0;
+        if (keyBase == 0)
+            return FALSE;
+        DWORD key = (storedLength % keyBase + KVF_STREAM_KEY_CONSTANT) % 256;
+        m_key = key * 0x01010101u;
+    }
+    if ((streamFlags & KVF_STREAM_COMPRESSED) && !ReadSizePrefix())
+        return FALSE;
+    if (streamFlags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED)) {
+        // The stored bytes after the position are fetched again and decoded.
+        DWORD ahead = m_bufferEnd > m_position ? m_bufferEnd - m_position : 0;
+        m_bufferLength -= std::min(ahead, m_bufferLength);
+        m_rawFetched = m_bufferEnd = m_position;
+    }
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::ReadSizePrefix()
+{
+    if (m_storedLength < 4)
+        return FALSE;
+    DWORD held = m_bufferEnd > m_position ? m_bufferEnd - m_position : 0;
+    if (held < 4 && !ReadMore(4 - held))
+        return FALSE;
+    const BYTE* p = m_buffer + (m_position - (m_bufferEnd - m_bufferLength));
+    DWORD size = DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+    if (m_streamFlags & KVF_STREAM_SCRAMBLED)
+        size ^= m_key;
+    // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.
+    if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO)
+        return FALSE;
+    m_decodedLength = size;
+    m_prefixBytes = 4;
+    m_position += 4;
+
+    EndInflater();
+    m_inflater = new (std::nothrow) z_stream{};
+    if (!m_inflater)
+        return FALSE;
+    if (inflateInit(m_inflater) != Z_OK) {
+        delete m_inflater;
+        m_inflater = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::Descramble()
+{
+    if (!m_buffer || m_storedLength == 0)
+        return FALSE;
+    uint64_t limit = m_storedLength;
+    if (m_accessFlags & KVF_ACCESS_SCRAMBLE_HEAD_ONLY)
+        limit = std::min<uint64_t>(limit, KVF_SCRAMBLE_HEAD_LENGTH);
+    uint64_t first = uint64_t(m_rawFetched) - m_streamStart - m_bufferLength;
+    if (first >= limit)
+        return TRUE;
+    size_t count = static_cast<size_t>(std::min<uint64_t>(m_bufferLength, limit - first));
+    BYTE key = KeyByte();
+    for (size_t i = 0; i < count; ++i)
+        m_buffer[i] ^= key;
+    return TRUE;
+}
+
+BOOL CKVFObjectAccess::InflateBuffer()
+{
+    if (!m_buffer || m_storedLength == 0)
+        return FALSE;
+    uint64_t end = uint64_t(m_streamStart) + m_storedLength;
+    uint64_t chunkStart = uint64_t(m_rawFetched) - m_bufferLength;
+    if (chunkStart >= end)
+        return TRUE;
+    DWORD inputLength = static_cast<DWORD>(std::min<uint64_t>(m_bufferLength, end - chunkStart));
+    DWORD tailLength = m_bufferLength - inputLength;
+    bool lastStoredBytes = chunkStart + m_bufferLength >= end;
+
+    // The inflated bytes never pass the declared size.
+    uint64_t produced = uint64_t(m_bufferEnd) - m_streamStart - m_prefixBytes;
+    if (produced > m_decodedLength)
+        return FALSE;
+    uint64_t allowed = m_decodedLength - produced;
+
+    bool streamEnded = (m_inflater == nullptr);
+    size_t outLength = 0;
+    BYTE* out = nullptr;
+    if (m_inflater) {
+        size_t capacity = static_cast<size_t>(std::min<uint64_t>(KVF_ACCESS_CHUNK, allowed + 1));
+        out = static_cast<BYTE*>(std::malloc(capacity + tailLength));
+        if (!out)
+            return FALSE;
+        m_inflater->next_in = m_buffer;
+        m_inflater->avail_in = inputLength;
+        for (;;) {
+            m_inflater->next_out = out + outLength;
+            m_inflater->avail_out = static_cast<uInt>(capacity - outLength);
+            int result = inflate(m_inflater, Z_NO_FLUSH);
+            outLength = capacity - m_inflater->avail_out;
+            if (outLength > allowed || (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)) {
+                std::free(out);
+                EndInflater();
+                return FALSE;
+            }
+            if (result == Z_STREAM_END) {
+                streamEnded = true;
+                break;
+            }
+            if (result == Z_BUF_ERROR || m_inflater->avail_out > 0)
+                break;
+            size_t grown = static_cast<size_t>(std::min<uint64_t>(capacity + KVF_ACCESS_CHUNK, allowed + 1));
+            BYTE* bigger = static_cast<BYTE*>(std::realloc(out, grown + tailLength));
+            if (!bigger) {
+                std::free(out);
+                return FALSE;
+            }
+            out = bigger;
+            capacity = grown;
+        }
+        if (streamEnded) {
+            EndInflater();
+            // The stream must give exactly the declared size; the closing tags follow it.
+            if (outLength != allowed) {
+                std::free(out);
+                return FALSE;
+            }
+        }
+    } else {
+        out = static_cast<BYTE*>(std::malloc(tailLength ? tailLength : 1));
+        if (!out)
+            return FALSE;
+    }
+    if (lastStoredBytes && !streamEnded) {
+        std::free(out);
+        return FALSE;
+    }
+    if (tailLength)
+        std::memcpy(out + outLength, m_buffer + inputLength, tailLength);
+    std::free(m_buffer);
+    m_buffer = out;
+    m_bufferLength = static_cast<DWORD>(outLength + tailLength);
+    return TRUE;
+}

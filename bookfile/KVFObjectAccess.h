@@ -1,0 +1,73 @@
+// Byte source over one object in the book file: hands out the object's tags raw and its stream
+// decoded (descrambled, inflated), fetching the file in chunks.
+#pragma once
+
+#include "bookfile/KVFReadBuffer.h"
+
+class CKVFReader;
+struct z_stream_s;
+
+// Largest piece of an object fetched from the file at once.
+constexpr DWORD KVF_ACCESS_CHUNK = 0xFFFF8;
+
+// Bits of the stream flags.
+constexpr WORD KVF_STREAM_CONTENT_MASK = 0x00FF;
+constexpr WORD KVF_STREAM_COMPRESSED = 0x0100;
+constexpr WORD KVF_STREAM_SCRAMBLED = 0x0200;
+
+// The additive constant of the key derivation, a property of the book format.
+constexpr DWORD KVF_STREAM_KEY_CONSTANT = 0x47;
+
+// Access flag: only the first 1024 stored bytes of the stream are scrambled.
+constexpr DWORD KVF_ACCESS_SCRAMBLE_HEAD_ONLY = 4;
+constexpr DWORD KVF_SCRAMBLE_HEAD_LENGTH = 1024;
+
+// zlib expands its input by at most about 1032 to 1.
+constexpr DWORD KVF_MAX_INFLATE_RATIO = 1032;
+
+class CKVFObjectAccess : public CKVFReadBuffer {
+public:
+    CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader);
+    ~CKVFObjectAccess() override;
+    CKVFObjectAccess(const CKVFObjectAccess&) = delete;
+    CKVFObjectAccess& operator=(const CKVFObjectAccess&) = delete;
+
+    BOOL Read(void* dst, DWORD length) override;
+    // Switches the access to the stream whose stored bytes begin at the current position.
+    BOOL BeginStream(WORD objectType, WORD streamFlags, DWORD storedLength);
+    // TRUE, after Reset, when every byte of the object has been handed out.
+    BOOL FinishAtEnd();
+    BOOL HasBytes(DWORD n) const;
+    void Reset();
+
+    // Logical size of the object: tags before the stream, the decoded stream, tags after it.
+    uint64_t LogicalEnd() const;
+
+    WORD m_objectType = 0;
+    WORD m_streamFlags = 0;
+    DWORD m_objectId;
+    DWORD m_objectOffset;
+    DWORD m_objectSize;
+    DWORD m_storedLength = 0;
+    DWORD m_decodedLength = 0;
+    DWORD m_bufferLength = 0;
+    DWORD m_key = 0;
+    DWORD m_position = 0;
+    DWORD m_streamStart = 0;
+    DWORD m_rawFetched = 0;
+    DWORD m_bufferEnd = 0;
+    DWORD m_prefixBytes = 0;
+    BYTE* m_buffer = nullptr;
+    CKVFReader* m_reader;
+    z_stream_s* m_inflater = nullptr;
+    DWORD m_accessFlags = 0;
+
+private:
+    BOOL FillBuffer();
+    BOOL ReadMore(DWORD count);
+    BOOL ReadSizePrefix();
+    BOOL Descramble();
+    BOOL InflateBuffer();
+    void EndInflater();
+    BYTE KeyByte() const { return static_cast<BYTE>(m_key & 0xFF); }
+};

@@ -1,0 +1,31 @@
+// The object class of each object type.
+#include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFObjectInfo.h"
+#include "bookfile/KVFPage.h"
+#include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFReader.h"
+
+CKVFObject* CreateKVFObject(WORD type)
+{
+    switch (type) {
+    case KVF_TYPE_PAGE_TREE:
+        return new CKVFPageTree;
+    case KVF_TYPE_PAGE:
+        return new CKVFPage;
+    case KVF_TYPE_PAGE_ATR:
+        return new CKVFPageAtr;
+    case KVF_TYPE_IMAGE_STREAM:
+        return new CKVFImageStream;
+    case KVF_TYPE_WINDOW:
+        return new CKVFWindow;
+    case KVF_TYPE_SOUND_DATA:
+    case KVF_TYPE_TOC:
+        return new CKVFPlaneStream;
+    case KVF_TYPE_OBJECT_INFO:
+        return new CKVFObjectInfo;
+    case KVF_TYPE_BOOK_ATR:
+        return new CKVFBookAtr;
+    default:
+        return nullptr;
+    }
+}

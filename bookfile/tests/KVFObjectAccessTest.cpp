@@ -1,0 +1,207 @@
+// Object streams: every encoding, chunk boundaries, the 1024-byte scramble rule, and streams
+// whose sizes do not add up.
+#include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFPlaneStream.h"
+#include "bookfile/tests/ReaderTestBook.h"
+
+#include <zlib.h>
+
+namespace {
+
+Bytes StreamData(const CKVFStream* stream)
+{
+    if (!stream || !stream->m_pData)
+        return {};
+    return Bytes(stream->m_pData, stream->m_pData + stream->m_decodedLength);
+}
+
+// Loads object 5 of a book holding only the given object.
+struct OneObjectBook {
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CKVFObject* object = nullptr;
+
+    explicit OneObjectBook(ObjectWriter& writer, int mode = KVF_LOAD_ALL)
+    {
+        book.Add(writer);
+        reader = book.Open();
+        object = reader->GetObject(writer.id(), mode);
+    }
+    ~OneObjectBook() { reader->ReleaseObject(object); }
+};
+
+} // namespace
+
+TEST(KVFObjectAccess, DecodesEveryEncoding)
+{
+    const Bytes text = Utf16Bytes(u"\u543e\u8f29\u306f\u732b\u3067\u3042\u308b\u3002 Plain words repeat, repeat, repeat.");
+    const Bytes longNoise = NoiseBytes(3 * KVF_ACCESS_CHUNK + 12345);
+    Bytes longText;
+    while (longText.size() < 5 * KVF_ACCESS_CHUNK)
+        longText.insert(longText.end(), text.begin(), text.end());
+
+    const struct {
+        const char* name;
+        WORD type;
+        const Bytes* content;
+        int level;
+    } contents[] = {
+        {"short page text", 2, &text, 6},
+        {"text over several chunks", 30, &longText, 6},
+        {"noise over several chunks", 30, &longNoise, 0},
+        {"picture", 17, &longNoise, 6},
+        {"sound data", 23, &text, 6},
+    };
+    for (const auto& c : contents) {
+        for (WORD encoding : {WORD(0), WORD(0x100), WORD(0x200), WORD(0x300)}) {
+            SCOPED_TRACE(testing::Message() << c.name << " flags " << std::hex << encoding);
+            ObjectWriter writer(5, c.type);
+            writer.Stream(*c.content, encoding | 0x11, kTestKeyBase, c.level);
+            OneObjectBook book(writer);
+            ASSERT_NE(book.object, nullptr);
+            const CKVFStream* stream = book.object->GetStreamPart();
+            ASSERT_NE(stream, nullptr);
+            EXPECT_TRUE(stream->IsLoaded());
+            EXPECT_EQ(stream->GetContentType(), 0x11);
+            EXPECT_EQ(StreamData(stream), *c.content);
+        }
+    }
+}
+
+TEST(KVFObjectAccess, ScramblesOnlyTheHeadOfPicturesSoundsAndFonts)
+{
+    const Bytes content = NoiseBytes(5000, 7);
+    const BYTE key = static_cast<BYTE>((5000 % kTestKeyBase + 0x47) % 256);
+    Bytes headOnly = content;
+    for (size_t i = 0; i < 1024; ++i)
+        headOnly[i] ^= key;
+    Bytes throughout = content;
+    for (BYTE& b : throughout)
+        b ^= key;
+
+    for (WORD type : {WORD(17), WORD(23)}) {
+        ObjectWriter picture(5, type);
+        picture.StoredStream(headOnly, 0x200);
+        OneObjectBook book(picture);
+        ASSERT_NE(book.object, nullptr) << type;
+        EXPECT_EQ(StreamData(book.object->GetStreamPart()), content) << type;
+    }
+    ObjectWriter page(5, 30);
+    page.StoredStream(throughout, 0x200);
+    OneObjectBook book(page);
+    ASSERT_NE(book.object, nullptr);
+    EXPECT_EQ(StreamData(book.object->GetStreamPart()), content);
+}
+
+TEST(KVFObjectAccess, StreamsEndingAroundAChunkBoundary)
+{
+    // Bytes of the object before its stored stream bytes: 0xF500, 0xF554, 0xF504, 0xF505.
+    const DWORD tagBytes = 8 + 4 + 6 + 2;
+    int exactPackedEnds = 0;
+    for (int shift : {-3, -1, 0, 1, 2, 4}) {
+        DWORD storedEnd = KVF_ACCESS_CHUNK + shift;
+        SCOPED_TRACE(testing::Message() << "stream ends at chunk " << (shift >= 0 ? "+" : "") << shift);
+
+        Bytes plain = NoiseBytes(storedEnd - tagBytes, 3);
+        ObjectWriter plainObject(5, 30);
+        plainObject.Stream(plain, 0x200, kTestKeyBase);
+        OneObjectBook plainBook(plainObject);
+        ASSERT_NE(plainBook.object, nullptr);
+        EXPECT_EQ(StreamData(plainBook.object->GetStreamPart()), plain);
+
+        // Stored (level 0) zlib data is the content plus a fixed overhead and 5 bytes per block:
+        // find the content length whose stored stream ends exactly there.
+        const size_t target = storedEnd - tagBytes;
+        size_t length = target - 10 - 5 * ((target + 65534) / 65535);
+        Bytes stored;
+        for (int tries = 0; tries < 8; ++tries) {
+            stored = EncodeStream(NoiseBytes(length, 4), 0x300, kTestKeyBase, 30, 0);
+            if (stored.size() == target)
+                break;
+            length += stored.size() < target ? 1 : -1;
+        }
+        if (stored.size() != storedEnd - tagBytes)
+            continue;  // a block header jumped over this end; the neighbours cover it
+        ++exactPackedEnds;
+        ObjectWriter packedObject(5, 30);
+        packedObject.StoredStream(stored, 0x300);
+        OneObjectBook packedBook(packedObject);
+        ASSERT_NE(packedBook.object, nullptr);
+        EXPECT_EQ(StreamData(packedBook.object->GetStreamPart()), NoiseBytes(length, 4));
+    }
+    EXPECT_GE(exactPackedEnds, 4);
+}
+
+TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
+{
+    const Bytes content = Bytes(4000, 'a');
+    Bytes packed = EncodeStream(content, 0x100, 0, 30);
+    auto withDeclaredSize = [&](DWORD size) {
+        Bytes b = packed;
+        b[0] = BYTE(size);
+        b[1] = BYTE(size >> 8);
+        b[2] = BYTE(size >> 16);
+        b[3] = BYTE(size >> 24);
+        return b;
+    };
+    Bytes truncated(packed.begin(), packed.end() - 6);
+
+    const struct {
+        const char* name;
+        Bytes stored;
+        WORD flags;
+        BYTE keyBase;
+    } cases[] = {
+        {"size beyond what the stored bytes can hold", withDeclaredSize(0x7FFFFFFF), 0x100, kTestKeyBase},
+        {"inflates to more than declared", withDeclaredSize(3999), 0x100, kTestKeyBase},
+        {"inflates to less than declared", withDeclaredSize(4001), 0x100, kTestKeyBase},
+        {"zlib stream cut short", truncated, 0x100, kTestKeyBase},
+        {"not zlib data", Bytes(64, 0x55), 0x100, kTestKeyBase},
+        {"scrambled in a book without key base", Bytes(10, 1), 0x200, 0},
+        {"compressed stream of 3 bytes", Bytes(3, 0), 0x100, kTestKeyBase},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectWriter writer(5, 30);
+        writer.StoredStream(c.stored, c.flags);
+        ReaderTestBook book;
+        book.builder.fileHeader.keyWord = c.keyBase;
+        book.Add(writer);
+        auto reader = book.Open();
+        EXPECT_EQ(reader->GetObject(5, KVF_LOAD_ALL), nullptr);
+    }
+
+    // A stored length that runs past the object.
+    ObjectWriter overlong(5, 30);
+    overlong.Tag(0xF554, 0).Tag(0xF504, 1000).Tag(0xF505).Raw(Bytes(10, 0)).Tag(0xF506);
+    ReaderTestBook book;
+    book.Add(overlong);
+    auto reader = book.Open();
+    EXPECT_EQ(reader->GetObject(5, KVF_LOAD_ALL), nullptr);
+}
+
+TEST(KVFObjectAccess, DeferredStreamIsReadOnDemand)
+{
+    const Bytes content = NoiseBytes(3000, 9);
+    ObjectWriter sound(5, 23);
+    sound.Stream(content, 0x300, kTestKeyBase);
+    ReaderTestBook book;
+    book.Add(sound);
+    auto reader = book.Open();
+
+    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
+    ASSERT_NE(object, nullptr);
+    CKVFStream* stream = object->GetStreamPart();
+    EXPECT_FALSE(stream->IsLoaded());
+    ASSERT_NE(stream->m_access, nullptr);
+
+    CKVFReaderLock lock(reader.get());
+    Bytes head(1000), rest(2000);
+    ASSERT_TRUE(stream->m_access->Read(head.data(), 1000));
+    ASSERT_TRUE(stream->m_access->Read(rest.data(), 2000));
+    head.insert(head.end(), rest.begin(), rest.end());
+    EXPECT_EQ(head, content);
+    // Only the closing tags (4 bytes) remain.
+    EXPECT_FALSE(stream->m_access->Read(head.data(), 5));
+    reader->ReleaseObject(object);
+}
