@@ -29,7 +29,8 @@ void CopyCut(char* out, size_t size, std::string_view text)
     if (!out)
         return;
     size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
+    if (n)
+        std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
