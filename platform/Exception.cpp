@@ -3,7 +3,20 @@
 
 #include "platform/Errors.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+std::atomic<PFNEXCEPTIONREPORTER> g_reporter{nullptr};
+
+} // namespace
+
+void AfxSetExceptionReporter(PFNEXCEPTIONREPORTER reporter)
+{
+    g_reporter.store(reporter);
+}
 
 void CException::Delete()
 {
@@ -33,6 +46,20 @@ BOOL CException::GetErrorMessage(char* text, UINT maxChars, UINT* helpContext) c
 {
     CopyMessage("", text, maxChars, helpContext);
     return FALSE;
+}
+
+int CException::ReportError(UINT type, UINT messageId)
+{
+    char text[512];
+    if (!GetErrorMessage(text, sizeof text))
+        text[0] = '\0';
+    if (PFNEXCEPTIONREPORTER reporter = g_reporter.load())
+        return reporter(text, messageId, type);
+    if (text[0])
+        std::fprintf(stderr, "%s\n", text);
+    else
+        std::fprintf(stderr, "error (string %u)\n", messageId);
+    return 1;
 }
 
 BOOL CMemoryException::GetErrorMessage(char* text, UINT maxChars, UINT* helpContext) const

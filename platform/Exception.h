@@ -22,6 +22,11 @@ public:
     // empty text and returns FALSE.
     virtual BOOL GetErrorMessage(char* text, UINT maxChars, UINT* helpContext = nullptr) const;
 
+    // Shows the exception's text (string messageId when it has none) with the message box style
+    // type through the reporter that the window layer installs; returns the reporter's answer.
+    // Without a reporter the text goes to standard error and the result is 1 (OK).
+    virtual int ReportError(UINT type = 0, UINT messageId = 0);
+
     BOOL m_bAutoDelete;
 
 protected:
@@ -72,6 +77,11 @@ public:
     LONG m_lOsError;
     CString m_strFileName;
 };
+
+// Shows text (or, when it is empty, string messageId) in a message box of style type; returns
+// the button chosen.
+typedef int (*PFNEXCEPTIONREPORTER)(const char* text, UINT messageId, UINT type);
+void AfxSetExceptionReporter(PFNEXCEPTIONREPORTER reporter);
 
 // Throws the process's one CMemoryException (not freed by Delete, so that it can be thrown when
 // no memory is left).

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -91,6 +92,34 @@ TEST(FileExceptionTest, MessagesOfTheOtherExceptions)
     char cut[3];
     named.GetErrorMessage(cut, sizeof cut);
     EXPECT_STREQ(cut, "");
+}
+
+} // namespace
+
+namespace {
+
+UINT g_reportedId = 0;
+std::string g_reportedText;
+
+int RecordReport(const char* text, UINT messageId, UINT)
+{
+    g_reportedText = text;
+    g_reportedId = messageId;
+    return 7;
+}
+
+TEST(FileExceptionTest, ReportErrorGoesThroughTheInstalledReporter)
+{
+    AfxSetExceptionReporter(&RecordReport);
+    CFileException e(CFileException::diskFull, ERROR_DISK_FULL, "/card/BOOK/a.kvf");
+    EXPECT_EQ(e.ReportError(0, 6503), 7);
+    EXPECT_NE(g_reportedText.find("/card/BOOK/a.kvf"), std::string::npos);
+    EXPECT_EQ(g_reportedId, 6503u);
+    CException plain(FALSE);
+    plain.ReportError(0, 6004);
+    EXPECT_EQ(g_reportedText, "");
+    EXPECT_EQ(g_reportedId, 6004u);
+    AfxSetExceptionReporter(nullptr);
 }
 
 } // namespace
