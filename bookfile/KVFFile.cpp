@@ -49,9 +49,22 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsMemoryFailure(CException* e)
+// Gives a file with an open handle its two new records and reads both headers into them; FALSE
+// also when memory runs out on the way. The caller closes the file on failure.
+BOOL ReadHeaderRecords(CKVFFile& file, DWORD flags)
 {
-    return dynamic_cast<CMemoryException*>(e) != nullptr;
+    try {
+        file.m_pFileHeader = new tagKVFFileHeader;
+        file.m_pBookHeader = new tagKVFBookHeader;
+        return file.ReadFileHeader() && file.ReadBookHeader(flags);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    } catch (CException* e) {
+        if (dynamic_cast<CMemoryException*>(e) == nullptr)
+            throw;
+        e->Delete();
+        return FALSE;
+    }
 }
 
 }  // namespace
@@ -108,17 +121,8 @@ BOOL CKVFFile::Open(const char* path)
 {
     if (!OpenHandle(path))
         return FALSE;
-    try {
-        m_pFileHeader = new tagKVFFileHeader;
-        m_pBookHeader = new tagKVFBookHeader;
-        if (ReadFileHeader() && ReadBookHeader(0))
-            return TRUE;
-    } catch (const std::bad_alloc&) {
-    } catch (CException* e) {
-        if (!IsMemoryFailure(e))
-            throw;
-        e->Delete();
-    }
+    if (ReadHeaderRecords(*this, 0))
+        return TRUE;
     Close();
     return FALSE;
 }
@@ -418,20 +422,7 @@ BOOL ReadBookIdFromFile(const char* path, char16_t out[KVF_BOOKID_MAX])
     CKVFFile file;
     if (!file.OpenHandle(path))
         return FALSE;
-    try {
-        file.m_pFileHeader = new tagKVFFileHeader;
-        file.m_pBookHeader = new tagKVFBookHeader;
-        if (file.ReadFileHeader() && file.ReadBookHeader(KVFReadSkipThumbnail | KVFReadBookIdOnly) &&
-            file.CopyBookId(out)) {
-            file.Close();
-            return TRUE;
-        }
-    } catch (const std::bad_alloc&) {
-    } catch (CException* e) {
-        if (!IsMemoryFailure(e))
-            throw;
-        e->Delete();
-    }
+    const BOOL read = ReadHeaderRecords(file, KVFReadSkipThumbnail | KVFReadBookIdOnly) && file.CopyBookId(out);
     file.Close();
-    return FALSE;
+    return read;
 }
