@@ -9,6 +9,7 @@ int FontFamily::GetEmHeight(int) const { return m_face->EmHeight(); }
 int FontFamily::GetCellAscent(int) const { return m_face->CellAscent(); }
 int FontFamily::GetCellDescent(int) const { return m_face->CellDescent(); }
 int FontFamily::GetLineSpacing(int) const { return m_face->LineSpacing(); }
+bool FontFamily::HasGlyph(char32_t code) const { return m_face->HasGlyph(code); }
 
 float Font::GetHeight() const
 {

@@ -24,6 +24,8 @@ public:
     int GetCellAscent(int style) const;
     int GetCellDescent(int style) const;
     int GetLineSpacing(int style) const;
+    // The face has a glyph of its own for the code.
+    bool HasGlyph(char32_t code) const;
 
     const std::shared_ptr<FontFace>& Face() const { return m_face; }
 

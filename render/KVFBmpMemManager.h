@@ -1,0 +1,150 @@
+// CKVFBmpMemManager: the drawing manager of a book view. It keeps the current font, pen,
+// brushes and clip region as GDI keeps selected objects, draws glyphs, lines, shapes, frames
+// and pictures into ARGB bitmaps, and hands finished page bitmaps to the panes.
+#pragma once
+
+#include "bookfile/StringX.h"
+#include "platform/Collections.h"
+#include "platform/Types.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/FontCollection.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Matrix.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/Region.h"
+#include "render/BookViewLink.h"
+#include "render/RenderBrush.h"
+#include "render/RenderFont.h"
+#include "render/RenderPen.h"
+
+#include <bitset>
+#include <memory>
+
+struct SRenderLocation;
+
+// One font cache entry: the family of a face and which of its glyphs measure as squares.
+struct tagFontCacheInfo {
+    BOOL Japanese = FALSE;
+    std::shared_ptr<gfx::FontFamily> family;
+    std::bitset<65536> squareGlyphs;
+};
+
+class CKVFBmpMemManager {
+public:
+    static constexpr int kPaneSlots = 8;
+    static constexpr WORD kVerticalDirection = 0x41;
+
+    explicit CKVFBmpMemManager(IEBookView* owner);
+    virtual ~CKVFBmpMemManager();
+    CKVFBmpMemManager(const CKVFBmpMemManager&) = delete;
+    CKVFBmpMemManager& operator=(const CKVFBmpMemManager&) = delete;
+
+    // ---- fonts and glyphs
+    SRenderFont* SelectFont(SRenderFont* record, BOOL forceNew);
+    SRenderFont* SelectDefaultFont();
+    void ReleaseFontRecord(SRenderFont* record);
+    // Measures (no target) or draws one character with the current font and brush; 0 when no
+    // font is current, else 1.
+    int DrawGlyph(gfx::Bitmap* target, WCHAR code, gfx::RectF* rect, float angle, float* ascentOut);
+    BOOL AddMemoryFont(const void* data, size_t length);
+    BOOL IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR* face);
+    // The installed family that stands in for a face (UTF-8); family receives at most 31
+    // bytes and a terminator.
+    static BOOL FindSubstituteFace(const char* face, char family[32], BYTE* charset);
+    // TRUE on a hit. On a miss a new empty entry is added under the face and returned as the
+    // pending entry; records the cache does not serve get no entry.
+    BOOL LookupFontCache(const SRenderFont* record, const SRenderFont* current, tagFontCacheInfo** entry,
+                         BOOL forceNew);
+    void ClearFontCache();
+
+    SRenderFont* GetCurrentFont() const { return m_fontRecord; }
+    const gfx::Font* GetFont() const { return m_font.get(); }
+    const tagFontCacheInfo* GetCurrentCacheEntry() const { return m_cacheEntry; }
+
+    // ---- pens, brushes, lines, shapes, clipping
+    SRenderPen* SelectPen(SRenderPen* record);
+    SRenderBrush* SelectBrush(SRenderBrush* record);
+    SRenderBrush* SelectBackBrush(SRenderBrush* record);
+    void SwapInverseBrush();
+    void SwapBackBrush();
+    SRenderPen* SelectDefaultPen();
+    SRenderBrush* SelectDefaultBrush();
+    SRenderBrush* SelectDefaultBackBrush();
+    SRenderPen* GetPenRecord() const { return m_penRecord; }
+    SRenderBrush* GetBrushRecord() const { return m_brushRecord; }
+    SRenderBrush* GetBackBrushRecord() const { return m_backBrushRecord; }
+
+    void DrawLine(gfx::Bitmap* target, float x1, float y1, float x2, float y2);
+    void FillRect(gfx::Bitmap* target, const gfx::RectF& rect, WORD direction);
+    void DrawBrushImage(gfx::Graphics& graphics, const gfx::RectF& rect, WORD direction);
+    void DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset);
+    void FillEllipse(gfx::Bitmap* target, float x, float y, float width, float height);
+    void DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset);
+    BOOL DrawFrame(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float a, float b, float c,
+                   UINT sideMask, BOOL fill, WORD direction);
+    BOOL DrawFrameWithPen(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
+                          WORD direction);
+    BOOL DrawFrameToEdge(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
+                         WORD direction);
+    BOOL DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left, float top,
+                         float right, float bottom, BOOL fill, WORD direction);
+    gfx::Region* CreateClipRegion(const gfx::RectF& rect, UINT cornerMask, BOOL rounded, float a, float b,
+                                  float c);
+    BOOL ExcludeRectFromRegion(gfx::Region* region, const gfx::RectF& rect);
+    void DeleteRegion(gfx::Region* region);
+    gfx::Region* SetClipRegion(gfx::Region* region);
+    gfx::Region* GetClipRegion() const { return m_clipRegion; }
+    static BOOL AddRoundedRectPath(gfx::Path* path, const gfx::RectF& rect, UINT mask, float a, float b, float c);
+    static void GetTransformedBounds(gfx::RectF* out, const gfx::RectF& rect, const gfx::Matrix& matrix);
+
+    // ---- pictures, pane bitmaps, bookmark corner, wait sign
+    static std::shared_ptr<gfx::Bitmap> CreateWhiteBitmap(int width, int height);
+    static std::shared_ptr<gfx::Bitmap> ClearBitmap(std::shared_ptr<gfx::Bitmap> bitmap, int width, int height);
+    static std::shared_ptr<gfx::Bitmap> LoadImageFromMemory(const void* data, size_t size);
+    static std::shared_ptr<gfx::Bitmap> LoadImageFile(const char* path);
+    BOOL DrawImage(gfx::Bitmap* target, const gfx::Bitmap* image, const gfx::RectF& dest, const gfx::RectF& source,
+                   BOOL invert);
+    static std::shared_ptr<gfx::Bitmap> RotateFlipBitmap(const gfx::Bitmap* bitmap, UINT flags);
+    BOOL SetPaneBitmap(gfx::Bitmap* bitmap, int slot);
+    BOOL DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const SRenderLocation* range);
+    int ShowWaitSign(SHORT time);
+
+    // Pane windows showing this manager's bitmaps; slot 0 also receives the end notice of sounds.
+    IKVFView* m_panes[kPaneSlots] = {};
+    // The current font is Japanese.
+    BOOL IsJapaneseFont = FALSE;
+    // The flags value of the records the font cache serves.
+    int32_t CacheFlags = 2;
+    // Text is anti-aliased and lines and ellipses smoothed while set.
+    int Antialiasing = 1;
+
+private:
+    // A drawing context on the target with the clip region; smoothed when asked and
+    // Antialiasing is set.
+    std::unique_ptr<gfx::Graphics> BeginDraw(gfx::Bitmap* target, bool smooth);
+    void AlignTexture(const gfx::RectF& rect, WORD direction);
+    void DrawArrowHead(gfx::Graphics& graphics, const gfx::Pen& pen, gfx::PointF point, float angle);
+    std::shared_ptr<gfx::FontFamily> FindFamily(const WCHAR* face);
+
+    IEBookView* m_view;
+    gfx::PrivateFontCollection m_privateFonts;
+    std::unique_ptr<gfx::Font> m_font;
+    std::shared_ptr<gfx::FontFamily> m_family;
+    gfx::StringFormat m_format;
+    SRenderFont* m_fontRecord = nullptr;
+    tagFontCacheInfo* m_cacheEntry = nullptr;
+    CMap<CStringX<CStringXTraitsW>, const WCHAR*, tagFontCacheInfo*, tagFontCacheInfo*> m_fontCache;
+    std::unique_ptr<gfx::Bitmap> m_scratch;
+
+    std::unique_ptr<gfx::Pen> m_pen;
+    SRenderPen* m_penRecord = nullptr;
+    std::unique_ptr<gfx::Brush> m_brush;
+    std::unique_ptr<gfx::Brush> m_inverseBrush;
+    std::unique_ptr<gfx::Brush> m_backBrush;
+    SRenderBrush* m_brushRecord = nullptr;
+    SRenderBrush* m_backBrushRecord = nullptr;
+    gfx::Region* m_clipRegion = nullptr;
+};
