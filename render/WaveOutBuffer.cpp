@@ -1,0 +1,78 @@
+#include "render/WaveOutBuffer.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr BYTE kRawPcmType = 0x23;
+constexpr DWORD kRawPcmHeaderSize = 18;
+
+enum { kOk = 1, kNoStream = -9, kBadParameters = -10, kUnreadable = -14 };
+
+std::mutex g_openerLock;
+SoundStreamOpener g_opener;
+
+} // namespace
+
+void CWaveOutBuffer::SetSoundStreamOpener(SoundStreamOpener opener)
+{
+    std::lock_guard<std::mutex> guard(g_openerLock);
+    g_opener = std::move(opener);
+}
+
+int CWaveOutBuffer::Open(const char* bookPath, DWORD objectId, DWORD soundType, DWORD bufferSize,
+    DWORD bufferCount)
+{
+    if (!IsThreadRunning() || !bookPath || !*bookPath || objectId == 0 || (soundType & 0xFFFF) == 0
+        || bufferCount == 0)
+        return -1;
+    CCallerLock lock(this);
+    if (m_nState != kStateClosed)
+        return -3;
+    m_strBookPath = bookPath;
+    m_dwObjectId = objectId;
+    m_dwSoundType = soundType & 0xFFFF;
+    m_dwRequestedBufferSize = bufferSize;
+    m_dwRequestedBufferCount = bufferCount;
+    Handshake(UM_WAVE_OPEN, reinterpret_cast<WPARAM>(&m_strBookPath), 0);
+    return m_nState == kStateOpen ? 1 : -1;
+}
+
+int CWaveOutBuffer::OpenSource()
+{
+    if (m_strBookPath.empty() || m_dwObjectId == 0 || m_dwSoundType == 0 || m_dwRequestedBufferCount == 0)
+        return kBadParameters;
+    {
+        std::lock_guard<std::mutex> guard(g_openerLock);
+        if (g_opener)
+            m_pSource = g_opener(m_strBookPath.c_str(), m_dwObjectId);
+    }
+    if (!m_pSource)
+        return kNoStream;
+    m_dwUnread = m_pSource->GetSize();
+    if ((m_dwSoundType & 0xFF) == kRawPcmType)
+        return ReadRawPcmHeader();
+    return kOk;
+}
+
+int CWaveOutBuffer::ReadRawPcmHeader()
+{
+    BYTE header[kRawPcmHeaderSize];
+    if (!ReadSource(header, kRawPcmHeaderSize))
+        return kUnreadable;
+    auto le16 = [&](int at) { return static_cast<WORD>(header[at] | (header[at + 1] << 8)); };
+    auto le32 = [&](int at) { return static_cast<DWORD>(le16(at)) | (static_cast<DWORD>(le16(at + 2)) << 16); };
+    MPEGLAYER3WAVEFORMAT format;
+    format.wfx.wFormatTag = WAVE_FORMAT_PCM;
+    format.wfx.nChannels = le16(0);
+    format.wfx.nSamplesPerSec = le32(2);
+    format.wfx.nAvgBytesPerSec = le32(6);
+    format.wfx.nBlockAlign = le16(10);
+    format.wfx.wBitsPerSample = le16(12);
+    format.wfx.cbSize = 0;
+    SetFormat(format);
+    // A data length beyond the stream's end plays what is there.
+    m_dwUnread = std::min(le32(14), m_dwUnread);
+    return kOk;
+}
