@@ -257,46 +257,38 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
     return new CFileObject(fd, desiredAccess, path);
 }
 
-BOOL ReadFile(HANDLE handle, void* buffer, DWORD toRead, DWORD* read, void*)
+namespace {
+
+// ReadFile and WriteFile: the handle must have been opened for the direction.
+BOOL TransferFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, bool write)
 {
-    if (read)
-        *read = 0;
+    if (done)
+        *done = 0;
     CFileObject* file = FileFromHandle(handle);
     if (!file)
         return FALSE;
-    if (!file->CanRead())
+    if (!(write ? file->CanWrite() : file->CanRead()))
         return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && toRead)
+    if (!buffer && count)
         return Fail(ERROR_INVALID_PARAMETER);
-    size_t done = 0;
-    bool ok = ReadAll(file->Fd(), buffer, toRead, &done);
+    size_t moved = 0;
+    bool ok = write ? WriteAll(file->Fd(), buffer, count, &moved) : ReadAll(file->Fd(), buffer, count, &moved);
     int err = errno;
-    if (read)
-        *read = static_cast<DWORD>(done);
-    if (!ok)
-        return FailErrno(err);
-    return TRUE;
+    if (done)
+        *done = static_cast<DWORD>(moved);
+    return ok ? TRUE : FailErrno(err);
+}
+
+} // namespace
+
+BOOL ReadFile(HANDLE handle, void* buffer, DWORD toRead, DWORD* read, void*)
+{
+    return TransferFile(handle, buffer, toRead, read, false);
 }
 
 BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, DWORD* written, void*)
 {
-    if (written)
-        *written = 0;
-    CFileObject* file = FileFromHandle(handle);
-    if (!file)
-        return FALSE;
-    if (!file->CanWrite())
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && toWrite)
-        return Fail(ERROR_INVALID_PARAMETER);
-    size_t done = 0;
-    bool ok = WriteAll(file->Fd(), buffer, toWrite, &done);
-    int err = errno;
-    if (written)
-        *written = static_cast<DWORD>(done);
-    if (!ok)
-        return FailErrno(err);
-    return TRUE;
+    return TransferFile(handle, const_cast<void*>(buffer), toWrite, written, true);
 }
 
 BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod)

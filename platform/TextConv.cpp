@@ -263,6 +263,17 @@ bool IsUtf8CodePage(UINT codePage)
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == CP_UTF8;
 }
 
+// The argument checks that both Win32 conversions share; sets ERROR_INVALID_PARAMETER.
+bool ArgumentsValid(UINT codePage, bool hasSource, int sourceLength, bool hasDest, int destLength)
+{
+    if (!hasSource || sourceLength == 0 || sourceLength < -1 || destLength < 0 || (!hasDest && destLength != 0) ||
+        (!IsUtf8CodePage(codePage) && codePage != CP_SHIFT_JIS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
 template <typename Unit>
 int CopyOut(const std::basic_string<Unit>& text, Unit* dest, int destLength)
 {
@@ -320,15 +331,9 @@ std::string Cp932ToUtf8(std::string_view bytes)
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sourceLength, char16_t* dest,
                         int destLength)
 {
-    if (!source || sourceLength == 0 || sourceLength < -1 || destLength < 0 || (!dest && destLength != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!ArgumentsValid(codePage, source != nullptr, sourceLength, dest != nullptr, destLength))
         return 0;
-    }
     const bool utf8 = IsUtf8CodePage(codePage);
-    if (!utf8 && codePage != CP_SHIFT_JIS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
     std::string_view in(source, sourceLength == -1 ? std::strlen(source) + 1 : static_cast<size_t>(sourceLength));
     bool invalid = false;
     std::u16string out = utf8 ? DecodeUtf8(in, &invalid) : DecodeCp932(in, &invalid);
@@ -342,15 +347,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sour
 int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* source, int sourceLength, char* dest,
                         int destLength, const char* defaultChar, BOOL* usedDefault)
 {
-    if (!source || sourceLength == 0 || sourceLength < -1 || destLength < 0 || (!dest && destLength != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!ArgumentsValid(codePage, source != nullptr, sourceLength, dest != nullptr, destLength))
         return 0;
-    }
     const bool utf8 = IsUtf8CodePage(codePage);
-    if (!utf8 && codePage != CP_SHIFT_JIS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
     size_t length = 0;
     if (sourceLength == -1) {
         while (source[length])
