@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,7 +311,14 @@ BOOL CCriticalSection::Lock(DWORD timeout)
         m_sect.lock();
         return TRUE;
     }
-    return m_sect.try_lock_for(std::chrono::milliseconds(timeout)) ? TRUE : FALSE;
+    // Time-outs on a critical section are rare; polling keeps the lock a plain recursive mutex.
+    WaitDomain::Deadline deadline = WaitDomain::DeadlineAfter(timeout);
+    while (!m_sect.try_lock()) {
+        if (WaitDomain::HasPassed(deadline))
+            return FALSE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return TRUE;
 }
 
 CSingleLock::CSingleLock(CSyncObject* object, BOOL initialLock) : m_pObject(object)

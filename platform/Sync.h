@@ -111,7 +111,7 @@ public:
     BOOL Unlock() override { m_sect.unlock(); return TRUE; }
 
 private:
-    std::recursive_timed_mutex m_sect;
+    std::recursive_mutex m_sect;
 };
 
 // Holds one synchronisation object for a scope: unlocked on destruction when still locked.
