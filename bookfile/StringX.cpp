@@ -2,14 +2,15 @@
 // representation, and the string operations on top of them.
 #include "bookfile/StringX.h"
 
+#include "platform/Exception.h"
 #include "platform/WideChar.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 
 namespace {
 
@@ -36,7 +37,7 @@ int CStringXTraitsW::StringLength(const XCHAR* text)
 {
     size_t length = wcslen16(text);
     if (length > static_cast<size_t>(kMaxLength))
-        throw std::bad_alloc();
+        AfxThrowMemoryException();
     return static_cast<int>(length);
 }
 
@@ -65,13 +66,16 @@ int32_t CStringX<Traits>::RefCount(const CStringXData* data)
 }
 
 // A block for length >= 1 units: (2n + 77) & ~63 bytes, the rounding kept as spare capacity.
+// Lengths beyond what an i32 block size can hold fail as running out of memory.
 template <class Traits>
 CStringXData* CStringX<Traits>::NewData(int length)
 {
     if (length > kMaxLength)
-        throw std::bad_alloc();
+        AfxThrowMemoryException();
     size_t size = (2 * static_cast<size_t>(length) + 77) & ~static_cast<size_t>(63);
-    CStringXData* data = static_cast<CStringXData*>(::operator new(size));
+    CStringXData* data = static_cast<CStringXData*>(std::malloc(size));
+    if (!data)
+        AfxThrowMemoryException();
     data->nRefs = 1;
     data->nDataLength = length;
     data->nAllocLength = static_cast<int32_t>((size - 14) / 2);
@@ -85,7 +89,7 @@ void CStringX<Traits>::ReleaseData(CStringXData* data)
     if (data == EmptyData())
         return;
     if (Count(data).fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0)
-        ::operator delete(data);
+        std::free(data);
 }
 
 template <class Traits>
@@ -199,7 +203,7 @@ void CStringX<Traits>::Append(const XCHAR* units, int count)
         return;
     int length = GetLength();
     if (count > kMaxLength - length)
-        throw std::bad_alloc();
+        AfxThrowMemoryException();
     // Units from the string's own block move with the text when the block is replaced.
     CStringXData* data = GetData();
     std::less_equal<const XCHAR*> notAfter;

@@ -4,14 +4,16 @@
 // A POSITION names a list node or a map association and stays valid while that element lives.
 // Elements are stored by default construction followed by operator= from the argument, so a
 // list of reference-counted strings shares their texts. The block size of a list or map is kept
-// for the callers' sake only: every node is allocated on its own.
+// for the callers' sake only: every node is allocated on its own. Running out of memory throws
+// CMemoryException, as everywhere in the program.
 #pragma once
 
+#include "platform/Exception.h"
 #include "platform/Types.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,6 +50,37 @@ inline UINT HashKey(ARG_KEY key)
         return static_cast<UINT>(static_cast<uintptr_t>(key) >> 4);
     }
 }
+
+namespace CollectionMemory {
+
+// A new node holding value, which it takes by operator=.
+template <class NODE, class FIELD, class ARG>
+NODE* NewNode(FIELD NODE::*field, ARG&& value)
+{
+    NODE* node = new (std::nothrow) NODE;
+    if (!node)
+        AfxThrowMemoryException();
+    try {
+        node->*field = std::forward<ARG>(value);
+    } catch (...) {
+        delete node;
+        throw;
+    }
+    return node;
+}
+
+// Runs a growing step of a standard container with failures turned into CMemoryException.
+template <class STEP>
+void Grow(STEP step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
+} // namespace CollectionMemory
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CList {
@@ -191,12 +224,7 @@ private:
     ARG_TYPE GetNextArg(POSITION& rPosition) const { return const_cast<CList*>(this)->GetNext(rPosition); }
     ARG_TYPE GetPrevArg(POSITION& rPosition) const { return const_cast<CList*>(this)->GetPrev(rPosition); }
 
-    static CNode* NewNode(ARG_TYPE newElement)
-    {
-        CNode* node = new CNode;
-        node->data = newElement;
-        return node;
-    }
+    static CNode* NewNode(ARG_TYPE newElement) { return CollectionMemory::NewNode(&CNode::data, newElement); }
 
     // Puts a node whose pPrev and pNext are set into the chain.
     void Link(CNode* node)
@@ -306,7 +334,7 @@ public:
         TYPE value{};
         value = newElement;
         Reserve(GetSize() + nCount);
-        m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), value);
+        CollectionMemory::Grow([&] { m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), value); });
     }
     // Removes up to nCount elements from nIndex; the part beyond the end is ignored.
     void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
@@ -327,13 +355,13 @@ private:
     {
         if (static_cast<size_t>(size) > m_data.capacity()) {
             size_t step = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy) : std::max<size_t>(4, m_data.size() / 8);
-            m_data.reserve(std::max(static_cast<size_t>(size), m_data.size() + step));
+            CollectionMemory::Grow([&] { m_data.reserve(std::max(static_cast<size_t>(size), m_data.size() + step)); });
         }
     }
     void Resize(INT_PTR size)
     {
         Reserve(size);
-        m_data.resize(static_cast<size_t>(size));
+        CollectionMemory::Grow([&] { m_data.resize(static_cast<size_t>(size)); });
     }
 
     std::vector<TYPE> m_data;
@@ -358,12 +386,12 @@ public:
     void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE)
     {
         hashSize = std::max<UINT>(hashSize, 1);
-        std::vector<CAssoc*> old;
-        old.swap(m_table);
+        std::vector<CAssoc*> table;
+        if (bAllocNow || !m_table.empty())
+            CollectionMemory::Grow([&] { table.assign(hashSize, nullptr); });
+        table.swap(m_table);
         m_nHashTableSize = hashSize;
-        if (bAllocNow || !old.empty())
-            m_table.assign(hashSize, nullptr);
-        for (CAssoc* chain : old) {
+        for (CAssoc* chain : table) {
             while (chain) {
                 CAssoc* next = chain->pNext;
                 chain->nHashValue = HashKey<ARG_KEY>(chain->key) % m_nHashTableSize;
@@ -390,8 +418,7 @@ public:
             return assoc->value;
         if (m_table.empty())
             InitHashTable(m_nHashTableSize);
-        CAssoc* assoc = new CAssoc;
-        assoc->key = key;
+        CAssoc* assoc = CollectionMemory::NewNode(&CAssoc::key, key);
         assoc->nHashValue = HashKey<ARG_KEY>(key) % m_nHashTableSize;
         assoc->pNext = m_table[assoc->nHashValue];
         m_table[assoc->nHashValue] = assoc;

@@ -1,9 +1,11 @@
 #include "bookfile/StringX.h"
 
 #include "platform/Collections.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -329,6 +331,17 @@ TEST(StringX, GetBufferKeepsTheTextAndGivesTheCapacityAskedFor)
     EXPECT_EQ(s.GetData()->nAllocLength, 57);
     EXPECT_EQ(std::u16string(buffer), u"keep");
     EXPECT_EQ(s.GetLength(), 4);
+}
+
+TEST(StringX, ImpossibleLengthsThrowAMemoryExceptionAndKeepTheText)
+{
+    String s(u"kept");
+    const char16_t* text = s.GetString();
+    for (int length : {INT_MAX, INT_MAX - 60}) {
+        EXPECT_THROW(s.GetBuffer(length), CMemoryException*);
+        EXPECT_THROW(String(text, length), CMemoryException*);
+    }
+    EXPECT_EQ(Text(s), u"kept");
 }
 
 TEST(StringX, AllocBufferReplacesTheText)
