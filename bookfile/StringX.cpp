@@ -367,3 +367,4 @@ int CStringX<Traits>::Compare(const XCHAR* text) const
 }
 
 template class CStringX<CStringXTraitsW>;
+static_assert(sizeof(CStringX<CStringXTraitsW>) == sizeof(void*), "a string holds only its text pointer");
