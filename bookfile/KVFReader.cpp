@@ -79,6 +79,8 @@ struct TagGuard {
 
 CKVFReader::CKVFReader() : m_tempFolder(CKVFTempFolder::Acquire()) {}
 
+CKVFReader::CKVFReader(std::shared_ptr<CKVFTempFolder> tempFolder) : m_tempFolder(std::move(tempFolder)) {}
+
 CKVFReader::~CKVFReader()
 {
     StopPreload();

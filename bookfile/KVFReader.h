@@ -87,6 +87,10 @@ public:
     std::atomic<int> m_stopFlag{0};
     CWinThread* m_pPreloadThread = nullptr;
 
+protected:
+    // A reader with the given temporary folder (null: the folder could not be made).
+    explicit CKVFReader(std::shared_ptr<CKVFTempFolder> tempFolder);
+
 private:
     KVFObjectTableEntry* FindEntry(DWORD id) const;
     CKVFObject* BuildObject(CKVFObjectAccess* access, DWORD id, int mode);

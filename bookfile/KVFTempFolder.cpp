@@ -6,12 +6,15 @@
 #include "platform/Path.h"
 #include "platform/TempFolder.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
 std::mutex s_folderLock;
-std::weak_ptr<CKVFTempFolder> s_folder;
+// The live folder of each path.
+std::map<std::string, std::weak_ptr<CKVFTempFolder>> s_folders;
 
 } // namespace
 
@@ -21,17 +24,21 @@ CString CKVFTempFolder::IntendedPath()
     return CString(root.empty() ? std::string() : JoinPath(root, "KVF"));
 }
 
-std::shared_ptr<CKVFTempFolder> CKVFTempFolder::Acquire()
+std::shared_ptr<CKVFTempFolder> CKVFTempFolder::Acquire() { return Acquire(IntendedPath()); }
+
+std::shared_ptr<CKVFTempFolder> CKVFTempFolder::Acquire(const CString& path)
 {
+    if (path.GetLength() == 0)
+        return nullptr;
     std::lock_guard<std::mutex> guard(s_folderLock);
-    std::shared_ptr<CKVFTempFolder> folder = s_folder.lock();
+    std::weak_ptr<CKVFTempFolder>& slot = s_folders[std::string(path)];
+    std::shared_ptr<CKVFTempFolder> folder = slot.lock();
     if (folder)
         return folder;
-    CString path = IntendedPath();
-    if (path.GetLength() == 0 || !MakePrivateFolder(std::string(path)))
+    if (!MakePrivateFolder(std::string(path)))
         return nullptr;
     folder.reset(new CKVFTempFolder(path));
-    s_folder = folder;
+    slot = folder;
     return folder;
 }
 
@@ -39,8 +46,12 @@ CKVFTempFolder::~CKVFTempFolder()
 {
     std::lock_guard<std::mutex> guard(s_folderLock);
     // A reader that came after the last one went may already use the folder again.
-    if (s_folder.lock())
-        return;
+    auto live = s_folders.find(std::string(m_path));
+    if (live != s_folders.end()) {
+        if (live->second.lock())
+            return;
+        s_folders.erase(live);
+    }
     if (RemoveDirectoryA(m_path))
         return;
     WIN32_FIND_DATAA found{};

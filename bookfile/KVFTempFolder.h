@@ -12,6 +12,8 @@ public:
     // The folder of the readers alive now, made when the first of them asks; null when it cannot
     // be made.
     static std::shared_ptr<CKVFTempFolder> Acquire();
+    // The same for a folder at the given path.
+    static std::shared_ptr<CKVFTempFolder> Acquire(const CString& path);
     // Where the folder is made, for messages about a folder that could not be made.
     static CString IntendedPath();
 
