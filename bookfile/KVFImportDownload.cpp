@@ -56,6 +56,14 @@ BOOL DownloadUrlToTempFile(CString& text)
     GetImportTempFolder(folder);
     if (folder.IsEmpty())
         return FALSE;
+    // The reader normally holds the folder already; it lies inside the private temporary folder,
+    // so making it here when it is missing exposes nothing.
+    CString withoutSeparator(folder.GetString(), folder.GetLength() - 1);
+    DWORD attributes = GetFileAttributesA(withoutSeparator);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!CreateDirectoryA(withoutSeparator, nullptr))
+            return FALSE;
+    }
     return DownloadUrlToFolder(text, folder);
 }
 

@@ -144,4 +144,21 @@ TEST(KVFImportTempFolderTest, IsTheKvfFolderOfThePrivateTempFolder)
     EXPECT_EQ(folder, CString("prefix:") + CString(PrivateTempFolder()) + "KVF/");
 }
 
+TEST(KVFImportTempFolderTest, DownloadsIntoTheImportFolderMakingItWhenMissing)
+{
+    CString folder;
+    GetImportTempFolder(folder);
+    std::error_code ignored;
+    fs::remove(folder.GetString(), ignored);  // only when empty: readers of other tests may hold it
+    CFakeUrlDownloader web;
+    CScopedUrlDownloader installed(web);
+    web.Serve(kUrl, {4, "data", false});
+
+    CString text(kUrl);
+    ASSERT_TRUE(DownloadUrlToTempFile(text));
+    EXPECT_EQ(fs::path(text.GetString()).parent_path(), fs::path(folder.GetString()).parent_path());
+    EXPECT_EQ(ReadWhole(text.GetString()), "data");
+    fs::remove(text.GetString());
+}
+
 } // namespace

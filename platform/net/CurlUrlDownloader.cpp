@@ -40,7 +40,7 @@ DWORD ErrorFromCurl(CURLcode code)
     case CURLE_HTTP_RETURNED_ERROR:
         return ERROR_HTTP_STATUS_FAILED;
     case CURLE_FILESIZE_EXCEEDED:
-        return ERROR_HTTP_BODY_TOO_LARGE;
+        return ERROR_FILE_TOO_LARGE;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -129,7 +129,7 @@ public:
             return TRUE;
         }
         if (m_tooLarge) {
-            SetLastError(ERROR_HTTP_BODY_TOO_LARGE);
+            SetLastError(ERROR_FILE_TOO_LARGE);
             return FALSE;
         }
         if (m_result != CURLE_OK) {

@@ -2,11 +2,13 @@
 // by piece, close. Program code reaches it through GetUrlDownloader(); tests install a fake.
 #pragma once
 
+#include "platform/Errors.h"
 #include "platform/Types.h"
 
 #include <memory>
 
-// The thread's last error after a failed open or read, numbered as WinINet numbers them.
+// The thread's last error after a failed open or read, numbered as WinINet numbers them; a body
+// over the size cap gives ERROR_FILE_TOO_LARGE.
 #define ERROR_INTERNET_TIMEOUT 12002u
 #define ERROR_INTERNET_INTERNAL_ERROR 12004u
 #define ERROR_INTERNET_INVALID_URL 12005u
@@ -17,8 +19,6 @@
 #define ERROR_INTERNET_SECURE_FAILURE 12175u
 // Not WinINet's: the server answered with an error status (400 and above).
 #define ERROR_HTTP_STATUS_FAILED 12999u
-// Not WinINet's: the body is larger than the download's size cap.
-#define ERROR_HTTP_BODY_TOO_LARGE 12998u
 
 // Limits every download of the program runs under.
 struct SUrlDownloadLimits {

@@ -93,8 +93,8 @@ TEST(CurlUrlDownloaderTest, DeliversOnlyCompleteHttpBodiesWithinItsLimits)
         {server.Url("/to-ftp"), false, false, ERROR_INTERNET_UNRECOGNIZED_SCHEME, "", {}},
         {"file:///etc/hostname", false, false, ERROR_INTERNET_UNRECOGNIZED_SCHEME, "", {}},
         {"ftp://127.0.0.1:1/x", false, false, ERROR_INTERNET_UNRECOGNIZED_SCHEME, "", {}},
-        {server.Url("/over-cap"), true, false, ERROR_HTTP_BODY_TOO_LARGE, "", {}},
-        {server.Url("/over-cap-unannounced"), true, false, ERROR_HTTP_BODY_TOO_LARGE, "", {}},
+        {server.Url("/over-cap"), true, false, ERROR_FILE_TOO_LARGE, "", {}},
+        {server.Url("/over-cap-unannounced"), true, false, ERROR_FILE_TOO_LARGE, "", {}},
         {server.Url("/stalls"), true, false, ERROR_INTERNET_TIMEOUT, "", {}},
     };
     for (const SCase& c : cases) {
