@@ -2,6 +2,7 @@
 // show its bitmaps. The reader window implements them; tests fake them.
 #pragma once
 
+#include "platform/Message.h"
 #include "platform/Types.h"
 
 namespace gfx {
@@ -29,4 +30,6 @@ public:
     virtual void SetPicture(gfx::Bitmap* bitmap) = 0;
     // Invalidates the whole window, erasing the background.
     virtual void InvalidateErase() = 0;
+    // The pane's window, which receives the end notice of sounds that block the page.
+    virtual HWND GetSafeHwnd() const { return nullptr; }
 };

@@ -19,6 +19,7 @@
 #include "render/RenderBrush.h"
 #include "render/RenderFont.h"
 #include "render/RenderPen.h"
+#include "render/SoundPlayerHolder.h"
 
 #include <bitset>
 #include <memory>
@@ -112,6 +113,16 @@ public:
     BOOL DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const SRenderLocation* range);
     int ShowWaitSign(SHORT time);
 
+    // ---- sounds (the player thread of render/WaveOutBase.h)
+    BOOL PlaySoundFile(const char* path, UINT repeatCount, BOOL noWait);
+    BOOL PlayBookSound(const char* bookPath, DWORD objectId, WORD streamFlags, UINT repeatCount, BOOL noWait);
+    // Mode 1 leaves a sound that blocks the page alone; mode 2 stops only such a sound and then
+    // returns FALSE; any other mode stops any sound.
+    BOOL StopSound(int mode, BOOL keepNotify);
+    // With mode 2, only a sound that blocks the page counts.
+    BOOL IsSoundPlaying(int mode);
+    CWaveOutBase* GetSoundPlayer() const { return m_soundPlayer.Get(); }
+
     // Pane windows showing this manager's bitmaps; slot 0 also receives the end notice of sounds.
     IKVFView* m_panes[kPaneSlots] = {};
     // The current font is Japanese.
@@ -128,6 +139,11 @@ private:
     void AlignTexture(const gfx::RectF& rect, WORD direction);
     void DrawArrowHead(gfx::Graphics& graphics, const gfx::Pen& pen, gfx::PointF point, float angle);
     std::shared_ptr<gfx::FontFamily> FindFamily(const WCHAR* face);
+    // Readies the player for a new sound: a playing sound is stopped without its end notice and
+    // an open one closed.
+    void QuietSoundPlayer();
+    // Where the end of a sound that blocks the page is reported: the window of pane slot 0.
+    HWND SoundNotifyWindow() const;
 
     IEBookView* m_view;
     gfx::PrivateFontCollection m_privateFonts;
@@ -147,4 +163,6 @@ private:
     SRenderBrush* m_brushRecord = nullptr;
     SRenderBrush* m_backBrushRecord = nullptr;
     gfx::Region* m_clipRegion = nullptr;
+
+    CSoundPlayerHolder m_soundPlayer;
 };
