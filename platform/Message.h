@@ -136,8 +136,9 @@ inline constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY;
 inline constexpr DWORD QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
 inline constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
 
-// SendMessageTimeout options. A receiver counts as hung when a message has waited in its queue
-// for more than 5000 ms without being taken.
+// SendMessageTimeout options. A receiver counts as hung when, not waiting for messages, it has not
+// looked at its queue for 5000 ms while a message waits there that long or while it is still in
+// the handler of the sender's message.
 inline constexpr UINT SMTO_NORMAL = 0x0000;
 inline constexpr UINT SMTO_BLOCK = 0x0001;
 inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
@@ -213,7 +214,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
 BOOL KillTimer(HWND hwnd, UINT_PTR idEvent);
 
 // Called whenever a message is posted or sent to the calling thread's queue, or its timers change,
-// on the thread that does so; the hook must not post or send itself. An empty function removes it;
+// on the thread that does so; the hook must not post, send or set the hook itself. An empty function removes it;
 // once that returns, no call of the old hook is running.
 void SetMessageQueueWakeHook(std::function<void()> hook);
 // Milliseconds until the calling thread's next timer is due (0 when one is due), INFINITE for none.

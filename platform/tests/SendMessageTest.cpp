@@ -160,3 +160,55 @@ TEST(SendMessage, SenderIsReleasedWhenTheReceivingThreadEnds)
     CloseHandle(thread);
     CloseHandle(owner.ready);
 }
+
+TEST(SendMessage, AbortIfHungSkipsAQueueLeftUnreadButNotAnIdleOne)
+{
+    // Both receivers sit for over 5000 ms without looking at their queues. The first has a message
+    // waiting all that time; the second is woken by its hook and pumps, as an event-driven thread does.
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HWND stuck = nullptr, idle = nullptr;
+    std::thread stuckOwner([&] {
+        CTestWindow window([](UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+        stuck = window.m_hWnd;
+        SetEvent(ready);
+        WaitForSingleObject(release, INFINITE);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0) > 0)
+            DispatchMessage(&msg);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    std::thread idleOwner([&] {
+        HANDLE wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        SetMessageQueueWakeHook([wake] { SetEvent(wake); });
+        CTestWindow window([](UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+        idle = window.m_hWnd;
+        SetEvent(ready);
+        for (bool quit = false; !quit;) {
+            WaitForSingleObject(wake, INFINITE);
+            MSG msg;
+            while (!quit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                quit = msg.message == WM_QUIT;
+        }
+        SetMessageQueueWakeHook({});
+        CloseHandle(wake);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    PostMessage(stuck, UM_COUNT, 0, 0);
+    Sleep(5300);
+
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeout(idle, UM_PING, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kLong, &result), 0);
+    DWORD before = GetTickCount();
+    EXPECT_EQ(SendMessageTimeout(stuck, UM_PING, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kLong, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_LT(GetTickCount() - before, kLong / 2);
+
+    SetEvent(release);
+    PostMessage(stuck, WM_QUIT, 0, 0);
+    PostMessage(idle, WM_QUIT, 0, 0);
+    stuckOwner.join();
+    idleOwner.join();
+    CloseHandle(release);
+    CloseHandle(ready);
+}
