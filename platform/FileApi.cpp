@@ -505,7 +505,10 @@ BOOL MoveFileExA(const char* existingName, const char* newName, DWORD flags)
             return Fail(ERROR_NOT_SAME_DEVICE);
         if (!CopyFileA(source.c_str(), target.c_str(), replace ? FALSE : TRUE))
             return FALSE;
-        return DeleteFileA(source.c_str());
+        // A read-only source moves as well as a writable one; only the rename itself failed.
+        if (::unlink(source.c_str()) != 0)
+            return FailOnPath(errno, source);
+        return TRUE;
     }
     if (errno == EEXIST)
         return Fail(ERROR_ALREADY_EXISTS);

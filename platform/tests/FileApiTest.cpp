@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -204,6 +206,25 @@ TEST(FileApiTest, MoveAndCopyFollowWindowsRules)
 
     EXPECT_FALSE(MoveFileA((folder / "none").c_str(), (folder / "d").c_str()));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FileApiTest, MovesAcrossVolumesByCopyUnlessForbidden)
+{
+    ScratchFolder folder;
+    struct stat a, b;
+    if (::stat("/dev/shm", &b) != 0 || ::stat(folder.Path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second volume";
+    ScratchFolder other("/dev/shm");
+    std::string source = folder.Write("book.kvf", "pages");
+    ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string target = other / "book.kvf";
+
+    EXPECT_FALSE(MoveFileExA(source.c_str(), target.c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+    ASSERT_TRUE(MoveFileA(source.c_str(), target.c_str()));
+    EXPECT_EQ(ScratchFolder::Read(target), "pages");
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(GetFileAttributesA(source.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(FileApiTest, FoldersAndFreeSpace)

@@ -12,9 +12,11 @@
 
 class ScratchFolder {
 public:
-    ScratchFolder()
+    // base: the folder to make it in; the system's temporary folder when empty.
+    explicit ScratchFolder(const std::string& base = std::string())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "platform-test-XXXXXX").string();
+        std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+        std::string pattern = (parent / "platform-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed";
         m_path = pattern;
