@@ -278,7 +278,10 @@ TEST_F(WaveOutTest, RejectsUnusableFormatsAndHeaders)
 
 TEST(NullWaveDeviceTest, ConsumesBuffersInRealTime)
 {
-    SetWaveSinkFactory(CreateNullWaveSink);
+    struct SNullDevice {
+        SNullDevice() { SetWaveSinkFactory(CreateNullWaveSink); }
+        ~SNullDevice() { SetWaveSinkFactory(nullptr); }
+    } nullDevice;
     CNotices notices;
     WAVEFORMATEX format = Pcm(1, 8000, 16);
     HWAVEOUT device = nullptr;
@@ -291,7 +294,6 @@ TEST(NullWaveDeviceTest, ConsumesBuffersInRealTime)
     ASSERT_TRUE(notices.WaitForDone(1));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 180ms);
     EXPECT_EQ(MMSYSERR_NOERROR, waveOutClose(device));
-    SetWaveSinkFactory(nullptr);
 }
 
 TEST(SystemWaveDeviceTest, PlaysThroughTheSoundDeviceOrItsStandIn)
