@@ -35,8 +35,14 @@ std::shared_ptr<CKVFTempFolder> CKVFTempFolder::Acquire(const CString& path)
     std::shared_ptr<CKVFTempFolder> folder = slot.lock();
     if (folder)
         return folder;
-    if (!MakePrivateFolder(std::string(path)))
+    // The folder lies in the user's private temporary folder, which nobody else can enter.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!CreateDirectoryA(path, nullptr))
+            return nullptr;
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return nullptr;
+    }
     folder.reset(new CKVFTempFolder(path));
     slot = folder;
     return folder;

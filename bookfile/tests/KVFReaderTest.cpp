@@ -87,7 +87,7 @@ TEST(KVFReaderTable, ChecksTheObjectTable)
         book.builder.Build(&layout);
         c.damage(book.builder, layout);
         CKVFReader reader;
-        EXPECT_EQ(reader.Open(book.Write().c_str(), TRUE), c.opens ? TRUE : FALSE);
+        ASSERT_EQ(reader.Open(book.Write().c_str(), TRUE), c.opens ? TRUE : FALSE);
         if (c.opens)
             EXPECT_EQ(reader.m_pObjectTable->count, book.builder.objects.size());
         else

@@ -58,7 +58,8 @@ Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectTy
     return stored;
 }
 
-TagWriter& TagWriter::Tag(WORD code, DWORD value)
+template <typename Self>
+Self& TagWriterBase<Self>::Tag(WORD code, DWORD value)
 {
     int32_t size = KVFTagTable[code & 0xFF].size;
     if (KVFTagTable[code & 0xFF].code != code || size < 0 || size > 4)
@@ -66,10 +67,11 @@ TagWriter& TagWriter::Tag(WORD code, DWORD value)
     PutU16(m_bytes, code);
     for (int i = 0; i < size; ++i)
         m_bytes.push_back(static_cast<BYTE>((value >> (8 * i)) & 0xFF));
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::Tag(WORD code, const Bytes& parameter)
+template <typename Self>
+Self& TagWriterBase<Self>::Tag(WORD code, const Bytes& parameter)
 {
     if (KVFTagTable[code & 0xFF].code != code ||
         KVFTagTable[code & 0xFF].size != static_cast<int32_t>(parameter.size()))
@@ -78,79 +80,89 @@ TagWriter& TagWriter::Tag(WORD code, const Bytes& parameter)
     return Raw(parameter);
 }
 
-TagWriter& TagWriter::Chars(const std::u16string& text)
+template <typename Self>
+Self& TagWriterBase<Self>::Chars(const std::u16string& text)
 {
     for (char16_t unit : text)
         PutU16(m_bytes, unit);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::IdList(WORD code, const std::vector<DWORD>& ids)
+template <typename Self>
+Self& TagWriterBase<Self>::IdList(WORD code, const std::vector<DWORD>& ids)
 {
     PutU16(m_bytes, code);
     PutU16(m_bytes, static_cast<WORD>(ids.size()));
     for (DWORD id : ids)
         PutU32(m_bytes, id);
-    return *this;
+    return self();
 }
 
-void TagWriter::Text(const std::u16string& text)
+template <typename Self>
+void TagWriterBase<Self>::Text(const std::u16string& text)
 {
     PutU16(m_bytes, static_cast<WORD>(text.size() * 2));
     Chars(text);
 }
 
-TagWriter& TagWriter::CountedText(WORD code, const std::u16string& text)
+template <typename Self>
+Self& TagWriterBase<Self>::CountedText(WORD code, const std::u16string& text)
 {
     PutU16(m_bytes, code);
     Text(text);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::CountedTextBytes(WORD code, const Bytes& text)
+template <typename Self>
+Self& TagWriterBase<Self>::CountedTextBytes(WORD code, const Bytes& text)
 {
     PutU16(m_bytes, code);
     PutU16(m_bytes, static_cast<WORD>(text.size()));
     return Raw(text);
 }
 
-TagWriter& TagWriter::Location(WORD kind, const std::u16string& text)
+template <typename Self>
+Self& TagWriterBase<Self>::Location(WORD kind, const std::u16string& text)
 {
     PutU16(m_bytes, 0xF50D);
     PutU16(m_bytes, kind);
     Text(text);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId)
+template <typename Self>
+Self& TagWriterBase<Self>::LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId)
 {
     PutU16(m_bytes, 0xF556);
     PutU16(m_bytes, kind);
     Text(text);
     PutU32(m_bytes, objectId);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2)
+template <typename Self>
+Self& TagWriterBase<Self>::TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2)
 {
     PutU16(m_bytes, 0xF56D);
     PutU16(m_bytes, word);
     Text(text1);
     Text(text2);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker)
+template <typename Self>
+Self& TagWriterBase<Self>::EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker)
 {
     PutU16(m_bytes, 0xF578);
     PutU32(m_bytes, value);
     PutU16(m_bytes, marker);
     Text(text);
     PutU16(m_bytes, value2);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2)
+template <typename Self>
+Self& TagWriterBase<Self>::Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2)
 {
     PutU16(m_bytes, 0xF5A5);
     PutU32(m_bytes, value);
@@ -158,19 +170,21 @@ TagWriter& TagWriter::Gaiji(DWORD value, const std::u16string& text1, WORD value
     Text(text1);
     PutU16(m_bytes, value2);
     Text(text2);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker)
+template <typename Self>
+Self& TagWriterBase<Self>::MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker)
 {
     PutU16(m_bytes, 0xF5CB);
     Text(text1);
     PutU16(m_bytes, marker);
     Text(text2);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text)
+template <typename Self>
+Self& TagWriterBase<Self>::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text)
 {
     PutU16(m_bytes, 0xF5D1);
     PutU16(m_bytes, a);
@@ -178,26 +192,32 @@ TagWriter& TagWriter::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string
     PutU32(m_bytes, c);
     PutU16(m_bytes, d);
     Text(text);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::U16(WORD value)
+template <typename Self>
+Self& TagWriterBase<Self>::U16(WORD value)
 {
     PutU16(m_bytes, value);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::U32(DWORD value)
+template <typename Self>
+Self& TagWriterBase<Self>::U32(DWORD value)
 {
     PutU32(m_bytes, value);
-    return *this;
+    return self();
 }
 
-TagWriter& TagWriter::Raw(const Bytes& bytes)
+template <typename Self>
+Self& TagWriterBase<Self>::Raw(const Bytes& bytes)
 {
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    return *this;
+    return self();
 }
+
+template class TagWriterBase<TagWriter>;
+template class TagWriterBase<ObjectWriter>;
 
 ObjectWriter::ObjectWriter(DWORD id, WORD type) : m_id(id), m_type(type)
 {
@@ -218,7 +238,7 @@ ObjectWriter& ObjectWriter::StoredStream(const Bytes& stored, WORD flags)
     Tag(0xF505);
     Raw(stored);
     Tag(0xF506);
-    return *this;
+    return self();
 }
 
 Bytes ObjectWriter::End()

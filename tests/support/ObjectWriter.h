@@ -22,38 +22,43 @@ BYTE StreamKey(DWORD storedLength, BYTE keyBase);
 Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectType, int compressionLevel = 6);
 
 // Bytes of a sequence of tags and characters; every parameter in the layout the format gives it.
-class TagWriter {
+// Self is the writer class, so that calls chain on it.
+template <typename Self>
+class TagWriterBase {
 public:
     // A tag whose fixed parameter (0 to 4 bytes) is value, written in the width the tag table gives.
-    TagWriter& Tag(WORD code, DWORD value = 0);
+    Self& Tag(WORD code, DWORD value = 0);
     // A tag with a fixed parameter of more than 4 bytes.
-    TagWriter& Tag(WORD code, const Bytes& parameter);
+    Self& Tag(WORD code, const Bytes& parameter);
     // UTF-16 characters of a decoded stream.
-    TagWriter& Chars(const std::u16string& text);
-    TagWriter& IdList(WORD code, const std::vector<DWORD>& ids);
-    TagWriter& CountedText(WORD code, const std::u16string& text);
+    Self& Chars(const std::u16string& text);
+    Self& IdList(WORD code, const std::vector<DWORD>& ids);
+    Self& CountedText(WORD code, const std::u16string& text);
     // A counted text of byteLength bytes (possibly odd) taken from text.
-    TagWriter& CountedTextBytes(WORD code, const Bytes& text);
-    TagWriter& Location(WORD kind, const std::u16string& text);
-    TagWriter& LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId);
-    TagWriter& TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2);
-    TagWriter& EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker = 0xF516);
-    TagWriter& Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2);
-    TagWriter& MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker = 0xF555);
-    TagWriter& Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text);
-    TagWriter& U16(WORD value);
-    TagWriter& U32(DWORD value);
-    TagWriter& Raw(const Bytes& bytes);
+    Self& CountedTextBytes(WORD code, const Bytes& text);
+    Self& Location(WORD kind, const std::u16string& text);
+    Self& LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId);
+    Self& TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2);
+    Self& EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker = 0xF516);
+    Self& Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2);
+    Self& MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker = 0xF555);
+    Self& Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text);
+    Self& U16(WORD value);
+    Self& U32(DWORD value);
+    Self& Raw(const Bytes& bytes);
 
     const Bytes& bytes() const { return m_bytes; }
 
 protected:
     void Text(const std::u16string& text);
+    Self& self() { return static_cast<Self&>(*this); }
     Bytes m_bytes;
 };
 
+class TagWriter : public TagWriterBase<TagWriter> {};
+
 // One object: tag 0xF500 {id, type} first, End() appends 0xF501.
-class ObjectWriter : public TagWriter {
+class ObjectWriter : public TagWriterBase<ObjectWriter> {
 public:
     ObjectWriter(DWORD id, WORD type);
 
