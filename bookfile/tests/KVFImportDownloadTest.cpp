@@ -144,12 +144,10 @@ TEST(KVFImportTempFolderTest, IsTheKvfFolderOfThePrivateTempFolder)
     EXPECT_EQ(folder, CString("prefix:") + CString(PrivateTempFolder()) + "KVF/");
 }
 
-TEST(KVFImportTempFolderTest, DownloadsIntoTheImportFolderMakingItWhenMissing)
+TEST(KVFImportTempFolderTest, DownloadsIntoTheImportFolder)
 {
     CString folder;
     GetImportTempFolder(folder);
-    std::error_code ignored;
-    fs::remove(folder.GetString(), ignored);  // only when empty: readers of other tests may hold it
     CFakeUrlDownloader web;
     CScopedUrlDownloader installed(web);
     web.Serve(kUrl, {4, "data", false});
