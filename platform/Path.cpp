@@ -195,9 +195,15 @@ BOOL ResolvePathNoCase(const char* path, std::string* resolved)
         return FALSE;
     }
     std::string given(path);
-    if (Exists(given)) {
+    struct stat st;
+    if (::lstat(given.c_str(), &st) == 0) {
         *resolved = given;
         return TRUE;
+    }
+    // Only a missing name is worth a search; a folder we may not enter or a name too long is not.
+    if (errno != ENOENT) {
+        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+        return FALSE;
     }
     std::vector<std::string_view> parts = Components(given);
     std::string current = given.front() == '/' ? "/" : "";
