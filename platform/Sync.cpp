@@ -119,22 +119,28 @@ HANDLE CreateNamed(LPCSTR name, Make make)
         return make();
     }
     NameTable& names = Names();
-    std::lock_guard<std::mutex> guard(names.mutex);
-    auto it = names.objects.find(name);
-    if (it != names.objects.end() && it->second->TryAddRef()) {
-        if (dynamic_cast<T*>(it->second) == nullptr) {
-            it->second->Release();
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
+    CNamedObject* other = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(names.mutex);
+        auto it = names.objects.find(name);
+        if (it != names.objects.end() && it->second->TryAddRef()) {
+            if (T* existing = dynamic_cast<T*>(it->second)) {
+                SetLastError(ERROR_ALREADY_EXISTS);
+                return existing;
+            }
+            other = it->second;
+        } else {
+            T* object = make();
+            object->SetName(name);
+            names.objects[name] = object;
+            SetLastError(ERROR_SUCCESS);
+            return object;
         }
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return it->second;
     }
-    T* object = make();
-    object->SetName(name);
-    names.objects[name] = object;
-    SetLastError(ERROR_SUCCESS);
-    return object;
+    // Released outside the table's lock: it may be the last reference, whose destructor takes it.
+    other->Release();
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 template <class T>
