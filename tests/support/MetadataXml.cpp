@@ -43,9 +43,16 @@ void Element(std::string& out, const char* name, const std::string& text, const 
         return;
     out += "    <";
     out += name;
-    if (!reading.empty())
-        out += " reading=\"" + Escape(reading) + "\"";
-    out += ">" + Escape(text) + "</" + name + ">\n";
+    if (!reading.empty()) {
+        out += " reading=\"";
+        out += Escape(reading);
+        out += '"';
+    }
+    out += '>';
+    out += Escape(text);
+    out += "</";
+    out += name;
+    out += ">\n";
 }
 
 }  // namespace
@@ -93,13 +100,17 @@ std::vector<BYTE> EncodeXml(const std::string& utf8Text, XmlEncoding encoding)
         out.assign(utf8Text.begin(), utf8Text.end());
         break;
     case XmlEncoding::Utf8Bom:
-        out = {0xEF, 0xBB, 0xBF};
+        out.reserve(3 + utf8Text.size());
+        out.push_back(0xEF);
+        out.push_back(0xBB);
+        out.push_back(0xBF);
         out.insert(out.end(), utf8Text.begin(), utf8Text.end());
         break;
     case XmlEncoding::Utf16LeBom:
     case XmlEncoding::Utf16BeBom: {
         const bool little = encoding == XmlEncoding::Utf16LeBom;
-        out = little ? std::vector<BYTE>{0xFF, 0xFE} : std::vector<BYTE>{0xFE, 0xFF};
+        out.push_back(little ? 0xFF : 0xFE);
+        out.push_back(little ? 0xFE : 0xFF);
         for (char16_t unit : Utf8ToUtf16(utf8Text)) {
             BYTE lo = static_cast<BYTE>(unit & 0xFF);
             BYTE hi = static_cast<BYTE>(unit >> 8);
