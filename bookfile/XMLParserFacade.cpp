@@ -184,11 +184,14 @@ int CXMLParserFacade::CallWithCurrent(pugi::xml_node_struct* node, void* context
     const std::u16string name = NodeName(child);
     std::u16string value;
     const bool hasValue = NodeValue(child, value);
-    pugi::xml_node_struct* previous = m_current;
+    // The previous current node comes back also when the callback throws.
+    struct Restore {
+        pugi::xml_node_struct*& current;
+        pugi::xml_node_struct* previous;
+        ~Restore() { current = previous; }
+    } restore{m_current, m_current};
     m_current = node;
-    int result = callback(context, name.c_str(), hasValue ? value.c_str() : nullptr);
-    m_current = previous;
-    return result;
+    return callback(context, name.c_str(), hasValue ? value.c_str() : nullptr);
 }
 
 BOOL CXMLParserFacade::EnumChildren(void* context, XMLNodeCallback callback)
