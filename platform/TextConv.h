@@ -7,7 +7,8 @@
 // - UTF-16 to UTF-8: an unpaired surrogate becomes U+FFFD.
 // - Encoding to CP932: a character with no CP932 form, and an unpaired surrogate, becomes the
 //   default character '?' (WideCharToMultiByte: the caller's default character), and the
-//   used-default flag is set.
+//   used-default flag is set. As on Windows, a few characters take a near form instead and do not
+//   count as defaults (U+00A5 becomes '\', U+2014 becomes 0x815C, U+301C becomes 0x8160).
 #pragma once
 
 #include "platform/Types.h"

@@ -28,6 +28,9 @@ TEST(TextConvTest, Cp932RoundTripsJapaneseAndMarksWhatDoesNotConvert)
     EXPECT_EQ(Cp932ToUtf16("\\~"), u"\\~");
     EXPECT_EQ(Cp932ToUtf16("\x81\x60"), u"\uff5e");
     EXPECT_EQ(Utf8ToCp932("\xef\xbd\x9e"), "\x81\x60");
+    // Near forms, as Windows gives them, are no defaults.
+    EXPECT_EQ(Utf16ToCp932(u"\u301c\u2014", &used), "\x81\x60\x81\x5c");
+    EXPECT_FALSE(used);
     EXPECT_EQ(Cp932ToUtf8(kNihongoCp932), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
 }
 
