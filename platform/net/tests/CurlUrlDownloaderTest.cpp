@@ -73,7 +73,7 @@ TEST(CurlUrlDownloaderTest, DeliversOnlyCompleteHttpBodiesWithinItsLimits)
     server.Route("/stalls", Response("200 OK", "Content-Length: 100\r\n", "a few"), true);
 
     CCurlUrlDownloader standard;
-    CCurlUrlDownloader tight(SUrlDownloadLimits{2000, 1000, 1000});
+    CCurlUrlDownloader tight(SUrlDownloadLimits{2000, 2000, 1000});
 
     struct SCase {
         std::string url;
