@@ -345,7 +345,7 @@ Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& 
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, m_interpolation == InterpolationMode::NearestNeighbor ? CAIRO_FILTER_NEAREST
-                                                                                            : CAIRO_FILTER_BEST);
+                                                                                            : CAIRO_FILTER_GOOD);
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, src.x, src.y);
     cairo_matrix_scale(&m, double(src.width) / dest.width, double(src.height) / dest.height);
