@@ -268,6 +268,26 @@ bool HasInput(const Queue& queue, DWORD wakeMask)
     return false;
 }
 
+// The queue that holds the timers of a window of the calling thread, or the thread's own for a
+// null window; null (last error set) otherwise. Domain lock held.
+std::shared_ptr<Queue> TimerQueue(HWND hwnd)
+{
+    if (hwnd == nullptr) {
+        CurrentQueueLocked();
+        return t_queue.queue;
+    }
+    WindowRecord* record = FindWindow(hwnd);
+    if (record == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (record->queue->threadId != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return record->queue;
+}
+
 void RemoveTimersOf(Queue& queue, HWND hwnd)
 {
     std::erase_if(queue.timers, [hwnd](const Timer& timer) { return timer.hwnd == hwnd; });
@@ -684,16 +704,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<CWaitableObject*> objects(count);
-    for (DWORD i = 0; i < count; ++i) {
-        objects[i] = WaitDomain::AsWaitable(handles[i]);
-        if (objects[i] == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-    }
-    for (CWaitableObject* object : objects)
-        object->AddRef();
+    WaitDomain::WaitObjects objects;
+    if (!objects.Take(count, handles, waitAll != FALSE))
+        return WAIT_FAILED;
 
     DWORD self = GetCurrentThreadId();
     Deadline deadline = WaitDomain::DeadlineAfter(milliseconds);
@@ -704,7 +717,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         ++queue.waiting;
         for (;;) {
             queue.lastPoll = GetTickCount();
-            int index = count > 0 ? WaitDomain::TryAcquire(objects.data(), count, waitAll != FALSE, self) : -1;
+            int index = objects.TryAcquire(waitAll != FALSE, self);
             if (index >= 0) {
                 result = WAIT_OBJECT_0 + static_cast<DWORD>(index);
                 break;
@@ -724,30 +737,15 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         }
         --queue.waiting;
     }
-    for (CWaitableObject* object : objects)
-        object->Release();
     return result;
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
 {
     auto lock = WaitDomain::Lock();
-    std::shared_ptr<Queue> queue;
-    if (hwnd != nullptr) {
-        WindowRecord* record = FindWindow(hwnd);
-        if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        if (record->queue->threadId != GetCurrentThreadId()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return 0;
-        }
-        queue = record->queue;
-    } else {
-        CurrentQueueLocked();
-        queue = t_queue.queue;
-    }
+    std::shared_ptr<Queue> queue = TimerQueue(hwnd);
+    if (!queue)
+        return 0;
     DWORD interval = std::clamp<DWORD>(elapse, kMinTimerMs, kMaxTimerMs);
     Timer timer{hwnd, idEvent, interval, Clock::now() + std::chrono::milliseconds(interval), timerProc};
     auto existing = std::find_if(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) {
@@ -776,18 +774,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
 BOOL KillTimer(HWND hwnd, UINT_PTR idEvent)
 {
     auto lock = WaitDomain::Lock();
-    std::shared_ptr<Queue> queue;
-    if (hwnd != nullptr) {
-        WindowRecord* record = FindWindow(hwnd);
-        if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        queue = record->queue;
-    } else {
-        CurrentQueueLocked();
-        queue = t_queue.queue;
-    }
+    std::shared_ptr<Queue> queue = TimerQueue(hwnd);
+    if (!queue)
+        return FALSE;
     size_t removed = std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == idEvent; });
     if (removed == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -235,23 +234,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<CWaitableObject*> objects(count);
-    for (DWORD i = 0; i < count; ++i) {
-        objects[i] = WaitDomain::AsWaitable(handles[i]);
-        if (objects[i] == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        for (DWORD j = 0; waitAll && j < i; ++j) {
-            if (objects[j] == objects[i]) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return WAIT_FAILED;
-            }
-        }
-    }
-    // The wait keeps the objects alive even when another thread closes their handles meanwhile.
-    for (CWaitableObject* object : objects)
-        object->AddRef();
+    WaitDomain::WaitObjects objects;
+    if (!objects.Take(count, handles, waitAll != FALSE))
+        return WAIT_FAILED;
 
     DWORD self = GetCurrentThreadId();
     WaitDomain::Deadline deadline = WaitDomain::DeadlineAfter(milliseconds);
@@ -259,7 +244,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     {
         auto lock = WaitDomain::Lock();
         for (;;) {
-            int index = WaitDomain::TryAcquire(objects.data(), count, waitAll != FALSE, self);
+            int index = objects.TryAcquire(waitAll != FALSE, self);
             if (index >= 0) {
                 result = WAIT_OBJECT_0 + static_cast<DWORD>(index);
                 break;
@@ -269,8 +254,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             WaitDomain::WaitUntil(lock, deadline);
         }
     }
-    for (CWaitableObject* object : objects)
-        object->Release();
     return result;
 }
 

@@ -1,6 +1,10 @@
 // The lock and condition shared by the layer's waitable objects and message queues.
 #include "platform/WaitDomain.h"
 
+#include "platform/Errors.h"
+
+#include <algorithm>
+
 namespace WaitDomain {
 
 namespace {
@@ -48,20 +52,46 @@ CWaitableObject* AsWaitable(HANDLE handle)
     return dynamic_cast<CWaitableObject*>(handle);
 }
 
-int TryAcquire(CWaitableObject* const* objects, DWORD count, bool waitAll, DWORD threadId)
+WaitObjects::~WaitObjects()
 {
+    for (CWaitableObject* object : m_objects)
+        object->Release();
+}
+
+bool WaitObjects::Take(DWORD count, const HANDLE* handles, bool waitAll)
+{
+    for (DWORD i = 0; i < count; ++i) {
+        CWaitableObject* object = AsWaitable(handles[i]);
+        if (object == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        if (waitAll && std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        object->AddRef();
+        m_objects.push_back(object);
+    }
+    return true;
+}
+
+int WaitObjects::TryAcquire(bool waitAll, DWORD threadId)
+{
+    if (m_objects.empty())
+        return -1;
     if (waitAll) {
-        for (DWORD i = 0; i < count; ++i) {
-            if (!objects[i]->IsSignalledFor(threadId))
+        for (CWaitableObject* object : m_objects) {
+            if (!object->IsSignalledFor(threadId))
                 return -1;
         }
-        for (DWORD i = 0; i < count; ++i)
-            objects[i]->Acquire(threadId);
+        for (CWaitableObject* object : m_objects)
+            object->Acquire(threadId);
         return 0;
     }
-    for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->IsSignalledFor(threadId)) {
-            objects[i]->Acquire(threadId);
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        if (m_objects[i]->IsSignalledFor(threadId)) {
+            m_objects[i]->Acquire(threadId);
             return static_cast<int>(i);
         }
     }

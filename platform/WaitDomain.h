@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // A kernel object that a wait function can wait on. Both operations are called with the domain
 // lock held.
@@ -36,9 +37,25 @@ bool HasPassed(const Deadline& deadline);
 // The waitable object a handle names, or null (also for a null or invalid handle).
 CWaitableObject* AsWaitable(HANDLE handle);
 
-// With the lock held: the index of the object that satisfies the wait, after taking it (0 when
-// all are taken together), or -1 when the wait is not satisfied.
-int TryAcquire(CWaitableObject* const* objects, DWORD count, bool waitAll, DWORD threadId);
+// The objects of one wait, checked and kept alive for as long as it lasts (even when another
+// thread closes their handles meanwhile).
+class WaitObjects {
+public:
+    WaitObjects() = default;
+    WaitObjects(const WaitObjects&) = delete;
+    WaitObjects& operator=(const WaitObjects&) = delete;
+    ~WaitObjects();
+
+    // False, with the last error set, when a handle names no waitable object or a wait-all names
+    // one object twice.
+    bool Take(DWORD count, const HANDLE* handles, bool waitAll);
+    // With the lock held: the index of the object that satisfies the wait, after taking it (0 when
+    // all are taken together), or -1 when the wait is not satisfied (also without objects).
+    int TryAcquire(bool waitAll, DWORD threadId);
+
+private:
+    std::vector<CWaitableObject*> m_objects;
+};
 
 // The message queue of a thread made by the layer exists before the thread runs, so that thread
 // messages posted right after its creation are kept; it ends with the thread (its windows
