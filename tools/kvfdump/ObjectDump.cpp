@@ -1,0 +1,296 @@
+// The object dump of kvfdump.
+#include "tools/kvfdump/ObjectDump.h"
+
+#include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFObjectInfo.h"
+#include "bookfile/KVFPage.h"
+#include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFTag.h"
+#include "tools/kvfdump/JsonWriter.h"
+
+#include <string>
+
+namespace {
+
+DWORD LoadU32(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
+WORD LoadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+const char* ClassOfType(WORD type)
+{
+    switch (type) {
+    case 1: return "CKVFPageTree";
+    case 2: return "CKVFPage";
+    case 3: case 4: return "CKVFHeaderFooter";
+    case 5: return "CKVFPageAtr";
+    case 6: return "CKVFBlock";
+    case 7: return "CKVFBlockAtr";
+    case 8: return "CKVFMiniPage";
+    case 9: return "CKVFBlockList";
+    case 10: return "CKVFText";
+    case 11: return "CKVFTextAtr";
+    case 12: return "CKVFImage";
+    case 13: return "CKVFCanvas";
+    case 14: return "CKVFParagraphAtr";
+    case 17: return "CKVFImageStream";
+    case 18: return "CKVFImport";
+    case 19: return "CKVFButton";
+    case 20: return "CKVFWindow";
+    case 21: return "CKVFPopUpWin";
+    case 22: return "CKVFSound";
+    case 23: case 30: return "CKVFPlaneStream";
+    case 25: return "CKVFFont";
+    case 26: return "CKVFObjectInfo";
+    case 28: return "CKVFBookAtr";
+    case 29: return "CKVFSimpleText";
+    default: return nullptr;
+    }
+}
+
+// The type named by the object's first tag; 0 when it cannot be read.
+WORD ReadObjectType(CKVFReader& reader, DWORD id)
+{
+    CKVFReaderLock lock(&reader);
+    CKVFObjectAccess* access = reader.OpenObjectAccess(id);
+    if (!access)
+        return 0;
+    tagKVFTag tag;
+    WORD type = 0;
+    if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == 0xF500 && tag.GetParam())
+        type = LoadU16(static_cast<const BYTE*>(tag.GetParam()) + 4);
+    tag.FreeParameter();
+    reader.FreeObjectAccess(access);
+    return type;
+}
+
+void WriteIdList(JsonWriter& json, const char* key, const KVFObjectIdList* list)
+{
+    if (!list)
+        return;
+    json.Key(key).BeginArray();
+    for (WORD i = 0; i < list->count; ++i)
+        json.Number(list->Ids()[i]);
+    json.EndArray();
+}
+
+void WritePageAtr(JsonWriter& json, const CKVFPageAtr& atr)
+{
+    json.Key("setBits").Number(atr.m_setBits);
+    const struct {
+        const char* name;
+        DWORD value;
+    } fields[] = {
+        {"topMargin", atr.m_topMargin}, {"headerHeight", atr.m_headerHeight}, {"headerGap", atr.m_headerGap},
+        {"oddLeftMargin", atr.m_oddLeftMargin}, {"evenLeftMargin", atr.m_evenLeftMargin},
+        {"textHeight", atr.m_textHeight}, {"textWidth", atr.m_textWidth}, {"footerOffset", atr.m_footerOffset},
+        {"footerHeight", atr.m_footerHeight}, {"directionCode", atr.m_directionCode},
+        {"blankPageStyle", atr.m_blankPageStyle}, {"spreadCode", atr.m_spreadCode},
+        {"showOrderOptions", atr.m_showOrderOptions}, {"oddHeaderId", atr.m_oddHeaderId},
+        {"evenHeaderId", atr.m_evenHeaderId}, {"oddFooterId", atr.m_oddFooterId},
+        {"evenFooterId", atr.m_evenFooterId},
+    };
+    for (const auto& f : fields)
+        json.Key(f.name).Number(f.value);
+    if (atr.m_pBackground) {
+        json.Key("background").BeginObject();
+        json.Key("mode").Number(atr.m_pBackground->mode());
+        json.Key("imageId").Number(atr.m_pBackground->imageId());
+        json.EndObject();
+    }
+    json.Key("showOrder").BeginArray();
+    for (POSITION pos = atr.m_showOrderList.GetHeadPosition(); pos;) {
+        const CKVFShowOrder& step = atr.m_showOrderList.GetNext(pos);
+        json.BeginObject().Key("tag").Number(step.code).Key("value").Number(step.value).EndObject();
+    }
+    json.EndArray();
+}
+
+// The characters of a decoded text stream, tags left out.
+void WriteStreamText(JsonWriter& json, const CKVFStream& stream)
+{
+    CKVFBufStreamAccess access(stream.m_pData, stream.m_decodedLength);
+    std::u16string text;
+    DWORD tags = 0;
+    bool whole = true;
+    while (access.m_position < access.m_size) {
+        tagKVFTag unit;
+        if (!access.ReadTag(&unit, nullptr, nullptr)) {
+            whole = false;
+            break;
+        }
+        if (unit.size == -1)
+            text.push_back(static_cast<char16_t>(unit.code));
+        else
+            ++tags;
+    }
+    json.Key("text").String(text);
+    json.Key("tags").Number(tags);
+    if (!whole)
+        json.Key("textError").String("a unit of the stream does not decode");
+}
+
+void WriteToc(JsonWriter& json, const CKVFStream& stream)
+{
+    const BYTE* data = stream.m_pData;
+    DWORD length = stream.m_decodedLength;
+    if (!data || length < 4)
+        return;
+    DWORD count = LoadU32(data);
+    uint64_t at = 4 + 4 * uint64_t(count);
+    json.Key("tableOfContents").BeginArray();
+    for (DWORD i = 0; i < count && at + 10 <= length; ++i) {
+        DWORD pageId = LoadU32(data + at), objectId = LoadU32(data + at + 4);
+        WORD titleBytes = LoadU16(data + at + 8);
+        at += 10;
+        if (at + titleBytes > length)
+            break;
+        std::u16string title;
+        for (WORD b = 0; b + 1 < titleBytes; b += 2)
+            title.push_back(static_cast<char16_t>(LoadU16(data + at + b)));
+        at += titleBytes;
+        json.BeginObject().Key("pageId").Number(pageId).Key("objectId").Number(objectId);
+        json.Key("title").String(title).EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteObjectInfo(JsonWriter& json, CKVFObjectInfo& info)
+{
+    if (info.GetContentType() == KVF_CONTENT_PAGE_POSITIONS) {
+        json.Key("pagePositions").BeginArray();
+        for (DWORD i = 0; const KVFPageEntry* entry = info.GetPageEntry(i); ++i)
+            json.BeginObject().Key("pageId").Number(entry->pageId).Key("screens").Number(entry->screens).EndObject();
+        json.EndArray();
+    } else {
+        json.Key("subPageStarts").BeginArray();
+        const BYTE* extra = nullptr;
+        for (DWORD i = 0; const KVFSubPageEntry* entry = info.GetSubPageEntry(i, &extra); ++i) {
+            json.BeginObject().Key("objectId").Number(entry->objectId).Key("innerObjectId").Number(entry->innerObjectId);
+            json.Key("charOffset").Number(entry->charOffset).Key("extraBytes").Number(entry->extraLength).EndObject();
+        }
+        json.EndArray();
+    }
+}
+
+void WriteStream(JsonWriter& json, CKVFObject& object)
+{
+    CKVFStream* stream = object.GetStreamPart();
+    if (!stream)
+        return;
+    json.Key("stream").BeginObject();
+    json.Key("flags").Number(stream->m_streamFlags);
+    json.Key("storedLength").Number(stream->m_storedLength);
+    if (stream->IsLoaded()) {
+        json.Key("decodedLength").Number(stream->m_decodedLength);
+        switch (object.m_type) {
+        case KVF_TYPE_PAGE:
+        case KVF_TYPE_WINDOW:
+        case KVF_TYPE_HEADER:
+        case KVF_TYPE_FOOTER:
+        case KVF_TYPE_MINI_PAGE:
+        case KVF_TYPE_BLOCK:
+        case KVF_TYPE_BLOCK_LIST:
+        case KVF_TYPE_TEXT:
+        case KVF_TYPE_CANVAS:
+        case KVF_TYPE_SIMPLE_TEXT:
+            WriteStreamText(json, *stream);
+            break;
+        case KVF_TYPE_TOC:
+            WriteToc(json, *stream);
+            break;
+        default:
+            break;
+        }
+    }
+    json.EndObject();
+}
+
+void WriteObject(JsonWriter& json, CKVFObject& object)
+{
+    json.Key("infoLink").Number(object.m_infoLink);
+    switch (object.m_type) {
+    case KVF_TYPE_BOOK_ATR: {
+        const auto& book = static_cast<const CKVFBookAtr&>(object);
+        json.Key("pageTreeId").Number(book.m_pageTreeId);
+        json.Key("showOrderOptions").Number(book.m_showOrderOptions);
+        json.Key("rubyAlignment").Number(book.m_rubyAlignment);
+        json.Key("rubyOverhang").Number(book.m_rubyOverhang);
+        json.Key("emphasisDotPosition").Number(book.m_emphasisDotPosition);
+        json.Key("emphasisLinePosition").Number(book.m_emphasisLinePosition);
+        json.Key("emphasisLineMode").Number(book.m_emphasisLineMode);
+        json.Key("embeddedFontIds").BeginArray();
+        for (DWORD id : book.m_embeddedFontIds)
+            json.Number(id);
+        json.EndArray();
+        break;
+    }
+    case KVF_TYPE_PAGE_TREE:
+        WriteIdList(json, "pageIds", static_cast<const CKVFPageTree&>(object).m_pPageIds);
+        break;
+    case KVF_TYPE_PAGE_ATR:
+        WritePageAtr(json, static_cast<const CKVFPageAtr&>(object));
+        break;
+    case KVF_TYPE_PAGE:
+    case KVF_TYPE_WINDOW: {
+        const auto& page = static_cast<const CKVFPage&>(object);
+        WritePageAtr(json, page);
+        json.Key("parentPageTreeId").Number(page.m_parentPageTreeId);
+        json.Key("attributeLink").Number(page.m_attributeLink);
+        WriteIdList(json, "containedObjects", page.m_pContainedObjects);
+        break;
+    }
+    case KVF_TYPE_OBJECT_INFO:
+        WriteObjectInfo(json, static_cast<CKVFObjectInfo&>(object));
+        break;
+    default:
+        break;
+    }
+    WriteStream(json, object);
+}
+
+} // namespace
+
+void WriteObjectsJson(CKVFReader& reader, JsonWriter& json)
+{
+    const tagKVFObjectTable* table = reader.m_pObjectTable;
+    DWORD count = table ? table->count : 0;
+    json.Key("objectTable").BeginArray();
+    for (DWORD i = 0; i < count; ++i) {
+        const KVFObjectTableEntry& e = table->entries[i];
+        json.BeginObject().Key("id").Number(e.id).Key("offset").Number(e.offset).Key("size").Number(e.size);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("objects").BeginArray();
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD id = table->entries[i].id;
+        WORD type = ReadObjectType(reader, id);
+        json.BeginObject().Key("id").Number(id).Key("type").Number(type);
+        const char* className = ClassOfType(type);
+        if (className)
+            json.Key("class").String(className);
+        CKVFObject* object = reader.GetObject(id, KVF_LOAD_ALL);
+        if (object)
+            WriteObject(json, *object);
+        else
+            json.Key("error").String(className ? "the object does not load" : "the reader does not build this type");
+        reader.ReleaseObject(object);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+BOOL DumpBookObjects(const char* path, JsonWriter& json)
+{
+    json.BeginObject();
+    json.Key("file").String(path);
+    CKVFReader reader;
+    const BOOL opened = reader.Open(path, TRUE);
+    if (opened)
+        WriteObjectsJson(reader, json);
+    else
+        json.Key("error").String("the file does not open as a book with a valid object table");
+    json.EndObject();
+    return opened;
+}

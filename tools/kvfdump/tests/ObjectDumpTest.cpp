@@ -1,0 +1,50 @@
+#include "tools/kvfdump/ObjectDump.h"
+
+#include "tools/kvfdump/JsonWriter.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ObjectDumpTest, ListsTheTableAndEachObjectWithItsTextStream)
+{
+    TagWriter content;
+    content.Chars(u"ab").Tag(0xF5A2).Tag(0xF521, 4).CountedText(0xF516, u"ruby").Chars(u"c");
+    ObjectWriter page(8, 2);
+    page.Tag(0xF525, 500).Stream(content.bytes(), 0x300, 0x35);
+    ObjectWriter tree(7, 1);
+    tree.IdList(0xF55C, {8});
+    Bytes toc;
+    PutU32(toc, 1);
+    PutU32(toc, 0);
+    PutU32(toc, 8);
+    PutU32(toc, 0);
+    PutU16(toc, 4);
+    Bytes title = Utf16Bytes(u"Go");
+    toc.insert(toc.end(), title.begin(), title.end());
+    ObjectWriter contents(9, 30);
+    contents.Stream(toc, 0x100, 0x35);
+    ObjectWriter unknown(10, 15);
+
+    BookBuilder builder;
+    builder.fileHeader.keyWord = 0x35;
+    for (ObjectWriter* w : {&page, &tree, &contents, &unknown})
+        builder.AddObject(w->id(), w->End());
+    TestFolder folder;
+    std::string path = folder.File("book.kvf");
+    builder.WriteTo(path);
+
+    JsonWriter json;
+    ASSERT_TRUE(DumpBookObjects(path.c_str(), json));
+    const std::string& text = json.Text();
+    for (const char* expected : {"\"objectTable\"", "\"class\": \"CKVFPage\"", "\"textHeight\": 500",
+                                 "\"text\": \"abc\"", "\"tags\": 3", "\"pageIds\"", "\"title\": \"Go\"",
+                                 "\"error\": \"the reader does not build this type\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    JsonWriter broken;
+    EXPECT_FALSE(DumpBookObjects(folder.File("missing.kvf").c_str(), broken));
+}
