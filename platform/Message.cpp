@@ -113,7 +113,7 @@ Queue& CurrentQueueLocked()
     return *slot;
 }
 
-WindowRecord* FindWindow(HWND hwnd)
+WindowRecord* FindWindowRecord(HWND hwnd)
 {
     auto it = Reg().windows.find(hwnd);
     return it != Reg().windows.end() ? &it->second : nullptr;
@@ -149,7 +149,7 @@ void HandleOneSent(Lock& lock, Queue& queue)
     std::shared_ptr<SentMessage> sent = queue.sent.front();
     queue.sent.pop_front();
     sent->taken = true;
-    WindowRecord* record = FindWindow(sent->hwnd);
+    WindowRecord* record = FindWindowRecord(sent->hwnd);
     CMessageWindow* window = record != nullptr && record->queue.get() == &queue ? record->window : nullptr;
     // Inside a handler the thread is not waiting for messages, whatever call it came from.
     int waiting = queue.waiting;
@@ -179,7 +179,7 @@ bool MatchesWindow(HWND hwnd, HWND filter)
     return hwnd == filter;
 }
 
-bool IsValidFilter(HWND filter) { return filter == nullptr || filter == ThreadMessagesOnly() || FindWindow(filter); }
+bool IsValidFilter(HWND filter) { return filter == nullptr || filter == ThreadMessagesOnly() || FindWindowRecord(filter); }
 
 // Takes (or with remove false, copies) the next message that passes the filter: posted messages in
 // order, then WM_QUIT, then a due timer. Domain lock held.
@@ -276,7 +276,7 @@ std::shared_ptr<Queue> TimerQueue(HWND hwnd)
         CurrentQueueLocked();
         return t_queue.queue;
     }
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -358,7 +358,7 @@ BOOL PostToQueue(Lock& lock, const std::shared_ptr<Queue>& queue, HWND hwnd, UIN
 bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, LRESULT* result)
 {
     auto lock = WaitDomain::Lock();
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -455,7 +455,7 @@ CMessageWindow::~CMessageWindow()
     if (m_hWnd == nullptr)
         return;
     auto lock = WaitDomain::Lock();
-    WindowRecord* record = FindWindow(m_hWnd);
+    WindowRecord* record = FindWindowRecord(m_hWnd);
     if (record != nullptr && record->window == this) {
         RemoveTimersOf(*record->queue, m_hWnd);
         Reg().windows.erase(m_hWnd);
@@ -481,7 +481,7 @@ BOOL CMessageWindow::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 CMessageWindow* CMessageWindow::FromHandle(HWND hwnd)
 {
     auto lock = WaitDomain::Lock();
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     return record != nullptr ? record->window : nullptr;
 }
 
@@ -509,13 +509,13 @@ LRESULT CMessageWindow::WindowProc(UINT message, WPARAM, LPARAM)
 BOOL IsWindow(HWND hwnd)
 {
     auto lock = WaitDomain::Lock();
-    return FindWindow(hwnd) != nullptr ? TRUE : FALSE;
+    return FindWindowRecord(hwnd) != nullptr ? TRUE : FALSE;
 }
 
 BOOL DestroyWindow(HWND hwnd)
 {
     auto lock = WaitDomain::Lock();
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     if (record == nullptr || record->destroying) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -529,7 +529,7 @@ BOOL DestroyWindow(HWND hwnd)
     lock.unlock();
     window->WindowProc(WM_DESTROY, 0, 0);
     lock.lock();
-    record = FindWindow(hwnd);
+    record = FindWindowRecord(hwnd);
     if (record != nullptr) {
         RemoveTimersOf(*record->queue, hwnd);
         Reg().windows.erase(hwnd);
@@ -546,7 +546,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
     if (processId != nullptr)
         *processId = static_cast<DWORD>(getpid());
     auto lock = WaitDomain::Lock();
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     return record != nullptr ? record->queue->threadId : 0;
 }
 
@@ -557,7 +557,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         CurrentQueueLocked();
         return PostToQueue(lock, t_queue.queue, nullptr, message, wParam, lParam);
     }
-    WindowRecord* record = FindWindow(hwnd);
+    WindowRecord* record = FindWindowRecord(hwnd);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -683,7 +683,7 @@ LRESULT DispatchMessage(const MSG* msg)
     }
     if (msg->hwnd == nullptr)
         return 0;
-    WindowRecord* record = FindWindow(msg->hwnd);
+    WindowRecord* record = FindWindowRecord(msg->hwnd);
     if (record == nullptr || record->queue->threadId != GetCurrentThreadId()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
