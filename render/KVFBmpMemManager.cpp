@@ -2,6 +2,7 @@
 // its fallbacks, private fonts, and measuring and drawing glyphs in vertical writing.
 #include "render/KVFBmpMemManager.h"
 
+#include "platform/Exception.h"
 #include "render/GlyphOrientation.h"
 
 #include <cstring>
@@ -72,12 +73,12 @@ std::u16string utf16Of(const char* text)
 } // namespace
 
 CKVFBmpMemManager::CKVFBmpMemManager(IEBookView* owner)
-    : m_view(owner), m_format(gfx::StringFormat::GenericTypographic()), m_fontCache(10)
+    : m_view(owner), m_format(gfx::StringFormat::GenericTypographic()), m_embeddedFontIds(10), m_fontCache(10)
 {
     m_fontCache.InitHashTable(kFontCacheBuckets);
     m_scratch = gfx::Bitmap::Create(10, 10);
     if (!m_scratch)
-        throw std::bad_alloc();
+        AfxThrowMemoryException();
     SelectDefaultFont();
     SelectDefaultPen();
     SelectDefaultBrush();
@@ -117,8 +118,9 @@ BOOL CKVFBmpMemManager::LookupFontCache(const SRenderFont* record, const SRender
     const CStringX<CStringXTraitsW> key(faceText(record->face).c_str());
     tagFontCacheInfo* found = nullptr;
     if (m_fontCache.Lookup(key, found) && found) {
+        // An entry whose face never resolved is pending again rather than a hit without a family.
         *entry = found;
-        return TRUE;
+        return found->family != nullptr;
     }
     found = new tagFontCacheInfo();
     m_fontCache.SetAt(key, found);
@@ -208,6 +210,19 @@ void CKVFBmpMemManager::ClearFontCache()
 BOOL CKVFBmpMemManager::AddMemoryFont(const void* data, size_t length)
 {
     return m_privateFonts.AddMemoryFont(data, length) == gfx::Status::Ok;
+}
+
+BOOL CKVFBmpMemManager::OfferEmbeddedFont(DWORD objectId, const WCHAR* face, const void* data, size_t length)
+{
+    if (m_embeddedFontIds.Find(objectId))
+        return TRUE;
+    if (!data)
+        return FALSE;
+    BOOL available = TRUE;
+    if (!face || !m_privateFonts.FindFamily(faceText(face)))
+        available = AddMemoryFont(data, length);
+    m_embeddedFontIds.AddTail(objectId);
+    return available;
 }
 
 BOOL CKVFBmpMemManager::FindSubstituteFace(const char* face, char family[32], BYTE* charset)

@@ -51,6 +51,10 @@ public:
     // font is current, else 1.
     int DrawGlyph(gfx::Bitmap* target, WCHAR code, gfx::RectF* rect, float angle, float* ascentOut);
     BOOL AddMemoryFont(const void* data, size_t length);
+    // The font object part of offering a book's embedded font: once per object id, the data is
+    // added unless the face already resolves in the private collection; TRUE when the face is
+    // available. Without data FALSE, and the id is not recorded.
+    BOOL OfferEmbeddedFont(DWORD objectId, const WCHAR* face, const void* data, size_t length);
     BOOL IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR* face);
     // The installed family that stands in for a face (UTF-8); family receives at most 31
     // bytes and a terminator.
@@ -151,6 +155,7 @@ private:
     std::shared_ptr<gfx::FontFamily> m_family;
     gfx::StringFormat m_format;
     SRenderFont* m_fontRecord = nullptr;
+    CList<DWORD, DWORD> m_embeddedFontIds;
     tagFontCacheInfo* m_cacheEntry = nullptr;
     CMap<CStringX<CStringXTraitsW>, const WCHAR*, tagFontCacheInfo*, tagFontCacheInfo*> m_fontCache;
     std::unique_ptr<gfx::Bitmap> m_scratch;

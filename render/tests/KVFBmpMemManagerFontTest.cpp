@@ -155,13 +155,34 @@ TEST_F(FontTest, FontFromMemoryIsSelectedByItsJapaneseName)
 {
     std::ifstream in("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", std::ios::binary);
     ASSERT_TRUE(in);
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> data(size_t(in.seekg(0, std::ios::end).tellg()));
+    in.seekg(0).read(data.data(), std::streamsize(data.size()));
     ASSERT_TRUE(manager.AddMemoryFont(data.data(), data.size()));
     EXPECT_FALSE(manager.AddMemoryFont(data.data(), 100));
     SRenderFont f = record(u"IPAゴシック", 20);
     ASSERT_TRUE(manager.SelectFont(&f, TRUE));
     EXPECT_EQ(familyOf(manager), u"IPAゴシック");
     EXPECT_TRUE(manager.IsJapaneseFont);
+}
+
+TEST_F(FontTest, EmbeddedFontIsOfferedOncePerObject)
+{
+    const char junk[] = "not a font at all";
+    EXPECT_FALSE(manager.OfferEmbeddedFont(7, u"Book Face", nullptr, 0));
+    EXPECT_FALSE(manager.OfferEmbeddedFont(7, u"Book Face", junk, sizeof junk));
+    // Recorded although it failed: not offered again.
+    EXPECT_TRUE(manager.OfferEmbeddedFont(7, u"Book Face", junk, sizeof junk));
+}
+
+TEST_F(FontTest, TheProgramsFamiliesAreAvailable)
+{
+    for (const char16_t* face : {u"IWA明-中細N-eb", u"IWA明-中細-eb", u"IWA明-中細I-eb", u"IWAゴ-中N-eb",
+                                 u"Dutch801 Rm BT", u"Swis721 BT", u"Courier10 BT"}) {
+        SRenderFont f = record(face, 16);
+        ASSERT_TRUE(manager.SelectFont(&f, TRUE));
+        EXPECT_EQ(familyOf(manager), face);
+        EXPECT_TRUE(manager.IsGlyphDrawable(u'A', int(std::u16string(face).size() * 2), face));
+    }
 }
 
 TEST_F(FontTest, SubstituteFaceNamesAnInstalledFamily)

@@ -59,7 +59,8 @@ TEST(GlyphTest, FontFromMemoryIsFoundByItsJapaneseName)
 {
     std::ifstream in("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", std::ios::binary);
     ASSERT_TRUE(in);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes(size_t(in.seekg(0, std::ios::end).tellg()));
+    in.seekg(0).read(bytes.data(), std::streamsize(bytes.size()));
     PrivateFontCollection collection;
     EXPECT_EQ(collection.AddMemoryFont(bytes.data(), bytes.size()), Status::Ok);
     EXPECT_TRUE(collection.FindFamily(u"IPAゴシック"));
