@@ -489,18 +489,10 @@ void CWaveOutBase::OnWavePlay(WPARAM wParam, LPARAM lParam)
 
 CWaveOutBase::EPassEnd CWaveOutBase::PlayPass(bool* queuedAny)
 {
+    EPassEnd end = kPassFailed;
     while (m_nState == kStatePlaying) {
-        HANDLE slotWaits[2] = {m_hStopEvent, m_hBufferSemaphore};
-        DWORD woken = WaitForMultipleObjects(2, slotWaits, FALSE, INFINITE);
-        if (woken == WAIT_OBJECT_0) {
-            waveOutReset(m_hWaveOut);
-            m_nState = kStateOpen;
-            return kPassStopped;
-        }
-        if (woken != WAIT_OBJECT_0 + 1) {
-            CloseDeviceAndSource();
-            return kPassFailed;
-        }
+        if (!WaitInPass(m_hBufferSemaphore, &end))
+            return end;
         ++m_lOutstanding;
         EFill fill = FillNextBuffer();
         if (fill == kFillFailed) {
@@ -517,23 +509,31 @@ CWaveOutBase::EPassEnd CWaveOutBase::PlayPass(bool* queuedAny)
         // The source is exhausted: the pass ends when every queued buffer has come back. The
         // count is looked at, not only the idle event, since that may be left over from a moment
         // when the device had caught up with the queue.
-        while (m_lOutstanding > 0) {
-            HANDLE endWaits[2] = {m_hStopEvent, m_hIdleEvent};
-            woken = WaitForMultipleObjects(2, endWaits, FALSE, INFINITE);
-            if (woken == WAIT_OBJECT_0) {
-                waveOutReset(m_hWaveOut);
-                m_nState = kStateOpen;
-                return kPassStopped;
-            }
-            if (woken != WAIT_OBJECT_0 + 1) {
-                CloseDeviceAndSource();
-                return kPassFailed;
-            }
-        }
+        while (m_lOutstanding > 0)
+            if (!WaitInPass(m_hIdleEvent, &end))
+                return end;
         m_nState = kStateOpen;
         return kPassPlayed;
     }
-    return kPassFailed;
+    return end;
+}
+
+// Waits for the object or the stop event; false when the pass has ended, and how.
+bool CWaveOutBase::WaitInPass(HANDLE object, EPassEnd* end)
+{
+    HANDLE waits[2] = {m_hStopEvent, object};
+    DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1)
+        return true;
+    if (woken == WAIT_OBJECT_0) {
+        waveOutReset(m_hWaveOut);
+        m_nState = kStateOpen;
+        *end = kPassStopped;
+    } else {
+        CloseDeviceAndSource();
+        *end = kPassFailed;
+    }
+    return false;
 }
 
 void CWaveOutBase::GiveBackSlot()

@@ -108,6 +108,7 @@ private:
     BOOL SkipSource(DWORD size);
     BOOL SkipId3v2(BYTE majorVersion);
     EPassEnd PlayPass(bool* queuedAny);
+    bool WaitInPass(HANDLE object, EPassEnd* end);
     EFill FillNextBuffer();
     BOOL TrimId3v1(BYTE* buffer, DWORD* length);
     void GiveBackSlot();

@@ -69,24 +69,27 @@ TEST_F(WaveOutBufferTest, PlaysMpegAudioStreamsAndPostsTheEndNoticeAfterStop)
     EXPECT_TRUE(player->IsOpen());
 }
 
-TEST_F(WaveOutBufferTest, EndlessRepeatOfAFailingSourceEnds)
+// Every pass of this source fails its second buffer's read. Finite repeats go on with the next
+// pass; an endless repeat ends instead of reopening the source again and again.
+TEST_F(WaveOutBufferTest, ASourceThatFailsEveryPassEndsTheLoop)
 {
-    // Every pass fails its second buffer's read.
-    streams.Add(4, ToneMp3(), 1500);
-    ASSERT_EQ(1, player->Open("book.kvf", 4, kMpegStream, 1024, 4));
-    ASSERT_EQ(1, player->Play(0, window.GetSafeHwnd()));
-    EXPECT_EQ(1, window.WaitForDone(1));
-    EXPECT_FALSE(player->IsPlaying());
-}
-
-TEST_F(WaveOutBufferTest, FiniteRepeatsGoOnAfterAFailedPass)
-{
-    streams.Add(4, ToneMp3(), 1500);
-    ASSERT_EQ(1, player->Open("book.kvf", 4, kMpegStream, 1024, 4));
-    ASSERT_EQ(1, player->Play(3, window.GetSafeHwnd()));
-    EXPECT_EQ(1, window.WaitForDone(1));
-    // Three passes, and the source reopened at the end.
-    EXPECT_EQ(4, streams.Opens());
+    struct SCase {
+        UINT repeatCount;
+        int opens;
+    };
+    const SCase cases[] = {{0, 2}, {3, 4}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.repeatCount);
+        streams.Add(4, ToneMp3(), 1500);
+        int opensBefore = streams.Opens();
+        int done = window.Done();
+        ASSERT_EQ(1, player->Open("book.kvf", 4, kMpegStream, 1024, 4));
+        ASSERT_EQ(1, player->Play(c.repeatCount, window.GetSafeHwnd()));
+        EXPECT_EQ(done + 1, window.WaitForDone(done + 1));
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_EQ(c.opens, streams.Opens() - opensBefore);
+        player->Close();
+    }
 }
 
 TEST_F(WaveOutBufferTest, RefusesMissingParametersAndStreams)
