@@ -140,6 +140,12 @@ bool FontFace::Init(int)
     // The Windows line spacing: the cell plus the part of the line gap it does not cover.
     const int cell = m_winAscent + m_winDescent;
     m_lineSpacing = cell + std::max(0, hheaGap - (cell - (hheaAscent + hheaDescent)));
+    m_underlinePosition = m_ft->underline_position ? m_ft->underline_position : -m_em / 10;
+    m_underlineThickness = m_ft->underline_thickness > 0 ? m_ft->underline_thickness : m_em / 20;
+    m_strikeoutPosition = os2 && os2->version != 0xFFFF && os2->yStrikeoutPosition ? os2->yStrikeoutPosition
+                                                                                    : m_em * 3 / 10;
+    m_strikeoutThickness = os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize
+                                                                                    : m_underlineThickness;
     m_boxAscent = hheaAscent;
     m_boxDescent = hheaDescent;
     if (!m_japanese)

@@ -42,6 +42,11 @@ public:
     int BoxAscent() const { return m_boxAscent; }
     int BoxDescent() const { return m_boxDescent; }
     bool SupportsJapanese() const { return m_japanese; }
+    // Lines of the underline and strikeout styles: offset above the baseline and thickness.
+    int UnderlinePosition() const { return m_underlinePosition; }
+    int UnderlineThickness() const { return m_underlineThickness; }
+    int StrikeoutPosition() const { return m_strikeoutPosition; }
+    int StrikeoutThickness() const { return m_strikeoutThickness; }
 
     bool HasGlyph(char32_t code) const;
     // The glyph for horizontal writing, or the upright glyph of vertical writing with the
@@ -64,6 +69,7 @@ private:
     int m_em = 1000, m_winAscent = 0, m_winDescent = 0, m_lineSpacing = 0;
     int m_boxAscent = 0, m_boxDescent = 0;
     bool m_japanese = false;
+    int m_underlinePosition = 0, m_underlineThickness = 0, m_strikeoutPosition = 0, m_strikeoutThickness = 0;
     std::mutex m_lock;
     std::unordered_map<char16_t, GlyphPlacement> m_horizontal;
     std::unordered_map<char16_t, GlyphPlacement> m_vertical;

@@ -405,6 +405,28 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
         glyph.y = 0;
     }
     cairo_show_glyphs(m_cr, &glyph, 1);
+    // Underline and strikeout run along the cell in the glyph's own frame (y down from the
+    // baseline); an upright glyph of vertical writing takes the frame of a turned one.
+    const int lines = font.GetStyle() & (FontStyleUnderline | FontStyleStrikeout);
+    if (lines) {
+        const double scale = size / face.EmHeight();
+        double along = layout.sideways ? layout.cell.height : layout.cell.width;
+        if (format.IsVertical() && !layout.sideways) {
+            along = layout.cell.height;
+            const double baseline = layout.cell.x + size / 2 - (face.BoxAscent() - face.BoxDescent()) * scale / 2;
+            cairo_translate(m_cr, baseline, layout.cell.y);
+            cairo_rotate(m_cr, M_PI / 2);
+        } else if (!layout.sideways) {
+            cairo_translate(m_cr, layout.cell.x, layout.origin.y);
+        }
+        if (lines & FontStyleUnderline)
+            cairo_rectangle(m_cr, 0, -face.UnderlinePosition() * scale, along,
+                            std::max(1.0, face.UnderlineThickness() * scale));
+        if (lines & FontStyleStrikeout)
+            cairo_rectangle(m_cr, 0, -face.StrikeoutPosition() * scale, along,
+                            std::max(1.0, face.StrikeoutThickness() * scale));
+        cairo_fill(m_cr);
+    }
     cairo_pattern_destroy(pattern);
     const Status status = cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
     cairo_restore(m_cr);

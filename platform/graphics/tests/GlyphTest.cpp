@@ -35,12 +35,12 @@ RectF inkBounds(const Bitmap& b)
     return RectF{float(left), float(top), float(right - left + 1), float(bottom - top + 1)};
 }
 
-RectF drawOne(char16_t code, bool vertical, int size = 40)
+RectF drawOne(char16_t code, bool vertical, int size = 40, int style = 0)
 {
     auto bitmap = Bitmap::Create(size * 2, size * 2);
     bitmap->Clear(0xFFFFFFFF);
     Graphics g(bitmap.get());
-    Font font(mincho(), float(size), 0);
+    Font font(mincho(), float(size), style);
     g.DrawGlyph(code, font, StringFormat(vertical ? StringFormat::DirectionVertical : 0),
                 PointF{float(size / 2), float(size / 2)}, SolidBrush(0xFF000000));
     return inkBounds(*bitmap);
@@ -127,4 +127,21 @@ TEST(GlyphTest, MissingGlyphDrawsNothing)
 {
     EXPECT_EQ(drawOne(u'\u3190', true).width, 0);  // not in IPA Mincho
     EXPECT_GT(drawOne(u'\u3042', true).width, 0);
+}
+
+TEST(GlyphTest, UnderlineAndStrikeoutRunAlongTheCell)
+{
+    const int size = 40;
+    const RectF plain = drawOne(u'o', false, size);
+    const RectF under = drawOne(u'o', false, size, FontStyleUnderline);
+    const RectF struck = drawOne(u'o', false, size, FontStyleStrikeout);
+    EXPECT_GT(under.width, plain.width);
+    EXPECT_GT(under.y + under.height, plain.y + plain.height); // below the baseline
+    EXPECT_EQ(struck.height, plain.height);                     // through the letter
+    EXPECT_GT(struck.width, plain.width);
+    // Vertical writing: the underline runs down the column, on its left.
+    const RectF kanji = drawOne(u'一', true, size);
+    const RectF kanjiUnder = drawOne(u'一', true, size, FontStyleUnderline);
+    EXPECT_LT(kanjiUnder.x, kanji.x);
+    EXPECT_GT(kanjiUnder.height, size * 0.9f);
 }
