@@ -1,0 +1,203 @@
+// The reader on a generated book of about 10 MB (pages of compressed, scrambled text and some
+// large pictures): opening with the table check, loading every object cold and from the cache,
+// and, for comparison, reading and inflating the same bytes once with zlib directly.
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFReader.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr BYTE kKeyBase = 0x35;
+constexpr DWORD kPages = 400;
+constexpr DWORD kPictures = 8;
+constexpr size_t kPictureBytes = 1000000;
+constexpr size_t kPageChars = 6000;
+
+Bytes Noise(size_t count, DWORD seed)
+{
+    Bytes out(count);
+    DWORD x = seed * 2654435761u + 1;
+    for (BYTE& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<BYTE>(x);
+    }
+    return out;
+}
+
+Bytes PageText(DWORD seed)
+{
+    static const char16_t kana[] = u"\u3042\u3044\u3046\u3048\u304a\u304b\u304d\u304f\u3051\u3053\u3055\u3057"
+                                   u"\u3059\u305b\u305d\u305f\u3061\u3064\u3066\u3068\u306a\u306b\u306c\u306d"
+                                   u"\u306e\u306f\u3072\u3075\u3078\u307b\u307e\u307f\u3080\u3081\u3082\u3002";
+    Bytes noise = Noise(kPageChars, seed);
+    TagWriter text;
+    for (size_t i = 0; i < kPageChars; ++i) {
+        text.Chars(std::u16string(1, kana[noise[i] % 36]));
+        if (i % 400 == 399)
+            text.Tag(0xF5A2);
+    }
+    return text.bytes();
+}
+
+// Object ids: 1 book attributes, 2 page tree, 3 page attributes, 100.. pages, 1000.. pictures.
+struct GeneratedBook {
+    TestFolder folder;
+    std::string path;
+    std::vector<DWORD> ids;
+    // The stored streams with their flags, for the zlib baseline.
+    std::vector<std::pair<Bytes, WORD>> streams;
+
+    GeneratedBook()
+    {
+        BookBuilder builder;
+        builder.fileHeader.keyWord = kKeyBase;
+        builder.fileHeader.rootObjectId = 1;
+        std::vector<DWORD> pageIds;
+        for (DWORD i = 0; i < kPages; ++i)
+            pageIds.push_back(100 + i);
+
+        ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
+        root.Tag(0xF57B, 2);
+        ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
+        tree.IdList(0xF55C, pageIds);
+        ObjectWriter atr(3, KVF_TYPE_PAGE_ATR);
+        atr.Tag(0xF525, 700).Tag(0xF526, 500);
+        for (ObjectWriter* w : {&root, &tree, &atr})
+            Add(builder, *w);
+        for (DWORD i = 0; i < kPages; ++i) {
+            ObjectWriter page(100 + i, KVF_TYPE_PAGE);
+            page.Tag(0xF503, 3).Tag(0xF57C, 2);
+            Bytes stored = EncodeStream(PageText(i), 0x300, kKeyBase, KVF_TYPE_PAGE);
+            streams.emplace_back(stored, 0x300);
+            page.StoredStream(stored, 0x300);
+            Add(builder, page);
+        }
+        for (DWORD i = 0; i < kPictures; ++i) {
+            ObjectWriter picture(1000 + i, KVF_TYPE_IMAGE_STREAM);
+            Bytes stored = EncodeStream(Noise(kPictureBytes, 77 + i), 0x200, kKeyBase, KVF_TYPE_IMAGE_STREAM);
+            streams.emplace_back(stored, 0x200);
+            picture.StoredStream(stored, 0x200);
+            Add(builder, picture);
+        }
+        path = folder.File("generated.kvf");
+        builder.WriteTo(path);
+    }
+
+    void Add(BookBuilder& builder, ObjectWriter& writer)
+    {
+        ids.push_back(writer.id());
+        builder.AddObject(writer.id(), writer.End());
+    }
+};
+
+GeneratedBook& Book()
+{
+    static GeneratedBook book;
+    return book;
+}
+
+void LoadEveryObject(CKVFReader& reader, const std::vector<DWORD>& ids, benchmark::State& state)
+{
+    for (DWORD id : ids) {
+        CKVFObject* object = reader.GetObject(id, KVF_LOAD_NORMAL);
+        if (!object)
+            state.SkipWithError("an object did not load");
+        reader.ReleaseObject(object);
+    }
+}
+
+void BM_OpenWithTableCheck(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    for (auto _ : state) {
+        CKVFReader reader;
+        if (!reader.Open(book.path.c_str(), TRUE))
+            state.SkipWithError("the book did not open");
+        benchmark::DoNotOptimize(reader.m_pObjectTable);
+    }
+    state.counters["objects"] = static_cast<double>(book.ids.size());
+    std::ifstream file(book.path, std::ios::binary | std::ios::ate);
+    state.counters["bookMB"] = static_cast<double>(file.tellg()) / 1e6;
+}
+BENCHMARK(BM_OpenWithTableCheck)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadEveryObjectCold(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    for (auto _ : state) {
+        CKVFReader reader;
+        reader.Open(book.path.c_str(), TRUE);
+        LoadEveryObject(reader, book.ids, state);
+    }
+}
+BENCHMARK(BM_LoadEveryObjectCold)->Unit(benchmark::kMillisecond);
+
+void BM_LoadEveryObjectCached(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    CKVFReader reader;
+    reader.Open(book.path.c_str(), TRUE);
+    LoadEveryObject(reader, book.ids, state);
+    for (auto _ : state)
+        LoadEveryObject(reader, book.ids, state);
+}
+BENCHMARK(BM_LoadEveryObjectCached)->Unit(benchmark::kMillisecond);
+
+void BM_LoadEveryObjectCachedWithoutPictures(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    std::vector<DWORD> ids;
+    for (DWORD id : book.ids)
+        if (id < 1000)
+            ids.push_back(id);
+    CKVFReader reader;
+    reader.Open(book.path.c_str(), TRUE);
+    LoadEveryObject(reader, ids, state);
+    for (auto _ : state)
+        LoadEveryObject(reader, ids, state);
+}
+BENCHMARK(BM_LoadEveryObjectCachedWithoutPictures)->Unit(benchmark::kMicrosecond);
+
+// Reading the whole file and descrambling and inflating every stream once, with nothing else.
+void BM_ReadAndInflateOnce(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    for (auto _ : state) {
+        std::ifstream file(book.path, std::ios::binary | std::ios::ate);
+        Bytes all(static_cast<size_t>(file.tellg()));
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(all.size()));
+        benchmark::DoNotOptimize(all.data());
+        for (const auto& [stored, flags] : book.streams) {
+            Bytes raw = stored;
+            BYTE key = StreamKey(static_cast<DWORD>(raw.size()), kKeyBase);
+            size_t limit = (flags & 0x100) ? raw.size() : std::min<size_t>(raw.size(), 1024);
+            for (size_t i = 0; i < limit; ++i)
+                raw[i] ^= key;
+            if (flags & 0x100) {
+                uLongf size = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uLongf(raw[3]) << 24);
+                Bytes out(size);
+                uncompress(out.data(), &size, raw.data() + 4, static_cast<uLong>(raw.size() - 4));
+                benchmark::DoNotOptimize(out.data());
+            } else {
+                Bytes out(raw);
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+    }
+}
+BENCHMARK(BM_ReadAndInflateOnce)->Unit(benchmark::kMillisecond);
+
+} // namespace
