@@ -1,9 +1,14 @@
 // The object class of each object type.
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFButton.h"
+#include "bookfile/KVFFont.h"
+#include "bookfile/KVFImage.h"
+#include "bookfile/KVFImport.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFSound.h"
 
 CKVFObject* CreateKVFObject(WORD type)
 {
@@ -14,13 +19,23 @@ CKVFObject* CreateKVFObject(WORD type)
         return new CKVFPage;
     case KVF_TYPE_PAGE_ATR:
         return new CKVFPageAtr;
+    case KVF_TYPE_IMAGE:
+        return new CKVFImage;
     case KVF_TYPE_IMAGE_STREAM:
         return new CKVFImageStream;
+    case KVF_TYPE_IMPORT:
+        return new CKVFImport;
+    case KVF_TYPE_BUTTON:
+        return new CKVFButton;
     case KVF_TYPE_WINDOW:
         return new CKVFWindow;
+    case KVF_TYPE_SOUND:
+        return new CKVFSound;
     case KVF_TYPE_SOUND_DATA:
     case KVF_TYPE_TOC:
         return new CKVFPlaneStream;
+    case KVF_TYPE_FONT:
+        return new CKVFFont;
     case KVF_TYPE_OBJECT_INFO:
         return new CKVFObjectInfo;
     case KVF_TYPE_BOOK_ATR:

@@ -1,0 +1,86 @@
+// Button objects: state blocks and their command lists.
+#include "bookfile/KVFButton.h"
+
+#include "platform/Exception.h"
+
+#include <new>
+
+namespace {
+
+// The code that opens the block of each state; the next code closes a block.
+constexpr WORD kStateOpenCodes[KVF_BUTTON_STATE_COUNT] = {0xF562, 0xF564, 0xF566, 0xF568};
+
+bool IsStateCloseCode(WORD code) { return code == 0xF563 || code == 0xF565 || code == 0xF567 || code == 0xF569; }
+
+bool IsCommandCode(WORD code)
+{
+    return code == 0xF56C || code == 0xF56D || code == 0xF56E || code == 0xF5D6 || code == 0xF5F9;
+}
+
+} // namespace
+
+CKVFButton::~CKVFButton()
+{
+    for (auto& list : m_commands) {
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            tagKVFCmdParamSet* command = list.GetNext(pos);
+            command->FreeParameter();
+            delete command;
+        }
+        list.RemoveAll();
+    }
+}
+
+int CKVFButton::ApplyTag(tagKVFTag* tag, int mode)
+{
+    if (m_parseState != KVF_BUTTON_STATE_COUNT)
+        return ApplyStateTag(tag);
+    if (tag->code == 0xF561) {
+        m_buttonFlags = static_cast<WORD>(tag->GetValue());
+        return KVF_TAG_TAKEN;
+    }
+    for (int state = 0; state < KVF_BUTTON_STATE_COUNT; ++state) {
+        if (tag->code == kStateOpenCodes[state]) {
+            m_parseState = state;
+            return KVF_TAG_TAKEN;
+        }
+    }
+    return CKVFObject::ApplyTag(tag, mode);
+}
+
+int CKVFButton::ApplyStateTag(tagKVFTag* tag)
+{
+    const WORD code = tag->code;
+    if (code == 0xF503) {
+        m_statePictureIds[m_parseState] = tag->GetValue();
+        return KVF_TAG_TAKEN;
+    }
+    // Any closing code closes the open block, whichever state it names.
+    if (IsStateCloseCode(code)) {
+        m_parseState = KVF_BUTTON_STATE_COUNT;
+        return KVF_TAG_TAKEN;
+    }
+    if (code == 0xF56A || code == 0xF56B)
+        return KVF_TAG_TAKEN;
+    if (IsCommandCode(code))
+        return AppendCommand(tag) ? KVF_TAG_TAKEN : KVF_TAG_REFUSED;
+    return KVF_TAG_REFUSED;
+}
+
+BOOL CKVFButton::AppendCommand(tagKVFTag* tag)
+{
+    tagKVFCmdParamSet* command = new (std::nothrow) tagKVFCmdParamSet;
+    if (!command)
+        return FALSE;
+    static_cast<tagKVFTag&>(*command) = *tag;
+    try {
+        m_commands[m_parseState].AddTail(command);
+    } catch (CMemoryException* exception) {
+        delete command;
+        exception->Delete();
+        return FALSE;
+    }
+    if (command->OwnsParameter())
+        tag->TakeParam();
+    return TRUE;
+}
