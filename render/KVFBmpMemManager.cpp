@@ -3,6 +3,7 @@
 #include "render/KVFBmpMemManager.h"
 
 #include "platform/Exception.h"
+#include "platform/TextConv.h"
 #include "render/GlyphOrientation.h"
 
 #include <cstring>
@@ -30,44 +31,6 @@ bool sameFace(const WCHAR* a, const WCHAR* b)
             return true;
     }
     return true;
-}
-
-std::string utf8Of(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string utf16Of(const char* text)
-{
-    std::u16string out;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        char32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
-            c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -100,8 +63,8 @@ std::shared_ptr<gfx::FontFamily> CKVFBmpMemManager::FindFamily(const WCHAR* face
     if (auto family = installed.FindFamily(name))
         return family;
     char substitute[32];
-    if (FindSubstituteFace(utf8Of(name).c_str(), substitute, nullptr))
-        return installed.FindFamily(utf16Of(substitute));
+    if (FindSubstituteFace(Utf16ToUtf8(name).c_str(), substitute, nullptr))
+        return installed.FindFamily(Utf8ToUtf16(substitute));
     return installed.FindFamily(kDefaultFace);
 }
 
@@ -231,9 +194,9 @@ BOOL CKVFBmpMemManager::FindSubstituteFace(const char* face, char family[32], BY
         return FALSE;
     std::u16string found;
     int set = 0;
-    if (!gfx::InstalledFontCollection::FindSubstitute(utf16Of(face), &found, &set))
+    if (!gfx::InstalledFontCollection::FindSubstitute(Utf8ToUtf16(face), &found, &set))
         return FALSE;
-    const std::string name = utf8Of(found);
+    const std::string name = Utf16ToUtf8(found);
     // At most 31 bytes, never cutting a character in two.
     size_t length = std::min<size_t>(name.size(), 31);
     while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)

@@ -22,6 +22,7 @@
 #include "render/SoundPlayerHolder.h"
 
 #include <bitset>
+#include <functional>
 #include <memory>
 
 struct SRenderLocation;
@@ -142,6 +143,9 @@ private:
     std::unique_ptr<gfx::Graphics> BeginDraw(gfx::Bitmap* target, bool smooth);
     void AlignTexture(const gfx::RectF& rect, WORD direction);
     void DrawArrowHead(gfx::Graphics& graphics, const gfx::Pen& pen, gfx::PointF point, float angle);
+    // One outline, or the two of a double pen, drawn inset or centred on the box.
+    void DrawOutline(gfx::Graphics& graphics, const gfx::RectF& box, BOOL inset,
+                     const std::function<void(gfx::Graphics&, const gfx::Pen&, const gfx::RectF&)>& draw);
     std::shared_ptr<gfx::FontFamily> FindFamily(const WCHAR* face);
     // Readies the player for a new sound: a playing sound is stopped without its end notice and
     // an open one closed.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -196,29 +197,37 @@ void CKVFBmpMemManager::DrawBrushImage(gfx::Graphics& graphics, const gfx::RectF
     graphics.DrawImage(image, gfx::RectF{at.x, at.y, w, h}, gfx::RectF{0, 0, w, h});
 }
 
-void CKVFBmpMemManager::DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset)
+void CKVFBmpMemManager::DrawOutline(gfx::Graphics& graphics, const gfx::RectF& box, BOOL inset,
+                                    const std::function<void(gfx::Graphics&, const gfx::Pen&, const gfx::RectF&)>& draw)
 {
-    if (!target || !m_pen || !m_penRecord || m_penRecord->style == SRenderPen::kNone)
-        return;
-    auto graphics = BeginDraw(target, false);
     const float width = m_pen->GetWidth();
     if (isDouble(m_penRecord->style)) {
         const float t = std::max(width * 0.6666667f, 1.5f);
         const float s = std::max(width * 1.3333334f, width + 1);
         if (!inset) {
-            graphics->DrawRectangle(*m_pen, grown(rect, t));
-            graphics->DrawRectangle(*m_pen, grown(rect, -t));
+            draw(graphics, *m_pen, grown(box, t));
+            draw(graphics, *m_pen, grown(box, -t));
         } else {
             m_pen->SetAlignment(gfx::PenAlignment::Inset);
-            graphics->DrawRectangle(*m_pen, rect);
-            graphics->DrawRectangle(*m_pen, grown(rect, -s));
+            draw(graphics, *m_pen, box);
+            draw(graphics, *m_pen, grown(box, -s));
             m_pen->SetAlignment(gfx::PenAlignment::Center);
         }
         return;
     }
     m_pen->SetAlignment(inset ? gfx::PenAlignment::Inset : gfx::PenAlignment::Center);
-    graphics->DrawRectangle(*m_pen, rect);
+    draw(graphics, *m_pen, box);
     m_pen->SetAlignment(gfx::PenAlignment::Center);
+}
+
+void CKVFBmpMemManager::DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset)
+{
+    if (!target || !m_pen || !m_penRecord || m_penRecord->style == SRenderPen::kNone)
+        return;
+    auto graphics = BeginDraw(target, false);
+    DrawOutline(*graphics, rect, inset, [](gfx::Graphics& g, const gfx::Pen& pen, const gfx::RectF& r) {
+        g.DrawRectangle(pen, r);
+    });
 }
 
 void CKVFBmpMemManager::DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset)
@@ -226,25 +235,8 @@ void CKVFBmpMemManager::DrawEllipse(gfx::Bitmap* target, float x, float y, float
     if (!target || !m_pen || !m_penRecord || m_penRecord->style == SRenderPen::kNone)
         return;
     auto graphics = BeginDraw(target, true);
-    const gfx::RectF box{x, y, width, height};
-    const float w = m_pen->GetWidth();
-    if (isDouble(m_penRecord->style)) {
-        const float t = std::max(w * 0.6666667f, 1.5f);
-        const float s = std::max(w * 1.3333334f, w + 1);
-        if (!inset) {
-            graphics->DrawEllipse(*m_pen, grown(box, t));
-            graphics->DrawEllipse(*m_pen, grown(box, -t));
-        } else {
-            m_pen->SetAlignment(gfx::PenAlignment::Inset);
-            graphics->DrawEllipse(*m_pen, box);
-            graphics->DrawEllipse(*m_pen, grown(box, -s));
-            m_pen->SetAlignment(gfx::PenAlignment::Center);
-        }
-        return;
-    }
-    m_pen->SetAlignment(inset ? gfx::PenAlignment::Inset : gfx::PenAlignment::Center);
-    graphics->DrawEllipse(*m_pen, box);
-    m_pen->SetAlignment(gfx::PenAlignment::Center);
+    DrawOutline(*graphics, gfx::RectF{x, y, width, height}, inset,
+                [](gfx::Graphics& g, const gfx::Pen& pen, const gfx::RectF& r) { g.DrawEllipse(pen, r); });
 }
 
 void CKVFBmpMemManager::FillEllipse(gfx::Bitmap* target, float x, float y, float width, float height)

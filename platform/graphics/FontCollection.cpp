@@ -1,6 +1,7 @@
 // Installed fonts through fontconfig, the alias and substitution tables, and private collections.
 #include "platform/graphics/FontCollection.h"
 
+#include "platform/TextConv.h"
 #include "platform/graphics/FontFace.h"
 
 #include <fontconfig/fontconfig.h>
@@ -11,53 +12,6 @@
 namespace gfx {
 
 namespace {
-
-std::string toUtf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string fromUtf8(const char* s)
-{
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        char32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
-            c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-    }
-    return out;
-}
 
 struct Alias {
     const char16_t* name;
@@ -103,7 +57,7 @@ std::u16string fold(const std::u16string& s)
 std::shared_ptr<FontFace> findInstalledFace(const std::u16string& name)
 {
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(toUtf8(name).c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Utf16ToUtf8(name).c_str()));
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
@@ -205,14 +159,14 @@ bool InstalledFontCollection::FindSubstitute(const std::u16string& face, std::u1
     } else if (SameFamilyName(face, u"serif") || SameFamilyName(face, u"sans-serif") ||
                SameFamilyName(face, u"monospace")) {
         // The generic families: whatever fontconfig draws them with.
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(toUtf8(face).c_str()));
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(Utf16ToUtf8(face).c_str()));
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result;
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         FcChar8* name = nullptr;
         if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
-            target = fromUtf8(reinterpret_cast<const char*>(name));
+            target = Utf8ToUtf16(reinterpret_cast<const char*>(name));
         if (match)
             FcPatternDestroy(match);
         FcPatternDestroy(pattern);
