@@ -1,0 +1,130 @@
+// The drawing context: pixel grid, pen alignment, world transform, clips and smoothing.
+#include "platform/graphics/Graphics.h"
+
+#include <gtest/gtest.h>
+
+using namespace gfx;
+
+namespace {
+
+std::unique_ptr<Bitmap> white(int w, int h)
+{
+    auto b = Bitmap::Create(w, h);
+    b->Clear(0xFFFFFFFF);
+    return b;
+}
+
+ARGB at(const Bitmap& b, int x, int y)
+{
+    ARGB c = 0;
+    b.GetPixel(x, y, &c);
+    return c;
+}
+
+std::string row(const Bitmap& b, int y)
+{
+    std::string s;
+    for (int x = 0; x < b.Width(); ++x)
+        s += (at(b, x, y) & 0xFFFFFF) == 0xFFFFFF ? '.' : '#';
+    return s;
+}
+
+} // namespace
+
+TEST(GraphicsTest, PixelsAreReadAndWrittenUnpremultiplied)
+{
+    auto b = Bitmap::Create(2, 1);
+    EXPECT_EQ(b->SetPixel(0, 0, 0x80FF4020), Status::Ok);
+    EXPECT_EQ(at(*b, 0, 0), 0x80FF4020u);
+    EXPECT_EQ(b->SetPixel(2, 0, 0), Status::InvalidParameter);
+    EXPECT_FALSE(Bitmap::Create(0, 5));
+    EXPECT_FALSE(Bitmap::Create(Bitmap::kMaxSide + 1, 1));
+}
+
+TEST(GraphicsTest, LinesAndFillsKeepToThePixelGrid)
+{
+    auto b = white(12, 12);
+    Graphics g(b.get());
+    g.DrawLine(Pen(0xFF000000, 1), PointF{2, 5}, PointF{9, 5});
+    g.FillRectangle(SolidBrush(0xFF000000), RectF{2, 8, 3, 2});
+    EXPECT_EQ(row(*b, 5), "..#######...");
+    EXPECT_EQ(row(*b, 4), "............");
+    EXPECT_EQ(row(*b, 8), "..###.......");
+    EXPECT_EQ(row(*b, 10), "............");
+}
+
+TEST(GraphicsTest, InsetPenDrawsInsideTheShape)
+{
+    Pen pen(0xFF000000, 2);
+    auto centred = white(12, 12), inset = white(12, 12);
+    Graphics(centred.get()).DrawRectangle(pen, RectF{2, 2, 8, 8});
+    pen.SetAlignment(PenAlignment::Inset);
+    Graphics(inset.get()).DrawRectangle(pen, RectF{2, 2, 8, 8});
+    EXPECT_EQ(row(*centred, 6), ".##......##.");
+    EXPECT_EQ(row(*inset, 6), "..##....##..");
+}
+
+TEST(GraphicsTest, WorldTransformTurnsAboutAPoint)
+{
+    auto b = white(12, 12);
+    Graphics g(b.get());
+    Matrix m;
+    m.RotateAt(90, PointF{5, 5});
+    g.SetTransform(m);
+    g.DrawLine(Pen(0xFF000000, 1), PointF{5, 5}, PointF{10, 5});
+    g.ResetTransform();
+    EXPECT_NE(at(*b, 5, 9) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(at(*b, 9, 5), 0xFFFFFFFFu);
+    const RectF bounds = m.TransformBounds(RectF{5, 5, 4, 2});
+    EXPECT_NEAR(bounds.x, 3, 1e-4);
+    EXPECT_NEAR(bounds.width, 2, 1e-4);
+    EXPECT_NEAR(bounds.height, 4, 1e-4);
+}
+
+TEST(GraphicsTest, ClipsCombineAndExcludeRectangles)
+{
+    auto b = white(12, 3);
+    Graphics g(b.get());
+    Region region(RectF{1, 0, 10, 3});
+    region.Exclude(RectF{4, 0, 2, 3});
+    g.SetClip(region);
+    g.SetClip(RectF{0, 0, 9, 3}, CombineMode::Intersect);
+    g.FillRectangle(SolidBrush(0xFF000000), RectF{0, 0, 12, 3});
+    EXPECT_EQ(row(*b, 1), ".###..###...");
+    EXPECT_TRUE(region.IsVisible(2, 1));
+    EXPECT_FALSE(region.IsVisible(4.5f, 1));
+    g.ResetClip();
+    g.FillRectangle(SolidBrush(0xFF000000), RectF{11, 0, 1, 3});
+    EXPECT_EQ(row(*b, 1), ".###..###..#");
+}
+
+TEST(GraphicsTest, SmoothingBlendsEdges)
+{
+    auto count = [](SmoothingMode mode) {
+        auto b = white(20, 20);
+        Graphics g(b.get());
+        g.SetSmoothingMode(mode);
+        g.DrawLine(Pen(0xFF000000, 2), PointF{1, 1}, PointF{18, 12});
+        int grey = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const ARGB c = at(*b, x, y) & 0xFFFFFF;
+                grey += c != 0xFFFFFF && c != 0;
+            }
+        return grey;
+    };
+    EXPECT_EQ(count(SmoothingMode::None), 0);
+    EXPECT_GT(count(SmoothingMode::HighQuality), 10);
+}
+
+TEST(GraphicsTest, TextureBrushTilesUnderItsTransform)
+{
+    auto tile = Bitmap::Create(3, 1);
+    tile->Clear(0xFFFFFFFF);
+    tile->SetPixel(0, 0, 0xFF000000);
+    TextureBrush brush(std::shared_ptr<const Bitmap>(std::move(tile)));
+    brush.TranslateTransform(1, 0);
+    auto b = white(10, 1);
+    Graphics(b.get()).FillRectangle(brush, RectF{0, 0, 10, 1});
+    EXPECT_EQ(row(*b, 0), ".#..#..#..");
+}
