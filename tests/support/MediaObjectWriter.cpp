@@ -1,0 +1,23 @@
+// Media and action objects for test books.
+#include "tests/support/MediaObjectWriter.h"
+
+Bytes LocationStream(WORD kind, const std::u16string& text)
+{
+    return TagWriter().Location(kind, text).bytes();
+}
+
+Bytes LocationWithObjectStream(WORD kind, const std::u16string& text, DWORD objectId)
+{
+    return TagWriter().LocationWithObject(kind, text, objectId).bytes();
+}
+
+ObjectWriter ImportObject(DWORD id, WORD importType, const Bytes& stream)
+{
+    ObjectWriter import(id, 18);
+    import.Tag(0xF50E, importType).Stream(stream);
+    return import;
+}
+
+WORD ButtonStateOpenCode(int state) { return static_cast<WORD>(0xF562 + 2 * state); }
+
+WORD ButtonStateCloseCode(int state) { return static_cast<WORD>(0xF563 + 2 * state); }

@@ -1,0 +1,19 @@
+// Composes the objects that carry media and actions for test books: import streams with their
+// location tag, imports, and button state blocks.
+#pragma once
+
+#include "tests/support/ObjectWriter.h"
+
+#include <string>
+
+// The decoded stream of an import: one location tag 0xF50D.
+Bytes LocationStream(WORD kind, const std::u16string& text);
+// The decoded stream of an import: one location tag 0xF556 with the object id in the other book.
+Bytes LocationWithObjectStream(WORD kind, const std::u16string& text, DWORD objectId);
+
+// An import object of the type (17 picture, 23 sound) whose stream holds the given bytes.
+ObjectWriter ImportObject(DWORD id, WORD importType, const Bytes& stream);
+
+// The codes that open and close the block of a button state (0 normal to 3 activated).
+WORD ButtonStateOpenCode(int state);
+WORD ButtonStateCloseCode(int state);
