@@ -1,15 +1,12 @@
 // Navigation tables of object-info objects.
 #include "bookfile/KVFObjectInfo.h"
 
+#include "bookfile/KVFBytes.h"
+
 #include <algorithm>
 #include <new>
 
 namespace {
-
-DWORD LoadU32(const BYTE* p)
-{
-    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
 
 // Walks the entries of a 0x82 table (20 + k bytes each) from byte 4 while the count is not reached
 // and a whole entry header remains; visit(entry, extra offset) for each. The offset where the walk
@@ -17,11 +14,11 @@ DWORD LoadU32(const BYTE* p)
 template <typename Visit>
 uint64_t WalkSubPageEntries(const BYTE* data, DWORD length, Visit visit)
 {
-    DWORD count = LoadU32(data);
+    DWORD count = KVFLoadU32(data);
     uint64_t at = 4;
     for (DWORD i = 0; i < count && length - at >= 20; ++i) {
         const BYTE* p = data + at;
-        KVFSubPageEntry entry{LoadU32(p), LoadU32(p + 4), LoadU32(p + 8), LoadU32(p + 12), LoadU32(p + 16)};
+        KVFSubPageEntry entry{KVFLoadU32(p), KVFLoadU32(p + 4), KVFLoadU32(p + 8), KVFLoadU32(p + 12), KVFLoadU32(p + 16)};
         uint64_t next = at + 20 + entry.extraLength;
         if (next > length)
             return 0;
@@ -54,7 +51,7 @@ BOOL CKVFObjectInfo::CheckTable()
 {
     if (!IsLoaded() || !m_pData || m_decodedLength < 4)
         return FALSE;
-    DWORD count = LoadU32(m_pData);
+    DWORD count = KVFLoadU32(m_pData);
     switch (GetContentType()) {
     case KVF_CONTENT_PAGE_POSITIONS:
         if (uint64_t(m_decodedLength) != 4 + 6 * uint64_t(count))
@@ -66,7 +63,7 @@ BOOL CKVFObjectInfo::CheckTable()
         }
         for (DWORD i = 0; i < count; ++i) {
             const BYTE* p = m_pData + 4 + 6 * i;
-            m_pageEntries[i] = KVFPageEntry{LoadU32(p), static_cast<WORD>(p[4] | (p[5] << 8))};
+            m_pageEntries[i] = KVFPageEntry{KVFLoadU32(p), KVFLoadU16(p + 4)};
         }
         return TRUE;
     case KVF_CONTENT_SUBPAGE_STARTS:
@@ -76,7 +73,7 @@ BOOL CKVFObjectInfo::CheckTable()
     }
 }
 
-DWORD CKVFObjectInfo::GetEntryCount() const { return (m_pData && m_decodedLength >= 4) ? LoadU32(m_pData) : 0; }
+DWORD CKVFObjectInfo::GetEntryCount() const { return (m_pData && m_decodedLength >= 4) ? KVFLoadU32(m_pData) : 0; }
 
 uint64_t CKVFObjectInfo::GetTotalScreens() const
 {
@@ -115,7 +112,7 @@ const KVFSubPageEntry* CKVFObjectInfo::GetSubPageEntry(DWORD index, const BYTE**
 {
     if (GetContentType() != KVF_CONTENT_SUBPAGE_STARTS || !extra || !m_pData || m_decodedLength < 4)
         return nullptr;
-    DWORD count = LoadU32(m_pData);
+    DWORD count = KVFLoadU32(m_pData);
     if (count == 0 || index >= count || !BuildSubPageIndex() || index >= m_subPageEntries.size())
         return nullptr;
     const KVFSubPageEntry& entry = m_subPageEntries[index];

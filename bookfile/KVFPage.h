@@ -1,6 +1,7 @@
 // The page attribute object with its show order, the page, and the window that buttons open.
 #pragma once
 
+#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFTag.h"
@@ -40,11 +41,8 @@ struct CKVFShowOrder {
 
 // The 6-byte parameter of 0xF529: u16 mode, u32 image object id.
 struct KVFBackgroundRecord {
-    WORD mode() const { return static_cast<WORD>(bytes[0] | (bytes[1] << 8)); }
-    DWORD imageId() const
-    {
-        return DWORD(bytes[2]) | (DWORD(bytes[3]) << 8) | (DWORD(bytes[4]) << 16) | (DWORD(bytes[5]) << 24);
-    }
+    WORD mode() const { return KVFLoadU16(bytes); }
+    DWORD imageId() const { return KVFLoadU32(bytes + 2); }
     BYTE bytes[6];
 };
 

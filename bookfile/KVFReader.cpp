@@ -2,6 +2,8 @@
 #include "bookfile/KVFReader.h"
 
 #include "app/AppEnvironment.h"
+#include "bookfile/KVFBlock.h"
+#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFStream.h"
@@ -18,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-DWORD LoadU32(const BYTE* p)
-{
-    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
 
 // Entries whose byte ranges overlap make the table invalid. Ranges that touch are fine; of two
 // entries at the same offset, the earlier one in the table must be empty.
@@ -74,6 +71,14 @@ struct TagGuard {
     tagKVFTag tag;
     ~TagGuard() { tag.FreeParameter(); }
 };
+
+// A block or block list takes its attribute object once its tags are complete.
+BOOL CompleteObject(CKVFReader* reader, CKVFObject* object)
+{
+    if (object->m_type == KVF_TYPE_BLOCK || object->m_type == KVF_TYPE_BLOCK_LIST)
+        return static_cast<CKVFBlock*>(object)->TakeAttributes(reader);
+    return TRUE;
+}
 
 } // namespace
 
@@ -143,10 +148,10 @@ BOOL CKVFReader::LoadObjectTable()
     if (ok) {
         for (DWORD i = 0; i < count && ok; ++i) {
             const BYTE* p = raw.get() + i * KVF_TABLE_ENTRY_SIZE;
-            entries[i].id = LoadU32(p);
-            entries[i].offset = LoadU32(p + 4);
-            entries[i].size = LoadU32(p + 8);
-            ok = LoadU32(p + 12) == 0;
+            entries[i].id = KVFLoadU32(p);
+            entries[i].offset = KVFLoadU32(p + 4);
+            entries[i].size = KVFLoadU32(p + 8);
+            ok = KVFLoadU32(p + 12) == 0;
         }
     }
     ok = ok && RangesAreDisjoint(entries.get(), count);
@@ -269,9 +274,9 @@ CKVFObject* CKVFReader::BuildObject(CKVFObjectAccess* access, DWORD id, int mode
     if (!ReadTag(access, &first.tag, KVF_PARAM_ALLOCATE) || first.tag.code != 0xF500 || !first.tag.GetParam())
         return nullptr;
     const BYTE* start = static_cast<const BYTE*>(first.tag.GetParam());
-    if (LoadU32(start) != id)
+    if (KVFLoadU32(start) != id)
         return nullptr;
-    WORD type = static_cast<WORD>(start[4] | (start[5] << 8));
+    WORD type = KVFLoadU16(start + 4);
 
     CKVFObject* object = nullptr;
     try {
@@ -311,7 +316,7 @@ BOOL CKVFReader::ParseObject(CKVFObjectAccess* access, CKVFObject* object, int m
         if (result == KVF_TAG_TAKEN)
             continue;
         if (result == KVF_TAG_OBJECT_END)
-            return access->FinishAtEnd();
+            return access->FinishAtEnd() && CompleteObject(this, object);
         if (result != KVF_TAG_STREAM_FOLLOWS)
             return FALSE;
         int stream = BeginObjectStream(access, object, mode);
@@ -321,7 +326,7 @@ BOOL CKVFReader::ParseObject(CKVFObjectAccess* access, CKVFObject* object, int m
             return FALSE;
         if (object->GetStreamPart()->m_access == access)
             guard.Release();
-        return TRUE;
+        return CompleteObject(this, object);
     }
 }
 
@@ -403,6 +408,14 @@ UINT CKVFReader::PreloadThreadProc(LPVOID param)
                 if (CException* exception = reader->TakePendingException())
                     reader->SetPendingException(exception);
             }
+        }
+        for (DWORD i = 0; i < table->count; ++i) {
+            CSingleLock lock(&table->lock, TRUE);
+            if (reader->m_stopFlag)
+                return 0;
+            CKVFObject* object = table->entries[i].cached;
+            if (object && object->m_type == KVF_TYPE_BLOCK)
+                static_cast<CKVFBlock*>(object)->FillCodeUnitFilter(reader);
         }
     } catch (CException* exception) {
         exception->Delete();

@@ -1,6 +1,7 @@
 // The tag table, the tag reader and the readers of variable parameters.
 #include "bookfile/KVFTag.h"
 
+#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFReadBuffer.h"
 
 #include <array>
@@ -81,7 +82,7 @@ BOOL ReadU16(CKVFReadBuffer* source, WORD* out)
     BYTE b[2];
     if (!source->Read(b, 2))
         return FALSE;
-    *out = static_cast<WORD>(b[0] | (b[1] << 8));
+    *out = KVFLoadU16(b);
     return TRUE;
 }
 
@@ -90,8 +91,7 @@ BOOL ReadU32(CKVFReadBuffer* source, DWORD* out)
     BYTE b[4];
     if (!source->Read(b, 4))
         return FALSE;
-    *out = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
+    *out = KVFLoadU32(b);
     return TRUE;
 }
 
@@ -208,8 +208,7 @@ BOOL KVFReadTag(CKVFReadBuffer* source, tagKVFTag* out, void* paramBuffer, bool 
         BYTE b[4] = {};
         if (!source->Read(b, static_cast<DWORD>(out->size)))
             return FALSE;
-        out->value = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-                     (static_cast<DWORD>(b[3]) << 24);
+        out->value = KVFLoadU32(b);
         return TRUE;
     }
     if (!paramBuffer) {

@@ -2,43 +2,8 @@
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
-#include <utility>
-#include <vector>
 
 namespace {
-
-Bytes PagePositions(const std::vector<std::pair<DWORD, WORD>>& pages)
-{
-    Bytes b;
-    PutU32(b, static_cast<DWORD>(pages.size()));
-    for (auto [id, screens] : pages) {
-        PutU32(b, id);
-        PutU16(b, screens);
-    }
-    return b;
-}
-
-struct SubPage {
-    DWORD objectId;
-    DWORD innerId;
-    DWORD charOffset;
-    Bytes extra;
-};
-
-Bytes SubPageStarts(const std::vector<SubPage>& entries, DWORD count)
-{
-    Bytes b;
-    PutU32(b, count);
-    for (const SubPage& e : entries) {
-        PutU32(b, e.objectId);
-        PutU32(b, e.innerId);
-        PutU32(b, e.charOffset);
-        PutU32(b, 0);
-        PutU32(b, static_cast<DWORD>(e.extra.size()));
-        b.insert(b.end(), e.extra.begin(), e.extra.end());
-    }
-    return b;
-}
 
 struct InfoBook {
     ReaderTestBook book;
@@ -60,13 +25,13 @@ struct InfoBook {
 
 TEST(KVFObjectInfo, ChecksItsTable)
 {
-    Bytes twoPages = PagePositions({{10, 1}, {11, 2}});
+    Bytes twoPages = PagePositionTable({{10, 1}, {11, 2}});
     Bytes oneByteMore = twoPages;
     oneByteMore.push_back(0);
-    Bytes entries = SubPageStarts({{1, 2, 3, {}}, {4, 5, 6, {9, 9, 9}}}, 2);
+    Bytes entries = SubPageStartTable({{1, 2, 3, {}}, {4, 5, 6, {9, 9, 9}}}, 2);
     Bytes runsPast = entries;
     runsPast.resize(runsPast.size() - 1);
-    Bytes countReachedEarly = SubPageStarts({{1, 2, 3, {}}, {4, 5, 6, {}}}, 1);
+    Bytes countReachedEarly = SubPageStartTable({{1, 2, 3, {}}, {4, 5, 6, {}}}, 1);
 
     const struct {
         const char* name;
@@ -91,7 +56,7 @@ TEST(KVFObjectInfo, ChecksItsTable)
 
 TEST(KVFObjectInfo, GivesEntriesOfBothTables)
 {
-    InfoBook pages(PagePositions({{10, 1}, {11, 2}}), 0x81);
+    InfoBook pages(PagePositionTable({{10, 1}, {11, 2}}), 0x81);
     ASSERT_NE(pages.info, nullptr);
     ASSERT_NE(pages.info->GetPageEntry(1), nullptr);
     EXPECT_EQ(pages.info->GetPageEntry(1)->pageId, 11u);
@@ -100,7 +65,7 @@ TEST(KVFObjectInfo, GivesEntriesOfBothTables)
     const BYTE* extra = nullptr;
     EXPECT_EQ(pages.info->GetSubPageEntry(0, &extra), nullptr);
 
-    InfoBook starts(SubPageStarts({{1, 2, 3, {}}, {4, 5, 6, {7, 8}}}, 2), 0x82);
+    InfoBook starts(SubPageStartTable({{1, 2, 3, {}}, {4, 5, 6, {7, 8}}}, 2), 0x82);
     ASSERT_NE(starts.info, nullptr);
     EXPECT_EQ(starts.info->GetPageEntry(0), nullptr);
     const KVFSubPageEntry* second = starts.info->GetSubPageEntry(1, &extra);
@@ -120,7 +85,7 @@ TEST(KVFObjectInfo, GivesEntriesOfBothTables)
 
 TEST(KVFObjectInfo, LocatesAFractionOfTheBook)
 {
-    InfoBook book(PagePositions({{10, 3}, {11, 0}, {12, 2}}), 0x81, 0x300);
+    InfoBook book(PagePositionTable({{10, 3}, {11, 0}, {12, 2}}), 0x81, 0x300);
     ASSERT_NE(book.info, nullptr);
     const struct {
         DWORD value, maximum;
@@ -147,7 +112,7 @@ TEST(KVFObjectInfo, LocatesAFractionOfTheBook)
     EXPECT_FALSE(book.info->LocateFraction(&value, &zero, &page, &subPage));
     EXPECT_FALSE(book.info->LocateFraction(nullptr, &value, &page, &subPage));
 
-    InfoBook noScreens(PagePositions({{10, 0}}), 0x81);
+    InfoBook noScreens(PagePositionTable({{10, 0}}), 0x81);
     ASSERT_NE(noScreens.info, nullptr);
     DWORD four = 4;
     value = 1;

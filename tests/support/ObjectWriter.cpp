@@ -247,3 +247,45 @@ Bytes ObjectWriter::End()
     PutU16(out, 0xF501);
     return out;
 }
+
+Bytes PagePositionTable(const std::vector<PagePosition>& pages)
+{
+    Bytes b;
+    PutU32(b, static_cast<DWORD>(pages.size()));
+    for (const PagePosition& page : pages) {
+        PutU32(b, page.pageId);
+        PutU16(b, page.screens);
+    }
+    return b;
+}
+
+Bytes SubPageStartTable(const std::vector<SubPageStart>& entries, std::optional<DWORD> count)
+{
+    Bytes b;
+    PutU32(b, count.value_or(static_cast<DWORD>(entries.size())));
+    for (const SubPageStart& e : entries) {
+        PutU32(b, e.objectId);
+        PutU32(b, e.innerObjectId);
+        PutU32(b, e.charOffset);
+        PutU32(b, 0);
+        PutU32(b, static_cast<DWORD>(e.extra.size()));
+        b.insert(b.end(), e.extra.begin(), e.extra.end());
+    }
+    return b;
+}
+
+Bytes TocStream(const std::vector<TocEntry>& entries)
+{
+    Bytes b;
+    PutU32(b, static_cast<DWORD>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        PutU32(b, 0);
+    for (const TocEntry& e : entries) {
+        PutU32(b, e.pageId);
+        PutU32(b, e.objectId);
+        PutU16(b, static_cast<WORD>(e.title.size() * 2));
+        Bytes title = Utf16Bytes(e.title);
+        b.insert(b.end(), title.begin(), title.end());
+    }
+    return b;
+}

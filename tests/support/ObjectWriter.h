@@ -5,6 +5,7 @@
 
 #include "platform/Types.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,30 @@ private:
     DWORD m_id;
     WORD m_type;
 };
+
+// Decoded streams of the navigation objects.
+struct PagePosition {
+    DWORD pageId;
+    WORD screens;
+};
+struct SubPageStart {
+    DWORD objectId;
+    DWORD innerObjectId;
+    DWORD charOffset;
+    Bytes extra;
+};
+struct TocEntry {
+    DWORD pageId;
+    DWORD objectId;
+    std::u16string title;
+};
+// Content type 0x81: u32 n, then {u32 page id, u16 screens} per page.
+Bytes PagePositionTable(const std::vector<PagePosition>& pages);
+// Content type 0x82: u32 count (default: the number of entries), then {u32 object id, u32 inner
+// id, u32 character offset, u32 0, u32 k, k further bytes} per screen.
+Bytes SubPageStartTable(const std::vector<SubPageStart>& entries, std::optional<DWORD> count = std::nullopt);
+// The table-of-contents stream: u32 count, count u32 words, then the entries.
+Bytes TocStream(const std::vector<TocEntry>& entries);
 
 // Little-endian pieces of stream contents and tables.
 void PutU16(Bytes& out, WORD value);

@@ -2,6 +2,7 @@
 #include "tools/kvfdump/ObjectDump.h"
 
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
@@ -13,9 +14,6 @@
 #include <string>
 
 namespace {
-
-DWORD LoadU32(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
-WORD LoadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 const char* ClassOfType(WORD type)
 {
@@ -58,7 +56,7 @@ WORD ReadObjectType(CKVFReader& reader, DWORD id)
     tagKVFTag tag;
     WORD type = 0;
     if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == 0xF500 && tag.GetParam())
-        type = LoadU16(static_cast<const BYTE*>(tag.GetParam()) + 4);
+        type = KVFLoadU16(static_cast<const BYTE*>(tag.GetParam()) + 4);
     tag.FreeParameter();
     reader.FreeObjectAccess(access);
     return type;
@@ -136,18 +134,18 @@ void WriteToc(JsonWriter& json, const CKVFStream& stream)
     DWORD length = stream.m_decodedLength;
     if (!data || length < 4)
         return;
-    DWORD count = LoadU32(data);
+    DWORD count = KVFLoadU32(data);
     uint64_t at = 4 + 4 * uint64_t(count);
     json.Key("tableOfContents").BeginArray();
     for (DWORD i = 0; i < count && at + 10 <= length; ++i) {
-        DWORD pageId = LoadU32(data + at), objectId = LoadU32(data + at + 4);
-        WORD titleBytes = LoadU16(data + at + 8);
+        DWORD pageId = KVFLoadU32(data + at), objectId = KVFLoadU32(data + at + 4);
+        WORD titleBytes = KVFLoadU16(data + at + 8);
         at += 10;
         if (at + titleBytes > length)
             break;
         std::u16string title;
         for (WORD b = 0; b + 1 < titleBytes; b += 2)
-            title.push_back(static_cast<char16_t>(LoadU16(data + at + b)));
+            title.push_back(static_cast<char16_t>(KVFLoadU16(data + at + b)));
         at += titleBytes;
         json.BeginObject().Key("pageId").Number(pageId).Key("objectId").Number(objectId);
         json.Key("title").String(title).EndObject();

@@ -17,14 +17,7 @@ TEST(ObjectDumpTest, ListsTheTableAndEachObjectWithItsTextStream)
     page.Tag(0xF525, 500).Stream(content.bytes(), 0x300, 0x35);
     ObjectWriter tree(7, 1);
     tree.IdList(0xF55C, {8});
-    Bytes toc;
-    PutU32(toc, 1);
-    PutU32(toc, 0);
-    PutU32(toc, 8);
-    PutU32(toc, 0);
-    PutU16(toc, 4);
-    Bytes title = Utf16Bytes(u"Go");
-    toc.insert(toc.end(), title.begin(), title.end());
+    Bytes toc = TocStream({{8, 0, u"Go"}});
     ObjectWriter contents(9, 30);
     contents.Stream(toc, 0x100, 0x35);
     ObjectWriter unknown(10, 15);
