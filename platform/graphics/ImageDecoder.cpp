@@ -83,18 +83,24 @@ void jpegFail(j_common_ptr info)
 
 void jpegQuiet(j_common_ptr, int) {}
 
-std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, Status* status)
-{
+// What a JPEG decode builds, kept on the heap: after a longjmp out of libjpeg only memory the
+// jump did not pass through is reliable.
+struct JpegWork {
     jpeg_decompress_struct info;
     JpegError error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = jpegFail;
-    error.base.emit_message = jpegQuiet;
-    // Owned outside the jump so that a failing decode frees it.
     std::unique_ptr<Bitmap> bitmap;
     std::vector<uint8_t> row;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
+};
+
+std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, Status* status)
+{
+    const std::unique_ptr<JpegWork> work = std::make_unique<JpegWork>();
+    jpeg_decompress_struct& info = work->info;
+    info.err = jpeg_std_error(&work->error.base);
+    work->error.base.error_exit = jpegFail;
+    work->error.base.emit_message = jpegQuiet;
+    if (setjmp(work->error.jump)) {
+        jpeg_destroy_decompress(&work->info);
         *status = Status::GenericError;
         return nullptr;
     }
@@ -103,20 +109,20 @@ std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, Status* sta
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    bitmap = makeBitmap(info.image_width, info.image_height, status);
-    if (!bitmap) {
+    work->bitmap = makeBitmap(info.image_width, info.image_height, status);
+    if (!work->bitmap) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
     jpeg_start_decompress(&info);
-    row.resize(size_t(info.output_width) * info.output_components);
+    work->row.resize(size_t(info.output_width) * info.output_components);
     while (info.output_scanline < info.output_height) {
         const int y = int(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {work->row.data()};
         jpeg_read_scanlines(&info, rows, 1);
-        uint32_t* out = bitmap->Scanline(y);
+        uint32_t* out = work->bitmap->Scanline(y);
         for (JDIMENSION x = 0; x < info.output_width; ++x) {
-            const uint8_t* p = &row[size_t(x) * info.output_components];
+            const uint8_t* p = &work->row[size_t(x) * info.output_components];
             if (cmyk) {
                 // Adobe writes CMYK inverted: each byte is already 255 - ink.
                 const uint32_t k = p[3];
@@ -128,8 +134,8 @@ std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, Status* sta
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    bitmap->MarkDirty();
-    return bitmap;
+    work->bitmap->MarkDirty();
+    return std::move(work->bitmap);
 }
 
 // ---- GIF

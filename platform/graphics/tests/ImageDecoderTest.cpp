@@ -207,6 +207,15 @@ TEST(ImageDecoderTest, RefusesPicturesBeyondTheSizeCap)
     EXPECT_FALSE(ImageDecoder::Decode(huge.data(), huge.size(), &status));
     EXPECT_EQ(status, Status::ImageTooLarge);
 
+    std::vector<uint8_t> big = jpeg(8, 8, 0, 0, 0);
+    for (size_t i = 0; i + 8 < big.size(); ++i)
+        if (big[i] == 0xFF && big[i + 1] == 0xC0) { // start of frame: height and width follow
+            big[i + 5] = big[i + 6] = big[i + 7] = big[i + 8] = 0xFF;
+            break;
+        }
+    EXPECT_FALSE(ImageDecoder::Decode(big.data(), big.size(), &status));
+    EXPECT_EQ(status, Status::ImageTooLarge);
+
     std::vector<uint8_t> wide = gif();
     wide[6] = 0xFF, wide[7] = 0xFF, wide[8] = 0xFF, wide[9] = 0xFF; // a 65535 x 65535 screen
     EXPECT_FALSE(ImageDecoder::Decode(wide.data(), wide.size(), &status));
