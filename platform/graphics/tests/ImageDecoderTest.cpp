@@ -210,7 +210,8 @@ TEST(ImageDecoderTest, RefusesPicturesBeyondTheSizeCap)
     std::vector<uint8_t> big = jpeg(8, 8, 0, 0, 0);
     for (size_t i = 0; i + 8 < big.size(); ++i)
         if (big[i] == 0xFF && big[i + 1] == 0xC0) { // start of frame: height and width follow
-            big[i + 5] = big[i + 6] = big[i + 7] = big[i + 8] = 0xFF;
+            big[i + 5] = big[i + 7] = 0x7F; // 32767 x 32767: within JPEG's limit, beyond the cap
+            big[i + 6] = big[i + 8] = 0xFF;
             break;
         }
     EXPECT_FALSE(ImageDecoder::Decode(big.data(), big.size(), &status));
