@@ -1,0 +1,12 @@
+// The paragraph attribute object.
+#include "bookfile/KVFParagraphAtr.h"
+
+#include "bookfile/KVFTag.h"
+
+int CKVFParagraphAtr::ApplyTag(tagKVFTag* tag, int mode)
+{
+    if (tag->code != 0xF553)
+        return CKVFObject::ApplyTag(tag, mode);
+    m_soundId = tag->GetValue();
+    return KVF_TAG_TAKEN;
+}
