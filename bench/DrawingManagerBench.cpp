@@ -26,7 +26,7 @@ constexpr float kGlyphSize = 16;
 constexpr int kGlyphsPerColumn = 34;
 
 struct Page {
-    Page()
+    explicit Page(int width = 1024) : width(width)
     {
         font.size = kGlyphSize;
         font.flags = SRenderFont::kVertical;
@@ -34,13 +34,13 @@ struct Page {
         manager.SelectFont(&font, TRUE);
         black.colour = 0xFF000000;
         manager.SelectBrush(&black);
-        pane = CKVFBmpMemManager::CreateWhiteBitmap(1024, 600);
+        pane = CKVFBmpMemManager::CreateWhiteBitmap(width, 600);
         DrawText(); // warms the font cache and the glyph caches
     }
 
     void DrawText()
     {
-        float x = 1024 - 40, y = 20;
+        float x = float(width - 40), y = 20;
         int inColumn = 0;
         for (char16_t code : text) {
             gfx::RectF box{0, 0, 0, 0};
@@ -52,10 +52,13 @@ struct Page {
                 inColumn = 0;
                 y = 20;
                 x -= kGlyphSize * 1.7f;
+                if (x < 0)
+                    x = float(width - 40);
             }
         }
     }
 
+    const int width;
     const std::u16string text = pageText();
     CKVFBmpMemManager manager{nullptr};
     SRenderFont font;
@@ -102,5 +105,24 @@ void BM_FullPaneWithFramesAndPicture(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullPaneWithFramesAndPicture)->Unit(benchmark::kMillisecond);
+
+// A two-page spread: two 512 x 600 panes, each framed with a page of text and the corner mark.
+void BM_PairOfPages(benchmark::State& state)
+{
+    Page left(512), right(512);
+    SRenderPen framePen;
+    framePen.width = 1;
+    for (auto _ : state) {
+        for (Page* page : {&left, &right}) {
+            page->pane = CKVFBmpMemManager::ClearBitmap(page->pane, 512, 600);
+            page->manager.SelectPen(&framePen);
+            page->manager.DrawFrame(page->pane.get(), gfx::RectF{8, 8, 496, 584}, 1, 1, 1, 1, 0, FALSE, 0x41);
+            page->DrawText();
+            page->manager.DrawBookmarkCorner(page->pane.get(), page == &left, nullptr);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PairOfPages)->Unit(benchmark::kMillisecond);
 
 } // namespace
