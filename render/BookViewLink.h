@@ -4,10 +4,8 @@
 
 #include "platform/Message.h"
 #include "platform/Types.h"
+#include "platform/graphics/Forward.h"
 
-namespace gfx {
-class Bitmap;
-}
 struct SRenderLocation;
 
 class IEBookView {
