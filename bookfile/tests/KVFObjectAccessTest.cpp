@@ -79,7 +79,7 @@ TEST(KVFObjectAccess, ScramblesOnlyTheHeadOfPicturesSoundsAndFonts)
     for (BYTE& b : throughout)
         b ^= key;
 
-    for (WORD type : {WORD(17), WORD(23)}) {
+    for (WORD type : {WORD(17), WORD(23), WORD(25)}) {
         ObjectWriter picture(5, type);
         picture.StoredStream(headOnly, 0x200);
         OneObjectBook book(picture);
