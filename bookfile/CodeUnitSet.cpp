@@ -25,27 +25,29 @@ void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLeng
     out->Clear();
     if (!stream)
         return;
-    const DWORD units = byteLength / 2;
-    for (DWORD i = 0; i < units;) {
-        const char16_t unit = static_cast<char16_t>(stream[2 * i] | (stream[2 * i + 1] << 8));
-        ++i;
+    // Positions are bytes: a variable parameter of odd length leaves the next unit at an odd
+    // offset, where the matcher, reading tag by tag, sees it too.
+    for (DWORD at = 0; at + 2 <= byteLength;) {
+        const char16_t unit = static_cast<char16_t>(stream[at] | (stream[at + 1] << 8));
         if ((unit & 0xFF00) != 0xF500) {
             out->Add(unit);
+            at += 2;
             continue;
         }
         const tagKVFTag& entry = KVFTagTable[unit & 0xFF];
-        if (entry.code != unit)
-            continue;
-        if (entry.size > 0) {
-            i += static_cast<DWORD>(entry.size) / 2;
+        if (entry.code != unit) {
+            at += 2;
+        } else if (entry.size > 0) {
+            at += 2 + (static_cast<DWORD>(entry.size) & ~1u);
         } else if (entry.size == 0 && entry.reader) {
-            // A variable parameter: its reader says where the tag ends.
-            CKVFBufStreamAccess access(stream, units * 2);
-            access.m_position = (i - 1) * 2;
+            CKVFBufStreamAccess access(stream, byteLength);
+            access.m_position = at;
             tagKVFTag tag;
             if (!access.ReadTag(&tag, nullptr, nullptr))
                 return;
-            i = access.m_position / 2;
+            at = access.m_position;
+        } else {
+            at += 2;
         }
     }
 }
