@@ -2,6 +2,8 @@
 // vertical line of mixed text written out as a PNG for a reader to look at.
 #include "ManagerFixture.h"
 
+#include "tests/support/TestFontBuilder.h"
+
 #include <string>
 
 #ifndef KVF_TEST_OUTPUT_DIR
@@ -79,6 +81,34 @@ TEST_F(GlyphTest, HyphenStandsAlongTheLineInVerticalWriting)
     const gfx::RectF ink = InkOf(0x2010);
     ASSERT_GT(ink.height, 0);
     EXPECT_GT(ink.height, ink.width * 2);
+}
+
+TEST_F(GlyphTest, HyphenIsDrawnAsTheKanbunMarkWhereTheFaceHasOne)
+{
+    TestFontSpec spec;
+    spec.family = u"KVF Test Mincho";
+    spec.japaneseFamily = u"テスト明朝";
+    spec.glyphs = {{0x2010, 100, 300, 900, 400}, {0x3190, 700, -100, 800, 800}, {0x6F22, 100, -50, 900, 750}};
+    const std::vector<uint8_t> data = BuildTestFont(spec);
+    ASSERT_TRUE(manager.AddMemoryFont(data.data(), data.size()));
+    font.SetFace(u"テスト明朝");
+    ASSERT_TRUE(manager.SelectFont(&font, TRUE));
+    EXPECT_EQ(manager.GetFont()->GetFamily()->GetFamilyName(), u"テスト明朝");
+    EXPECT_TRUE(manager.IsJapaneseFont);
+    const gfx::RectF mark = InkOf(0x3190), hyphen = InkOf(0x2010);
+    ASSERT_GT(mark.height, 0);
+    EXPECT_FLOAT_EQ(hyphen.x, mark.x);
+    EXPECT_FLOAT_EQ(hyphen.y, mark.y);
+    EXPECT_FLOAT_EQ(hyphen.width, mark.width);
+    EXPECT_FLOAT_EQ(hyphen.height, mark.height);
+    // In horizontal writing the hyphen is itself: a flat bar.
+    font.flags = 0;
+    manager.SelectFont(&font, TRUE);
+    const gfx::RectF flat = InkOf(0x2010);
+    EXPECT_GT(flat.width, flat.height * 4);
+    const std::u16string face = u"テスト明朝";
+    EXPECT_TRUE(manager.IsGlyphDrawable(0x6F22, int(face.size() * 2), face.c_str()));
+    EXPECT_FALSE(manager.IsGlyphDrawable(0x3042, int(face.size() * 2), face.c_str()));
 }
 
 TEST_F(GlyphTest, NonJapaneseFontIgnoresTheOrientationTable)
