@@ -46,14 +46,17 @@ BOOL CKVFStreamCursor::Open(CKVFReader* reader, DWORD objectId)
     if (!reader || IsOpen() || !reader->m_pObjectTable)
         return FALSE;
     m_reader = reader;
-    CKVFReaderLock lock(reader);
-    m_access = reader->OpenObjectAccess(objectId);
-    if (!m_access || !ReadStreamHeader() ||
-        !m_access->BeginStream(m_header.objectType, m_header.streamFlags, m_header.storedLength)) {
-        Close();
-        return FALSE;
+    BOOL opened;
+    {
+        CKVFReaderLock lock(reader);
+        m_access = reader->OpenObjectAccess(objectId);
+        opened = m_access && ReadStreamHeader() &&
+                 m_access->BeginStream(m_header.objectType, m_header.streamFlags, m_header.storedLength);
     }
-    return TRUE;
+    // Closing may delete an owned reader, and its lock with it.
+    if (!opened)
+        Close();
+    return opened;
 }
 
 BOOL CKVFStreamCursor::ReadStreamHeader()
