@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -251,9 +252,9 @@ CKVFObject* CKVFReader::GetObject(DWORD id, int mode)
     DiscardPendingException();
     if (id == 0 || !m_pObjectTable)
         return nullptr;
-    std::unique_ptr<CKVFReaderLock> lock;
+    std::optional<CKVFReaderLock> lock;
     if (mode != KVF_LOAD_LOCKED)
-        lock = std::make_unique<CKVFReaderLock>(this);
+        lock.emplace(this);
 
     KVFObjectTableEntry* entry = FindEntry(id);
     if (!entry)
