@@ -111,6 +111,27 @@ TEST_F(GlyphTest, HyphenIsDrawnAsTheKanbunMarkWhereTheFaceHasOne)
     EXPECT_FALSE(manager.IsGlyphDrawable(0x3042, int(face.size() * 2), face.c_str()));
 }
 
+TEST_F(GlyphTest, GreekLetterStandsUprightOnlyWithAJapaneseFont)
+{
+    // U+0391 (class 2) is a tall bar in these faces.
+    for (bool japanese : {true, false}) {
+        TestFontSpec spec;
+        spec.family = japanese ? u"KVF Test Japanese" : u"KVF Test Western";
+        spec.japaneseCodePage = japanese;
+        spec.glyphs = {{0x0391, 400, -100, 500, 800, 900}};
+        const std::vector<uint8_t> data = BuildTestFont(spec);
+        ASSERT_TRUE(manager.AddMemoryFont(data.data(), data.size()));
+        font.SetFace(spec.family.c_str());
+        ASSERT_TRUE(manager.SelectFont(&font, TRUE));
+        EXPECT_EQ(manager.IsJapaneseFont, japanese ? TRUE : FALSE);
+        const gfx::RectF ink = InkOf(0x0391);
+        if (japanese)
+            EXPECT_GT(ink.height, ink.width * 4); // laid out as in horizontal writing
+        else
+            EXPECT_GT(ink.width, ink.height * 4); // turned by the vertical format
+    }
+}
+
 TEST_F(GlyphTest, NonJapaneseFontIgnoresTheOrientationTable)
 {
     font.SetFace(u"DejaVu Sans");
