@@ -298,8 +298,11 @@ TEST(KVFReaderPreload, StopsAtTheNextEntry)
     EXPECT_EQ(CachedCount(*reader), cachedWhenStopped);
     EXPECT_LT(cachedWhenStopped, 4900u);
 
-    // Destroying a reader whose thread is still at work waits for it.
+    // Closing or destroying a reader whose thread is still at work waits for it first.
     auto busy = std::make_unique<CKVFReader>();
+    ASSERT_TRUE(busy->Open(path.c_str(), FALSE));
+    busy->Close();
+    EXPECT_EQ(busy->m_hPreloadThread, nullptr);
     ASSERT_TRUE(busy->Open(path.c_str(), FALSE));
     busy.reset();
 }
