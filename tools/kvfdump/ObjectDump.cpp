@@ -1,6 +1,7 @@
 // The object dump of kvfdump.
 #include "tools/kvfdump/ObjectDump.h"
 
+#include "app/AppEnvironment.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObjectAccess.h"
@@ -9,6 +10,7 @@
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
+#include "tools/kvfdump/ContainerDump.h"
 #include "tools/kvfdump/JsonWriter.h"
 
 #include <string>
@@ -242,6 +244,7 @@ void WriteObject(JsonWriter& json, CKVFObject& object)
         WriteObjectInfo(json, static_cast<CKVFObjectInfo&>(object));
         break;
     default:
+        WriteContainerObjectJson(json, object);
         break;
     }
     WriteStream(json, object);
@@ -285,8 +288,15 @@ BOOL DumpBookObjects(const char* path, JsonWriter& json)
     json.Key("file").String(path);
     CKVFReader reader;
     const BOOL opened = reader.Open(path, TRUE);
-    if (opened)
+    if (opened) {
+        // Published as the open book, so that attribute objects take the book's defaults as the
+        // reader window gives them.
+        CKVFReader* current = &reader;
+        CKVFReader** previous = CurrentReaderSlot;
+        CurrentReaderSlot = &current;
         WriteObjectsJson(reader, json);
+        CurrentReaderSlot = previous;
+    }
     else
         json.Key("error").String("the file does not open as a book with a valid object table");
     json.EndObject();

@@ -1,0 +1,52 @@
+// The dump of block, container and text objects: attributes after merging, with the open book's
+// defaults.
+#include "tools/kvfdump/ObjectDump.h"
+
+#include "app/AppEnvironment.h"
+#include "tools/kvfdump/JsonWriter.h"
+#include "tests/support/BlockObjectWriter.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ContainerDumpTest, WritesMergedAttributesWithTheBooksDefaults)
+{
+    ObjectWriter root(1, 28);
+    root.Tag(0xF575, 2);
+    ObjectWriter blockAtr(2, 7);
+    blockAtr.Tag(0xF531, 500).Tag(0xF532, 200).Tag(0xF529, BackgroundParameter(1, 77));
+    ObjectWriter block(3, 6);
+    block.Tag(0xF531, 300).Tag(0xF503, 2).Stream(BlockContentStream(5));
+    ObjectWriter textAtr(4, 11);
+    textAtr.Tag(0xF511, 250).CountedText(0xF516, u"Mincho");
+    ObjectWriter text(5, 10);
+    text.Tag(0xF503, 4).EmphasisDot(9, u"\u30FB", 1).Stream(Utf16Bytes(u"\u3042"));
+    ObjectWriter list(6, 9);
+    list.Tag(0xF544, 3).Stream(BlockContentStream(5));
+    ObjectWriter canvas(7, 13);
+    canvas.Tag(0xF551, 120).Stream(Bytes{});
+    ObjectWriter popup(8, 21);
+    popup.Tag(0xF503, 40);
+
+    BookBuilder builder;
+    builder.fileHeader.rootObjectId = 1;
+    for (ObjectWriter* w : {&root, &blockAtr, &block, &textAtr, &text, &list, &canvas, &popup})
+        builder.AddObject(w->id(), w->End());
+    TestFolder folder;
+    std::string path = folder.File("book.kvf");
+    builder.WriteTo(path);
+
+    JsonWriter json;
+    ASSERT_TRUE(DumpBookObjects(path.c_str(), json));
+    EXPECT_EQ(CurrentReaderSlot, nullptr);
+    const std::string& dump = json.Text();
+    for (const char* expected :
+         {"\"class\": \"CKVFBlock\"", "\"width\": 300", "\"height\": 200", "\"imageId\": 77", "\"contentId\": 5",
+          "\"fontSize\": 250", "\"faceName\": \"Mincho\"", "\"rubyAlignment\": 2", "\"emphasisDot\"",
+          "\"chainF544\": 3", "\"width\": 120", "\"modeWord\": 65535", "\"windowId\": 40", "\"text\": \"\u3042\""})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+}
