@@ -39,6 +39,12 @@ const DwordField kDwordFields[] = {
 
 } // namespace
 
+CKVFBlockAtr::CKVFBlockAtr(DWORD id, WORD type)
+{
+    m_id = id;
+    m_type = type;
+}
+
 CKVFBlockAtr::~CKVFBlockAtr() { KVFFreeParameter(m_pBackground); }
 
 int CKVFBlockAtr::ApplyTag(tagKVFTag* tag, int mode)

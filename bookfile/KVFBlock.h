@@ -26,6 +26,8 @@ enum : DWORD {
 
 class CKVFBlockAtr : public CKVFObject {
 public:
+    // The defaults, no bit set; the tag interpreter builds blocks in memory this way.
+    explicit CKVFBlockAtr(DWORD id = 0, WORD type = KVF_TYPE_BLOCK_ATR);
     ~CKVFBlockAtr() override;
 
     int ApplyTag(tagKVFTag* tag, int mode) override;
@@ -49,6 +51,7 @@ public:
 
 class CKVFBlock : public CKVFBlockAtr, public CKVFStream {
 public:
+    explicit CKVFBlock(DWORD id = 0, WORD type = KVF_TYPE_BLOCK) : CKVFBlockAtr(id, type) {}
     int ApplyTag(tagKVFTag* tag, int mode) override;
     CKVFStream* GetStreamPart() override { return this; }
     // Loads the stream, which must be exactly one link tag naming the block's content.
@@ -68,6 +71,7 @@ public:
 
 class CKVFBlockList : public CKVFBlock {
 public:
+    explicit CKVFBlockList(DWORD id = 0) : CKVFBlock(id, KVF_TYPE_BLOCK_LIST) {}
     int ApplyTag(tagKVFTag* tag, int mode) override;
 
     // The chain values handed to the text box the block list becomes: 0xF544 is 0 in the first
