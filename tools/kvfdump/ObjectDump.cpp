@@ -12,6 +12,7 @@
 #include "bookfile/KVFTag.h"
 #include "tools/kvfdump/ContainerDump.h"
 #include "tools/kvfdump/JsonWriter.h"
+#include "tools/kvfdump/MediaDump.h"
 
 #include <string>
 
@@ -244,7 +245,8 @@ void WriteObject(JsonWriter& json, CKVFObject& object)
         WriteObjectInfo(json, static_cast<CKVFObjectInfo&>(object));
         break;
     default:
-        WriteContainerObjectJson(json, object);
+        if (!WriteContainerObjectJson(json, object))
+            WriteMediaObjectJson(json, object);
         break;
     }
     WriteStream(json, object);

@@ -1,0 +1,47 @@
+// The dump of picture, sound, font, button and import objects: button states with their
+// commands, import locations.
+#include "tools/kvfdump/ObjectDump.h"
+
+#include "tools/kvfdump/JsonWriter.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/MediaObjectWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(MediaDumpTest, WritesButtonStatesAndImportLocations)
+{
+    ObjectWriter image(1, 12);
+    image.Tag(0xF54C, 3).Tag(0xF54B, (60u << 16) | 80u).CountedText(0xF555, u"cover");
+    ObjectWriter sound(2, 22);
+    sound.Tag(0xF54C, 4).Tag(0xF557, 2);
+    ObjectWriter button(5, 19);
+    button.Tag(0xF561, 1).Tag(ButtonStateOpenCode(0)).Tag(0xF503, 1).Tag(0xF56E).TwoTexts(7, u"go", u"end");
+    button.Tag(ButtonStateCloseCode(0)).Tag(ButtonStateOpenCode(2)).Tag(0xF56C, Bytes{1, 2, 3, 4, 5, 6, 7, 0xAB});
+    button.Tag(ButtonStateCloseCode(2));
+    ObjectWriter file = ImportObject(3, 17, LocationStream(3, u"images\\a.*"));
+    ObjectWriter other = ImportObject(4, 23, LocationWithObjectStream(2, u"BOOK0001", 66));
+    ObjectWriter font(6, 25);
+    font.CountedText(0xF559, u"Book Gothic").Stream(Bytes(100, 1), 0x200, 0x35);
+
+    BookBuilder builder;
+    builder.fileHeader.keyWord = 0x35;
+    for (ObjectWriter* w : {&image, &sound, &button, &file, &other, &font})
+        builder.AddObject(w->id(), w->End());
+    TestFolder folder;
+    std::string path = folder.File("book.kvf");
+    builder.WriteTo(path);
+
+    JsonWriter json;
+    ASSERT_TRUE(DumpBookObjects(path.c_str(), json));
+    const std::string& dump = json.Text();
+    for (const char* expected :
+         {"\"pictureId\": 3", "\"naturalWidth\": 80", "\"naturalHeight\": 60", "\"name\": \"cover\"",
+          "\"soundDataId\": 4", "\"repeatCount\": 2", "\"noWait\": 1", "\"buttonFlags\": 1",
+          "\"state\": \"pressed\"", "\"code\": \"0xF56E\"", "\"text2\": \"end\"", "\"parameter\": \"01020304050607ab\"",
+          "\"kindName\": \"file\"", "\"text\": \"images\\\\a.*\"", "\"tag\": \"0xF556\"", "\"kindName\": \"bookId\"",
+          "\"objectId\": 66", "\"faceName\": \"Book Gothic\""})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+}
