@@ -36,13 +36,12 @@ std::shared_ptr<CKVFTempFolder> CKVFTempFolder::Acquire(const CString& path)
     if (folder)
         return folder;
     // The folder lies in the user's private temporary folder, which nobody else can enter.
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!CreateDirectoryA(path, nullptr))
-            return nullptr;
-    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Another process of the user may make the folder between the look and the creation.
+    if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return nullptr;
-    }
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return nullptr;
     folder.reset(new CKVFTempFolder(path));
     slot = folder;
     return folder;
