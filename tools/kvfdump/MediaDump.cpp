@@ -21,17 +21,6 @@ void WriteCountedText(JsonWriter& json, const char* key, const KVFCountedText* t
         json.Key(key).String(std::u16string_view(text->Text(), text->length / 2));
 }
 
-std::string Hex(const BYTE* bytes, int32_t size)
-{
-    std::string out;
-    char digits[3];
-    for (int32_t i = 0; i < size; ++i) {
-        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-        out += digits;
-    }
-    return out;
-}
-
 std::string CodeName(WORD code)
 {
     char name[8];
@@ -48,7 +37,11 @@ void WriteCommand(JsonWriter& json, const tagKVFCmdParamSet& command)
         json.Key("text1").String(std::u16string_view(texts->text1, texts->length1 / 2));
         json.Key("text2").String(std::u16string_view(texts->text2, texts->length2 / 2));
     } else if (command.size > 4 && command.GetParam()) {
-        json.Key("parameter").String(Hex(static_cast<const BYTE*>(command.GetParam()), command.size));
+        const BYTE* bytes = static_cast<const BYTE*>(command.GetParam());
+        json.Key("parameter").BeginArray();
+        for (int32_t i = 0; i < command.size; ++i)
+            json.Number(bytes[i]);
+        json.EndArray();
     } else if (command.size > 0) {
         json.Key("value").Number(command.GetValue());
     }

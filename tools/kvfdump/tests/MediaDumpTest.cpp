@@ -40,7 +40,7 @@ TEST(MediaDumpTest, WritesButtonStatesAndImportLocations)
     for (const char* expected :
          {"\"pictureId\": 3", "\"naturalWidth\": 80", "\"naturalHeight\": 60", "\"name\": \"cover\"",
           "\"soundDataId\": 4", "\"repeatCount\": 2", "\"noWait\": 1", "\"buttonFlags\": 1",
-          "\"state\": \"pressed\"", "\"code\": \"0xF56E\"", "\"text2\": \"end\"", "\"parameter\": \"01020304050607ab\"",
+          "\"state\": \"pressed\"", "\"code\": \"0xF56E\"", "\"text2\": \"end\"", "\"parameter\": [", "171",
           "\"kindName\": \"file\"", "\"text\": \"images\\\\a.*\"", "\"tag\": \"0xF556\"", "\"kindName\": \"bookId\"",
           "\"objectId\": 66", "\"faceName\": \"Book Gothic\""})
         EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
