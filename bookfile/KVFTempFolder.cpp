@@ -1,6 +1,7 @@
 // The readers' shared temporary folder.
 #include "bookfile/KVFTempFolder.h"
 
+#include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/FileFind.h"
 #include "platform/Path.h"
