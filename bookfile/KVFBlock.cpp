@@ -1,6 +1,7 @@
 // Block attributes, blocks and block lists.
 #include "bookfile/KVFBlock.h"
 
+#include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
@@ -8,19 +9,7 @@
 
 namespace {
 
-struct WordField {
-    WORD code;
-    DWORD bit;
-    WORD CKVFBlockAtr::*field;
-};
-
-struct DwordField {
-    WORD code;
-    DWORD bit;
-    DWORD CKVFBlockAtr::*field;
-};
-
-const WordField kWordFields[] = {
+const KVFSetBitField<CKVFBlockAtr, WORD> kWordFields[] = {
     {0xF531, KVF_BLOCKATR_WIDTH, &CKVFBlockAtr::m_width},
     {0xF532, KVF_BLOCKATR_HEIGHT, &CKVFBlockAtr::m_height},
     {0xF533, KVF_BLOCKATR_RULE_CODE, &CKVFBlockAtr::m_ruleCode},
@@ -32,7 +21,7 @@ const WordField kWordFields[] = {
     {0xF53A, KVF_BLOCKATR_FOOT_MARGIN, &CKVFBlockAtr::m_footMargin},
 };
 
-const DwordField kDwordFields[] = {
+const KVFSetBitField<CKVFBlockAtr, DWORD> kDwordFields[] = {
     {0xF534, KVF_BLOCKATR_BACKGROUND_COLOR, &CKVFBlockAtr::m_backgroundColor},
     {0xF537, KVF_BLOCKATR_FRAME_COLOR, &CKVFBlockAtr::m_frameColor},
 };
@@ -49,24 +38,9 @@ CKVFBlockAtr::~CKVFBlockAtr() { KVFFreeParameter(m_pBackground); }
 
 int CKVFBlockAtr::ApplyTag(tagKVFTag* tag, int mode)
 {
-    for (const WordField& f : kWordFields) {
-        if (tag->code == f.code) {
-            if (!(m_setBits & f.bit)) {
-                this->*f.field = static_cast<WORD>(tag->GetValue());
-                m_setBits |= f.bit;
-            }
-            return KVF_TAG_TAKEN;
-        }
-    }
-    for (const DwordField& f : kDwordFields) {
-        if (tag->code == f.code) {
-            if (!(m_setBits & f.bit)) {
-                this->*f.field = tag->GetValue();
-                m_setBits |= f.bit;
-            }
-            return KVF_TAG_TAKEN;
-        }
-    }
+    if (KVFApplySetBitField(*this, m_setBits, *tag, kWordFields) ||
+        KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
+        return KVF_TAG_TAKEN;
     if (tag->code == 0xF529) {
         if (!(m_setBits & KVF_BLOCKATR_BACKGROUND) && tag->OwnsParameter()) {
             m_pBackground = static_cast<KVFBackgroundRecord*>(tag->TakeParam());
@@ -79,13 +53,9 @@ int CKVFBlockAtr::ApplyTag(tagKVFTag* tag, int mode)
 
 void CKVFBlockAtr::MergeFrom(const CKVFBlockAtr& other)
 {
-    DWORD wanted = other.m_setBits & ~m_setBits;
-    for (const WordField& f : kWordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
-    for (const DwordField& f : kDwordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
+    const DWORD wanted = other.m_setBits & ~m_setBits;
+    KVFMergeSetBitFields(*this, other, wanted, kWordFields);
+    KVFMergeSetBitFields(*this, other, wanted, kDwordFields);
     if ((wanted & KVF_BLOCKATR_BACKGROUND) && other.m_pBackground) {
         KVFFreeParameter(m_pBackground);
         m_pBackground = static_cast<KVFBackgroundRecord*>(KVFCopyParameter(other.m_pBackground, 6));
@@ -117,15 +87,7 @@ BOOL CKVFBlock::LoadStream(CKVFObjectAccess* access)
 
 BOOL CKVFBlock::TakeAttributes(CKVFReader* reader)
 {
-    if (!m_attributeLink)
-        return TRUE;
-    CKVFObject* linked = reader ? reader->GetObject(m_attributeLink, KVF_LOAD_LOCKED) : nullptr;
-    const CKVFBlockAtr* attributes = dynamic_cast<const CKVFBlockAtr*>(linked);
-    if (attributes)
-        MergeFrom(*attributes);
-    if (reader)
-        reader->ReleaseObject(linked);
-    return attributes != nullptr;
+    return !m_attributeLink || KVFMergeLinkedAttributes<CKVFBlockAtr>(reader, m_attributeLink, *this);
 }
 
 void CKVFBlock::FillCodeUnitFilter(CKVFReader* reader)

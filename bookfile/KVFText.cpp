@@ -2,25 +2,14 @@
 #include "bookfile/KVFText.h"
 
 #include "app/AppEnvironment.h"
+#include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
 
 namespace {
 
-struct WordField {
-    WORD code;
-    DWORD bit;
-    WORD CKVFTextAtr::*field;
-};
-
-struct DwordField {
-    WORD code;
-    DWORD bit;
-    DWORD CKVFTextAtr::*field;
-};
-
-const WordField kWordFields[] = {
+const KVFSetBitField<CKVFTextAtr, WORD> kWordFields[] = {
     {0xF511, KVF_TEXTATR_FONT_SIZE, &CKVFTextAtr::m_fontSize},
     {0xF512, KVF_TEXTATR_FONT_WIDTH, &CKVFTextAtr::m_fontWidth},
     {0xF513, KVF_TEXTATR_ESCAPEMENT, &CKVFTextAtr::m_escapement},
@@ -44,7 +33,7 @@ const WordField kWordFields[] = {
     {0xF53C, KVF_TEXTATR_ALIGNMENT, &CKVFTextAtr::m_alignment},
 };
 
-const DwordField kDwordFields[] = {
+const KVFSetBitField<CKVFTextAtr, DWORD> kDwordFields[] = {
     {0xF517, KVF_TEXTATR_TEXT_COLOR, &CKVFTextAtr::m_textColor},
     {0xF518, KVF_TEXTATR_TEXT_BACKGROUND_COLOR, &CKVFTextAtr::m_textBackgroundColor},
     {0xF5F2, KVF_TEXTATR_PEN_COLOR, &CKVFTextAtr::m_penColor},
@@ -104,24 +93,9 @@ void CKVFTextAtr::TakeBookDefaults()
 
 int CKVFTextAtr::ApplyTag(tagKVFTag* tag, int mode)
 {
-    for (const WordField& f : kWordFields) {
-        if (tag->code == f.code) {
-            if (!(m_setBits & f.bit)) {
-                this->*f.field = static_cast<WORD>(tag->GetValue());
-                m_setBits |= f.bit;
-            }
-            return KVF_TAG_TAKEN;
-        }
-    }
-    for (const DwordField& f : kDwordFields) {
-        if (tag->code == f.code) {
-            if (!(m_setBits & f.bit)) {
-                this->*f.field = tag->GetValue();
-                m_setBits |= f.bit;
-            }
-            return KVF_TAG_TAKEN;
-        }
-    }
+    if (KVFApplySetBitField(*this, m_setBits, *tag, kWordFields) ||
+        KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
+        return KVF_TAG_TAKEN;
     switch (tag->code) {
     case 0xF578:
         if (!(m_setBits & KVF_TEXTATR_EMPHASIS_DOT) && tag->OwnsParameter()) {
@@ -145,13 +119,9 @@ int CKVFTextAtr::ApplyTag(tagKVFTag* tag, int mode)
 
 void CKVFTextAtr::MergeFrom(const CKVFTextAtr& other)
 {
-    DWORD wanted = other.m_setBits & ~m_setBits;
-    for (const WordField& f : kWordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
-    for (const DwordField& f : kDwordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
+    const DWORD wanted = other.m_setBits & ~m_setBits;
+    KVFMergeSetBitFields(*this, other, wanted, kWordFields);
+    KVFMergeSetBitFields(*this, other, wanted, kDwordFields);
     if ((wanted & KVF_TEXTATR_EMPHASIS_DOT) && other.m_pEmphasisDot) {
         KVFFreeParameter(m_pEmphasisDot);
         m_pEmphasisDot = KVFCopyEmphasisDot(other.m_pEmphasisDot);
@@ -177,14 +147,5 @@ BOOL CKVFText::LoadStream(CKVFObjectAccess* access)
 {
     if (!CKVFStream::LoadStream(access))
         return FALSE;
-    if (!m_attributeLink)
-        return TRUE;
-    CKVFReader* reader = access->m_reader;
-    CKVFObject* linked = reader ? reader->GetObject(m_attributeLink, KVF_LOAD_LOCKED) : nullptr;
-    const CKVFTextAtr* attributes = dynamic_cast<const CKVFTextAtr*>(linked);
-    if (attributes)
-        MergeFrom(*attributes);
-    if (reader)
-        reader->ReleaseObject(linked);
-    return attributes != nullptr;
+    return !m_attributeLink || KVFMergeLinkedAttributes<CKVFTextAtr>(access->m_reader, m_attributeLink, *this);
 }
