@@ -53,10 +53,6 @@ void WriteBlock(JsonWriter& json, const CKVFBlock& block)
     WriteBlockAtr(json, block);
     json.Key("attributeLink").Number(block.m_attributeLink);
     json.Key("contentId").Number(block.m_contentId);
-    json.Key("codeUnitSet").BeginArray();
-    for (DWORD word : block.m_codeUnits.words)
-        json.Number(word);
-    json.EndArray();
 }
 
 void WriteHeaderFooter(JsonWriter& json, const CKVFHeaderFooter& header)
