@@ -33,7 +33,8 @@ public:
     BOOL GetImageFilePath(CString& out);
     // The sound file of a sound import with a file or address location.
     BOOL GetSoundFilePath(CString& out);
-    // The picture stream object (type 17) of the other book; the caller releases it.
+    // The picture stream object (type 17) of the other book, never cached; the caller gives it back
+    // with the other book's reader (m_pSourceReader->ReleaseObject).
     CKVFObject* GetImageStreamObject();
     // The other book's reader, the sound data object's id and its stream flags.
     BOOL GetSoundStreamSource(CKVFReader** reader, DWORD* objectId, WORD* streamFlags);
