@@ -18,6 +18,42 @@ BOOL CodeUnitSet::IsEmpty() const
     return TRUE;
 }
 
+BOOL IsCodeUnitSubset(const CodeUnitSet& subset, const CodeUnitSet& set)
+{
+    DWORD missing = 0;
+    for (int i = 0; i < 16; ++i)
+        missing |= subset.words[i] & ~set.words[i];
+    return missing == 0;
+}
+
+KVFTagStep StepOverStreamTag(const BYTE* stream, DWORD size, DWORD* at, WORD code)
+{
+    const tagKVFTag& entry = KVFTagTable[code & 0xFF];
+    // The table marks its free codes with the code 0xF5FF and size -1, the last code included.
+    if (entry.code != code || entry.size < 0)
+        return KVFTagStep::Undefined;
+    if (entry.size > 0) {
+        const uint64_t end = uint64_t(*at) + 2 + static_cast<DWORD>(entry.size);
+        if (end > size)
+            return KVFTagStep::Broken;
+        *at = static_cast<DWORD>(end);
+        return KVFTagStep::Passed;
+    }
+    if (!entry.reader) {
+        if (uint64_t(*at) + 2 > size)
+            return KVFTagStep::Broken;
+        *at += 2;
+        return KVFTagStep::Passed;
+    }
+    CKVFBufStreamAccess access(stream, size);
+    access.m_position = *at;
+    tagKVFTag tag;
+    if (!access.ReadTag(&tag, nullptr, nullptr))
+        return KVFTagStep::Broken;
+    *at = access.m_position;
+    return KVFTagStep::Passed;
+}
+
 void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLength)
 {
     if (!out)
@@ -34,20 +70,14 @@ void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLeng
             at += 2;
             continue;
         }
-        const tagKVFTag& entry = KVFTagTable[unit & 0xFF];
-        if (entry.code != unit) {
+        switch (StepOverStreamTag(stream, byteLength, &at, unit)) {
+        case KVFTagStep::Passed:
+            break;
+        case KVFTagStep::Undefined:
             at += 2;
-        } else if (entry.size > 0) {
-            at += 2 + (static_cast<DWORD>(entry.size) & ~1u);
-        } else if (entry.size == 0 && entry.reader) {
-            CKVFBufStreamAccess access(stream, byteLength);
-            access.m_position = at;
-            tagKVFTag tag;
-            if (!access.ReadTag(&tag, nullptr, nullptr))
-                return;
-            at = access.m_position;
-        } else {
-            at += 2;
+            break;
+        case KVFTagStep::Broken:
+            return;
         }
     }
 }
