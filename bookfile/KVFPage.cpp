@@ -2,6 +2,7 @@
 #include "bookfile/KVFPage.h"
 
 #include "app/AppEnvironment.h"
+#include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
@@ -11,17 +12,8 @@
 
 namespace {
 
-struct WordField {
-    WORD code;
-    DWORD bit;
-    WORD CKVFPageAtr::*field;
-};
-
-struct DwordField {
-    WORD code;
-    DWORD bit;
-    DWORD CKVFPageAtr::*field;
-};
+using WordField = KVFSetBitField<CKVFPageAtr, WORD>;
+using DwordField = KVFSetBitField<CKVFPageAtr, DWORD>;
 
 const WordField kWordFields[] = {
     {0xF521, KVF_PAGEATR_TOP_MARGIN, &CKVFPageAtr::m_topMargin},
@@ -78,24 +70,9 @@ void CKVFPageAtr::TakeBookDefaults()
 int CKVFPageAtr::ApplyTag(tagKVFTag* tag, int mode)
 {
     if (m_showOrderState == 0) {
-        for (const WordField& f : kWordFields) {
-            if (tag->code == f.code) {
-                if (!(m_setBits & f.bit)) {
-                    this->*f.field = static_cast<WORD>(tag->GetValue());
-                    m_setBits |= f.bit;
-                }
-                return KVF_TAG_TAKEN;
-            }
-        }
-        for (const DwordField& f : kDwordFields) {
-            if (tag->code == f.code) {
-                if (!(m_setBits & f.bit)) {
-                    this->*f.field = tag->GetValue();
-                    m_setBits |= f.bit;
-                }
-                return KVF_TAG_TAKEN;
-            }
-        }
+        if (KVFApplySetBitField(*this, m_setBits, *tag, kWordFields) ||
+            KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
+            return KVF_TAG_TAKEN;
         if (tag->code == 0xF529) {
             if (!(m_setBits & KVF_PAGEATR_BACKGROUND) && tag->OwnsParameter()) {
                 m_pBackground = static_cast<KVFBackgroundRecord*>(tag->TakeParam());
@@ -128,12 +105,8 @@ int CKVFPageAtr::ApplyTag(tagKVFTag* tag, int mode)
 void CKVFPageAtr::MergeFrom(const CKVFPageAtr& other)
 {
     DWORD wanted = other.m_setBits & ~m_setBits;
-    for (const WordField& f : kWordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
-    for (const DwordField& f : kDwordFields)
-        if (wanted & f.bit)
-            this->*f.field = other.*f.field;
+    KVFMergeSetBitFields(*this, other, wanted, kWordFields);
+    KVFMergeSetBitFields(*this, other, wanted, kDwordFields);
     if ((wanted & KVF_PAGEATR_BACKGROUND) && other.m_pBackground) {
         KVFFreeParameter(m_pBackground);
         m_pBackground = static_cast<KVFBackgroundRecord*>(KVFCopyParameter(other.m_pBackground, 6));
@@ -175,14 +148,7 @@ BOOL CKVFPage::LoadStream(CKVFObjectAccess* access)
         return FALSE;
     if (!m_attributeLink)
         return TRUE;
-    CKVFReader* reader = access->m_reader;
-    CKVFObject* linked = reader ? reader->GetObject(m_attributeLink, KVF_LOAD_LOCKED) : nullptr;
-    const CKVFPageAtr* attributes = dynamic_cast<const CKVFPageAtr*>(linked);
-    if (attributes)
-        MergeFrom(*attributes);
-    if (reader)
-        reader->ReleaseObject(linked);
-    return attributes != nullptr;
+    return KVFMergeLinkedAttributes<CKVFPageAtr>(access->m_reader, m_attributeLink, *this);
 }
 
 CKVFWindow::CKVFWindow()
