@@ -206,7 +206,7 @@ BOOL CKVFImport::OpenSourceBook(CKVFReader** out)
         if (!ResolveFilePath(path, nullptr))
             return FALSE;
         reader.reset(new (std::nothrow) CKVFReader);
-        if (!reader || !reader->Open(path, FALSE))
+        if (!reader || !reader->Open(path, TRUE))
             return FALSE;
     }
     m_pSourceReader = reader.release();
@@ -260,5 +260,8 @@ BOOL OpenBookById(CKVFReader* reader, const CStringX<CStringXTraitsW>& bookId)
     CString path, second;
     if (!facade->GetBookPathById(id, &path, &second))
         return FALSE;
-    return reader->Open(path, FALSE);
+    // Without preloading: only single streams are taken from the other book, and a preload thread
+    // there would build attribute objects that read the open book's defaults, racing with the
+    // open book being closed.
+    return reader->Open(path, TRUE);
 }

@@ -235,6 +235,8 @@ TEST(KVFImport, ObjectsOfAnotherBookByBookId)
     EXPECT_EQ(Bytes(part->m_pData, part->m_pData + part->m_decodedLength), kPicture);
     CKVFReader* held = picture->m_pSourceReader;
     ASSERT_NE(held, nullptr);
+    // No preload thread there: it would read the open book's defaults while the open book closes.
+    EXPECT_EQ(held->m_hPreloadThread, nullptr);
     held->ReleaseObject(stream);
     // The other book stays open with the import.
     stream = picture->GetImageStreamObject();
