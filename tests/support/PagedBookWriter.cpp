@@ -1,0 +1,79 @@
+// Whole books of pages for tests and benchmarks.
+#include "tests/support/PagedBookWriter.h"
+
+#include "tests/support/BlockObjectWriter.h"
+
+DWORD PagedBookWriter::Add(ObjectWriter& object)
+{
+    m_builder.AddObject(object.id(), object.End());
+    return object.id();
+}
+
+DWORD PagedBookWriter::Text(const Bytes& stream)
+{
+    ObjectWriter text(m_nextId++, 10);
+    text.Stream(stream);
+    return Add(text);
+}
+
+DWORD PagedBookWriter::Block(DWORD contentId, WORD type)
+{
+    ObjectWriter block(m_nextId++, type);
+    block.Stream(BlockContentStream(contentId));
+    return Add(block);
+}
+
+DWORD PagedBookWriter::Linking(WORD type, const std::vector<DWORD>& ids)
+{
+    TagWriter stream;
+    for (DWORD id : ids)
+        stream.Tag(0xF503, id);
+    ObjectWriter object(m_nextId++, type);
+    object.Stream(stream.bytes());
+    return Add(object);
+}
+
+DWORD PagedBookWriter::Canvas(const std::vector<DWORD>& placed)
+{
+    TagWriter stream;
+    for (DWORD id : placed) {
+        Bytes parameter;
+        PutU16(parameter, 10);
+        PutU16(parameter, 20);
+        PutU32(parameter, id);
+        stream.Tag(0xF549, parameter);
+    }
+    ObjectWriter canvas(m_nextId++, 13);
+    canvas.Stream(stream.bytes());
+    return Add(canvas);
+}
+
+DWORD PagedBookWriter::Plain(WORD type)
+{
+    ObjectWriter object(m_nextId++, type);
+    return Add(object);
+}
+
+DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree)
+{
+    TagWriter stream;
+    for (DWORD id : ids)
+        stream.Tag(0xF503, id);
+    ObjectWriter page(m_nextId++, 2);
+    page.Tag(0xF57C, parentTree);
+    page.Stream(stream.bytes());
+    if (parentTree == kPageTreeId)
+        m_pages.push_back(page.id());
+    return Add(page);
+}
+
+void PagedBookWriter::Finish()
+{
+    ObjectWriter root(kRootId, 28);
+    root.Tag(0xF57B, kPageTreeId);
+    Add(root);
+    ObjectWriter tree(kPageTreeId, 1);
+    tree.IdList(0xF55C, m_pages);
+    Add(tree);
+    m_builder.fileHeader.rootObjectId = kRootId;
+}

@@ -1,0 +1,46 @@
+// Composes whole books of pages for tests and benchmarks: the book attribute object as the root,
+// one page tree, and pages whose streams link blocks, block lists, mini pages and canvases with
+// their texts. Ids are handed out in the order the objects are made.
+#pragma once
+
+#include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+
+#include <vector>
+
+class PagedBookWriter {
+public:
+    static constexpr DWORD kRootId = 1;
+    static constexpr DWORD kPageTreeId = 2;
+
+    // Objects go to builder; the root and the page tree when Finish runs.
+    explicit PagedBookWriter(BookBuilder& builder) : m_builder(builder) {}
+
+    // A text (type 10) with the decoded stream as it is.
+    DWORD Text(const Bytes& stream);
+    // A block (type 6) or block list (type 9) whose stream links the content.
+    DWORD Block(DWORD contentId, WORD type = 6);
+    DWORD TextBlock(const Bytes& stream) { return Block(Text(stream)); }
+    // A mini page or any object with a stream of link tags 0xF503, one per id.
+    DWORD Linking(WORD type, const std::vector<DWORD>& ids);
+    DWORD MiniPage(const std::vector<DWORD>& ids) { return Linking(8, ids); }
+    // A canvas whose stream places each object with a tag 0xF549.
+    DWORD Canvas(const std::vector<DWORD>& placed);
+    // An object of the type with no stream.
+    DWORD Plain(WORD type);
+    // A page of the book's page tree (in the order made) linking the objects; parentTree names
+    // another tree for a page outside the book's.
+    DWORD Page(const std::vector<DWORD>& ids, DWORD parentTree = kPageTreeId);
+    // An id that names no object.
+    DWORD Unused() { return m_nextId++; }
+
+    // Adds the book attribute object (root of the file header) and the page tree.
+    void Finish();
+
+private:
+    DWORD Add(ObjectWriter& object);
+
+    BookBuilder& m_builder;
+    DWORD m_nextId = 10;
+    std::vector<DWORD> m_pages;
+};
