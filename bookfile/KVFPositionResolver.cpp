@@ -13,6 +13,7 @@
 #include "reader/KVFBookmark.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
