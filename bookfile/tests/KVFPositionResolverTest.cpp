@@ -21,6 +21,7 @@ constexpr WORD kLink = 0xF503;
 //   page 20:  link block 300 at 0, link block 301 at 6
 //   page 30:  "page" 0, link 999 (missing) at 8
 //   page 40:  link mini page 450 at 0;  mini 450: link block 400 at 0, link block 401 at 6
+//   page 50:  link block list 500 at 0
 // Sub-page starts: page 10 {100}, {200 > 103}; page 20 {300}, {300 at 40}, {301}; page 30 {page
 // start}; page 40 {450 > 400}, {450 > 401}.
 struct PositionBook {
@@ -28,7 +29,8 @@ struct PositionBook {
     std::unique_ptr<CKVFReader> reader;
     CKVFPositionResolver resolver;
 
-    explicit PositionBook(std::vector<DWORD> mainPages = {10, 20, 30}, bool mainTableLinked = true)
+    explicit PositionBook(std::vector<DWORD> mainPages = {10, 20, 30}, bool mainTableLinked = true,
+                          const std::vector<PagePosition>& positions = {{10, 2}, {20, 3}, {30, 1}})
     {
         book.builder.fileHeader.rootObjectId = 1;
         Add(ObjectWriter(1, KVF_TYPE_BOOK_ATR).Tag(0xF57B, 2));
@@ -37,7 +39,7 @@ struct PositionBook {
         if (mainTableLinked)
             mainTree.Tag(0xF502, 3);
         Add(mainTree);
-        Add(ObjectWriter(3, KVF_TYPE_OBJECT_INFO).Stream(PagePositionTable({{10, 2}, {20, 3}, {30, 1}}), 0x81));
+        Add(ObjectWriter(3, KVF_TYPE_OBJECT_INFO).Stream(PagePositionTable(positions), 0x81));
         Add(ObjectWriter(4, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}).Tag(0xF502, 5));
         Add(ObjectWriter(5, KVF_TYPE_OBJECT_INFO).Stream(PagePositionTable({{40, 4}}), 0x81));
         Add(ObjectWriter(6, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}));
@@ -53,6 +55,10 @@ struct PositionBook {
         Page(40, 41, TagWriter().Tag(kLink, 450));
         SubPages(41, {{450, 400, 0, {}}, {450, 401, 0, {}}});
         MiniPage(450, TagWriter().Tag(kLink, 400).Tag(kLink, 401));
+        Page(50, 51, TagWriter().Tag(kLink, 500));
+        SubPages(51, {{500, 0, 0, {}}});
+        Add(ObjectWriter(500, KVF_TYPE_BLOCK_LIST).Stream(BlockContentStream(510)));
+        Add(ObjectWriter(510, KVF_TYPE_TEXT).Stream(Utf16Bytes(u"a chained text")));
         for (DWORD block : {100, 101, 102, 103, 300, 301, 400, 401}) {
             Add(ObjectWriter(block, KVF_TYPE_BLOCK).Stream(BlockContentStream(block + 10)));
             Add(ObjectWriter(block + 10, KVF_TYPE_TEXT).Stream(Utf16Bytes(u"some text of the block")));
@@ -120,6 +126,7 @@ TEST(KVFPositionResolver, RoundTripsBetweenStoredAndRenderForms)
         {"character of a mini page", At(10, 200, 0, 8), {10, 12, 8, 0, 0}},
         {"block inside a mini page", At(10, 200, 103, 8), {10, 12, 10, 8, 0}},
         {"start of a block inside a mini page", At(40, 450, 401), {40, 0, 6, 0, 0}},
+        {"character in a block list", At(50, 500, 0, 6), {50, 0, 6, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,18 +271,22 @@ TEST(KVFPositionResolver, FirstPageLocation)
     EXPECT_EQ(maximum, 5u);
 }
 
-TEST(KVFPositionResolver, BookWithoutPositionTableHasNoNumbering)
+TEST(KVFPositionResolver, BookWithoutSubPagesHasNoNumbering)
 {
-    PositionBook book({10, 20, 30}, false);
-    EXPECT_FALSE(book.resolver.HasPositionTable());
-    EXPECT_EQ(book.resolver.GetTotal(), 0u);
-    DWORD value = 1;
-    DWORD maximum = 2;
-    SRenderLocation out{};
-    EXPECT_FALSE(book.resolver.LocationFromFraction(&value, &maximum, &out));
-    int index = -1;
-    DWORD last = 0;
-    EXPECT_FALSE(book.resolver.GetPageNumber(At(10), &index, &last));
+    PositionBook withoutTable({10, 20, 30}, false);
+    EXPECT_FALSE(withoutTable.resolver.HasPositionTable());
+    PositionBook emptyPages({10, 20, 30}, true, {{10, 0}, {20, 0}});
+    EXPECT_TRUE(emptyPages.resolver.HasPositionTable());
+    for (PositionBook* book : {&withoutTable, &emptyPages}) {
+        EXPECT_EQ(book->resolver.GetTotal(), 0u);
+        DWORD value = 1;
+        DWORD maximum = 2;
+        SRenderLocation out{};
+        EXPECT_FALSE(book->resolver.LocationFromFraction(&value, &maximum, &out));
+        int index = -1;
+        DWORD last = 0;
+        EXPECT_FALSE(book->resolver.GetPageNumber(At(10), &index, &last));
+    }
 }
 
 TEST(KVFPositionResolver, BindingAndSwitchingTables)
