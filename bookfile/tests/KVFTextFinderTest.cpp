@@ -294,3 +294,256 @@ TEST(KVFTextFinder, StartFailsOnALinkToAMissingObjectAndOnABookWithoutText)
         EXPECT_EQ(finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd), nullptr);
     }
 }
+
+TEST(KVFTextFinder, BlocksNotYetSummarisedAreSummarisedWhenListed)
+{
+    TwoPageBook b;
+    auto reader = b.Open();
+    auto* block = dynamic_cast<CKVFBlock*>(reader->GetObject(b.first, KVF_LOAD_NORMAL));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(block->m_codeUnits.IsEmpty());
+    ResultWindow window;
+    CKVFTextFinder finder;
+    const SRenderLocation start = At(b.page1);
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(block->m_codeUnits.Contains(u'x'));
+    EXPECT_EQ(Find(finder, window, TRUE, record).kind, KVF_FIND_FOUND);
+}
+
+TEST(KVFTextFinder, FindsTheSameWhileThePreloadRuns)
+{
+    TwoPageBook b;
+    b.pages.Finish();
+    const std::string path = b.book.Write();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        CKVFReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), FALSE));
+        ResultWindow window;
+        CKVFTextFinder finder;
+        const SRenderLocation start = At(b.page1);
+        tagKVFFindPos* record = finder.Start(&reader, u"ab", 4, &start, window.m_hWnd);
+        ASSERT_NE(record, nullptr);
+        int hits = 0;
+        for (Result result = Find(finder, window, TRUE, record); result.kind == KVF_FIND_FOUND;
+             result = Find(finder, window, TRUE, record)) {
+            record = result.record;
+            ++hits;
+        }
+        EXPECT_EQ(hits, 4);
+    }
+}
+
+TEST(KVFTextFinder, BlockListsAreSearchedAndObjectsWithoutPageTextArePassedOver)
+{
+    ReaderTestBook book;
+    PagedBookWriter pages(book.builder);
+    const DWORD header = pages.Linking(3, {pages.Text(Chars(u"ab"))});
+    const DWORD loose = pages.Text(Chars(u"ab"));
+    const DWORD popup = pages.Plain(21);
+    const DWORD chained = pages.Block(pages.Text(Chars(u"xab")), kTypeBlockList);
+    const DWORD picture = pages.Block(pages.Plain(12));
+    const DWORD innerList = pages.Block(pages.Text(Chars(u"ab")), kTypeBlockList);
+    const DWORD inCanvas = pages.Block(pages.Text(Chars(u"yab")), kTypeBlockList);
+    const DWORD mini = pages.MiniPage({loose, innerList, pages.Canvas({pages.Plain(12), inCanvas})});
+    const DWORD page = pages.Page({header, loose, popup, chained, picture, mini});
+    pages.Finish();
+    auto reader = book.Open();
+    ResultWindow window;
+    CKVFTextFinder finder;
+    const SRenderLocation start = At(page);
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    const std::pair<DWORD, DWORD> expected[] = {{chained, 2}, {innerList, 0}, {inCanvas, 2}};
+    for (const auto& [id, offset] : expected) {
+        Result result = Find(finder, window, TRUE, record);
+        ASSERT_EQ(result.kind, KVF_FIND_FOUND);
+        EXPECT_EQ(result.record->block->m_id, id);
+        EXPECT_EQ(result.offset, offset);
+        record = result.record;
+    }
+    EXPECT_EQ(Find(finder, window, TRUE, record).kind, KVF_FIND_PASSED_LAST);
+}
+
+TEST(KVFTextFinder, ACandidateBlockWithoutTextPostsFailure)
+{
+    ReaderTestBook book;
+    PagedBookWriter pages(book.builder);
+    const DWORD first = pages.TextBlock(Chars(u"zz"));
+    const DWORD picture = pages.Block(pages.Plain(12));
+    const DWORD page = pages.Page({first, picture});
+    pages.Finish();
+    auto reader = book.Open();
+    // A summary that promises the pattern while the content is a picture.
+    auto* block = dynamic_cast<CKVFBlock*>(reader->GetObject(picture, KVF_LOAD_NORMAL));
+    ASSERT_NE(block, nullptr);
+    block->m_codeUnits.Add(u'a');
+    block->m_codeUnits.Add(u'b');
+    ResultWindow window;
+    CKVFTextFinder finder;
+    const SRenderLocation start = At(page);
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    Result result = Find(finder, window, TRUE, record);
+    EXPECT_EQ(result.kind, KVF_FIND_FAILED);
+    EXPECT_EQ(result.record, nullptr);
+}
+
+TEST(KVFTextFinder, PatternsOfTheLongestLengths)
+{
+    std::u16string units;
+    for (int i = 0; i < 257; ++i)
+        units.push_back(static_cast<char16_t>(0x4E00 + i));
+    ReaderTestBook book;
+    PagedBookWriter pages(book.builder);
+    const DWORD page = pages.Page({pages.TextBlock(Chars(u"x" + units.substr(0, 255) + u"x"))});
+    pages.Finish();
+    auto reader = book.Open();
+    ResultWindow window;
+    const SRenderLocation start = At(page);
+    const struct {
+        const char* name;
+        size_t units;
+        WPARAM kind;
+    } cases[] = {{"256 units are searched as 255", 256, KVF_FIND_FOUND}, {"over 512 bytes", 257, KVF_FIND_PASSED_LAST}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKVFTextFinder finder;
+        tagKVFFindPos* record =
+            finder.Start(reader.get(), units.c_str(), static_cast<WORD>(c.units * 2), &start, window.m_hWnd);
+        ASSERT_NE(record, nullptr);
+        Result result = Find(finder, window, TRUE, record);
+        EXPECT_EQ(result.kind, c.kind);
+        if (c.kind == KVF_FIND_FOUND) {
+            EXPECT_EQ(result.distance, 254u * 2);
+        }
+    }
+}
+
+TEST(KVFTextFinder, FindAsyncNeedsTheCurrentBlockAndNoRunningWorker)
+{
+    TwoPageBook b;
+    auto reader = b.Open();
+    ResultWindow window;
+    CKVFTextFinder finder;
+    EXPECT_FALSE(finder.FindAsync(TRUE, nullptr));
+    const SRenderLocation start = At(b.page1);
+    tagKVFFindPos* first = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(finder.FindAsync(TRUE, nullptr));
+    finder.RestartFromLast();
+    EXPECT_FALSE(finder.FindAsync(TRUE, first));
+    EXPECT_EQ(finder.RestartFromFirst(), first);
+    {
+        // The worker waits for the reader's lock, so it is still running.
+        CKVFReaderLock lock(reader.get());
+        ASSERT_TRUE(finder.FindAsync(TRUE, first));
+        EXPECT_TRUE(finder.IsRunning());
+        EXPECT_FALSE(finder.Wait(20));
+        EXPECT_FALSE(finder.FindAsync(TRUE, first));
+    }
+    EXPECT_EQ(window.Next().kind, KVF_FIND_FOUND);
+    EXPECT_TRUE(finder.Wait(INFINITE));
+    EXPECT_FALSE(finder.IsRunning());
+}
+
+namespace {
+
+// Records hits through a hook: it can wait for a cancel or run out of memory.
+class HookedFinder : public CKVFTextFinder {
+public:
+    std::atomic<bool> waitForCancel{false};
+    std::atomic<int> failAtCall{0};
+    int calls = 0;
+
+protected:
+    void RecordMatch(DWORD offset, DWORD distance) override
+    {
+        ++calls;
+        while (waitForCancel && !m_cancelFlag)
+            Sleep(1);
+        if (calls == failAtCall)
+            AfxThrowMemoryException();
+        CKVFTextFinder::RecordMatch(offset, distance);
+    }
+};
+
+std::atomic<int> g_reports{0};
+
+int CountReport(const char*, UINT, UINT)
+{
+    ++g_reports;
+    return 1;
+}
+
+} // namespace
+
+TEST(KVFTextFinder, CancelDuringAScanPostsTheHitInHand)
+{
+    TwoPageBook b;
+    auto reader = b.Open();
+    ResultWindow window;
+    HookedFinder finder;
+    finder.waitForCancel = true;
+    const SRenderLocation start = At(b.page1);
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(finder.FindAsync(TRUE, record));
+    finder.Cancel();
+    EXPECT_FALSE(finder.IsRunning());
+    EXPECT_FALSE(finder.m_cancelFlag);
+    Result result = window.Next();
+    EXPECT_EQ(result.kind, KVF_FIND_FOUND);
+    EXPECT_EQ(result.offset, 0u);
+    EXPECT_EQ(finder.calls, 1);
+}
+
+TEST(KVFTextFinder, CancelBetweenBlocksEndsTheWalk)
+{
+    TwoPageBook b;
+    auto reader = b.Open();
+    ResultWindow window;
+    CKVFTextFinder finder;
+    const SRenderLocation start = At(b.page2);  // its first block holds no hit
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    std::thread canceller;
+    {
+        CKVFReaderLock lock(reader.get());
+        ASSERT_TRUE(finder.FindAsync(TRUE, record));
+        canceller = std::thread([&finder] { finder.Cancel(); });
+        while (!finder.m_cancelFlag)
+            Sleep(1);
+    }
+    canceller.join();
+    EXPECT_FALSE(finder.IsRunning());
+    Result result = window.Next();
+    EXPECT_EQ(result.kind, KVF_FIND_FAILED);
+}
+
+TEST(KVFTextFinder, RunningOutOfMemoryWhileRecordingAHitIsPostedToTheWindow)
+{
+    TwoPageBook b;
+    auto reader = b.Open();
+    ResultWindow window;
+    HookedFinder finder;
+    finder.failAtCall = 2;
+    g_reports = 0;
+    AfxSetExceptionReporter(CountReport);
+    const SRenderLocation start = At(b.page1);
+    tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
+    ASSERT_NE(record, nullptr);
+    Result failed = Find(finder, window, TRUE, record);
+    AfxSetExceptionReporter(nullptr);
+    EXPECT_EQ(failed.kind, KVF_FIND_OUT_OF_MEMORY);
+    EXPECT_EQ(failed.record, nullptr);
+    EXPECT_EQ(g_reports, 0);
+
+    // The block is scanned again by the next request.
+    Result found = Find(finder, window, TRUE, record);
+    EXPECT_EQ(found.kind, KVF_FIND_FOUND);
+    EXPECT_EQ(found.offset, 0u);
+    Result second = Find(finder, window, TRUE, found.record);
+    EXPECT_EQ(second.offset, 6u);
+}
