@@ -58,13 +58,14 @@ BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
     // Nothing is handed out past the object's logical end, so a failed read copies nothing.
     if (!HasBytes(length))
         return FALSE;
-    DWORD start = m_position;
     BYTE* out = static_cast<BYTE*>(dst);
     DWORD left = length;
     while (left) {
         if (m_position >= m_bufferEnd) {
             if (!FillBuffer()) {
-                m_position = start;
+                // The bytes behind the position are gone and the decoding cannot go on: every
+                // later read fails too, rather than hand out bytes from the wrong place.
+                m_rawFetched = m_objectSize;
                 return FALSE;
             }
             continue;

@@ -205,3 +205,31 @@ TEST(KVFObjectAccess, DeferredStreamIsReadOnDemand)
     EXPECT_FALSE(stream->m_access->Read(head.data(), 5));
     reader->ReleaseObject(object);
 }
+
+TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
+{
+    // A sound of two chunks whose zlib stream gives one byte less than its size prefix declares:
+    // the read that reaches the end fails in the second chunk, after copying from the first.
+    const Bytes content = NoiseBytes(KVF_ACCESS_CHUNK + 200000, 11);
+    Bytes stored = EncodeStream(content, 0x100, 0, 23, 0);
+    const DWORD declared = static_cast<DWORD>(content.size() + 1);
+    for (int i = 0; i < 4; ++i)
+        stored[i] = static_cast<BYTE>(declared >> (8 * i));
+    ObjectWriter sound(5, 23);
+    sound.StoredStream(stored, 0x100);
+    ReaderTestBook book;
+    book.Add(sound);
+    auto reader = book.Open();
+
+    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
+    ASSERT_NE(object, nullptr);
+    CKVFObjectAccess* access = object->GetStreamPart()->m_access;
+    ASSERT_NE(access, nullptr);
+    CKVFReaderLock lock(reader.get());
+    Bytes head(1000), rest(declared - 1000);
+    ASSERT_TRUE(access->Read(head.data(), 1000));
+    EXPECT_FALSE(access->Read(rest.data(), declared - 1000));
+    EXPECT_FALSE(access->Read(head.data(), 10));
+    EXPECT_FALSE(access->Read(nullptr, 10));
+    reader->ReleaseObject(object);
+}
