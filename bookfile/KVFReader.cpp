@@ -73,6 +73,28 @@ struct TagGuard {
     ~TagGuard() { tag.FreeParameter(); }
 };
 
+// The objects this thread is building, innermost last. An object whose load asks for itself again
+// (a block whose attribute link leads back to it) would otherwise be built without end.
+struct BuildingObject {
+    const CKVFReader* reader;
+    DWORD id;
+};
+thread_local std::vector<BuildingObject> t_building;
+
+class BuildScope {
+public:
+    BuildScope(const CKVFReader* reader, DWORD id) { t_building.push_back({reader, id}); }
+    ~BuildScope() { t_building.pop_back(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+    static bool IsBuilding(const CKVFReader* reader, DWORD id)
+    {
+        return std::any_of(t_building.begin(), t_building.end(),
+                           [&](const BuildingObject& b) { return b.reader == reader && b.id == id; });
+    }
+};
+
 // A block or block list takes its attribute object once its tags are complete.
 BOOL CompleteObject(CKVFReader* reader, CKVFObject* object)
 {
@@ -262,9 +284,12 @@ CKVFObject* CKVFReader::GetObject(DWORD id, int mode)
     if ((mode == KVF_LOAD_NORMAL || mode == KVF_LOAD_LOCKED) && entry->cached)
         return entry->cached;
 
+    if (BuildScope::IsBuilding(this, id))
+        return nullptr;
     AccessGuard access{this, OpenObjectAccess(id)};
     if (!access.access)
         return nullptr;
+    BuildScope building(this, id);
     return BuildObject(access.Release(), id, mode);
 }
 

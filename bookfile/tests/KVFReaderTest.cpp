@@ -1,5 +1,6 @@
 // The reader: object table checks, loading in each mode, the cache, the pending-exception slot,
 // the preload thread and the temporary folder.
+#include "bookfile/KVFBlock.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFPlaneStream.h"
@@ -147,6 +148,31 @@ TEST(KVFReaderObjects, RefusesObjectsThatDoNotMatchTheirEntryOrClass)
     for (const auto& c : cases)
         EXPECT_EQ(reader->GetObject(c.id, KVF_LOAD_NORMAL), nullptr) << c.why;
     EXPECT_NE(reader->GetObject(28, KVF_LOAD_NORMAL), nullptr);
+}
+
+TEST(KVFReaderObjects, AnObjectWhoseLoadNeedsItselfFails)
+{
+    // Blocks without a stream take their attribute object as soon as their tags are complete: a
+    // link back to the block itself, or round a ring of blocks, would be loaded without end.
+    ObjectWriter self(31, KVF_TYPE_BLOCK);
+    self.Tag(0xF503, 31);
+    ObjectWriter ringA(32, KVF_TYPE_BLOCK);
+    ringA.Tag(0xF503, 33);
+    ObjectWriter ringB(33, KVF_TYPE_BLOCK);
+    ringB.Tag(0xF503, 32);
+    ObjectWriter atr(34, KVF_TYPE_BLOCK_ATR);
+    atr.Tag(0xF531, 300);
+    ObjectWriter linked(35, KVF_TYPE_BLOCK);
+    linked.Tag(0xF503, 34);
+
+    ReaderTestBook book;
+    book.Add(self).Add(ringA).Add(ringB).Add(atr).Add(linked);
+    auto reader = book.Open();
+    for (DWORD id : {31u, 32u, 33u})
+        EXPECT_EQ(reader->GetObject(id, KVF_LOAD_NORMAL), nullptr) << id;
+    auto* block = dynamic_cast<CKVFBlock*>(reader->GetObject(35, KVF_LOAD_NORMAL));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->m_width, 300);
 }
 
 TEST(KVFReaderObjects, CachesObjectsAndKeepsTheCachedOneInEveryMode)
