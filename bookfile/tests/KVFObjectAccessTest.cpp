@@ -2,6 +2,7 @@
 // whose sizes do not add up.
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFStreamCursor.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <zlib.h>
@@ -232,4 +233,36 @@ TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
     EXPECT_FALSE(access->Read(head.data(), 10));
     EXPECT_FALSE(access->Read(nullptr, 10));
     reader->ReleaseObject(object);
+}
+
+TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
+{
+    // A sound read by a stream cursor, whose compressed and scrambled stream has its size prefix
+    // split by the end of the first chunk. Bytes of the object around its fillers: 0xF500 before,
+    // 0xF554, 0xF504 and 0xF505 after.
+    const DWORD tagBytes = 8 + 4 + 6 + 2;
+    const Bytes content = NoiseBytes(5000, 12);
+    for (DWORD prefixStart : {KVF_ACCESS_CHUNK - 3, KVF_ACCESS_CHUNK - 1, KVF_ACCESS_CHUNK}) {
+        SCOPED_TRACE(testing::Message() << "prefix at chunk " << int(prefixStart - KVF_ACCESS_CHUNK));
+        ObjectWriter writer(5, 23);
+        // Tags without a parameter shift the stream to the wanted place; an odd distance
+        // takes a counted text of one byte (5 bytes in all).
+        DWORD filler = prefixStart - tagBytes;
+        if (filler % 2) {
+            writer.CountedTextBytes(0xF516, {'x'});
+            filler -= 5;
+        }
+        for (DWORD i = 0; i < filler / 2; ++i)
+            writer.Tag(0xF5A2);
+        writer.Stream(content, 0x300, kTestKeyBase);
+        ReaderTestBook book;
+        book.Add(writer);
+        std::string path = book.Write();
+        CKVFStreamCursor cursor;
+        ASSERT_TRUE(cursor.OpenFile(path.c_str(), 5));
+        ASSERT_EQ(cursor.GetHeader().dataPosition, prefixStart);
+        Bytes out(content.size());
+        ASSERT_TRUE(cursor.Read(out.data(), static_cast<DWORD>(out.size())));
+        EXPECT_EQ(out, content);
+    }
 }
