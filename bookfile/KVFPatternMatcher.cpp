@@ -11,42 +11,128 @@ namespace {
 constexpr WORD kRubyTextBegin = 0xF5AD;
 constexpr WORD kRubyTextEnd = 0xF5AE;
 
-// Reads the searchable characters of a decoded stream one by one: tags are stepped over, and so
-// is everything from the start of a ruby's ruby text to its end.
-class SearchableCharacters {
-public:
-    SearchableCharacters(const BYTE* stream, DWORD size) : m_stream(stream), m_size(stream ? size : 0) {}
+inline char16_t UnitAt(const BYTE* at) { return static_cast<char16_t>(at[0] | (at[1] << 8)); }
 
-    // FALSE at the end of the stream or at a unit the tag reader cannot read.
-    bool Next(char16_t* code, DWORD* offset)
+// The byte offset of the first unit at or after at (in whole units from at) whose high byte is
+// 0xF5, or the offset of the first unit that does not fit before size.
+DWORD NextTagAt(const BYTE* stream, DWORD size, DWORD at)
+{
+    const DWORD whole = at + ((size - at) & ~1u);
+    for (DWORD from = at + 1; from < whole;) {
+        const void* hit = std::memchr(stream + from, 0xF5, whole - from);
+        if (!hit)
+            break;
+        const DWORD high = static_cast<DWORD>(static_cast<const BYTE*>(hit) - stream);
+        if ((high - at) & 1)
+            return high - 1;
+        from = high + 1;
+    }
+    return whole;
+}
+
+// Horspool's search over the searchable characters of a stream, which come in runs of units
+// between tags. Windows inside one run are compared in place; a window that reaches back into
+// earlier runs takes those characters from the carry, the last m - 1 characters before the run.
+class RunSearch {
+public:
+    RunSearch(const CKVFPatternMatcher& matcher, KVFMatchCallback callback, void* context)
+        : m_matcher(matcher), m_units(matcher.GetUnits()), m_m(matcher.GetLength()), m_last(m_units[m_m - 1]),
+          m_callback(callback), m_context(context), m_end(m_m - 1)
     {
-        while (m_at + 2 <= m_size) {
-            const char16_t unit = static_cast<char16_t>(m_stream[m_at] | (m_stream[m_at + 1] << 8));
-            if ((unit >> 8) != 0xF5) {
-                if (!m_inRuby) {
-                    *code = unit;
-                    *offset = m_at;
-                    m_at += 2;
-                    return true;
-                }
-                m_at += 2;
-                continue;
+    }
+
+    // The run of count units at byte offset base of the stream; FALSE when the callback stopped.
+    bool Run(const BYTE* run, DWORD count, DWORD base)
+    {
+        const uint64_t first = m_seen;
+        uint64_t j = m_end - first;  // where the next window ends, as an index into the run
+        while (j < count) {
+            if (j + 1 >= m_m) {
+                if (!InPlace(run, count, base, &j))
+                    return false;
+                break;
             }
-            if (StepOverStreamTag(m_stream, m_size, &m_at, unit) != KVFTagStep::Passed)
+            if (!Spanning(run, base, static_cast<DWORD>(j)))
                 return false;
-            if (unit == kRubyTextBegin)
-                m_inRuby = true;
-            else if (unit == kRubyTextEnd)
-                m_inRuby = false;
+            j += Shift(UnitAt(run + 2 * j));
         }
-        return false;
+        m_end = first + j;
+        Keep(run, count, base);
+        m_seen += count;
+        return true;
     }
 
 private:
-    const BYTE* m_stream;
-    DWORD m_size;
-    DWORD m_at = 0;
-    bool m_inRuby = false;
+    DWORD Shift(char16_t c) const
+    {
+        const DWORD skip = m_matcher.GetSkip(c);
+        return skip ? skip : m_m;
+    }
+
+    bool InPlace(const BYTE* run, DWORD count, DWORD base, uint64_t* end)
+    {
+        uint64_t j = *end;
+        const DWORD tail = m_m - 1;
+        while (j < count) {
+            const char16_t c = UnitAt(run + 2 * j);
+            if (c == m_last) {
+                const BYTE* window = run + 2 * (j - tail);
+                DWORD k = tail;
+                while (k > 0 && UnitAt(window + 2 * (k - 1)) == m_units[k - 1])
+                    --k;
+                if (k == 0 && !m_callback(base + static_cast<DWORD>(2 * (j - tail)), 2 * tail, m_context))
+                    return false;
+            }
+            j += Shift(c);
+        }
+        *end = j;
+        return true;
+    }
+
+    // The window ending at unit j of the run, which starts in the carry.
+    bool Spanning(const BYTE* run, DWORD base, DWORD j)
+    {
+        const DWORD fromCarry = m_m - 1 - j;
+        const DWORD carryStart = m_carried - fromCarry;
+        for (DWORD k = 0; k <= j; ++k) {
+            if (UnitAt(run + 2 * k) != m_units[fromCarry + k])
+                return true;
+        }
+        for (DWORD k = 0; k < fromCarry; ++k) {
+            if (m_carryCodes[carryStart + k] != m_units[k])
+                return true;
+        }
+        const DWORD firstOffset = m_carryOffsets[carryStart];
+        return m_callback(firstOffset, base + 2 * j - firstOffset, m_context) != FALSE;
+    }
+
+    // Keeps the last m - 1 characters seen, this run's included.
+    void Keep(const BYTE* run, DWORD count, DWORD base)
+    {
+        const DWORD wanted = m_m - 1;
+        const DWORD fromRun = std::min(count, wanted);
+        const DWORD kept = std::min(m_carried, wanted - fromRun);
+        std::memmove(m_carryCodes, m_carryCodes + m_carried - kept, kept * sizeof(char16_t));
+        std::memmove(m_carryOffsets, m_carryOffsets + m_carried - kept, kept * sizeof(DWORD));
+        for (DWORD k = 0; k < fromRun; ++k) {
+            const DWORD index = count - fromRun + k;
+            m_carryCodes[kept + k] = UnitAt(run + 2 * index);
+            m_carryOffsets[kept + k] = base + 2 * index;
+        }
+        m_carried = kept + fromRun;
+    }
+
+    const CKVFPatternMatcher& m_matcher;
+    const char16_t* m_units;
+    const DWORD m_m;
+    const char16_t m_last;
+    KVFMatchCallback m_callback;
+    void* m_context;
+    uint64_t m_seen = 0;  // searchable characters before the current run
+    uint64_t m_end;       // the character at which the next window ends
+    char16_t m_carryCodes[KVF_MATCH_MAX_UNITS];
+    DWORD m_carryOffsets[KVF_MATCH_MAX_UNITS];
+    DWORD m_carried = 0;
 };
 
 // The pattern's units up to byteLength / 2 or its U+0000.
@@ -98,43 +184,27 @@ int FindPatternInBytes(CKVFPatternMatcher* matcher, const CodeUnitSet* blockSet,
     if (m == 0 || (blockSet && !IsCodeUnitSubset(matcher->GetCodeUnits(), *blockSet)))
         return KVF_MATCH_SCANNED;
 
-    const char16_t* units = matcher->GetUnits();
-    const char16_t last = units[m - 1];
-    // A ring of the last m searchable characters: the window starts at start, its newest
-    // character is the slot before it.
-    char16_t codes[KVF_MATCH_MAX_UNITS];
-    DWORD offsets[KVF_MATCH_MAX_UNITS];
-    SearchableCharacters characters(stream, size);
-    DWORD write = 0;
-    DWORD start = 0;
-    DWORD needed = m;
-    for (;;) {
-        for (; needed; --needed) {
-            if (!characters.Next(&codes[write], &offsets[write]))
+    if (!stream)
+        return KVF_MATCH_SCANNED;
+    RunSearch search(*matcher, callback, context);
+    bool inRuby = false;
+    for (DWORD at = 0; at + 2 <= size;) {
+        const char16_t unit = UnitAt(stream + at);
+        if ((unit >> 8) == 0xF5) {
+            if (StepOverStreamTag(stream, size, &at, unit) != KVFTagStep::Passed)
                 return KVF_MATCH_SCANNED;
-            if (++write == m)
-                write = 0;
+            if (unit == kRubyTextBegin)
+                inRuby = true;
+            else if (unit == kRubyTextEnd)
+                inRuby = false;
+            continue;
         }
-        const DWORD newest = start ? start - 1 : m - 1;
-        const char16_t c = codes[newest];
-        if (c == last) {
-            DWORD slot = newest;
-            DWORD j = m - 1;
-            while (j > 0) {
-                slot = slot ? slot - 1 : m - 1;
-                if (codes[slot] != units[j - 1])
-                    break;
-                --j;
-            }
-            if (j == 0 && !callback(offsets[start], offsets[newest] - offsets[start], context))
-                return KVF_MATCH_STOPPED;
-        }
-        const DWORD shift = matcher->GetSkip(c) ? matcher->GetSkip(c) : m;
-        start += shift;
-        if (start >= m)
-            start -= m;
-        needed = shift;
+        const DWORD runEnd = NextTagAt(stream, size, at);
+        if (!inRuby && !search.Run(stream + at, (runEnd - at) / 2, at))
+            return KVF_MATCH_STOPPED;
+        at = runEnd;
     }
+    return KVF_MATCH_SCANNED;
 }
 
 int FindPatternInStream(CKVFPatternMatcher* matcher, const CodeUnitSet* blockSet, const CKVFText* text,

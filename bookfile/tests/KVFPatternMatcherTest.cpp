@@ -77,30 +77,42 @@ TEST(KVFPatternMatcher, AgreesWithAPlainSearchOverTheSearchableCharacters)
 {
     std::mt19937 random(7);
     CKVFPatternMatcher matcher;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         TagWriter stream;
         std::u16string searchable;
         std::vector<DWORD> offsets;
         const int length = 1 + static_cast<int>(random() % 60);
         for (int i = 0; i < length; ++i) {
-            switch (random() % 8) {
+            switch (random() % 10) {
             case 0:
                 stream.Tag(0xF511, random() % 500);
                 break;
             case 1:
                 stream.Tag(0xF5AD).Chars(u"ab").Tag(0xF5AE);
                 break;
+            case 2:
+                // An odd parameter leaves the following units at odd offsets.
+                stream.CountedTextBytes(0xF516, Bytes{'F', 0xF5, 'G'});
+                break;
             default: {
-                const char16_t c = static_cast<char16_t>(u'a' + random() % 3);
+                // U+30F5 has the tag byte 0xF5 as its low byte.
+                static const char16_t alphabet[] = u"ab\u30F5";
+                const char16_t c = alphabet[random() % 3];
                 offsets.push_back(static_cast<DWORD>(stream.bytes().size()));
                 searchable.push_back(c);
                 stream.Chars(std::u16string(1, c));
             }
             }
         }
+        // Mostly a piece of the text itself, so that hits are common.
         std::u16string pattern;
-        for (int i = 1 + static_cast<int>(random() % 5); i > 0; --i)
-            pattern.push_back(static_cast<char16_t>(u'a' + random() % 3));
+        const size_t patternLength = 1 + random() % 6;
+        if (searchable.size() >= patternLength && random() % 4) {
+            pattern = searchable.substr(random() % (searchable.size() - patternLength + 1), patternLength);
+        } else {
+            for (size_t i = 0; i < patternLength; ++i)
+                pattern.push_back(static_cast<char16_t>(u'a' + random() % 2));
+        }
 
         Hits expected;
         for (size_t at = searchable.find(pattern); at != std::u16string::npos; at = searchable.find(pattern, at + 1))
