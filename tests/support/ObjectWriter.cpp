@@ -29,6 +29,9 @@ Bytes Utf16Bytes(const std::u16string& text)
 
 BYTE StreamKey(DWORD storedLength, BYTE keyBase)
 {
+    // A book without a key base cannot hold a scrambled stream.
+    if (keyBase == 0)
+        throw std::logic_error("a scrambled stream needs a key base");
     return static_cast<BYTE>((storedLength % keyBase + kStreamKeyConstant) % 256);
 }
 

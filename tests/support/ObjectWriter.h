@@ -14,7 +14,7 @@ typedef std::vector<BYTE> Bytes;
 // The additive constant of the stream key derivation.
 constexpr BYTE kStreamKeyConstant = 0x47;
 
-// The key byte of a scrambled stream of storedLength bytes in a book of the given key base.
+// The key byte of a scrambled stream of storedLength bytes in a book of the given key base (not 0).
 BYTE StreamKey(DWORD storedLength, BYTE keyBase);
 
 // The stored bytes of a stream: with flag 0x100 a u32 size prefix and the zlib stream, then with
