@@ -189,6 +189,8 @@ BOOL CKVFReader::LoadObjectTable()
     Seek(savedPosition);
     if (!ok)
         return FALSE;
+    // An empty table may be loaded again; its earlier array holds no object.
+    delete[] m_pObjectTable->entries;
     m_pObjectTable->entries = entries.release();
     m_pObjectTable->count = count;
     m_pObjectTable->fileSize = uint64_t(fileSize.QuadPart);

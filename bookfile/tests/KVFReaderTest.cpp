@@ -94,6 +94,18 @@ TEST(KVFReaderTable, ChecksTheObjectTable)
         else
             EXPECT_EQ(reader.m_pObjectTable, nullptr);
     }
+
+    // A table with objects is loaded once; an empty one may be loaded again, and nothing of the
+    // first load is left behind (the leak checker watches).
+    ReaderTestBook full;
+    full.builder.AddObject(11, PageAtrObject(11));
+    auto loaded = full.Open();
+    EXPECT_FALSE(loaded->LoadObjectTable());
+    EXPECT_EQ(loaded->m_pObjectTable->count, 1u);
+    ReaderTestBook empty;
+    auto emptyReader = empty.Open();
+    EXPECT_TRUE(emptyReader->LoadObjectTable());
+    EXPECT_EQ(emptyReader->GetObject(11, KVF_LOAD_NORMAL), nullptr);
 }
 
 TEST(KVFReaderTable, EntryPastTheEndOfTheFileGivesNoObject)
