@@ -170,6 +170,9 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.
     if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO)
         return FALSE;
+    // Positions are 32-bit: the object must end within their reach.
+    if (uint64_t(4) + size + m_objectSize - m_storedLength > 0xFFFFFFFFu)
+        return FALSE;
     m_decodedLength = size;
     m_prefixBytes = 4;
     m_position += 4;

@@ -266,3 +266,19 @@ TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
         EXPECT_EQ(out, content);
     }
 }
+
+TEST(KVFObjectAccess, RefusesAnObjectWhosePositionsPassFourGigabytes)
+{
+    // A size prefix the stored bytes could inflate to, which puts the end of the sound's stream
+    // past the reach of 32-bit positions.
+    Bytes stored(4 + 4200000, 0);
+    for (int i = 0; i < 4; ++i)
+        stored[i] = 0xFF;
+    ObjectWriter sound(5, 23);
+    sound.StoredStream(stored, 0x100);
+    ReaderTestBook book;
+    book.Add(sound);
+    std::string path = book.Write();
+    CKVFStreamCursor cursor;
+    EXPECT_FALSE(cursor.OpenFile(path.c_str(), 5));
+}
