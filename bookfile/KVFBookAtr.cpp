@@ -1,6 +1,10 @@
 // The book attribute object and the page tree.
 #include "bookfile/KVFBookAtr.h"
 
+#include "bookfile/KVFFont.h"
+#include "bookfile/KVFFontRegistrar.h"
+#include "bookfile/KVFReader.h"
+
 CKVFBookAtr::~CKVFBookAtr() { KVFFreeParameter(m_pEmphasisDot); }
 
 int CKVFBookAtr::ApplyTag(tagKVFTag* tag, int mode)
@@ -40,6 +44,20 @@ int CKVFBookAtr::ApplyTag(tagKVFTag* tag, int mode)
     default:
         return CKVFObject::ApplyTag(tag, mode);
     }
+}
+
+BOOL CKVFBookAtr::RegisterEmbeddedFonts(CKVFReader* reader, IKVFFontRegistrar* registrar)
+{
+    if (!reader || !registrar)
+        return FALSE;
+    BOOL allAdded = TRUE;
+    for (DWORD id : m_embeddedFontIds) {
+        CKVFObject* object = reader->GetObject(id, KVF_LOAD_NORMAL);
+        if (!object || object->m_type != KVF_TYPE_FONT || !registrar->AddEmbeddedFont(static_cast<CKVFFont*>(object)))
+            allAdded = FALSE;
+        reader->ReleaseObject(object);
+    }
+    return allAdded;
 }
 
 CKVFPageTree::~CKVFPageTree() { KVFFreeParameter(m_pPageIds); }

@@ -6,12 +6,19 @@
 
 #include <vector>
 
+class CKVFReader;
+class IKVFFontRegistrar;
+
 class CKVFBookAtr : public CKVFObject {
 public:
     ~CKVFBookAtr() override;
 
     // A later tag replaces an earlier value; font ids are appended in order.
     int ApplyTag(tagKVFTag* tag, int mode) override;
+    // Hands every font object of the font id list, in order, to the registrar. TRUE when each id
+    // gave a font that was added (also for an empty list); an id that gives no font, or a font
+    // that is not added, makes it FALSE after the others were tried.
+    BOOL RegisterEmbeddedFonts(CKVFReader* reader, IKVFFontRegistrar* registrar);
 
     WORD m_rubyAlignment = 0;
     WORD m_rubyOverhang = 0;
