@@ -3,6 +3,8 @@
 // has set, and the merge of a linked attribute object.
 #pragma once
 
+#include "app/AppEnvironment.h"
+#include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
@@ -52,4 +54,32 @@ BOOL KVFMergeLinkedAttributes(CKVFReader* reader, DWORD link, Atr& atr)
     if (reader)
         reader->ReleaseObject(linked);
     return attributes != nullptr;
+}
+
+// Set while a new attribute object looks up the open book's defaults, so that a book whose root
+// is not a book attribute object (but one whose construction looks the defaults up again) cannot
+// make the lookup recurse.
+inline thread_local bool t_kvfTakingBookDefaults = false;
+
+// Calls take(reader, book) with the open book's attribute object, from which a new attribute
+// object takes its defaults; nothing when no book is open, the root is not a book attribute
+// object, or a lookup is already under way on this thread.
+template <typename Take>
+void KVFTakeBookDefaults(Take take)
+{
+    CKVFReader* reader = CurrentReaderSlot ? *CurrentReaderSlot : nullptr;
+    if (!reader || !reader->m_pFileHeader || t_kvfTakingBookDefaults)
+        return;
+    struct Guard {
+        Guard() { t_kvfTakingBookDefaults = true; }
+        ~Guard() { t_kvfTakingBookDefaults = false; }
+    };
+    CKVFObject* root;
+    {
+        Guard guard;
+        root = reader->GetObject(reader->m_pFileHeader->rootObjectId, KVF_LOAD_NORMAL);
+    }
+    if (root && root->m_type == KVF_TYPE_BOOK_ATR)
+        take(*reader, *static_cast<const CKVFBookAtr*>(root));
+    reader->ReleaseObject(root);
 }

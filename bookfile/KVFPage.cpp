@@ -40,10 +40,6 @@ const DwordField kDwordFields[] = {
 
 constexpr DWORD kShowOrderBits = KVF_PAGEATR_EVEN_FOOTER | KVF_PAGEATR_BACKGROUND;
 
-// Set while a page attribute object takes the book's defaults, so that a book whose root is not a
-// book attribute object cannot make the lookup recurse.
-thread_local bool t_takingBookDefaults = false;
-
 } // namespace
 
 CKVFPageAtr::CKVFPageAtr() { TakeBookDefaults(); }
@@ -52,19 +48,11 @@ CKVFPageAtr::~CKVFPageAtr() { KVFFreeParameter(m_pBackground); }
 
 void CKVFPageAtr::TakeBookDefaults()
 {
-    CKVFReader* reader = CurrentReaderSlot ? *CurrentReaderSlot : nullptr;
-    if (!reader || !reader->m_pFileHeader || t_takingBookDefaults)
-        return;
-    t_takingBookDefaults = true;
-    CKVFObject* root = reader->GetObject(reader->m_pFileHeader->rootObjectId, KVF_LOAD_NORMAL);
-    t_takingBookDefaults = false;
-    if (root && root->m_type == KVF_TYPE_BOOK_ATR) {
-        const CKVFBookAtr* book = static_cast<const CKVFBookAtr*>(root);
-        if (reader->m_pBookHeader && reader->m_pBookHeader->layoutFlags == 16)
+    KVFTakeBookDefaults([this](const CKVFReader& reader, const CKVFBookAtr& book) {
+        if (reader.m_pBookHeader && reader.m_pBookHeader->layoutFlags == 16)
             m_directionCode = KVF_DIRECTION_HORIZONTAL;
-        m_showOrderOptions = book->m_showOrderOptions;
-    }
-    reader->ReleaseObject(root);
+        m_showOrderOptions = book.m_showOrderOptions;
+    });
 }
 
 int CKVFPageAtr::ApplyTag(tagKVFTag* tag, int mode)

@@ -39,10 +39,6 @@ const KVFSetBitField<CKVFTextAtr, DWORD> kDwordFields[] = {
     {0xF5F2, KVF_TEXTATR_PEN_COLOR, &CKVFTextAtr::m_penColor},
 };
 
-// Set while a text attribute object takes the book's defaults, so that a book whose root is not a
-// book attribute object cannot make the lookup recurse.
-thread_local bool t_takingBookDefaults = false;
-
 // Bytes a decoded text takes in its record, its terminator included.
 size_t TextRoom(WORD length) { return (length & ~1u) + 2; }
 
@@ -73,22 +69,14 @@ CKVFTextAtr::~CKVFTextAtr()
 
 void CKVFTextAtr::TakeBookDefaults()
 {
-    CKVFReader* reader = CurrentReaderSlot ? *CurrentReaderSlot : nullptr;
-    if (!reader || !reader->m_pFileHeader || t_takingBookDefaults)
-        return;
-    t_takingBookDefaults = true;
-    CKVFObject* root = reader->GetObject(reader->m_pFileHeader->rootObjectId, KVF_LOAD_NORMAL);
-    t_takingBookDefaults = false;
-    if (root && root->m_type == KVF_TYPE_BOOK_ATR) {
-        const CKVFBookAtr* book = static_cast<const CKVFBookAtr*>(root);
-        m_rubyAlignment = book->m_rubyAlignment;
-        m_rubyOverhang = book->m_rubyOverhang;
-        m_emphasisDotPosition = book->m_emphasisDotPosition;
-        m_emphasisLinePosition = book->m_emphasisLinePosition;
-        m_emphasisLineMode = book->m_emphasisLineMode;
-        m_pEmphasisDot = KVFCopyEmphasisDot(book->m_pEmphasisDot);
-    }
-    reader->ReleaseObject(root);
+    KVFTakeBookDefaults([this](const CKVFReader&, const CKVFBookAtr& book) {
+        m_rubyAlignment = book.m_rubyAlignment;
+        m_rubyOverhang = book.m_rubyOverhang;
+        m_emphasisDotPosition = book.m_emphasisDotPosition;
+        m_emphasisLinePosition = book.m_emphasisLinePosition;
+        m_emphasisLineMode = book.m_emphasisLineMode;
+        m_pEmphasisDot = KVFCopyEmphasisDot(book.m_pEmphasisDot);
+    });
 }
 
 int CKVFTextAtr::ApplyTag(tagKVFTag* tag, int mode)
