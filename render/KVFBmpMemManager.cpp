@@ -2,6 +2,7 @@
 // its fallbacks, private fonts, and measuring and drawing glyphs in vertical writing.
 #include "render/KVFBmpMemManager.h"
 
+#include "bookfile/KVFFont.h"
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
 #include "render/GlyphOrientation.h"
@@ -182,10 +183,33 @@ BOOL CKVFBmpMemManager::OfferEmbeddedFont(DWORD objectId, const WCHAR* face, con
     if (!data)
         return FALSE;
     BOOL available = TRUE;
-    if (!face || !m_privateFonts.FindFamily(faceText(face)))
+    if (!face || !m_privateFonts.FindFamily(faceText(face))) {
         available = AddMemoryFont(data, length);
+        if (available && face)
+            ForgetCachedFace(face);
+    }
     m_embeddedFontIds.AddTail(objectId);
     return available;
+}
+
+void CKVFBmpMemManager::ForgetCachedFace(const WCHAR* face)
+{
+    const CStringX<CStringXTraitsW> key(faceText(face).c_str());
+    tagFontCacheInfo* entry = nullptr;
+    if (!m_fontCache.Lookup(key, entry))
+        return;
+    if (entry == m_cacheEntry)
+        m_cacheEntry = nullptr;
+    m_fontCache.RemoveKey(key);
+    delete entry;
+}
+
+BOOL CKVFBmpMemManager::AddEmbeddedFont(CKVFFont* font)
+{
+    if (!font)
+        return FALSE;
+    const WCHAR* face = font->m_pFaceName ? font->m_pFaceName->Text() : nullptr;
+    return OfferEmbeddedFont(font->m_id, face, font->m_pData, font->IsLoaded() ? font->m_decodedLength : 0);
 }
 
 BOOL CKVFBmpMemManager::FindSubstituteFace(const char* face, char family[32], BYTE* charset)

@@ -3,6 +3,7 @@
 // and pictures into ARGB bitmaps, and hands finished page bitmaps to the panes.
 #pragma once
 
+#include "bookfile/KVFFontRegistrar.h"
 #include "bookfile/StringX.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
@@ -25,6 +26,10 @@
 #include <functional>
 #include <memory>
 
+class CKVFImageStream;
+class CKVFImport;
+class CKVFReader;
+class CKVFSound;
 struct SRenderLocation;
 
 // One font cache entry: the family of a face and which of its glyphs measure as squares.
@@ -34,13 +39,13 @@ struct tagFontCacheInfo {
     std::bitset<65536> squareGlyphs;
 };
 
-class CKVFBmpMemManager {
+class CKVFBmpMemManager : public IKVFFontRegistrar {
 public:
     static constexpr int kPaneSlots = 8;
     static constexpr WORD kVerticalDirection = 0x41;
 
     explicit CKVFBmpMemManager(IEBookView* owner);
-    virtual ~CKVFBmpMemManager();
+    ~CKVFBmpMemManager() override;
     CKVFBmpMemManager(const CKVFBmpMemManager&) = delete;
     CKVFBmpMemManager& operator=(const CKVFBmpMemManager&) = delete;
 
@@ -56,6 +61,8 @@ public:
     // added unless the face already resolves in the private collection; TRUE when the face is
     // available. Without data FALSE, and the id is not recorded.
     BOOL OfferEmbeddedFont(DWORD objectId, const WCHAR* face, const void* data, size_t length);
+    // Offers the font object's decoded stream under its face name (OfferEmbeddedFont).
+    BOOL AddEmbeddedFont(CKVFFont* font) override;
     BOOL IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR* face);
     // The installed family that stands in for a face (UTF-8); family receives at most 31
     // bytes and a terminator.
@@ -111,6 +118,11 @@ public:
     static std::shared_ptr<gfx::Bitmap> ClearBitmap(std::shared_ptr<gfx::Bitmap> bitmap, int width, int height);
     static std::shared_ptr<gfx::Bitmap> LoadImageFromMemory(const void* data, size_t size);
     static std::shared_ptr<gfx::Bitmap> LoadImageFile(const char* path);
+    // The picture of an image stream's decoded data; null when it has none or it does not decode.
+    static std::shared_ptr<gfx::Bitmap> LoadImageFromStream(CKVFImageStream* stream);
+    // The picture of the image stream that the import names in another book; null when there is
+    // none.
+    static std::shared_ptr<gfx::Bitmap> LoadImageFromImport(CKVFImport* import);
     BOOL DrawImage(gfx::Bitmap* target, const gfx::Bitmap* image, const gfx::RectF& dest, const gfx::RectF& source,
                    BOOL invert);
     static std::shared_ptr<gfx::Bitmap> RotateFlipBitmap(const gfx::Bitmap* bitmap, UINT flags);
@@ -119,6 +131,9 @@ public:
     int ShowWaitSign(SHORT time);
 
     // ---- sounds (the player thread of render/WaveOutBase.h)
+    // Plays the sound data, sound file or other book's sound that the sound object names, with
+    // its repeat count and no-wait flag; TRUE when a sound was started.
+    BOOL PlaySoundObject(CKVFSound* sound, CKVFReader* reader);
     BOOL PlaySoundFile(const char* path, UINT repeatCount, BOOL noWait);
     BOOL PlayBookSound(const char* bookPath, DWORD objectId, WORD streamFlags, UINT repeatCount, BOOL noWait);
     // Mode 1 leaves a sound that blocks the page alone; mode 2 stops only such a sound and then
@@ -147,6 +162,9 @@ private:
     void DrawOutline(gfx::Graphics& graphics, const gfx::RectF& box, BOOL inset,
                      const std::function<void(gfx::Graphics&, const gfx::Pen&, const gfx::RectF&)>& draw);
     std::shared_ptr<gfx::FontFamily> FindFamily(const WCHAR* face);
+    // Drops the cache entry of a face, which was made with a fallback family when the face was
+    // looked up before its embedded font was added.
+    void ForgetCachedFace(const WCHAR* face);
     // Readies the player for a new sound: a playing sound is stopped without its end notice and
     // an open one closed.
     void QuietSoundPlayer();

@@ -1,6 +1,9 @@
 // The drawing manager's pictures, page bitmaps, pane hand-over, bookmark corner and wait sign.
 #include "render/KVFBmpMemManager.h"
 
+#include "bookfile/KVFImport.h"
+#include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFReader.h"
 #include "platform/graphics/ImageDecoder.h"
 
 #include <algorithm>
@@ -49,6 +52,25 @@ std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::LoadImageFile(const char* path)
     if (!path)
         return nullptr;
     return gfx::ImageDecoder::DecodeFile(path);
+}
+
+std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::LoadImageFromStream(CKVFImageStream* stream)
+{
+    if (!stream)
+        return nullptr;
+    return LoadImageFromMemory(stream->m_pData, stream->IsLoaded() ? stream->m_decodedLength : 0);
+}
+
+std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::LoadImageFromImport(CKVFImport* import)
+{
+    if (!import)
+        return nullptr;
+    CKVFObject* object = import->GetImageStreamObject();
+    if (!object)
+        return nullptr;
+    std::shared_ptr<gfx::Bitmap> bitmap = LoadImageFromStream(static_cast<CKVFImageStream*>(object));
+    import->m_pSourceReader->ReleaseObject(object);
+    return bitmap;
 }
 
 BOOL CKVFBmpMemManager::DrawImage(gfx::Bitmap* target, const gfx::Bitmap* image, const gfx::RectF& dest,

@@ -2,6 +2,10 @@
 // sounds to it, reporting the end of a sound that blocks the page to pane slot 0's window.
 #include "render/KVFBmpMemManager.h"
 
+#include "bookfile/KVFImport.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFSound.h"
+#include "bookfile/KVFStream.h"
 #include "render/WaveOutBuffer.h"
 #include "render/WaveOutFile.h"
 
@@ -25,6 +29,39 @@ void CKVFBmpMemManager::QuietSoundPlayer()
     }
     if (player->IsOpen())
         player->Close();
+}
+
+BOOL CKVFBmpMemManager::PlaySoundObject(CKVFSound* sound, CKVFReader* reader)
+{
+    if (!sound || !reader)
+        return FALSE;
+    CKVFObject* object = reader->GetObject(sound->m_soundDataId, KVF_LOAD_NORMAL);
+    if (!object)
+        return FALSE;
+    const UINT repeatCount = sound->m_repeatCount;
+    const BOOL noWait = sound->m_noWait != 0;
+    char path[MAX_PATH];
+    BOOL played = FALSE;
+    if (object->m_type == KVF_TYPE_SOUND_DATA) {
+        if (reader->GetFullPath(path))
+            played = PlayBookSound(path, object->m_id, object->GetStreamPart()->m_streamFlags, repeatCount, noWait);
+    } else if (object->m_type == KVF_TYPE_IMPORT && static_cast<CKVFImport*>(object)->IsSoundImport()) {
+        auto* import = static_cast<CKVFImport*>(object);
+        CString file;
+        CKVFReader* source = nullptr;
+        DWORD sourceId = 0;
+        WORD streamFlags = 0;
+        if (import->IsFileImport()) {
+            if (import->GetSoundFilePath(file))
+                played = PlaySoundFile(file, repeatCount, noWait);
+        } else if (import->GetSoundStreamSource(&source, &sourceId, &streamFlags) && source->GetFullPath(path)) {
+            // The player opens the other book by its path with a reader of its own: the import's
+            // reader goes with the import, which may be deleted while the sound plays.
+            played = PlayBookSound(path, sourceId, streamFlags, repeatCount, noWait);
+        }
+    }
+    reader->ReleaseObject(object);
+    return played;
 }
 
 BOOL CKVFBmpMemManager::PlaySoundFile(const char* path, UINT repeatCount, BOOL noWait)

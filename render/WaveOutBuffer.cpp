@@ -1,5 +1,7 @@
 #include "render/WaveOutBuffer.h"
 
+#include "render/BookSoundSource.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -11,14 +13,14 @@ constexpr DWORD kRawPcmHeaderSize = 18;
 enum { kOk = 1, kNoStream = -9, kBadParameters = -10, kUnreadable = -14 };
 
 std::mutex g_openerLock;
-SoundStreamOpener g_opener;
+SoundStreamOpener g_opener = CBookSoundSource::Open;
 
 } // namespace
 
 void CWaveOutBuffer::SetSoundStreamOpener(SoundStreamOpener opener)
 {
     std::lock_guard<std::mutex> guard(g_openerLock);
-    g_opener = std::move(opener);
+    g_opener = opener ? std::move(opener) : SoundStreamOpener(CBookSoundSource::Open);
 }
 
 int CWaveOutBuffer::Open(const char* bookPath, DWORD objectId, DWORD soundType, DWORD bufferSize,
@@ -43,11 +45,12 @@ int CWaveOutBuffer::OpenSource()
 {
     if (m_strBookPath.empty() || m_dwObjectId == 0 || m_dwSoundType == 0 || m_dwRequestedBufferCount == 0)
         return kBadParameters;
+    SoundStreamOpener opener;
     {
         std::lock_guard<std::mutex> guard(g_openerLock);
-        if (g_opener)
-            m_pSource = g_opener(m_strBookPath.c_str(), m_dwObjectId);
+        opener = g_opener;
     }
+    m_pSource = opener(m_strBookPath.c_str(), m_dwObjectId);
     if (!m_pSource)
         return kNoStream;
     m_dwUnread = m_pSource->GetSize();

@@ -17,7 +17,8 @@ public:
     // 1 opened, -1 failed, -3 the player was not closed.
     int Open(const char* bookPath, DWORD objectId, DWORD soundType, DWORD bufferSize, DWORD bufferCount);
 
-    // How book sound streams are opened; the book reader installs its stream cursor here.
+    // How book sound streams are opened: by default through a stream cursor on a reader of the
+    // player's own (CBookSoundSource); another opener replaces it, and null brings it back.
     static void SetSoundStreamOpener(SoundStreamOpener opener);
 
 protected:

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr DWORD kBookAtrId = 1;
-
 // Records the faces offered and refuses the ones it is told to.
 class RecordingRegistrar : public IKVFFontRegistrar {
 public:
@@ -40,15 +38,8 @@ struct FontBook {
 
     CKVFBookAtr* Open(const std::vector<DWORD>& fontIds, std::vector<ObjectWriter> objects)
     {
-        ObjectWriter atr(kBookAtrId, KVF_TYPE_BOOK_ATR);
-        for (DWORD id : fontIds)
-            atr.Tag(0xF5D8, id);
-        book.Add(atr);
-        for (ObjectWriter& object : objects)
-            book.Add(object);
-        book.builder.fileHeader.rootObjectId = kBookAtrId;
-        reader = book.Open();
-        return static_cast<CKVFBookAtr*>(reader->GetObject(kBookAtrId, KVF_LOAD_NORMAL));
+        reader = book.OpenWithFonts(fontIds, std::move(objects));
+        return static_cast<CKVFBookAtr*>(reader->GetObject(ReaderTestBook::kFontBookRootId, KVF_LOAD_NORMAL));
     }
 };
 

@@ -2,6 +2,7 @@
 // builder into a test folder.
 #pragma once
 
+#include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
@@ -40,6 +41,21 @@ struct ReaderTestBook {
         return reader;
     }
 
+    // Writes and opens a book whose root is a book attribute object (kFontBookRootId) listing the
+    // font ids in order, followed by the objects.
+    std::unique_ptr<CKVFReader> OpenWithFonts(const std::vector<DWORD>& fontIds, std::vector<ObjectWriter> objects)
+    {
+        ObjectWriter root(kFontBookRootId, KVF_TYPE_BOOK_ATR);
+        for (DWORD id : fontIds)
+            root.Tag(0xF5D8, id);
+        Add(root);
+        for (ObjectWriter& object : objects)
+            Add(object);
+        builder.fileHeader.rootObjectId = kFontBookRootId;
+        return Open();
+    }
+
+    static constexpr DWORD kFontBookRootId = 1;
     BookLayout layout;
 };
 
