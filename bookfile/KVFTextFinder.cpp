@@ -82,7 +82,8 @@ tagKVFFindPos* CKVFTextFinder::Start(CKVFReader* reader, const char16_t* pattern
         if (current && table && patternBytes <= table->fileSize) {
             m_pattern.assign(pattern, patternBytes / 2);
             m_patternBytes = patternBytes;
-            BuildCodeUnitSet(&m_patternSet, m_pattern.c_str());
+            // Units past those the matcher searches must not exclude a block.
+            BuildCodeUnitSet(&m_patternSet, m_pattern.substr(0, KVF_MATCH_MAX_UNITS).c_str());
             m_resultWindow = resultWindow;
             m_currentBlock = current;
             return m_blocks.GetAt(current);

@@ -397,19 +397,26 @@ TEST(KVFTextFinder, PatternsOfTheLongestLengths)
         units.push_back(static_cast<char16_t>(0x4E00 + i));
     ReaderTestBook book;
     PagedBookWriter pages(book.builder);
+    const DWORD before = pages.Page({pages.TextBlock(Chars(u"zz"))});
     const DWORD page = pages.Page({pages.TextBlock(Chars(u"x" + units.substr(0, 255) + u"x"))});
     pages.Finish();
     auto reader = book.Open();
     ResultWindow window;
-    const SRenderLocation start = At(page);
     const struct {
         const char* name;
         size_t units;
+        DWORD startPage;
         WPARAM kind;
-    } cases[] = {{"256 units are searched as 255", 256, KVF_FIND_FOUND}, {"over 512 bytes", 257, KVF_FIND_PASSED_LAST}};
+    } cases[] = {
+        {"256 units are searched as 255", 256, page, KVF_FIND_FOUND},
+        // The 256th unit is not in the later block's summary: it must not exclude the block.
+        {"256 units are searched as 255 in a later block", 256, before, KVF_FIND_FOUND},
+        {"over 512 bytes", 257, page, KVF_FIND_PASSED_LAST},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CKVFTextFinder finder;
+        const SRenderLocation start = At(c.startPage);
         tagKVFFindPos* record =
             finder.Start(reader.get(), units.c_str(), static_cast<WORD>(c.units * 2), &start, window.m_hWnd);
         ASSERT_NE(record, nullptr);
