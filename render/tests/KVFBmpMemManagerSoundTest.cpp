@@ -9,16 +9,6 @@ namespace {
 
 constexpr WORD kMpegStream = 0x12;
 
-// A pane whose window counts the end notices of sounds.
-class FakeSoundPane : public IKVFView {
-public:
-    void SetPicture(gfx::Bitmap*) override {}
-    void InvalidateErase() override {}
-    HWND GetSafeHwnd() const override { return window.GetSafeHwnd(); }
-
-    CDoneWindow window;
-};
-
 class KVFBmpMemManagerSoundTest : public ::testing::Test {
 protected:
     KVFBmpMemManagerSoundTest()

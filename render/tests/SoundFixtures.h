@@ -1,9 +1,11 @@
 // Sound data for the player tests: the generated MPEG audio tone, ID3 tags, WAVE files built chunk
-// by chunk, a notify window that counts end notices, and a player started on its own thread.
+// by chunk, a notify window that counts end notices and a pane that owns one, and a player
+// started on its own thread.
 #pragma once
 
 #include "platform/Message.h"
 #include "platform/Thread.h"
+#include "render/BookViewLink.h"
 #include "render/WaveOutBase.h"
 #include "render/WaveOutBuffer.h"
 
@@ -54,6 +56,16 @@ public:
 
 private:
     int m_done = 0;
+};
+
+// A pane whose window counts the end notices of sounds.
+class FakeSoundPane : public IKVFView {
+public:
+    void SetPicture(gfx::Bitmap*) override {}
+    void InvalidateErase() override {}
+    HWND GetSafeHwnd() const override { return window.GetSafeHwnd(); }
+
+    CDoneWindow window;
 };
 
 // Starts a player of type T on its own thread; terminated when the holder goes.
