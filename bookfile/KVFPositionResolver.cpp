@@ -298,12 +298,17 @@ BOOL CKVFPositionResolver::FindSubPage(const SRenderLocation& location, DWORD* r
         havePrevious = true;
         previous = m;
         if (m == d) {
-            if (level == 1 || location.objectIds[1] == 0)
+            if (level == 1 || (location.objectIds[1] == 0 && entry->innerObjectId == 0))
                 break;
-            stream = StreamOf(miniPage.Load(m_pReader, d));
+            // Inside the object, or a character of a mini page whose sub-page starts at an object
+            // inside it: the same entry again, one level down, by the order in the mini page.
+            CKVFObject* object = miniPage.Load(m_pReader, d);
+            if (location.objectIds[1] == 0 && !(object && object->m_type == KVF_TYPE_MINI_PAGE))
+                break;
+            stream = StreamOf(object);
             if (!stream.isStream)
                 return FALSE;
-            level = 1;  // the same entry again, one level down
+            level = 1;
             continue;
         }
         DWORD at = 0;

@@ -17,7 +17,8 @@ constexpr WORD kLink = 0xF503;
 // A book of three listed pages with 2, 3 and 1 sub-pages, and a fourth page that only a second
 // page tree lists. Byte offsets in the decoded streams:
 //   page 10:  "ab" 0, link block 100 at 4, "c" 10, link mini page 200 at 12, link block 101 at 18
-//   mini 200: "x" 0, link block 102 at 2, "y" 8, link block 103 at 10, link 998 (missing) at 16
+//   mini 200: "x" 0, link block 102 at 2, "y" 8, link block 103 at 10, link 998 (missing) at 16,
+//             "z" 22
 //   page 20:  link block 300 at 0, link block 301 at 6
 //   page 30:  "page" 0, link 999 (missing) at 8
 //   page 40:  link mini page 450 at 0;  mini 450: link block 400 at 0, link block 401 at 6
@@ -47,7 +48,8 @@ struct PositionBook {
 
         Page(10, 11, TagWriter().Chars(u"ab").Tag(kLink, 100).Chars(u"c").Tag(kLink, 200).Tag(kLink, 101));
         SubPages(11, {{100, 0, 0, {}}, {200, 103, 0, {}}});
-        MiniPage(200, TagWriter().Chars(u"x").Tag(kLink, 102).Chars(u"y").Tag(kLink, 103).Tag(kLink, 998));
+        MiniPage(200,
+                 TagWriter().Chars(u"x").Tag(kLink, 102).Chars(u"y").Tag(kLink, 103).Tag(kLink, 998).Chars(u"z"));
         Page(20, 21, TagWriter().Tag(kLink, 300).Tag(kLink, 301));
         SubPages(21, {{300, 0, 0, {}}, {300, 0, 40, {}}, {301, 0, 0, {}}});
         Page(30, 31, TagWriter().Chars(u"page").Tag(kLink, 999));
@@ -342,6 +344,8 @@ TEST(KVFPositionResolver, SubPageNumbers)
         {"the block where the first sub-page starts", At(10, 100, 0, 6), 0},
         {"a sub-page start inside a mini page", At(10, 200, 103), 1},
         {"a block of the mini page before that start", At(10, 200, 102, 4), 0},
+        {"a character of the mini page before that start", At(10, 200, 0, 8), 0},
+        {"a character of the mini page after that start", At(10, 200, 0, 22), 1},
         {"a block after the last sub-page start", At(10, 101, 0, 2), 1},
         {"a block over two sub-pages, before its second start", At(20, 300, 0, 38), 2},
         {"a block over two sub-pages, at its second start", At(20, 300, 0, 40), 3},
