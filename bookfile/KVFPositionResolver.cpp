@@ -291,7 +291,17 @@ BOOL CKVFPositionResolver::FindSubPage(const SRenderLocation& location, DWORD* r
             return before(j);
         const DWORD m = level == 0 ? entry->objectId : entry->innerObjectId;
         const DWORD d = location.objectIds[level];
-        if (havePrevious && m == previous) {
+        // Entries that start at characters of this stream are each compared: objects and
+        // characters of the stream may come between them.
+        if (m == 0 && d == 0) {
+            if (location.charOffset < entry->charOffset)
+                return before(j);
+            havePrevious = true;
+            previous = 0;
+            ++j;
+            continue;
+        }
+        if (m != 0 && havePrevious && m == previous) {
             ++j;
             continue;
         }

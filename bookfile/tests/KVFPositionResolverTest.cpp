@@ -23,8 +23,9 @@ constexpr WORD kLink = 0xF503;
 //   page 30:  "page" 0, link 999 (missing) at 8
 //   page 40:  link mini page 450 at 0;  mini 450: link block 400 at 0, link block 401 at 6
 //   page 50:  link block list 500 at 0
+//   page 60:  "ab" 0, link block 600 at 4, "cd" 10, link block 601 at 14, "ef" 20
 // Sub-page starts: page 10 {100}, {200 > 103}; page 20 {300}, {300 at 40}, {301}; page 30 {page
-// start}; page 40 {450 > 400}, {450 > 401}.
+// start}; page 40 {450 > 400}, {450 > 401}; page 60 {page at 0}, {page at 10}, {601}, {page at 20}.
 struct PositionBook {
     ReaderTestBook book;
     std::unique_ptr<CKVFReader> reader;
@@ -57,6 +58,8 @@ struct PositionBook {
         Page(40, 41, TagWriter().Tag(kLink, 450));
         SubPages(41, {{450, 400, 0, {}}, {450, 401, 0, {}}});
         MiniPage(450, TagWriter().Tag(kLink, 400).Tag(kLink, 401));
+        Page(60, 61, TagWriter().Chars(u"ab").Tag(kLink, 600).Chars(u"cd").Tag(kLink, 601).Chars(u"ef"));
+        SubPages(61, {{0, 0, 0, {}}, {0, 0, 10, {}}, {601, 0, 0, {}}, {0, 0, 20, {}}});
         Page(50, 51, TagWriter().Tag(kLink, 500));
         SubPages(51, {{500, 0, 0, {}}});
         Add(ObjectWriter(500, KVF_TYPE_BLOCK_LIST).Stream(BlockContentStream(510)));
@@ -353,6 +356,10 @@ TEST(KVFPositionResolver, SubPageNumbers)
         {"the next block", At(20, 301), 4},
         {"the page of a single sub-page", At(30, 0, 0, 4), 5},
         {"a page not in the table: its own sub-page only", At(40, 450, 401), 1},
+        {"a block between sub-pages that start at characters of the page", At(60, 600, 0, 2), 0},
+        {"a character after such a start", At(60, 0, 0, 12), 1},
+        {"a block where a sub-page starts, after those starts", At(60, 601, 0, 4), 2},
+        {"a character after a block where a sub-page starts", At(60, 0, 0, 22), 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
