@@ -193,7 +193,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
     const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
     const bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
     int accessFlags = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
-    accessFlags |= O_CLOEXEC | O_NOCTTY;
+    // Non-blocking only while opening: a named pipe would otherwise hold the open until its other
+    // end appears; it is refused below.
+    accessFlags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
     std::string path;
     bool exists = ResolvePathNoCase(fileName, &path);
@@ -220,7 +222,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
             return FailOpen(ERROR_FILE_EXISTS);
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
+            if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
                 return FailOpen(ERROR_ACCESS_DENIED);
             if ((writes || truncates) && IsReadOnlyMode(st.st_mode))
                 return FailOpen(ERROR_ACCESS_DENIED);
@@ -233,7 +235,8 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
     }
 
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return FailOpen(ERROR_ACCESS_DENIED);
     }

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -272,6 +276,40 @@ TEST(FileApiTest, FileTimesSurviveTheRoundTrip)
     ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
     EXPECT_EQ(UnixTimeFromFileTime(written), 1700000000);
     CloseHandle(file);
+}
+
+// A name that is not a plain file (a named pipe dropped in as a book) must fail at once rather
+// than block the opener until some writer or reader appears.
+TEST(FileApiTest, NamedPipeIsRefusedWithoutWaitingForTheOtherEnd)
+{
+    ScratchFolder folder;
+    std::string pipe = folder / "book.kvf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+    for (DWORD access : accesses) {
+        auto opened = std::async(std::launch::async, [&] {
+            HANDLE file = CreateFileA(pipe.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD error = GetLastError();
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+            return std::make_pair(file != INVALID_HANDLE_VALUE, error);
+        });
+        if (opened.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            // Release the blocked open so that the test can end.
+            int other = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            opened.wait();
+            ::close(other);
+            ADD_FAILURE() << "the open of a named pipe blocked (access " << access << ")";
+            continue;
+        }
+        auto [ok, error] = opened.get();
+        EXPECT_FALSE(ok) << access;
+        EXPECT_EQ(error, ERROR_ACCESS_DENIED) << access;
+    }
+
+    HANDLE source = CreateFileA(pipe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(source, INVALID_HANDLE_VALUE);
 }
 
 } // namespace
