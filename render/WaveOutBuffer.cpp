@@ -30,7 +30,8 @@ int CWaveOutBuffer::Open(const char* bookPath, DWORD objectId, DWORD soundType, 
         || bufferCount == 0)
         return -1;
     CCallerLock lock(this);
-    if (m_nState != kStateClosed)
+    // Between the passes of a play loop the state is 0 for a moment: the loop is still running.
+    if (m_nState != kStateClosed || IsPlaying())
         return -3;
     m_strBookPath = bookPath;
     m_dwObjectId = objectId;

@@ -81,7 +81,8 @@ int CWaveOutFile::Open(const char* path, DWORD bufferSize, DWORD bufferCount)
     if (!IsThreadRunning() || !path || !*path || bufferCount == 0)
         return -1;
     CCallerLock lock(this);
-    if (m_nState != kStateClosed)
+    // Between the passes of a play loop the state is 0 for a moment: the loop is still running.
+    if (m_nState != kStateClosed || IsPlaying())
         return -3;
     m_strPath = path;
     m_dwRequestedBufferSize = bufferSize;

@@ -155,6 +155,24 @@ TEST_F(WaveOutFileTest, RefusesPlayWhilePlayingAndStopsAtOnceWhenIdle)
     EXPECT_EQ(0, window.WaitForDone(1, 100));
 }
 
+// Between two passes the player is briefly closed while it opens its source again; an Open that
+// came then would store its parameters under the running loop and wait behind it.
+TEST_F(WaveOutFileTest, RefusesOpenWhileAnEndlessRepeatIsBetweenPasses)
+{
+    Bytes wave = CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 8)).Chunk("data", Pattern(16, 2)).Build();
+    std::string path = folder.Write("short.wav", wave);
+    std::string other = folder.File("other.wav");
+    ASSERT_EQ(1, player->Open(path.c_str(), kBufferSize, 4));
+    ASSERT_EQ(1, player->Play(0, nullptr));
+    ULONGLONG end = GetTickCount64() + 500;
+    while (GetTickCount64() < end) {
+        ASSERT_EQ(-3, player->Open(other.c_str(), kBufferSize, 4));
+        ASSERT_TRUE(player->IsPlaying());
+    }
+    EXPECT_EQ(1, player->Stop());
+    EXPECT_TRUE(player->IsOpen());
+}
+
 TEST_F(WaveOutFileTest, FailsToOpenWhatItCannotPlay)
 {
     struct SCase {
