@@ -99,7 +99,7 @@ void setPen(cairo_t* cr, const Pen& pen, double width)
 {
     const ARGB c = pen.GetColor();
     cairo_set_source_rgba(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
-    cairo_set_line_width(cr, std::max(0.0f, pen.GetWidth()));
+    cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, pen.GetLineJoin() == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 10);
@@ -184,16 +184,16 @@ void Graphics::UseFillSpace()
 
 Status Graphics::StrokeCurrentPath(const Pen& pen, bool closed)
 {
-    if (pen.GetWidth() <= 0) {
-        cairo_new_path(m_cr);
-        return Status::Ok;
-    }
-    setPen(m_cr, pen, pen.GetWidth());
+    // A pen thinner than one device pixel, width 0 included, draws one pixel wide.
+    double pixelX = 1, pixelY = 0;
+    cairo_device_to_user_distance(m_cr, &pixelX, &pixelY);
+    const double width = std::max(double(pen.GetWidth()), std::hypot(pixelX, pixelY));
+    setPen(m_cr, pen, width);
     if (closed && pen.GetAlignment() == PenAlignment::Inset) {
         // Inside the outline only: the outer half of a stroke twice as wide is clipped away.
         cairo_save(m_cr);
         cairo_clip_preserve(m_cr);
-        cairo_set_line_width(m_cr, pen.GetWidth() * 2.0);
+        cairo_set_line_width(m_cr, width * 2.0);
         cairo_stroke(m_cr);
         cairo_restore(m_cr);
         cairo_new_path(m_cr);

@@ -53,6 +53,35 @@ TEST(GraphicsTest, LinesAndFillsKeepToThePixelGrid)
     EXPECT_EQ(row(*b, 10), "............");
 }
 
+TEST(GraphicsTest, PenThinnerThanAPixelDrawsOnePixelWide)
+{
+    // A pen of width 0, or of a fraction of a pixel, still draws a line one pixel wide, also
+    // between pixel centres and with dashes.
+    const struct {
+        float width;
+        float y;
+        bool dashed;
+    } cases[] = {{0, 5, false}, {0.3f, 5.3f, false}, {0.5f, 4.8f, false}, {0, 5, true}};
+    for (const auto& c : cases) {
+        auto b = white(12, 12);
+        Pen pen(0xFF000000, c.width);
+        if (c.dashed)
+            pen.SetDashPattern({4, 2});
+        Graphics g(b.get());
+        EXPECT_EQ(g.DrawLine(pen, PointF{2, c.y}, PointF{9, c.y}), Status::Ok);
+        int inked = 0;
+        for (int y = 0; y < 12; ++y)
+            inked += row(*b, y) != "............";
+        EXPECT_EQ(inked, 1) << c.width << " at " << c.y;
+        EXPECT_EQ(row(*b, 5).substr(2, 4), "####") << c.width << " at " << c.y;
+    }
+    // A rectangle outline of a 0-width pen: each side one pixel.
+    auto b = white(12, 12);
+    Graphics(b.get()).DrawRectangle(Pen(0xFF000000, 0), RectF{2, 2, 6, 6});
+    EXPECT_EQ(row(*b, 5), "..#.....#...");
+    EXPECT_EQ(row(*b, 2), "..#######...");
+}
+
 TEST(GraphicsTest, InsetPenDrawsInsideTheShape)
 {
     Pen pen(0xFF000000, 2);
