@@ -102,6 +102,44 @@ TEST_F(WaveOutFileTest, KeepsAnId3v1TagOutWhereverItMeetsABufferEnd)
     }
 }
 
+TEST_F(WaveOutFileTest, PlaysMpegAudioInARiffFile)
+{
+    Bytes file = CRiffBuilder("RMP3").Chunk("LIST", Pattern(9, 4)).Chunk("data", ToneMp3()).Build();
+    PlayOnce(folder.Write("tone.rmp", file));
+    SWaveRecording played = recorder.Recordings()[0];
+    EXPECT_EQ(ToneMp3(), played.given);
+    EXPECT_EQ(WAVE_FORMAT_MPEGLAYER3, played.format.wFormatTag);
+}
+
+// A requested size of 0 takes one second of the format's data; either is kept within 1024 bytes
+// and 1 MB.
+TEST_F(WaveOutFileTest, SizesItsBuffersFromTheRequestOrTheFormat)
+{
+    struct SCase {
+        DWORD requested;
+        DWORD rate;
+        size_t dataSize;
+        UINT buffers;
+    };
+    const SCase cases[] = {{0, 8000, 20000, 3}, {0, 500, 3000, 3}, {2000, 8000, 5000, 3},
+        {0x200000, 44100, 0x100000 + 10, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "requested " << c.requested << " at " << c.rate);
+        Bytes samples = Pattern(c.dataSize, 6);
+        Bytes wave = CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, c.rate, 8)).Chunk("data", samples).Build();
+        std::string path = folder.Write("sized.wav", wave);
+        size_t before = recorder.OpenCount();
+        int expected = window.Done() + 1;
+        ASSERT_EQ(1, player->Open(path.c_str(), c.requested, 4));
+        ASSERT_EQ(1, player->Play(1, window.GetSafeHwnd()));
+        ASSERT_EQ(expected, window.WaitForDone(expected));
+        SWaveRecording played = recorder.Recordings()[before];
+        EXPECT_EQ(samples, played.given);
+        EXPECT_EQ(c.buffers, played.buffers);
+        player->Close();
+    }
+}
+
 TEST_F(WaveOutFileTest, RepeatPlaysEachPassFromTheStart)
 {
     std::string path = folder.Write("tone.mp3", ToneMp3());
