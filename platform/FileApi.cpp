@@ -606,6 +606,10 @@ BOOL SetFileAttributesA(const char* fileName, DWORD attributes)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return FailOnPath(errno, path);
+    // A write-protected medium refuses every attribute change, also one that changes no bits here.
+    struct statvfs volume;
+    if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return Fail(ERROR_WRITE_PROTECT);
     if (!S_ISREG(st.st_mode))
         return TRUE;
     mode_t mode = st.st_mode & 07777;

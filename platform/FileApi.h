@@ -15,7 +15,8 @@
 // writing, deleted, replaced or overwritten (ERROR_ACCESS_DENIED), whatever the user's rights.
 // DIRECTORY comes from the file type; HIDDEN is reported for names that begin with "."; setting
 // HIDDEN, SYSTEM, ARCHIVE or TEMPORARY is accepted and has no effect. A plain file with none of
-// these reports NORMAL.
+// these reports NORMAL. On a volume mounted read-only every attribute change fails with
+// ERROR_WRITE_PROTECT, as on a write-protected medium.
 #pragma once
 
 #include "platform/Handle.h"
