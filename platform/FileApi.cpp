@@ -561,7 +561,8 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
     if (ok && ::fstat(in, &st) == 0) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
-        ::fchmod(out, st.st_mode & 07777);
+        // The copy keeps the source's permissions, never its set-id or sticky bits.
+        ::fchmod(out, st.st_mode & 0777);
     }
     CloseHandle(source);
     CloseHandle(target);
