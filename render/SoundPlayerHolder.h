@@ -20,6 +20,9 @@ public:
     {
         if (T* player = dynamic_cast<T*>(m_player))
             return player;
+        // The sound that gives way is not reported as ended, whichever kind of player it had.
+        if (m_player)
+            m_player->m_hNotifyWnd = nullptr;
         Terminate();
         m_player = static_cast<T*>(AfxBeginThread(new T));
         return static_cast<T*>(m_player);

@@ -43,6 +43,11 @@ TEST_F(KVFBmpMemManagerSoundTest, ReplacesThePlayerOfTheOtherKind)
     CWaveOutBase* player = manager.GetSoundPlayer();
     ASSERT_TRUE(manager.PlayBookSound("book.kvf", 7, kMpegStream, 1, FALSE));
     EXPECT_EQ(player, manager.GetSoundPlayer());
+
+    // The book player, which reports also a stopped sound, gives way without an end notice too.
+    ASSERT_TRUE(manager.PlaySoundFile(tone.c_str(), 0, FALSE));
+    EXPECT_NE(nullptr, dynamic_cast<CWaveOutFile*>(manager.GetSoundPlayer()));
+    EXPECT_EQ(0, pane.window.WaitForDone(1, 100));
 }
 
 TEST_F(KVFBmpMemManagerSoundTest, StopsASoundThatBlocksThePageOnlyWhenAsked)
