@@ -4,6 +4,7 @@
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReadBuffer.h"
@@ -18,41 +19,6 @@
 namespace {
 
 constexpr WORD kLinkTag = 0xF503;
-
-// An object loaded from the reader (mode 0) and given back when the holder goes.
-class HeldObject
-{
-public:
-    HeldObject() = default;
-    HeldObject(CKVFReader* reader, DWORD id) { Load(reader, id); }
-    ~HeldObject() { Reset(); }
-    HeldObject(const HeldObject&) = delete;
-    HeldObject& operator=(const HeldObject&) = delete;
-
-    // Id 0 names no object: nothing is asked of the reader.
-    CKVFObject* Load(CKVFReader* reader, DWORD id)
-    {
-        Reset();
-        m_reader = reader;
-        m_object = (reader && id) ? reader->GetObject(id, KVF_LOAD_NORMAL) : nullptr;
-        return m_object;
-    }
-    void Reset()
-    {
-        if (m_object)
-            m_reader->ReleaseObject(m_object);
-        m_object = nullptr;
-    }
-    // Hands the object over to the caller, who gives it back.
-    CKVFObject* Take() { return std::exchange(m_object, nullptr); }
-
-    CKVFObject* get() const { return m_object; }
-    template <typename T> T* As() const { return dynamic_cast<T*>(m_object); }
-
-private:
-    CKVFReader* m_reader = nullptr;
-    CKVFObject* m_object = nullptr;
-};
 
 // The decoded stream of an object: empty unless the stream is loaded and has data.
 struct DecodedStream
@@ -104,11 +70,11 @@ bool IsBlock(const CKVFObject* object) { return dynamic_cast<const CKVFBlock*>(o
 bool InRange(DWORD x, DWORD lo, DWORD hi) { return lo <= x && x <= hi; }
 
 // The page tree that the root book attribute object links.
-CKVFPageTree* LoadMainPageTree(CKVFReader* reader, HeldObject* pageTree)
+CKVFPageTree* LoadMainPageTree(CKVFReader* reader, CKVFHeldObject* pageTree)
 {
     if (!reader->m_pFileHeader)
         return nullptr;
-    HeldObject root(reader, reader->m_pFileHeader->rootObjectId);
+    CKVFHeldObject root(reader, reader->m_pFileHeader->rootObjectId);
     const CKVFBookAtr* book = root.As<CKVFBookAtr>();
     if (!book)
         return nullptr;
@@ -136,9 +102,9 @@ BOOL CKVFPositionResolver::Attach(CKVFReader* reader)
         return FALSE;
     Detach();
     m_pReader = reader;
-    HeldObject pageTree;
+    CKVFHeldObject pageTree;
     if (CKVFPageTree* tree = LoadMainPageTree(reader, &pageTree)) {
-        HeldObject info(reader, tree->m_infoLink);
+        CKVFHeldObject info(reader, tree->m_infoLink);
         if (info.As<CKVFObjectInfo>())
             SetPositionTable(static_cast<CKVFObjectInfo*>(info.Take()));
     }
@@ -156,7 +122,7 @@ BOOL CKVFPositionResolver::AttachPageTree(const CKVFPageTree* pageTree)
     SetPositionTable(nullptr);
     if (!m_pReader || !pageTree || !pageTree->m_infoLink)
         return FALSE;
-    HeldObject info(m_pReader, pageTree->m_infoLink);
+    CKVFHeldObject info(m_pReader, pageTree->m_infoLink);
     if (!info.As<CKVFObjectInfo>())
         return FALSE;
     SetPositionTable(static_cast<CKVFObjectInfo*>(info.Take()));
@@ -170,7 +136,7 @@ BOOL CKVFPositionResolver::GetFirstPageLocation(SRenderLocation* out, BOOL check
     *out = SRenderLocation{};
     if (!m_pReader)
         return FALSE;
-    HeldObject pageTree;
+    CKVFHeldObject pageTree;
     const CKVFPageTree* tree = LoadMainPageTree(m_pReader, &pageTree);
     if (!tree || !tree->m_pPageIds || tree->m_pPageIds->count == 0)
         return FALSE;
@@ -180,7 +146,7 @@ BOOL CKVFPositionResolver::GetFirstPageLocation(SRenderLocation* out, BOOL check
         return FALSE;
     }
     for (WORD i = 0; i < tree->m_pPageIds->count; ++i) {
-        HeldObject page(m_pReader, ids[i]);
+        CKVFHeldObject page(m_pReader, ids[i]);
         if (page.get()) {
             out->pageId = ids[i];
             return i == 0;
@@ -203,11 +169,11 @@ BOOL CKVFPositionResolver::LocationFromFraction(DWORD* value, DWORD* maximum, SR
     if (*value == 0)
         return GetFirstPageLocation(out, TRUE);
 
-    HeldObject page(m_pReader, pageId);
+    CKVFHeldObject page(m_pReader, pageId);
     const CKVFPage* pageObject = page.As<CKVFPage>();
     if (!pageObject)
         return FALSE;
-    HeldObject info(m_pReader, pageObject->m_infoLink);
+    CKVFHeldObject info(m_pReader, pageObject->m_infoLink);
     CKVFObjectInfo* starts = info.As<CKVFObjectInfo>();
     const BYTE* extra = nullptr;
     const KVFSubPageEntry* entry = starts ? starts->GetSubPageEntry(subPage, &extra) : nullptr;
@@ -255,11 +221,11 @@ BOOL CKVFPositionResolver::GetPageNumber(const SRenderLocation& location, int* i
 // start, belongs to the entry before.
 BOOL CKVFPositionResolver::FindSubPage(const SRenderLocation& location, DWORD* result)
 {
-    HeldObject page(m_pReader, location.pageId);
+    CKVFHeldObject page(m_pReader, location.pageId);
     const CKVFPage* pageObject = page.As<CKVFPage>();
     if (!pageObject)
         return FALSE;
-    HeldObject info(m_pReader, pageObject->m_infoLink);
+    CKVFHeldObject info(m_pReader, pageObject->m_infoLink);
     CKVFObjectInfo* starts = info.As<CKVFObjectInfo>();
     if (!starts)
         return FALSE;
@@ -276,7 +242,7 @@ BOOL CKVFPositionResolver::FindSubPage(const SRenderLocation& location, DWORD* r
 
     int level = 0;
     DecodedStream stream = StreamOf(page.get());
-    HeldObject miniPage;
+    CKVFHeldObject miniPage;
     bool havePrevious = false;
     DWORD previous = 0;
     DWORD j = 0;
@@ -374,7 +340,7 @@ BOOL CKVFPositionResolver::LinkOffset(DWORD objectId, DWORD linkedId, DWORD* off
 {
     if (!m_pReader || !objectId || !linkedId || !offset)
         return FALSE;
-    HeldObject object(m_pReader, objectId);
+    CKVFHeldObject object(m_pReader, objectId);
     return FindLink(StreamOf(object.get()), linkedId, offset);
 }
 
@@ -382,7 +348,7 @@ BOOL CKVFPositionResolver::LinkAtOffset(DWORD objectId, DWORD offset, DWORD* lin
 {
     if (!m_pReader || !objectId || !linkedId)
         return FALSE;
-    HeldObject object(m_pReader, objectId);
+    CKVFHeldObject object(m_pReader, objectId);
     const DecodedStream stream = StreamOf(object.get());
     if (!stream.data || offset > stream.length)
         return FALSE;
@@ -404,7 +370,7 @@ BOOL CKVFPositionResolver::LocateObject(DWORD pageId, DWORD objectId, SRenderLoc
         return FALSE;
     }
     *out = SRenderLocation{};
-    HeldObject page(m_pReader, pageId);
+    CKVFHeldObject page(m_pReader, pageId);
     const DecodedStream pageStream = StreamOf(page.get());
     if (!pageStream.isStream)
         return FALSE;
@@ -421,7 +387,7 @@ BOOL CKVFPositionResolver::LocateObject(DWORD pageId, DWORD objectId, SRenderLoc
                 out->objectIds[0] = objectId;
             return true;
         }
-        HeldObject linked(m_pReader, linkedId);
+        CKVFHeldObject linked(m_pReader, linkedId);
         if (!linked.get() || linked.get()->m_type != KVF_TYPE_MINI_PAGE)
             return false;
         return ForEachLink(StreamOf(linked.get()), [&](DWORD innerAt, DWORD innerId) {
@@ -472,14 +438,14 @@ BOOL CKVFPositionResolver::StoredToRender(const SStoredLocation& stored, SRender
         // Not a link: a character offset in the page.
         if (!stored.pageId || stored.second || stored.third)
             return FALSE;
-        HeldObject page(m_pReader, stored.pageId);
+        CKVFHeldObject page(m_pReader, stored.pageId);
         if (!page.get())
             return FALSE;
         out->charOffset = stored.first;
         return TRUE;
     }
     out->objectIds[0] = level1;
-    HeldObject object(m_pReader, level1);
+    CKVFHeldObject object(m_pReader, level1);
     if (!object.get()) {
         out->objectIds[0] = 0;  // back to the page's start
         return TRUE;
@@ -497,7 +463,7 @@ BOOL CKVFPositionResolver::StoredToRender(const SStoredLocation& stored, SRender
         return TRUE;
     }
     out->objectIds[1] = level2;
-    HeldObject inner(m_pReader, level2);
+    CKVFHeldObject inner(m_pReader, level2);
     if (!inner.get())
         out->objectIds[1] = 0;
     else if (IsBlock(inner.get()))

@@ -5,6 +5,7 @@
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFBytes.h"
+#include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
@@ -20,26 +21,6 @@ namespace {
 
 constexpr WORD kLinkTag = 0xF503;
 constexpr WORD kPlacementTag = 0xF549;
-
-// An object of the reader, loaded in mode 0 and given back when the holder goes.
-class ReaderObject {
-public:
-    ReaderObject(CKVFReader* reader, DWORD id) : m_reader(reader), m_object(reader->GetObject(id, KVF_LOAD_NORMAL)) {}
-    ~ReaderObject()
-    {
-        if (m_object)
-            m_reader->ReleaseObject(m_object);
-    }
-    ReaderObject(const ReaderObject&) = delete;
-    ReaderObject& operator=(const ReaderObject&) = delete;
-
-    CKVFObject* get() const { return m_object; }
-    template <typename T> T* As() const { return dynamic_cast<T*>(m_object); }
-
-private:
-    CKVFReader* m_reader;
-    CKVFObject* m_object;
-};
 
 // Calls visit(tag, offset) for every tag of an object's decoded stream until it answers FALSE;
 // the walk ends quietly at a unit that does not decode. FALSE when visit stopped it.
@@ -191,18 +172,18 @@ BOOL CKVFTextFinder::BuildBlockList(const SRenderLocation& start)
     const DWORD treeId = GetPageTreeOfPage(start.pageId);
     if (!treeId || GetBookPageTree() != treeId)
         return FALSE;
-    ReaderObject tree(m_reader, treeId);
+    CKVFHeldObject tree(m_reader, treeId);
     const auto* pageTree = tree.As<CKVFPageTree>();
     return pageTree && AddPagesOfTree(*pageTree);
 }
 
 DWORD CKVFTextFinder::GetPageTreeOfPage(DWORD pageId)
 {
-    ReaderObject page(m_reader, pageId);
+    CKVFHeldObject page(m_reader, pageId);
     const auto* asPage = page.As<CKVFPage>();
     if (!asPage)
         return 0;
-    ReaderObject tree(m_reader, asPage->m_parentPageTreeId);
+    CKVFHeldObject tree(m_reader, asPage->m_parentPageTreeId);
     return tree.As<CKVFPageTree>() ? tree.get()->m_id : 0;
 }
 
@@ -211,11 +192,11 @@ DWORD CKVFTextFinder::GetBookPageTree()
     const tagKVFFileHeader* header = m_reader->m_pFileHeader;
     if (!header)
         return 0;
-    ReaderObject root(m_reader, header->rootObjectId);
+    CKVFHeldObject root(m_reader, header->rootObjectId);
     const auto* book = root.As<CKVFBookAtr>();
     if (!book)
         return 0;
-    ReaderObject tree(m_reader, book->m_pageTreeId);
+    CKVFHeldObject tree(m_reader, book->m_pageTreeId);
     return tree.As<CKVFPageTree>() ? tree.get()->m_id : 0;
 }
 
@@ -225,7 +206,7 @@ BOOL CKVFTextFinder::AddPagesOfTree(const CKVFPageTree& tree)
     if (!pages)
         return TRUE;
     for (WORD i = 0; i < pages->count; ++i) {
-        ReaderObject page(m_reader, pages->Ids()[i]);
+        CKVFHeldObject page(m_reader, pages->Ids()[i]);
         auto* asPage = page.As<CKVFPage>();
         if (!asPage)
             continue;
@@ -258,7 +239,7 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
         if (tag.code != kPlacementTag)
             return TRUE;
         // The parameter: two u16 coordinates, then the placed object's id.
-        ReaderObject placed(m_reader, KVFLoadU32(canvas->m_pData + offset + 2 + 4));
+        CKVFHeldObject placed(m_reader, KVFLoadU32(canvas->m_pData + offset + 2 + 4));
         if (!placed.get())
             return FALSE;
         auto* block = placed.As<CKVFBlock>();
@@ -268,7 +249,7 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
 
 BOOL CKVFTextFinder::AddLinkedObject(DWORD id, int level)
 {
-    ReaderObject linked(m_reader, id);
+    CKVFHeldObject linked(m_reader, id);
     CKVFObject* object = linked.get();
     if (!object)
         return FALSE;
@@ -300,7 +281,7 @@ BOOL CKVFTextFinder::AddBlock(CKVFBlock* block)
         CKVFReaderLock lock(m_reader);
         // A block the preload has not summarised yet is summarised now.
         if (block->m_codeUnits.IsEmpty() && block->m_contentId) {
-            ReaderObject content(m_reader, block->m_contentId);
+            CKVFHeldObject content(m_reader, block->m_contentId);
             if (content.get())
                 block->FillCodeUnitFilter(m_reader);
         }
@@ -353,7 +334,7 @@ POSITION CKVFTextFinder::FindBlockAt(const SRenderLocation& location) const
 
 CKVFTextFinder::Collect CKVFTextFinder::CollectMatches(tagKVFFindPos* block)
 {
-    ReaderObject content(m_reader, block->contentId);
+    CKVFHeldObject content(m_reader, block->contentId);
     const auto* text = content.As<CKVFText>();
     if (!text)
         return Collect::NotText;
