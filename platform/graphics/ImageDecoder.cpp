@@ -83,11 +83,23 @@ void jpegFail(j_common_ptr info)
 
 void jpegQuiet(j_common_ptr, int) {}
 
+// Each scan of a progressive JPEG is a pass over the whole picture, and a scan takes a few bytes:
+// a small hostile file of many scans would keep the decoder busy for minutes. Real pictures have
+// a few dozen at most.
+constexpr int kMaxJpegScans = 500;
+
+void jpegCountScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+        jpegFail(info);
+}
+
 // What a JPEG decode builds, kept on the heap: after a longjmp out of libjpeg only memory the
 // jump did not pass through is reliable.
 struct JpegWork {
     jpeg_decompress_struct info;
     JpegError error;
+    jpeg_progress_mgr progress;
     std::unique_ptr<Bitmap> bitmap;
     std::vector<uint8_t> row;
 };
@@ -105,6 +117,8 @@ std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, Status* sta
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    work->progress.progress_monitor = jpegCountScans;
+    info.progress = &work->progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

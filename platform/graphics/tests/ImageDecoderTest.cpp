@@ -149,6 +149,32 @@ std::vector<uint8_t> jpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b
     return bytes;
 }
 
+// A grey progressive JPEG written marker by marker: one quantisation table, one DC Huffman table
+// whose only code (a single 0 bit) means "no change", and the DC scan of its one component given
+// the number of times asked.
+std::vector<uint8_t> progressiveJpeg(int width, int height, int scans)
+{
+    auto marker = [](std::vector<uint8_t>& b, uint8_t code, std::vector<uint8_t> body) {
+        b.insert(b.end(), {0xFF, code, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> b = {0xFF, 0xD8};
+    std::vector<uint8_t> quant = {0x00};
+    quant.resize(65, 1);
+    marker(b, 0xDB, quant);
+    marker(b, 0xC2, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+    std::vector<uint8_t> huffman = {0x00, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0);
+    marker(b, 0xC4, huffman);
+    for (int i = 0; i < scans; ++i) {
+        marker(b, 0xDA, {1, 1, 0x00, 0, 0, 0});
+        b.insert(b.end(), size_t((width / 8) * (height / 8) + 7) / 8, 0x00);
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
 } // namespace
 
 TEST(ImageDecoderTest, ReadsBmpOfEveryDepth)
@@ -245,4 +271,22 @@ TEST(ImageDecoderTest, DamagedOrUnknownPicturesGiveNothing)
     Status status = Status::Ok;
     EXPECT_FALSE(ImageDecoder::DecodeFile("/nonexistent/picture.png", &status));
     EXPECT_EQ(status, Status::FileNotFound);
+}
+
+TEST(ImageDecoderTest, RefusesJpegOfEndlessScans)
+{
+    const struct {
+        int scans;
+        bool decodes;
+    } cases[] = {{1, true}, {40, true}, {5000, false}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = progressiveJpeg(64, 32, c.scans);
+        Status status = Status::Ok;
+        auto bitmap = ImageDecoder::Decode(bytes.data(), bytes.size(), &status);
+        EXPECT_EQ(bool(bitmap), c.decodes) << c.scans << " scans";
+        EXPECT_EQ(status, c.decodes ? Status::Ok : Status::GenericError) << c.scans << " scans";
+        if (bitmap) {
+            EXPECT_EQ(pixel(*bitmap, 63, 31), 0xFF808080u);
+        }
+    }
 }
