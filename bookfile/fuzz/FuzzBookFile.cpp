@@ -1,0 +1,147 @@
+// Fuzz target: a whole book file. It is opened header-only and as a reader with and without
+// preloading; every object of its table is loaded in each load mode, every stream read through a
+// stream cursor, reading positions converted, a search started and run, and the book dumped.
+// Run with --write-seeds=DIR once to get a starting corpus of books from the book builder.
+#include "bookfile/KVFFile.h"
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFPositionResolver.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFStreamCursor.h"
+#include "bookfile/KVFTextFinder.h"
+#include "bookfile/fuzz/FuzzBooks.h"
+#include "platform/Message.h"
+#include "tools/kvfdump/BookDump.h"
+#include "tools/kvfdump/JsonWriter.h"
+#include "tools/kvfdump/ObjectDump.h"
+
+#include <vector>
+
+namespace {
+
+void LoadEveryObject(CKVFReader& reader)
+{
+    std::vector<DWORD> ids;
+    for (DWORD i = 0; i < reader.m_pObjectTable->count; ++i)
+        ids.push_back(reader.m_pObjectTable->entries[i].id);
+    for (DWORD id : ids) {
+        for (int mode : {KVF_LOAD_NORMAL, KVF_LOAD_ALL, KVF_LOAD_LAZY}) {
+            CKVFObject* object = reader.GetObject(id, mode);
+            if (object) {
+                int size = 0;
+                CKVFReaderLock lock(&reader);
+                object->GetData(&reader, &size);
+            }
+            reader.ReleaseObject(object);
+        }
+        {
+            CKVFReaderLock lock(&reader);
+            reader.ReleaseObject(reader.GetObject(id, KVF_LOAD_LOCKED));
+        }
+        CKVFStreamCursor cursor;
+        if (cursor.Open(&reader, id)) {
+            BYTE chunk[4096];
+            while (cursor.GetRemaining() > 0) {
+                const DWORD count = cursor.GetRemaining() < sizeof chunk ? cursor.GetRemaining() : sizeof chunk;
+                if (!cursor.Read(chunk, count))
+                    break;
+            }
+        }
+    }
+    reader.DiscardPendingException();
+}
+
+void ResolvePositions(CKVFReader& reader)
+{
+    CKVFPositionResolver resolver;
+    if (!resolver.Attach(&reader))
+        return;
+    SRenderLocation first{};
+    resolver.GetFirstPageLocation(&first, TRUE);
+    for (DWORD fraction : {0u, 1u, 2u}) {
+        DWORD value = fraction;
+        DWORD maximum = 2;
+        SRenderLocation at{};
+        if (!resolver.LocationFromFraction(&value, &maximum, &at))
+            continue;
+        int index = 0;
+        DWORD last = 0;
+        resolver.GetPageNumber(at, &index, &last);
+        SStoredLocation stored{};
+        SRenderLocation back{};
+        if (resolver.RenderToStored(at, &stored))
+            resolver.StoredToRender(stored, &back);
+        if (at.objectIds[0]) {
+            resolver.LocateObject(at.pageId, at.objectIds[0], &back);
+            DWORD offset = 0;
+            DWORD linked = 0;
+            resolver.LinkOffset(at.pageId, at.objectIds[0], &offset);
+            resolver.LinkAtOffset(at.pageId, offset, &linked);
+        }
+    }
+    resolver.Detach();
+    reader.DiscardPendingException();
+}
+
+void Search(CKVFReader& reader)
+{
+    CKVFPositionResolver resolver;
+    SRenderLocation start{};
+    if (!resolver.Attach(&reader) || (resolver.GetFirstPageLocation(&start, FALSE), start.pageId == 0))
+        return;
+    CMessageWindow window;
+    window.CreateMessageWindow();
+    {
+        CKVFTextFinder finder;
+        if (tagKVFFindPos* record = finder.Start(&reader, u"ab", 4, &start, window.m_hWnd)) {
+            finder.FindAsync(TRUE, record);
+            finder.Wait(10000);
+        }
+        finder.Reset();
+    }
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ;
+    reader.DiscardPendingException();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    WriteSeedsIfAsked(*argc, *argv, SeedBooks());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzBookFile book(data, size);
+    {
+        CKVFFile file;
+        if (file.Open(book.path())) {
+            file.ComputeChecksum();
+            file.GetCanonicalName(nullptr);
+            file.IsCanonicalName();
+        }
+    }
+    {
+        CKVFReader reader;
+        if (reader.Open(book.path(), TRUE)) {
+            LoadEveryObject(reader);
+            ResolvePositions(reader);
+            Search(reader);
+        }
+    }
+    {
+        CKVFReader reader;
+        if (reader.Open(book.path(), FALSE)) {
+            reader.ReleaseObject(reader.GetObject(reader.m_pFileHeader->rootObjectId, KVF_LOAD_NORMAL));
+            reader.StopPreload();
+            reader.DiscardPendingException();
+        }
+    }
+    JsonWriter headers;
+    DumpBookFile(book.path(), headers);
+    JsonWriter objects;
+    DumpBookObjects(book.path(), objects);
+    return 0;
+}

@@ -1,0 +1,258 @@
+// Seed books and the temporary book file of the fuzz targets.
+#include "bookfile/fuzz/FuzzBooks.h"
+
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFTempFolder.h"
+#include "tests/support/BlockObjectWriter.h"
+#include "tests/support/BookBuilder.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+
+const std::vector<WORD> kFuzzObjectTypes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                            14, 17, 18, 19, 20, 21, 22, 23, 25, 26, 28, 29, 30};
+
+namespace {
+
+constexpr BYTE kKeyBase = 0x35;
+
+Bytes Links(const std::vector<DWORD>& ids)
+{
+    TagWriter stream;
+    for (DWORD id : ids)
+        stream.Tag(0xF503, id);
+    return stream.bytes();
+}
+
+Bytes TextStream(const std::u16string& text)
+{
+    TagWriter stream;
+    stream.Chars(text).Tag(0xF50A, 0).Chars(u"\u3042\u3044");
+    return stream.bytes();
+}
+
+void Add(BookBuilder& book, ObjectWriter& object)
+{
+    book.AddObject(object.id(), object.End());
+}
+
+// A book of two pages: text blocks with streams in every encoding, a block list, a mini page, a
+// canvas, media objects, the table of contents and both position tables.
+BookBuilder RichBook(WORD streamFlags)
+{
+    BookBuilder book;
+    book.fileHeader.keyWord = 0x0100 | kKeyBase;
+    book.fileHeader.rootObjectId = 1;
+    book.bookHeader.tocObjectId = 60;
+    book.thumbnail = {1, 2, 3, 4};
+
+    ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, 2);
+    Add(book, root);
+    ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {10, 11}).Tag(0xF502, 3);
+    Add(book, tree);
+    ObjectWriter positions(3, KVF_TYPE_OBJECT_INFO);
+    positions.Stream(PagePositionTable({{10, 2}, {11, 1}}), 0x81);
+    Add(book, positions);
+    ObjectWriter subPages(4, KVF_TYPE_OBJECT_INFO);
+    subPages.Stream(SubPageStartTable({{20, 0, 0, {}}, {21, 0, 4, {}}}), 0x82);
+    Add(book, subPages);
+
+    ObjectWriter page1(10, KVF_TYPE_PAGE);
+    page1.Tag(0xF57C, 2).Tag(0xF502, 4).Stream(Links({20, 21, 22}), streamFlags, kKeyBase);
+    Add(book, page1);
+    ObjectWriter page2(11, KVF_TYPE_PAGE);
+    page2.Tag(0xF57C, 2).Stream(Links({23, 24}), streamFlags, kKeyBase);
+    Add(book, page2);
+
+    ObjectWriter block1(20, KVF_TYPE_BLOCK);
+    block1.Stream(BlockContentStream(30), streamFlags, kKeyBase);
+    Add(book, block1);
+    ObjectWriter list(21, KVF_TYPE_BLOCK_LIST);
+    list.Stream(BlockContentStream(31));
+    Add(book, list);
+    ObjectWriter mini(22, KVF_TYPE_MINI_PAGE);
+    mini.Stream(Links({25}), streamFlags, kKeyBase);
+    Add(book, mini);
+    ObjectWriter canvas(23, KVF_TYPE_CANVAS);
+    {
+        TagWriter placed;
+        Bytes parameter;
+        PutU16(parameter, 10);
+        PutU16(parameter, 20);
+        PutU32(parameter, 26);
+        placed.Tag(0xF549, parameter);
+        canvas.Stream(placed.bytes());
+    }
+    Add(book, canvas);
+    ObjectWriter block2(24, KVF_TYPE_BLOCK);
+    block2.Stream(BlockContentStream(32));
+    Add(book, block2);
+    ObjectWriter block3(25, KVF_TYPE_BLOCK);
+    block3.Stream(BlockContentStream(30));
+    Add(book, block3);
+    ObjectWriter block4(26, KVF_TYPE_BLOCK);
+    block4.Stream(BlockContentStream(31));
+    Add(book, block4);
+
+    ObjectWriter text1(30, KVF_TYPE_TEXT);
+    text1.Stream(TextStream(u"abcab"), streamFlags, kKeyBase);
+    Add(book, text1);
+    ObjectWriter text2(31, KVF_TYPE_SIMPLE_TEXT);
+    text2.Stream(TextStream(u"xabx"));
+    Add(book, text2);
+    ObjectWriter text3(32, KVF_TYPE_TEXT);
+    text3.Stream(TextStream(u"ab"), 0x300, kKeyBase);
+    Add(book, text3);
+
+    const Bytes media = {0x89, 'P', 'N', 'G', 0, 1, 2, 3, 4, 5, 6, 7};
+    for (WORD type : {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT}) {
+        ObjectWriter object(40 + type, type);
+        object.Stream(media, streamFlags, kKeyBase);
+        Add(book, object);
+    }
+    for (WORD type : {KVF_TYPE_IMAGE, KVF_TYPE_SOUND, KVF_TYPE_BUTTON, KVF_TYPE_TEXT_ATR, KVF_TYPE_BLOCK_ATR,
+                      KVF_TYPE_PAGE_ATR, KVF_TYPE_PARAGRAPH_ATR, KVF_TYPE_POPUP_WIN}) {
+        ObjectWriter object(70 + type, type);
+        Add(book, object);
+    }
+    ObjectWriter toc(60, KVF_TYPE_TOC);
+    toc.Stream(TocStream({{10, 20, u"One"}, {11, 0, u"Two"}}), streamFlags, kKeyBase);
+    Add(book, toc);
+    return book;
+}
+
+}  // namespace
+
+std::vector<Bytes> SeedBooks()
+{
+    std::vector<Bytes> seeds;
+    for (WORD flags : {0x000, 0x100, 0x200, 0x300})
+        seeds.push_back(RichBook(flags).Build());
+    BookBuilder old = RichBook(0);
+    old.fileHeader.version = 799;
+    seeds.push_back(old.Build());
+    BookBuilder empty;
+    seeds.push_back(empty.Build());
+    return seeds;
+}
+
+Bytes HostBook(WORD objectType, const Bytes& objectBody)
+{
+    BookBuilder book;
+    book.fileHeader.keyWord = 0x0100 | kKeyBase;
+    book.fileHeader.rootObjectId = 1;
+    ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, 2);
+    Add(book, root);
+    ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {10});
+    Add(book, tree);
+    ObjectWriter page(10, KVF_TYPE_PAGE);
+    page.Tag(0xF57C, 2).Stream(Links({20, kFuzzObjectId}));
+    Add(book, page);
+    ObjectWriter block(20, KVF_TYPE_BLOCK);
+    block.Stream(BlockContentStream(30));
+    Add(book, block);
+    ObjectWriter text(30, KVF_TYPE_TEXT);
+    text.Stream(TextStream(u"abc"));
+    Add(book, text);
+    ObjectWriter object(kFuzzObjectId, objectType);
+    object.Raw(objectBody);
+    book.AddObject(kFuzzObjectId, object.bytes());
+    return book.Build();
+}
+
+std::vector<Bytes> SeedObjectInputs()
+{
+    std::vector<Bytes> seeds;
+    for (size_t i = 0; i < kFuzzObjectTypes.size(); ++i) {
+        const WORD type = kFuzzObjectTypes[i];
+        ObjectWriter object(kFuzzObjectId, type);
+        object.Tag(0xF502, 30);
+        switch (type) {
+        case KVF_TYPE_PAGE_TREE:
+            object.IdList(0xF55C, {10});
+            break;
+        case KVF_TYPE_BLOCK:
+        case KVF_TYPE_BLOCK_LIST:
+            object.Stream(BlockContentStream(30), 0x100, kKeyBase);
+            break;
+        case KVF_TYPE_OBJECT_INFO:
+            object.Stream(PagePositionTable({{10, 1}}), 0x81);
+            break;
+        case KVF_TYPE_TOC:
+            object.Stream(TocStream({{10, 20, u"One"}}), 0x300, kKeyBase);
+            break;
+        case KVF_TYPE_IMAGE_STREAM:
+        case KVF_TYPE_SOUND_DATA:
+        case KVF_TYPE_FONT:
+            object.Stream(Bytes(40, 7), 0x300, kKeyBase);
+            break;
+        case KVF_TYPE_PAGE:
+        case KVF_TYPE_WINDOW:
+        case KVF_TYPE_HEADER:
+        case KVF_TYPE_FOOTER:
+        case KVF_TYPE_MINI_PAGE:
+        case KVF_TYPE_CANVAS:
+        case KVF_TYPE_IMPORT:
+            object.Stream(Links({20}), 0x200, kKeyBase);
+            break;
+        case KVF_TYPE_TEXT:
+        case KVF_TYPE_SIMPLE_TEXT:
+            object.Stream(TextStream(u"ab"), 0x100);
+            break;
+        default:
+            break;
+        }
+        const Bytes whole = object.End();
+        Bytes input = {static_cast<BYTE>(i)};
+        input.insert(input.end(), whole.begin() + 8, whole.end());
+        seeds.push_back(input);
+    }
+    return seeds;
+}
+
+FuzzBookFile::FuzzBookFile(const uint8_t* data, size_t size)
+{
+    static std::shared_ptr<CKVFTempFolder> folder = CKVFTempFolder::Acquire();
+    static std::atomic<int> serial{0};
+    static const unsigned run = std::random_device{}();
+    if (!folder)
+        std::abort();
+    m_path = std::string(folder->GetPath().GetString()) + "/fuzz-" + std::to_string(run) + "-" +
+             std::to_string(serial++) + ".kvf";
+    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush())
+        std::abort();
+}
+
+FuzzBookFile::FuzzBookFile(const Bytes& bytes) : FuzzBookFile(bytes.data(), bytes.size()) {}
+
+FuzzBookFile::~FuzzBookFile()
+{
+    std::remove(m_path.c_str());
+}
+
+void WriteSeedsIfAsked(int argc, char** argv, const std::vector<Bytes>& seeds)
+{
+    static const char kOption[] = "--write-seeds=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kOption, sizeof kOption - 1) != 0)
+            continue;
+        const std::string dir = argv[i] + sizeof kOption - 1;
+        for (size_t n = 0; n < seeds.size(); ++n) {
+            std::ofstream out(dir + "/seed-" + std::to_string(n), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(seeds[n].data()), static_cast<std::streamsize>(seeds[n].size()));
+        }
+        std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
+        std::exit(0);
+    }
+}

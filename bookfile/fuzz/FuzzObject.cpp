@@ -1,0 +1,88 @@
+// Fuzz target: one book object. The first input byte picks the object type, the rest is the
+// object after its first tag (its tags, parameters and streams). The object is placed into a
+// small valid book that links it from its page, so the input reaches the object's parser at
+// once; it is loaded in every load mode, its stream read through a stream cursor, and the book
+// searched and dumped. Run with --write-seeds=DIR once to get a starting corpus.
+#include "app/AppEnvironment.h"
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFPositionResolver.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFStreamCursor.h"
+#include "bookfile/KVFTextFinder.h"
+#include "bookfile/fuzz/FuzzBooks.h"
+#include "platform/Message.h"
+#include "tools/kvfdump/JsonWriter.h"
+#include "tools/kvfdump/ObjectDump.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    WriteSeedsIfAsked(*argc, *argv, SeedObjectInputs());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const WORD type = kFuzzObjectTypes[data[0] % kFuzzObjectTypes.size()];
+    FuzzBookFile book(HostBook(type, Bytes(data + 1, data + size)));
+    CKVFReader reader;
+    if (!reader.Open(book.path(), TRUE))
+        return 0;
+    // Published as the open book, as the reader window does, so attribute objects take its defaults.
+    CKVFReader* current = &reader;
+    CurrentReaderSlot = &current;
+    for (int mode : {KVF_LOAD_NORMAL, KVF_LOAD_ALL, KVF_LOAD_LAZY}) {
+        CKVFObject* object = reader.GetObject(kFuzzObjectId, mode);
+        if (object) {
+            int length = 0;
+            CKVFReaderLock lock(&reader);
+            object->GetData(&reader, &length);
+        }
+        reader.ReleaseObject(object);
+    }
+    {
+        CKVFReaderLock lock(&reader);
+        reader.ReleaseObject(reader.GetObject(kFuzzObjectId, KVF_LOAD_LOCKED));
+    }
+    CKVFStreamCursor cursor;
+    if (cursor.Open(&reader, kFuzzObjectId)) {
+        BYTE chunk[4096];
+        while (cursor.GetRemaining() > 0) {
+            const DWORD count = cursor.GetRemaining() < sizeof chunk ? cursor.GetRemaining() : sizeof chunk;
+            if (!cursor.Read(chunk, count))
+                break;
+        }
+    }
+    cursor.Close();
+    reader.DiscardPendingException();
+
+    CKVFPositionResolver resolver;
+    SRenderLocation start{};
+    if (resolver.Attach(&reader)) {
+        resolver.GetFirstPageLocation(&start, TRUE);
+        DWORD offset = 0;
+        resolver.LinkOffset(start.pageId, kFuzzObjectId, &offset);
+    }
+    if (start.pageId) {
+        CMessageWindow window;
+        window.CreateMessageWindow();
+        {
+            CKVFTextFinder finder;
+            if (tagKVFFindPos* record = finder.Start(&reader, u"ab", 4, &start, window.m_hWnd)) {
+                finder.FindAsync(TRUE, record);
+                finder.Wait(10000);
+            }
+        }
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            ;
+    }
+    reader.DiscardPendingException();
+    JsonWriter json;
+    json.BeginObject();
+    WriteObjectsJson(reader, json);
+    json.EndObject();
+    CurrentReaderSlot = nullptr;
+    return 0;
+}
