@@ -81,6 +81,10 @@ struct BuildingObject {
 };
 thread_local std::vector<BuildingObject> t_building;
 
+// Loads nested inside one another on this thread. A book needs a few (an object, its attribute
+// object, the book's defaults); a chain of objects that each load the next is damaged beyond this.
+constexpr size_t kMaxNestedLoads = 64;
+
 class BuildScope {
 public:
     BuildScope(const CKVFReader* reader, DWORD id) { t_building.push_back({reader, id}); }
@@ -286,7 +290,7 @@ CKVFObject* CKVFReader::GetObject(DWORD id, int mode)
     if ((mode == KVF_LOAD_NORMAL || mode == KVF_LOAD_LOCKED) && entry->cached)
         return entry->cached;
 
-    if (BuildScope::IsBuilding(this, id))
+    if (t_building.size() >= kMaxNestedLoads || BuildScope::IsBuilding(this, id))
         return nullptr;
     AccessGuard access{this, OpenObjectAccess(id)};
     if (!access.access)

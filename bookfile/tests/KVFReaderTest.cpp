@@ -187,6 +187,30 @@ TEST(KVFReaderObjects, AnObjectWhoseLoadNeedsItselfFails)
     EXPECT_EQ(block->m_width, 300);
 }
 
+TEST(KVFReaderObjects, ALongChainOfLinkedBlocksFailsInsteadOfRecursingWithoutBound)
+{
+    // Each block without a stream loads the block it links while its own load runs, so a
+    // chain as long as the book allows would nest that many loads on the stack.
+    constexpr DWORD kChain = 20000;
+    constexpr DWORD kFirst = 100;
+    ReaderTestBook book;
+    for (DWORD i = 0; i < kChain; ++i) {
+        ObjectWriter block(kFirst + i, KVF_TYPE_BLOCK);
+        if (i + 1 < kChain)
+            block.Tag(0xF503, kFirst + i + 1);
+        else
+            block.Tag(0xF531, 300);
+        book.Add(block);
+    }
+    auto reader = book.Open();
+    EXPECT_EQ(reader->GetObject(kFirst, KVF_LOAD_NORMAL), nullptr);
+
+    // A short chain still takes the attributes from its far end.
+    auto* near = dynamic_cast<CKVFBlock*>(reader->GetObject(kFirst + kChain - 8, KVF_LOAD_NORMAL));
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->m_width, 300);
+}
+
 TEST(KVFReaderObjects, CachesObjectsAndKeepsTheCachedOneInEveryMode)
 {
     ReaderTestBook book;
