@@ -50,13 +50,20 @@ void LoadEveryObject(CKVFReader& reader)
     reader.DiscardPendingException();
 }
 
-void ResolvePositions(CKVFReader& reader)
+// stored: a reading position as a memo file would give it.
+void ResolvePositions(CKVFReader& reader, const SStoredLocation& stored)
 {
     CKVFPositionResolver resolver;
     if (!resolver.Attach(&reader))
         return;
     SRenderLocation first{};
     resolver.GetFirstPageLocation(&first, TRUE);
+    SRenderLocation fromStored{};
+    if (resolver.StoredToRender(stored, &fromStored)) {
+        int index = 0;
+        DWORD last = 0;
+        resolver.GetPageNumber(fromStored, &index, &last);
+    }
     for (DWORD fraction : {0u, 1u, 2u}) {
         DWORD value = fraction;
         DWORD maximum = 2;
@@ -66,10 +73,10 @@ void ResolvePositions(CKVFReader& reader)
         int index = 0;
         DWORD last = 0;
         resolver.GetPageNumber(at, &index, &last);
-        SStoredLocation stored{};
+        SStoredLocation roundTrip{};
         SRenderLocation back{};
-        if (resolver.RenderToStored(at, &stored))
-            resolver.StoredToRender(stored, &back);
+        if (resolver.RenderToStored(at, &roundTrip))
+            resolver.StoredToRender(roundTrip, &back);
         if (at.objectIds[0]) {
             resolver.LocateObject(at.pageId, at.objectIds[0], &back);
             DWORD offset = 0;
@@ -123,20 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file.IsCanonicalName();
         }
     }
+    // The last bytes of the input, which the reader does not look at when the table comes before
+    // them, double as a stored position.
+    SStoredLocation stored{};
+    if (size >= SStoredLocation::kSize)
+        stored = SStoredLocation::Read(data + size - SStoredLocation::kSize);
     {
         CKVFReader reader;
         if (reader.Open(book.path(), TRUE)) {
             LoadEveryObject(reader);
-            ResolvePositions(reader);
+            ResolvePositions(reader, stored);
             Search(reader);
         }
     }
+    // The same beside the preload thread, which builds and caches the objects meanwhile.
     {
         CKVFReader reader;
         if (reader.Open(book.path(), FALSE)) {
             reader.ReleaseObject(reader.GetObject(reader.m_pFileHeader->rootObjectId, KVF_LOAD_NORMAL));
-            reader.StopPreload();
-            reader.DiscardPendingException();
+            LoadEveryObject(reader);
+            Search(reader);
         }
     }
     JsonWriter headers;

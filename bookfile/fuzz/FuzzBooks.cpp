@@ -1,6 +1,7 @@
 // Seed books and the temporary book file of the fuzz targets.
 #include "bookfile/fuzz/FuzzBooks.h"
 
+#include "bookfile/KVFLocation.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFTempFolder.h"
 #include "tests/support/BlockObjectWriter.h"
@@ -125,6 +126,10 @@ BookBuilder RichBook(WORD streamFlags)
     ObjectWriter toc(60, KVF_TYPE_TOC);
     toc.Stream(TocStream({{10, 20, u"One"}, {11, 0, u"Two"}}), streamFlags, kKeyBase);
     Add(book, toc);
+    // A stored position after the table: the second link of the first page, 2 bytes into it.
+    BYTE stored[SStoredLocation::kSize];
+    SStoredLocation{10, 6, 2, 0, 0}.Write(stored);
+    book.trailingBytes.assign(stored, stored + sizeof stored);
     return book;
 }
 
@@ -147,9 +152,10 @@ Bytes HostBook(WORD objectType, const Bytes& objectBody)
 {
     BookBuilder book;
     book.fileHeader.keyWord = 0x0100 | kKeyBase;
-    book.fileHeader.rootObjectId = 1;
+    // A book attribute object under test is the book's root, a page tree the root's tree.
+    book.fileHeader.rootObjectId = objectType == KVF_TYPE_BOOK_ATR ? kFuzzObjectId : 1;
     ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, 2);
+    root.Tag(0xF57B, objectType == KVF_TYPE_PAGE_TREE ? kFuzzObjectId : 2);
     Add(book, root);
     ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
     tree.IdList(0xF55C, {10});
