@@ -1,6 +1,7 @@
 #include "bookfile/KVFXMLInfo.h"
 
 #include "bookfile/Inflate.h"
+#include "bookfile/KVFBytes.h"
 #include "platform/WideChar.h"
 
 #include <memory>
@@ -28,6 +29,8 @@ CKVFXMLInfo::CKVFXMLInfo()
 
 BOOL CKVFXMLInfo::LoadCompressed(const BYTE* block, WORD length)
 {
+    if (!block || length < 4 || KVFLoadU32(block) > kMaxMetadataSize)
+        return FALSE;
     DWORD produced = 0;
     std::unique_ptr<BYTE[]> document(InflateToNewBuffer(block, length, &produced));
     if (!document)

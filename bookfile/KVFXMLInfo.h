@@ -9,12 +9,15 @@
 typedef CStringX<CStringXTraitsW> CKVFString;
 typedef CList<CKVFString, CKVFString&> CKVFStringList;
 
+// The largest metadata document that is inflated and parsed; real documents take a few kilobytes.
+constexpr DWORD kMaxMetadataSize = 1u << 20;
+
 class CKVFXMLInfo : public CXMLParserFacade {
 public:
     CKVFXMLInfo();
 
     // Inflates the block (a u32 size followed by a zlib stream) and loads the document from
-    // the bytes inflating produced; FALSE when either fails.
+    // the bytes inflating produced; FALSE when either fails or the size is over kMaxMetadataSize.
     BOOL LoadCompressed(const BYTE* block, WORD length);
     // Walks the whole document into the fields; FALSE when the walk fails.
     BOOL Parse();

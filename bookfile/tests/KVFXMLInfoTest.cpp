@@ -202,6 +202,28 @@ TEST(KVFXMLInfoTest, LoadCompressedRefusesBadBlocks)
     }
 }
 
+TEST(KVFXMLInfoTest, RefusesADocumentLargerThanMetadataCanBe)
+{
+    // A few kilobytes of zlib stream can hold megabytes of empty elements, each a node of the
+    // parsed document: a 64 KiB block would cost a gigabyte.
+    struct Case {
+        size_t elements;
+        bool loads;
+    };
+    const Case cases[] = {{kMaxMetadataSize / 4 - 100, true}, {kMaxMetadataSize / 4 + 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        std::string xml = "<Info><BookInfo><BookID>ABC</BookID></BookInfo>";
+        for (size_t i = 0; i < c.elements; ++i)
+            xml += "<a/>";
+        xml += "</Info>";
+        std::vector<BYTE> block = ZlibCompressSized(std::vector<BYTE>(xml.begin(), xml.end()));
+        ASSERT_LT(block.size(), 0x10000u);
+        CKVFXMLInfo info;
+        EXPECT_EQ(Load(info, block), c.loads);
+    }
+}
+
 TEST(KVFXMLInfoTest, ReadsJapaneseMetadataInEachEncoding)
 {
     const std::string title = "\xE5\x90\xBE\xE8\xBC\xA9\xE3\x81\xAF\xE7\x8C\xAB\xE3\x81\xA7\xE3\x81\x82\xE3\x82\x8B";
