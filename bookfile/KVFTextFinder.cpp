@@ -169,6 +169,7 @@ void CKVFTextFinder::RecordMatch(DWORD offset, DWORD distance)
 BOOL CKVFTextFinder::BuildBlockList(const SRenderLocation& start)
 {
     m_work = tagKVFFindPos{};
+    m_linksVisited = 0;
     const DWORD treeId = GetPageTreeOfPage(start.pageId);
     if (!treeId || GetBookPageTree() != treeId)
         return FALSE;
@@ -238,6 +239,8 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
     return ForEachStreamTag(canvas, [this, canvas](const tagKVFTag& tag, DWORD offset) -> BOOL {
         if (tag.code != kPlacementTag)
             return TRUE;
+        if (!CountLinkVisit())
+            return FALSE;
         // The parameter: two u16 coordinates, then the placed object's id.
         CKVFHeldObject placed(m_reader, KVFLoadU32(canvas->m_pData + offset + 2 + 4));
         if (!placed.get())
@@ -249,6 +252,8 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
 
 BOOL CKVFTextFinder::AddLinkedObject(DWORD id, int level)
 {
+    if (!CountLinkVisit())
+        return FALSE;
     CKVFHeldObject linked(m_reader, id);
     CKVFObject* object = linked.get();
     if (!object)
@@ -273,6 +278,8 @@ BOOL CKVFTextFinder::AddLinkedObject(DWORD id, int level)
         return TRUE;
     }
 }
+
+BOOL CKVFTextFinder::CountLinkVisit() { return ++m_linksVisited <= kMaxLinksListed; }
 
 BOOL CKVFTextFinder::AddBlock(CKVFBlock* block)
 {

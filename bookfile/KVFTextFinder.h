@@ -98,6 +98,10 @@ private:
     // work record that a mini page or canvas takes.
     BOOL AddLinkedObject(DWORD id, int level);
     BOOL AddBlock(CKVFBlock* block);
+    // Counts one link or placement followed while listing; FALSE past kMaxLinksListed. Links of
+    // mini pages and canvases multiply: a small damaged book could make the walk endless.
+    BOOL CountLinkVisit();
+    static constexpr DWORD kMaxLinksListed = 1u << 20;
     POSITION FindBlockAt(const SRenderLocation& location) const;
     Collect CollectMatches(tagKVFFindPos* block);
     static BOOL AddMatch(DWORD offset, DWORD distance, void* finder);
@@ -123,4 +127,5 @@ private:
     CKVFPatternMatcher m_matcher;
     tagKVFFindPos m_work{};
     bool m_outOfMemory = false;
+    DWORD m_linksVisited = 0;
 };

@@ -554,3 +554,24 @@ TEST(KVFTextFinder, RunningOutOfMemoryWhileRecordingAHitIsPostedToTheWindow)
     Result second = Find(finder, window, TRUE, found.record);
     EXPECT_EQ(second.offset, 6u);
 }
+
+TEST(KVFTextFinder, StartRefusesABookWhoseLinksMultiplyBeyondAnyBook)
+{
+    // A page that links one mini page a thousand times, which links a header a thousand times,
+    // is small, but listing its blocks would visit a million links; such nesting can multiply
+    // without bound.
+    ReaderTestBook book;
+    PagedBookWriter pages(book.builder);
+    const DWORD text = pages.TextBlock(Chars(u"ab"));
+    const DWORD header = pages.Plain(KVF_TYPE_HEADER);
+    const DWORD mini = pages.MiniPage(std::vector<DWORD>(1100, header));
+    std::vector<DWORD> links(1000, mini);
+    links.insert(links.begin(), text);
+    const DWORD page = pages.Page(links);
+    pages.Finish();
+    auto reader = book.Open();
+    ResultWindow window;
+    CKVFTextFinder finder;
+    const SRenderLocation start = At(page);
+    EXPECT_EQ(finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd), nullptr);
+}
