@@ -14,6 +14,7 @@
 #include "reader/KVFBookmark.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -379,6 +380,8 @@ BOOL CKVFPositionResolver::LocateObject(DWORD pageId, DWORD objectId, SRenderLoc
         return TRUE;
 
     bool firstLink = true;
+    // A mini page linked again has been looked through already without the target.
+    std::unordered_set<DWORD> searched;
     ForEachLink(pageStream, [&](DWORD, DWORD linkedId) {
         const bool isFirst = std::exchange(firstLink, false);
         if (linkedId == objectId) {
@@ -387,6 +390,8 @@ BOOL CKVFPositionResolver::LocateObject(DWORD pageId, DWORD objectId, SRenderLoc
                 out->objectIds[0] = objectId;
             return true;
         }
+        if (!searched.insert(linkedId).second)
+            return false;
         CKVFHeldObject linked(m_pReader, linkedId);
         if (!linked.get() || linked.get()->m_type != KVF_TYPE_MINI_PAGE)
             return false;

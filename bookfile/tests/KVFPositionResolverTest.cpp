@@ -7,6 +7,7 @@
 #include "page/SVMStatus.h"
 #include "reader/KVFBookmark.h"
 #include "tests/support/BlockObjectWriter.h"
+#include "tests/support/PagedBookWriter.h"
 
 #include <ctime>
 
@@ -406,6 +407,27 @@ TEST(KVFPositionResolver, LocatesLinkTargets)
     ExpectSamePosition(out, At(10));
     EXPECT_FALSE(book.resolver.LocateObject(98, 101, &out));
     EXPECT_FALSE(book.resolver.LocateObject(1, 101, &out));  // not a stream object
+}
+
+TEST(KVFPositionResolver, LocatesPastAMiniPageLinkedManyTimesInOneLook)
+{
+    // The mini page, linked twenty thousand times, is looked through once: each of its twenty
+    // thousand links again per page link would be four hundred million steps.
+    ReaderTestBook book;
+    PagedBookWriter pages(book.builder);
+    const DWORD header = pages.Plain(KVF_TYPE_HEADER);
+    const DWORD mini = pages.MiniPage(std::vector<DWORD>(20000, header));
+    const DWORD target = pages.TextBlock(TagWriter().Chars(u"ab").bytes());
+    std::vector<DWORD> links(20000, mini);
+    links.push_back(target);
+    const DWORD page = pages.Page(links);
+    pages.Finish();
+    auto reader = book.Open();
+    CKVFPositionResolver resolver;
+    ASSERT_TRUE(resolver.Attach(reader.get()));
+    SRenderLocation out{};
+    EXPECT_TRUE(resolver.LocateObject(page, target, &out));
+    ExpectSamePosition(out, At(page, target));
 }
 
 TEST(KVFPositionResolver, StatusAndBookmarkRoundTrip)
