@@ -159,7 +159,7 @@ private:
 
 enum class Length { Default, Char, Short, Long32, Long64, PointerSize, Max, Wide };
 
-struct Spec {
+struct FieldFormat {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -170,19 +170,19 @@ struct Spec {
     Length length = Length::Default;
 };
 
-// Text laid out in a field of the spec's width: padding on the left unless left-justified.
-void PutPadded(Output& out, const Spec& spec, const char16_t* units, size_t count)
+// Text laid out in a field of the given width: padding on the left unless left-justified.
+void PutPadded(Output& out, const FieldFormat& field, const char16_t* units, size_t count)
 {
-    size_t width = static_cast<size_t>(spec.width);
+    size_t width = static_cast<size_t>(field.width);
     size_t pad = width > count ? width - count : 0;
-    if (!spec.left)
+    if (!field.left)
         out.Repeat(u' ', pad);
     out.Units(units, count);
-    if (spec.left)
+    if (field.left)
         out.Repeat(u' ', pad);
 }
 
-void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned, char conv)
+void PutInteger(Output& out, const FieldFormat& field, uint64_t magnitude, bool negative, bool isSigned, char conv)
 {
     const char* digitSet = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
@@ -191,43 +191,43 @@ void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative
     size_t count = 0;
     for (uint64_t v = magnitude; v != 0; v /= base)
         digits[count++] = digitSet[v % base];
-    if (magnitude == 0 && spec.precision != 0)
+    if (magnitude == 0 && field.precision != 0)
         digits[count++] = '0';
 
-    size_t precision = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+    size_t precision = field.precision > 0 ? static_cast<size_t>(field.precision) : 0;
     size_t zeros = precision > count ? precision - count : 0;
-    if (conv == 'o' && spec.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0'))
+    if (conv == 'o' && field.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0'))
         zeros = 1;
 
     char prefix[2];
     size_t prefixLength = 0;
     if (negative)
         prefix[prefixLength++] = '-';
-    else if (isSigned && spec.plus)
+    else if (isSigned && field.plus)
         prefix[prefixLength++] = '+';
-    else if (isSigned && spec.space)
+    else if (isSigned && field.space)
         prefix[prefixLength++] = ' ';
-    if (base == 16 && spec.alternate && magnitude != 0) {
+    if (base == 16 && field.alternate && magnitude != 0) {
         prefix[0] = '0';
         prefix[1] = conv;
         prefixLength = 2;
     }
 
     size_t body = prefixLength + zeros + count;
-    size_t width = static_cast<size_t>(spec.width);
+    size_t width = static_cast<size_t>(field.width);
     size_t pad = width > body ? width - body : 0;
-    bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
+    bool zeroPad = field.zero && !field.left && field.precision < 0;
     if (zeroPad) {
         zeros += pad;
         pad = 0;
     }
-    if (!spec.left)
+    if (!field.left)
         out.Repeat(u' ', pad);
     out.Ascii(prefix, prefixLength);
     out.Repeat(u'0', zeros);
     while (count > 0 && !out.Overflowed())
         out.Put(static_cast<unsigned char>(digits[--count]));
-    if (spec.left)
+    if (field.left)
         out.Repeat(u' ', pad);
 }
 
@@ -305,47 +305,47 @@ std::u16string DecodeUtf8(const char* text, size_t limit)
     return units;
 }
 
-void PutWideText(Output& out, const Spec& spec, const char16_t* text)
+void PutWideText(Output& out, const FieldFormat& field, const char16_t* text)
 {
     if (!text)
         text = u"(null)";
     size_t count = 0;
-    size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX;
     while (count < limit && text[count])
         ++count;
-    PutPadded(out, spec, text, count);
+    PutPadded(out, field, text, count);
 }
 
-void PutNarrowText(Output& out, const Spec& spec, const char* text)
+void PutNarrowText(Output& out, const FieldFormat& field, const char* text)
 {
-    size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX;
     std::u16string units = DecodeUtf8(text ? text : "(null)", limit);
-    PutPadded(out, spec, units.data(), units.size());
+    PutPadded(out, field, units.data(), units.size());
 }
 
-void PutFloat(Output& out, const Spec& spec, char conv, va_list& args)
+void PutFloat(Output& out, const FieldFormat& field, char conv, va_list& args)
 {
     std::string format = "%";
-    if (spec.left)
+    if (field.left)
         format += '-';
-    if (spec.plus)
+    if (field.plus)
         format += '+';
-    if (spec.space)
+    if (field.space)
         format += ' ';
-    if (spec.zero)
+    if (field.zero)
         format += '0';
-    if (spec.alternate)
+    if (field.alternate)
         format += '#';
     format += "*.*";
-    bool isLong = spec.length == Length::Long64;
+    bool isLong = field.length == Length::Long64;
     if (isLong)
         format += 'L';
     format += conv;
 
     long double value = isLong ? va_arg(args, long double) : va_arg(args, double);
     auto print = [&](char* buffer, size_t size) {
-        return isLong ? std::snprintf(buffer, size, format.c_str(), spec.width, spec.precision, value)
-                      : std::snprintf(buffer, size, format.c_str(), spec.width, spec.precision, static_cast<double>(value));
+        return isLong ? std::snprintf(buffer, size, format.c_str(), field.width, field.precision, value)
+                      : std::snprintf(buffer, size, format.c_str(), field.width, field.precision, static_cast<double>(value));
     };
     int needed = print(nullptr, 0);
     if (needed <= 0)
@@ -355,14 +355,14 @@ void PutFloat(Output& out, const Spec& spec, char conv, va_list& args)
     out.Ascii(text.data(), static_cast<size_t>(needed));
 }
 
-void PutPointer(Output& out, const Spec& spec, const void* pointer)
+void PutPointer(Output& out, const FieldFormat& field, const void* pointer)
 {
     static const char digitSet[] = "0123456789ABCDEF";
     char16_t digits[2 * sizeof(void*)];
     uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
     for (size_t i = sizeof(digits) / sizeof(digits[0]); i-- > 0; value >>= 4)
         digits[i] = static_cast<unsigned char>(digitSet[value & 0xF]);
-    PutPadded(out, spec, digits, sizeof(digits) / sizeof(digits[0]));
+    PutPadded(out, field, digits, sizeof(digits) / sizeof(digits[0]));
 }
 
 int ReadNumber(const char16_t*& p)
@@ -443,18 +443,18 @@ int vsnwprintf16(char16_t* buffer, size_t count, const char16_t* format, va_list
             continue;
         }
         const char16_t* start = p++;
-        Spec spec;
+        FieldFormat field;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                field.left = true;
             else if (*p == u'+')
-                spec.plus = true;
+                field.plus = true;
             else if (*p == u' ')
-                spec.space = true;
+                field.space = true;
             else if (*p == u'0')
-                spec.zero = true;
+                field.zero = true;
             else if (*p == u'#')
-                spec.alternate = true;
+                field.alternate = true;
             else
                 break;
         }
@@ -462,24 +462,24 @@ int vsnwprintf16(char16_t* buffer, size_t count, const char16_t* format, va_list
             ++p;
             int width = va_arg(ap, int);
             if (width < 0) {
-                spec.left = true;
+                field.left = true;
                 width = width == INT_MIN ? INT_MAX : -width;
             }
-            spec.width = width;
+            field.width = width;
         } else {
-            spec.width = ReadNumber(p);
+            field.width = ReadNumber(p);
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 ++p;
                 int precision = va_arg(ap, int);
-                spec.precision = precision < 0 ? -1 : precision;
+                field.precision = precision < 0 ? -1 : precision;
             } else {
-                spec.precision = ReadNumber(p);
+                field.precision = ReadNumber(p);
             }
         }
-        spec.length = ReadLength(p);
+        field.length = ReadLength(p);
 
         char16_t conv = *p;
         if (conv == 0) {
@@ -493,38 +493,38 @@ int vsnwprintf16(char16_t* buffer, size_t count, const char16_t* format, va_list
             break;
         case u'd':
         case u'i': {
-            int64_t value = SignedArgument(spec.length, ap);
+            int64_t value = SignedArgument(field.length, ap);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            PutInteger(out, spec, magnitude, value < 0, true, 'd');
+            PutInteger(out, field, magnitude, value < 0, true, 'd');
             break;
         }
         case u'u':
         case u'o':
         case u'x':
         case u'X':
-            PutInteger(out, spec, UnsignedArgument(spec.length, ap), false, false, static_cast<char>(conv));
+            PutInteger(out, field, UnsignedArgument(field.length, ap), false, false, static_cast<char>(conv));
             break;
         case u'c':
         case u'C': {
             int value = va_arg(ap, int);
             char16_t unit = static_cast<char16_t>(value);
             // A narrow character is one byte of UTF-8: only ASCII stands for itself.
-            if (IsNarrow(spec.length, conv) && (value & 0xFF) >= 0x80)
+            if (IsNarrow(field.length, conv) && (value & 0xFF) >= 0x80)
                 unit = u'\xFFFD';
-            else if (IsNarrow(spec.length, conv))
+            else if (IsNarrow(field.length, conv))
                 unit = static_cast<char16_t>(value & 0x7F);
-            PutPadded(out, spec, &unit, 1);
+            PutPadded(out, field, &unit, 1);
             break;
         }
         case u's':
         case u'S':
-            if (IsNarrow(spec.length, conv))
-                PutNarrowText(out, spec, va_arg(ap, const char*));
+            if (IsNarrow(field.length, conv))
+                PutNarrowText(out, field, va_arg(ap, const char*));
             else
-                PutWideText(out, spec, va_arg(ap, const char16_t*));
+                PutWideText(out, field, va_arg(ap, const char16_t*));
             break;
         case u'p':
-            PutPointer(out, spec, va_arg(ap, const void*));
+            PutPointer(out, field, va_arg(ap, const void*));
             break;
         case u'f':
         case u'F':
@@ -534,7 +534,7 @@ int vsnwprintf16(char16_t* buffer, size_t count, const char16_t* format, va_list
         case u'G':
         case u'a':
         case u'A':
-            PutFloat(out, spec, static_cast<char>(conv), ap);
+            PutFloat(out, field, static_cast<char>(conv), ap);
             break;
         case u'n':
             break;
