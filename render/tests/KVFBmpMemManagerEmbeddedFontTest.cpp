@@ -12,10 +12,10 @@ namespace {
 
 Bytes FontFile(const std::u16string& family)
 {
-    TestFontSpec spec;
-    spec.family = family;
-    spec.glyphs = {{u'A', 100, 0, 900, 700}};
-    const std::vector<uint8_t> data = BuildTestFont(spec);
+    TestFontDescription description;
+    description.family = family;
+    description.glyphs = {{u'A', 100, 0, 900, 700}};
+    const std::vector<uint8_t> data = BuildTestFont(description);
     return Bytes(data.begin(), data.end());
 }
 

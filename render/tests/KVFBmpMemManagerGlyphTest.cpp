@@ -85,11 +85,11 @@ TEST_F(GlyphTest, HyphenStandsAlongTheLineInVerticalWriting)
 
 TEST_F(GlyphTest, HyphenIsDrawnAsTheKanbunMarkWhereTheFaceHasOne)
 {
-    TestFontSpec spec;
-    spec.family = u"KVF Test Mincho";
-    spec.japaneseFamily = u"テスト明朝";
-    spec.glyphs = {{0x2010, 100, 300, 900, 400}, {0x3190, 700, -100, 800, 800}, {0x6F22, 100, -50, 900, 750}};
-    const std::vector<uint8_t> data = BuildTestFont(spec);
+    TestFontDescription description;
+    description.family = u"KVF Test Mincho";
+    description.japaneseFamily = u"テスト明朝";
+    description.glyphs = {{0x2010, 100, 300, 900, 400}, {0x3190, 700, -100, 800, 800}, {0x6F22, 100, -50, 900, 750}};
+    const std::vector<uint8_t> data = BuildTestFont(description);
     ASSERT_TRUE(manager.AddMemoryFont(data.data(), data.size()));
     font.SetFace(u"テスト明朝");
     ASSERT_TRUE(manager.SelectFont(&font, TRUE));
@@ -115,13 +115,13 @@ TEST_F(GlyphTest, GreekLetterStandsUprightOnlyWithAJapaneseFont)
 {
     // U+0391 (class 2) is a tall bar in these faces.
     for (bool japanese : {true, false}) {
-        TestFontSpec spec;
-        spec.family = japanese ? u"KVF Test Japanese" : u"KVF Test Western";
-        spec.japaneseCodePage = japanese;
-        spec.glyphs = {{0x0391, 400, -100, 500, 800, 900}};
-        const std::vector<uint8_t> data = BuildTestFont(spec);
+        TestFontDescription description;
+        description.family = japanese ? u"KVF Test Japanese" : u"KVF Test Western";
+        description.japaneseCodePage = japanese;
+        description.glyphs = {{0x0391, 400, -100, 500, 800, 900}};
+        const std::vector<uint8_t> data = BuildTestFont(description);
         ASSERT_TRUE(manager.AddMemoryFont(data.data(), data.size()));
-        font.SetFace(spec.family.c_str());
+        font.SetFace(description.family.c_str());
         ASSERT_TRUE(manager.SelectFont(&font, TRUE));
         EXPECT_EQ(manager.IsJapaneseFont, japanese ? TRUE : FALSE);
         const gfx::RectF ink = InkOf(0x0391);

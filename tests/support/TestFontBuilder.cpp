@@ -63,7 +63,7 @@ std::vector<uint8_t> maxpTable(uint16_t glyphs)
     return t.bytes;
 }
 
-std::vector<uint8_t> os2Table(const TestFontSpec& spec)
+std::vector<uint8_t> os2Table(const TestFontDescription& description)
 {
     BigEndian t;
     t.U16(1).U16(500).U16(400).U16(5).U16(0);
@@ -74,7 +74,7 @@ std::vector<uint8_t> os2Table(const TestFontSpec& spec)
     t.U16(0x40).U16(0x20).U16(0xFFFF);
     t.U16(kAscender).U16(uint16_t(-kDescender)).U16(0);
     t.U16(kAscender).U16(kDescender);
-    t.U32(spec.japaneseCodePage ? (1u << 17) : 1u).U32(0);
+    t.U32(description.japaneseCodePage ? (1u << 17) : 1u).U32(0);
     return t.bytes;
 }
 
@@ -107,16 +107,16 @@ std::vector<uint8_t> cmapTable(const std::vector<std::pair<char16_t, uint16_t>>&
     return t.bytes;
 }
 
-std::vector<uint8_t> nameTable(const TestFontSpec& spec)
+std::vector<uint8_t> nameTable(const TestFontDescription& description)
 {
     struct Record {
         uint16_t language, id;
         std::u16string text;
     };
-    std::vector<Record> records = {{0x409, 1, spec.family}, {0x409, 2, u"Regular"}, {0x409, 4, spec.family},
+    std::vector<Record> records = {{0x409, 1, description.family}, {0x409, 2, u"Regular"}, {0x409, 4, description.family},
                                    {0x409, 6, u"KVFTest-Regular"}};
-    if (!spec.japaneseFamily.empty())
-        records.push_back({0x411, 1, spec.japaneseFamily});
+    if (!description.japaneseFamily.empty())
+        records.push_back({0x411, 1, description.japaneseFamily});
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         return a.language != b.language ? a.language < b.language : a.id < b.id;
     });
@@ -153,7 +153,7 @@ uint32_t checksum(const std::vector<uint8_t>& b)
 
 } // namespace
 
-std::vector<uint8_t> BuildTestFont(const TestFontSpec& spec)
+std::vector<uint8_t> BuildTestFont(const TestFontDescription& description)
 {
     // Glyph 0 is an empty .notdef; the others follow in the order given.
     BigEndian glyf, loca, hmtx;
@@ -162,8 +162,8 @@ std::vector<uint8_t> BuildTestFont(const TestFontSpec& spec)
     uint16_t maxAdvance = kEm;
     loca.U16(0).U16(0);
     hmtx.U16(kEm).U16(0);
-    for (size_t i = 0; i < spec.glyphs.size(); ++i) {
-        const TestGlyph& g = spec.glyphs[i];
+    for (size_t i = 0; i < description.glyphs.size(); ++i) {
+        const TestGlyph& g = description.glyphs[i];
         glyf.U16(1).U16(uint16_t(g.xMin)).U16(uint16_t(g.yMin)).U16(uint16_t(g.xMax)).U16(uint16_t(g.yMax));
         glyf.U16(3).U16(0); // last point of the contour, no instructions
         for (int p = 0; p < 4; ++p)
@@ -189,10 +189,10 @@ std::vector<uint8_t> BuildTestFont(const TestFontSpec& spec)
         maxAdvance = std::max(maxAdvance, g.advance);
     }
     std::sort(map.begin(), map.end());
-    const uint16_t glyphs = uint16_t(spec.glyphs.size() + 1);
+    const uint16_t glyphs = uint16_t(description.glyphs.size() + 1);
 
     std::map<std::string, std::vector<uint8_t>> tables = {
-        {"OS/2", os2Table(spec)},
+        {"OS/2", os2Table(description)},
         {"cmap", cmapTable(map)},
         {"glyf", glyf.bytes},
         {"head", headTable(xMin, yMin, xMax, yMax)},
@@ -200,7 +200,7 @@ std::vector<uint8_t> BuildTestFont(const TestFontSpec& spec)
         {"hmtx", hmtx.bytes},
         {"loca", loca.bytes},
         {"maxp", maxpTable(glyphs)},
-        {"name", nameTable(spec)},
+        {"name", nameTable(description)},
         {"post", postTable()},
     };
     const uint16_t count = uint16_t(tables.size());

@@ -13,11 +13,11 @@ struct TestGlyph {
     uint16_t advance = 1000;
 };
 
-struct TestFontSpec {
+struct TestFontDescription {
     std::u16string family;         // English family name (name ID 1, language 0x409)
     std::u16string japaneseFamily; // Japanese family name (language 0x411); may be empty
     bool japaneseCodePage = true;  // OS/2 code page bit of JIS/Japan
     std::vector<TestGlyph> glyphs;
 };
 
-std::vector<uint8_t> BuildTestFont(const TestFontSpec& spec);
+std::vector<uint8_t> BuildTestFont(const TestFontDescription& description);
