@@ -6,7 +6,6 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFPositionResolver.h"
 #include "bookfile/KVFReader.h"
-#include "bookfile/KVFStreamCursor.h"
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/fuzz/FuzzBooks.h"
 #include "platform/Message.h"
@@ -23,31 +22,8 @@ void LoadEveryObject(CKVFReader& reader)
     std::vector<DWORD> ids;
     for (DWORD i = 0; i < reader.m_pObjectTable->count; ++i)
         ids.push_back(reader.m_pObjectTable->entries[i].id);
-    for (DWORD id : ids) {
-        for (int mode : {KVF_LOAD_NORMAL, KVF_LOAD_ALL, KVF_LOAD_LAZY}) {
-            CKVFObject* object = reader.GetObject(id, mode);
-            if (object) {
-                int size = 0;
-                CKVFReaderLock lock(&reader);
-                object->GetData(&reader, &size);
-            }
-            reader.ReleaseObject(object);
-        }
-        {
-            CKVFReaderLock lock(&reader);
-            reader.ReleaseObject(reader.GetObject(id, KVF_LOAD_LOCKED));
-        }
-        CKVFStreamCursor cursor;
-        if (cursor.Open(&reader, id)) {
-            BYTE chunk[4096];
-            while (cursor.GetRemaining() > 0) {
-                const DWORD count = cursor.GetRemaining() < sizeof chunk ? cursor.GetRemaining() : sizeof chunk;
-                if (!cursor.Read(chunk, count))
-                    break;
-            }
-        }
-    }
-    reader.DiscardPendingException();
+    for (DWORD id : ids)
+        ExerciseObject(reader, id);
 }
 
 // stored: a reading position as a memo file would give it.

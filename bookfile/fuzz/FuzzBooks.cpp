@@ -3,6 +3,8 @@
 
 #include "bookfile/KVFLocation.h"
 #include "bookfile/KVFObject.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFStreamCursor.h"
 #include "bookfile/KVFTempFolder.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
@@ -261,4 +263,32 @@ void WriteSeedsIfAsked(int argc, char** argv, const std::vector<Bytes>& seeds)
         std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
         std::exit(0);
     }
+}
+
+void ExerciseObject(CKVFReader& reader, DWORD id)
+{
+    for (int mode : {KVF_LOAD_NORMAL, KVF_LOAD_ALL, KVF_LOAD_LAZY}) {
+        CKVFObject* object = reader.GetObject(id, mode);
+        if (object) {
+            int size = 0;
+            CKVFReaderLock lock(&reader);
+            object->GetData(&reader, &size);
+        }
+        reader.ReleaseObject(object);
+    }
+    {
+        CKVFReaderLock lock(&reader);
+        reader.ReleaseObject(reader.GetObject(id, KVF_LOAD_LOCKED));
+    }
+    CKVFStreamCursor cursor;
+    if (cursor.Open(&reader, id)) {
+        BYTE chunk[4096];
+        while (cursor.GetRemaining() > 0) {
+            const DWORD count = cursor.GetRemaining() < sizeof chunk ? cursor.GetRemaining() : sizeof chunk;
+            if (!cursor.Read(chunk, count))
+                break;
+        }
+    }
+    cursor.Close();
+    reader.DiscardPendingException();
 }

@@ -20,6 +20,12 @@ Bytes HostBook(WORD objectType, const Bytes& objectBody);
 // Object bodies (the bytes after tag 0xF500) of every type, with their first input byte.
 std::vector<Bytes> SeedObjectInputs();
 
+class CKVFReader;
+
+// Loads the object in every load mode the program uses (with its data), then reads its stream
+// through a stream cursor; the reader's pending exception is dropped afterwards.
+void ExerciseObject(CKVFReader& reader, DWORD id);
+
 // A file in the readers' temporary folder holding the bytes; removed when the holder goes.
 class FuzzBookFile {
 public:

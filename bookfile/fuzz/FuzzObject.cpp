@@ -7,7 +7,6 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFPositionResolver.h"
 #include "bookfile/KVFReader.h"
-#include "bookfile/KVFStreamCursor.h"
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/fuzz/FuzzBooks.h"
 #include "platform/Message.h"
@@ -32,30 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Published as the open book, as the reader window does, so attribute objects take its defaults.
     CKVFReader* current = &reader;
     CurrentReaderSlot = &current;
-    for (int mode : {KVF_LOAD_NORMAL, KVF_LOAD_ALL, KVF_LOAD_LAZY}) {
-        CKVFObject* object = reader.GetObject(kFuzzObjectId, mode);
-        if (object) {
-            int length = 0;
-            CKVFReaderLock lock(&reader);
-            object->GetData(&reader, &length);
-        }
-        reader.ReleaseObject(object);
-    }
-    {
-        CKVFReaderLock lock(&reader);
-        reader.ReleaseObject(reader.GetObject(kFuzzObjectId, KVF_LOAD_LOCKED));
-    }
-    CKVFStreamCursor cursor;
-    if (cursor.Open(&reader, kFuzzObjectId)) {
-        BYTE chunk[4096];
-        while (cursor.GetRemaining() > 0) {
-            const DWORD count = cursor.GetRemaining() < sizeof chunk ? cursor.GetRemaining() : sizeof chunk;
-            if (!cursor.Read(chunk, count))
-                break;
-        }
-    }
-    cursor.Close();
-    reader.DiscardPendingException();
+    ExerciseObject(reader, kFuzzObjectId);
 
     CKVFPositionResolver resolver;
     SRenderLocation start{};
