@@ -1,7 +1,6 @@
 // Page attributes with their show order, pages and windows.
 #include "bookfile/KVFPage.h"
 
-#include "app/AppEnvironment.h"
 #include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"

@@ -10,8 +10,8 @@
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
-#include "page/SVMStatus.h"
-#include "reader/KVFBookmark.h"
+#include "bookfile/SVMStatus.h"
+#include "bookfile/KVFBookmark.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,7 +1,7 @@
 // The object table, object loading and caching, and the preload thread of an open book.
 #include "bookfile/KVFReader.h"
 
-#include "app/AppEnvironment.h"
+#include "platform/SETranslator.h"
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"

@@ -1,7 +1,6 @@
 // Text attributes, texts and simple texts.
 #include "bookfile/KVFText.h"
 
-#include "app/AppEnvironment.h"
 #include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"

@@ -3,7 +3,7 @@
 // small valid book that links it from its page, so the input reaches the object's parser at
 // once; it is loaded in every load mode, its stream read through a stream cursor, and the book
 // searched and dumped. Run with --write-seeds=DIR once to get a starting corpus.
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFPositionResolver.h"
 #include "bookfile/KVFReader.h"

@@ -10,7 +10,7 @@
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 #include "platform/net/tests/FakeUrlDownloader.h"
-#include "tests/support/FakeBookManagementFacade.h"
+#include "tests/support/FakeBookLookup.h"
 #include "tests/support/MediaObjectWriter.h"
 
 #include <filesystem>
@@ -44,7 +44,7 @@ std::string ReadWhole(const std::string& path)
 // A book holding one import, opened while the fake bookshelf says that the open book lies at
 // <folder>/books/b.kvf.
 struct ImportBook {
-    ScopedFakeAppEnvironment environment;
+    ScopedFakeBookLookup environment;
     ReaderTestBook book;
     std::unique_ptr<CKVFReader> reader;
 
@@ -318,7 +318,7 @@ TEST(KVFImport, AnotherBookByPathBesideTheOpenBook)
 
 TEST(KVFImport, OpenBookByIdAsksForTheFirstSixteenUnits)
 {
-    ScopedFakeAppEnvironment environment;
+    ScopedFakeBookLookup environment;
     ReaderTestBook other;
     const std::u16string id16 = u"ABCDEFGHIJKLMNOP";
     environment.facade.booksById[id16] = WriteOtherBook(other, other.folder.File("other.kvf"));

@@ -1,6 +1,6 @@
 // Page attributes, their merge into pages, the show order, windows, and the defaults the open
 // book gives.
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/tests/ReaderTestBook.h"

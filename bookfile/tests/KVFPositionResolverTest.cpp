@@ -4,8 +4,8 @@
 
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/tests/ReaderTestBook.h"
-#include "page/SVMStatus.h"
-#include "reader/KVFBookmark.h"
+#include "bookfile/SVMStatus.h"
+#include "bookfile/KVFBookmark.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 

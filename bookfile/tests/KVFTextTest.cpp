@@ -1,6 +1,6 @@
 // Text attributes and texts: the set-bit rule, the defaults the open book gives, the merge of the
 // linked attribute object with its records, and wrong links.
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFText.h"
 #include "bookfile/tests/ReaderTestBook.h"

@@ -6,7 +6,7 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/tests/ReaderTestBook.h"
-#include "tests/support/FakeBookManagementFacade.h"
+#include "tests/support/FakeBookLookup.h"
 #include "tests/support/MediaObjectWriter.h"
 
 #include <fstream>
@@ -69,7 +69,7 @@ TEST_F(BookImageTest, ImageStreamDecodesItsData)
 
 TEST_F(BookImageTest, ImportDecodesThePictureOfAnotherBook)
 {
-    ScopedFakeAppEnvironment environment;
+    ScopedFakeBookLookup environment;
     ReaderTestBook other;
     AddPictures(other);
     environment.facade.booksById[u"PICTURES1"] = other.Write("other.kvf");

@@ -9,7 +9,7 @@
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/sound/WaveRecorder.h"
 #include "render/WaveOutFile.h"
-#include "tests/support/FakeBookManagementFacade.h"
+#include "tests/support/FakeBookLookup.h"
 #include "tests/support/MediaObjectWriter.h"
 
 namespace {
@@ -68,7 +68,7 @@ protected:
     }
 
     CWaveRecorder recorder;
-    ScopedFakeAppEnvironment environment;
+    ScopedFakeBookLookup environment;
     std::unique_ptr<ReaderTestBook> book = std::make_unique<ReaderTestBook>();
     std::unique_ptr<CKVFReader> reader;
     FakeSoundPane pane;

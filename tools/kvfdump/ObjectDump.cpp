@@ -1,7 +1,7 @@
 // The object dump of kvfdump.
 #include "tools/kvfdump/ObjectDump.h"
 
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObjectAccess.h"

@@ -2,7 +2,7 @@
 // defaults.
 #include "tools/kvfdump/ObjectDump.h"
 
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"

@@ -1,5 +1,5 @@
 // The bookmark record's defaults and its time stamp.
-#include "reader/KVFBookmark.h"
+#include "bookfile/KVFBookmark.h"
 
 #include <gtest/gtest.h>
 
