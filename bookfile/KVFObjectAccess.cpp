@@ -1,7 +1,7 @@
 // Chunked reading of one object with its stream decoded on the way.
 #include "bookfile/KVFObjectAccess.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFReader.h"
 
 #include <algorithm>
@@ -164,7 +164,7 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     if (held < 4 && !ReadMore(4 - held))
         return FALSE;
     const BYTE* p = m_buffer + (m_position - (m_bufferEnd - m_bufferLength));
-    DWORD size = KVFLoadU32(p);
+    DWORD size = LoadLE32(p);
     if (m_streamFlags & KVF_STREAM_SCRAMBLED)
         size ^= m_key;
     // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.

@@ -4,7 +4,7 @@
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBookAtr.h"
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReadBuffer.h"
@@ -242,7 +242,7 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
         if (!CountLinkVisit())
             return FALSE;
         // The parameter: two u16 coordinates, then the placed object's id.
-        CKVFHeldObject placed(m_reader, KVFLoadU32(canvas->m_pData + offset + 2 + 4));
+        CKVFHeldObject placed(m_reader, LoadLE32(canvas->m_pData + offset + 2 + 4));
         if (!placed.get())
             return FALSE;
         auto* block = placed.As<CKVFBlock>();

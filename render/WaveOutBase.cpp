@@ -1,5 +1,6 @@
 #include "render/WaveOutBase.h"
 
+#include "platform/ByteOrder.h"
 #include "render/MpegFrameHeader.h"
 
 #include <algorithm>
@@ -26,14 +27,6 @@ enum {
 };
 
 bool IsFourCc(const BYTE* bytes, const char* id) { return std::memcmp(bytes, id, 4) == 0; }
-
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-DWORD Le32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16)
-        | (static_cast<DWORD>(p[3]) << 24);
-}
 
 } // namespace
 
@@ -389,7 +382,7 @@ BOOL CWaveOutBase::FindChunk(const char* id, DWORD* size)
         BYTE header[8];
         if (!ReadSource(header, 8))
             return FALSE;
-        DWORD chunkSize = Le32(header + 4);
+        DWORD chunkSize = LoadLE32(header + 4);
         if (IsFourCc(header, id)) {
             *size = chunkSize;
             return TRUE;
@@ -411,21 +404,21 @@ int CWaveOutBase::ReadFormatChunk(DWORD size)
         return kUnreadable;
 
     MPEGLAYER3WAVEFORMAT format;
-    format.wfx.wFormatTag = Le16(&bytes[0]);
-    format.wfx.nChannels = Le16(&bytes[2]);
-    format.wfx.nSamplesPerSec = Le32(&bytes[4]);
-    format.wfx.nAvgBytesPerSec = Le32(&bytes[8]);
-    format.wfx.nBlockAlign = Le16(&bytes[12]);
-    format.wfx.wBitsPerSample = Le16(&bytes[14]);
-    format.wfx.cbSize = size >= WAVEFORMATEX_SIZE ? Le16(&bytes[16]) : 0;
+    format.wfx.wFormatTag = LoadLE16(&bytes[0]);
+    format.wfx.nChannels = LoadLE16(&bytes[2]);
+    format.wfx.nSamplesPerSec = LoadLE32(&bytes[4]);
+    format.wfx.nAvgBytesPerSec = LoadLE32(&bytes[8]);
+    format.wfx.nBlockAlign = LoadLE16(&bytes[12]);
+    format.wfx.wBitsPerSample = LoadLE16(&bytes[14]);
+    format.wfx.cbSize = size >= WAVEFORMATEX_SIZE ? LoadLE16(&bytes[16]) : 0;
     if (format.wfx.cbSize > size - std::min(size, WAVEFORMATEX_SIZE))
         return kUnreadable;
     if (format.wfx.wFormatTag == WAVE_FORMAT_MPEGLAYER3 && format.wfx.cbSize >= MPEGLAYER3_WFX_EXTRA_BYTES) {
-        format.wID = Le16(&bytes[18]);
-        format.fdwFlags = Le32(&bytes[20]);
-        format.nBlockSize = Le16(&bytes[24]);
-        format.nFramesPerBlock = Le16(&bytes[26]);
-        format.nCodecDelay = Le16(&bytes[28]);
+        format.wID = LoadLE16(&bytes[18]);
+        format.fdwFlags = LoadLE32(&bytes[20]);
+        format.nBlockSize = LoadLE16(&bytes[24]);
+        format.nFramesPerBlock = LoadLE16(&bytes[26]);
+        format.nCodecDelay = LoadLE16(&bytes[28]);
     } else if (format.wfx.wFormatTag != WAVE_FORMAT_MPEGLAYER3) {
         // The device takes the record's first 18 bytes; other extra bytes stay with the file.
         format.wfx.cbSize = 0;

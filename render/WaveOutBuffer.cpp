@@ -1,5 +1,6 @@
 #include "render/WaveOutBuffer.h"
 
+#include "platform/ByteOrder.h"
 #include "render/BookSoundSource.h"
 
 #include <algorithm>
@@ -65,8 +66,8 @@ int CWaveOutBuffer::ReadRawPcmHeader()
     BYTE header[kRawPcmHeaderSize];
     if (!ReadSource(header, kRawPcmHeaderSize))
         return kUnreadable;
-    auto le16 = [&](int at) { return static_cast<WORD>(header[at] | (header[at + 1] << 8)); };
-    auto le32 = [&](int at) { return static_cast<DWORD>(le16(at)) | (static_cast<DWORD>(le16(at + 2)) << 16); };
+    auto le16 = [&](int at) { return LoadLE16(header + at); };
+    auto le32 = [&](int at) { return LoadLE32(header + at); };
     MPEGLAYER3WAVEFORMAT format;
     format.wfx.wFormatTag = WAVE_FORMAT_PCM;
     format.wfx.nChannels = le16(0);

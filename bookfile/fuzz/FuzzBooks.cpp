@@ -87,9 +87,9 @@ BookBuilder RichBook(WORD streamFlags)
     {
         TagWriter placed;
         Bytes parameter;
-        PutU16(parameter, 10);
-        PutU16(parameter, 20);
-        PutU32(parameter, 26);
+        AppendLE16(parameter, 10);
+        AppendLE16(parameter, 20);
+        AppendLE32(parameter, 26);
         placed.Tag(0xF549, parameter);
         canvas.Stream(placed.bytes());
     }

@@ -9,10 +9,10 @@ namespace {
 Bytes Rect(WORD left, WORD top, WORD right, WORD bottom)
 {
     Bytes b;
-    PutU16(b, left);
-    PutU16(b, top);
-    PutU16(b, right);
-    PutU16(b, bottom);
+    AppendLE16(b, left);
+    AppendLE16(b, top);
+    AppendLE16(b, right);
+    AppendLE16(b, bottom);
     return b;
 }
 

@@ -4,6 +4,7 @@
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFStreamCursor.h"
 #include "bookfile/tests/ReaderTestBook.h"
+#include "platform/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -139,10 +140,7 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
     Bytes packed = EncodeStream(content, 0x100, 0, 30);
     auto withDeclaredSize = [&](DWORD size) {
         Bytes b = packed;
-        b[0] = BYTE(size);
-        b[1] = BYTE(size >> 8);
-        b[2] = BYTE(size >> 16);
-        b[3] = BYTE(size >> 24);
+        StoreLE32(b.data(), size);
         return b;
     };
     Bytes truncated(packed.begin(), packed.end() - 6);

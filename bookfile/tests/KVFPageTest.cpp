@@ -20,8 +20,8 @@ std::vector<CKVFShowOrder> ShowOrder(const CKVFPageAtr& atr)
 Bytes Background(WORD mode, DWORD imageId)
 {
     Bytes b;
-    PutU16(b, mode);
-    PutU32(b, imageId);
+    AppendLE16(b, mode);
+    AppendLE32(b, imageId);
     return b;
 }
 

@@ -6,7 +6,7 @@ Bytes BlockContentStream(DWORD contentId) { return TagWriter().Tag(0xF503, conte
 Bytes BackgroundParameter(WORD mode, DWORD imageId)
 {
     Bytes b;
-    PutU16(b, mode);
-    PutU32(b, imageId);
+    AppendLE16(b, mode);
+    AppendLE32(b, imageId);
     return b;
 }

@@ -38,9 +38,9 @@ DWORD PagedBookWriter::Canvas(const std::vector<DWORD>& placed)
     TagWriter stream;
     for (DWORD id : placed) {
         Bytes parameter;
-        PutU16(parameter, 10);
-        PutU16(parameter, 20);
-        PutU32(parameter, id);
+        AppendLE16(parameter, 10);
+        AppendLE16(parameter, 20);
+        AppendLE32(parameter, id);
         stream.Tag(0xF549, parameter);
     }
     ObjectWriter canvas(m_nextId++, 13);

@@ -3,7 +3,7 @@
 
 #include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
@@ -59,7 +59,7 @@ WORD ReadObjectType(CKVFReader& reader, DWORD id)
     tagKVFTag tag;
     WORD type = 0;
     if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == 0xF500 && tag.GetParam())
-        type = KVFLoadU16(static_cast<const BYTE*>(tag.GetParam()) + 4);
+        type = LoadLE16(static_cast<const BYTE*>(tag.GetParam()) + 4);
     tag.FreeParameter();
     reader.FreeObjectAccess(access);
     return type;
@@ -137,18 +137,18 @@ void WriteToc(JsonWriter& json, const CKVFStream& stream)
     DWORD length = stream.m_decodedLength;
     if (!data || length < 4)
         return;
-    DWORD count = KVFLoadU32(data);
+    DWORD count = LoadLE32(data);
     uint64_t at = 4 + 4 * uint64_t(count);
     json.Key("tableOfContents").BeginArray();
     for (DWORD i = 0; i < count && at + 10 <= length; ++i) {
-        DWORD pageId = KVFLoadU32(data + at), objectId = KVFLoadU32(data + at + 4);
-        WORD titleBytes = KVFLoadU16(data + at + 8);
+        DWORD pageId = LoadLE32(data + at), objectId = LoadLE32(data + at + 4);
+        WORD titleBytes = LoadLE16(data + at + 8);
         at += 10;
         if (at + titleBytes > length)
             break;
         std::u16string title;
         for (WORD b = 0; b + 1 < titleBytes; b += 2)
-            title.push_back(static_cast<char16_t>(KVFLoadU16(data + at + b)));
+            title.push_back(static_cast<char16_t>(LoadLE16(data + at + b)));
         at += titleBytes;
         json.BeginObject().Key("pageId").Number(pageId).Key("objectId").Number(objectId);
         json.Key("title").String(title).EndObject();

@@ -1,4 +1,5 @@
 // The object writer's stream bytes, checked against the format independently of the reader.
+#include "platform/ByteOrder.h"
 #include "tests/support/ObjectWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(ObjectWriterStream, ScramblesTheSizePrefixAndTheHeadOrTheWholeStream)
         for (size_t i = 0; i < limit; ++i)
             stored[i] ^= key;
         ASSERT_GT(stored.size(), 1024u);
-        EXPECT_EQ(stored[0] | (stored[1] << 8) | (stored[2] << 16) | (DWORD(stored[3]) << 24), 3000u);
+        EXPECT_EQ(LoadLE32(stored.data()), 3000u);
         Bytes inflated(content.size());
         uLongf length = static_cast<uLongf>(inflated.size());
         ASSERT_EQ(uncompress(inflated.data(), &length, stored.data() + 4, static_cast<uLong>(stored.size() - 4)), Z_OK);
