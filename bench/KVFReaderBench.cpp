@@ -79,7 +79,7 @@ struct GeneratedBook {
             Add(builder, *w);
         for (DWORD i = 0; i < kPages; ++i) {
             ObjectWriter page(100 + i, KVF_TYPE_PAGE);
-            page.Tag(0xF503, 3).Tag(0xF57C, 2);
+            page.Tag(KVF_TAG_LINK, 3).Tag(0xF57C, 2);
             Bytes stored = EncodeStream(PageText(i), 0x300, kKeyBase, KVF_TYPE_PAGE);
             streams.emplace_back(stored, 0x300);
             page.StoredStream(stored, 0x300);

@@ -1,8 +1,9 @@
 // Chunked reading of one object with its stream decoded on the way.
 #include "bookfile/KVFObjectAccess.h"
 
-#include "platform/ByteOrder.h"
+#include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,7 +134,7 @@ BOOL CKVFObjectAccess::BeginStream(WORD objectType, WORD streamFlags, DWORD stor
         return FALSE;
     m_storedLength = m_decodedLength = storedLength;
     m_streamFlags = streamFlags;
-    if (objectType == 17 || objectType == 23 || objectType == 25)
+    if (KVFScramblesHeadOnly(objectType))
         m_accessFlags |= KVF_ACCESS_SCRAMBLE_HEAD_ONLY;
     m_objectType = objectType;
     m_streamStart = m_position;

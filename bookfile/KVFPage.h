@@ -1,10 +1,10 @@
 // The page attribute object with its show order, the page, and the window that buttons open.
 #pragma once
 
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 #include "platform/Collections.h"
 
 // Set bits of the page attribute fields.

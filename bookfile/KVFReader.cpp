@@ -1,9 +1,9 @@
 // The object table, object loading and caching, and the preload thread of an open book.
 #include "bookfile/KVFReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/SETranslator.h"
 #include "bookfile/KVFBlock.h"
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFStream.h"

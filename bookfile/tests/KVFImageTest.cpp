@@ -54,7 +54,7 @@ TEST(KVFImage, RefusesStreamsAndForeignTags)
     ObjectWriter withStream(1, KVF_TYPE_IMAGE);
     withStream.Stream(Bytes{1, 2, 3});
     ObjectWriter withLink(2, KVF_TYPE_IMAGE);
-    withLink.Tag(0xF503, 5);
+    withLink.Tag(KVF_TAG_LINK, 5);
     ReaderTestBook book;
     book.Add(withStream).Add(withLink);
     auto reader = book.Open();

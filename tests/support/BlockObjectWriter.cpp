@@ -1,7 +1,7 @@
 // Pieces of block and container objects for test books.
 #include "tests/support/BlockObjectWriter.h"
 
-Bytes BlockContentStream(DWORD contentId) { return TagWriter().Tag(0xF503, contentId).bytes(); }
+Bytes BlockContentStream(DWORD contentId) { return TagWriter().Tag(KVF_TAG_LINK, contentId).bytes(); }
 
 Bytes BackgroundParameter(WORD mode, DWORD imageId)
 {

@@ -41,7 +41,7 @@ Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectTy
     if (flags & 0x200) {
         BYTE key = StreamKey(static_cast<DWORD>(stored.size()), keyBase);
         size_t limit = stored.size();
-        if (objectType == 17 || objectType == 23 || objectType == 25)
+        if (KVFScramblesHeadOnly(objectType))
             limit = std::min<size_t>(limit, 1024);
         for (size_t i = 0; i < limit; ++i)
             stored[i] ^= key;

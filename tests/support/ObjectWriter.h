@@ -3,6 +3,9 @@
 // scrambled, both). The bytes go to the book builder as the objects of a book.
 #pragma once
 
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFTag.h"
 #include "platform/ByteOrder.h"
 #include "platform/Types.h"
 

@@ -3,7 +3,6 @@
 
 #include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
@@ -13,6 +12,7 @@
 #include "tools/kvfdump/ContainerDump.h"
 #include "tools/kvfdump/JsonWriter.h"
 #include "tools/kvfdump/MediaDump.h"
+#include "platform/ByteOrder.h"
 
 #include <string>
 
@@ -21,30 +21,30 @@ namespace {
 const char* ClassOfType(WORD type)
 {
     switch (type) {
-    case 1: return "CKVFPageTree";
-    case 2: return "CKVFPage";
-    case 3: case 4: return "CKVFHeaderFooter";
-    case 5: return "CKVFPageAtr";
-    case 6: return "CKVFBlock";
-    case 7: return "CKVFBlockAtr";
-    case 8: return "CKVFMiniPage";
-    case 9: return "CKVFBlockList";
-    case 10: return "CKVFText";
-    case 11: return "CKVFTextAtr";
-    case 12: return "CKVFImage";
-    case 13: return "CKVFCanvas";
-    case 14: return "CKVFParagraphAtr";
-    case 17: return "CKVFImageStream";
-    case 18: return "CKVFImport";
-    case 19: return "CKVFButton";
-    case 20: return "CKVFWindow";
-    case 21: return "CKVFPopUpWin";
-    case 22: return "CKVFSound";
-    case 23: case 30: return "CKVFPlaneStream";
-    case 25: return "CKVFFont";
-    case 26: return "CKVFObjectInfo";
-    case 28: return "CKVFBookAtr";
-    case 29: return "CKVFSimpleText";
+    case KVF_TYPE_PAGE_TREE: return "CKVFPageTree";
+    case KVF_TYPE_PAGE: return "CKVFPage";
+    case KVF_TYPE_HEADER: case KVF_TYPE_FOOTER: return "CKVFHeaderFooter";
+    case KVF_TYPE_PAGE_ATR: return "CKVFPageAtr";
+    case KVF_TYPE_BLOCK: return "CKVFBlock";
+    case KVF_TYPE_BLOCK_ATR: return "CKVFBlockAtr";
+    case KVF_TYPE_MINI_PAGE: return "CKVFMiniPage";
+    case KVF_TYPE_BLOCK_LIST: return "CKVFBlockList";
+    case KVF_TYPE_TEXT: return "CKVFText";
+    case KVF_TYPE_TEXT_ATR: return "CKVFTextAtr";
+    case KVF_TYPE_IMAGE: return "CKVFImage";
+    case KVF_TYPE_CANVAS: return "CKVFCanvas";
+    case KVF_TYPE_PARAGRAPH_ATR: return "CKVFParagraphAtr";
+    case KVF_TYPE_IMAGE_STREAM: return "CKVFImageStream";
+    case KVF_TYPE_IMPORT: return "CKVFImport";
+    case KVF_TYPE_BUTTON: return "CKVFButton";
+    case KVF_TYPE_WINDOW: return "CKVFWindow";
+    case KVF_TYPE_POPUP_WIN: return "CKVFPopUpWin";
+    case KVF_TYPE_SOUND: return "CKVFSound";
+    case KVF_TYPE_SOUND_DATA: case KVF_TYPE_TOC: return "CKVFPlaneStream";
+    case KVF_TYPE_FONT: return "CKVFFont";
+    case KVF_TYPE_OBJECT_INFO: return "CKVFObjectInfo";
+    case KVF_TYPE_BOOK_ATR: return "CKVFBookAtr";
+    case KVF_TYPE_SIMPLE_TEXT: return "CKVFSimpleText";
     default: return nullptr;
     }
 }

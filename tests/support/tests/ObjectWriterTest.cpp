@@ -23,11 +23,11 @@ TEST(ObjectWriterStream, ScramblesTheSizePrefixAndTheHeadOrTheWholeStream)
 {
     const Bytes content = Noise(3000);
     const BYTE keyBase = 0x35;
-    for (WORD type : {WORD(17), WORD(2)}) {
+    for (WORD type : {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_PAGE}) {
         SCOPED_TRACE(type);
         Bytes stored = EncodeStream(content, 0x300, keyBase, type, 0);
         const BYTE key = static_cast<BYTE>((stored.size() % keyBase + 0x47) % 256);
-        const size_t limit = type == 17 ? 1024 : stored.size();
+        const size_t limit = type == KVF_TYPE_IMAGE_STREAM ? 1024 : stored.size();
         for (size_t i = 0; i < limit; ++i)
             stored[i] ^= key;
         ASSERT_GT(stored.size(), 1024u);
