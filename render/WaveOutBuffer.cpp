@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "render/BookSoundSource.h"
+#include "render/WaveOutResults.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,8 +11,6 @@ namespace {
 
 constexpr BYTE kRawPcmType = 0x23;
 constexpr DWORD kRawPcmHeaderSize = 18;
-
-enum { kOk = 1, kNoStream = -9, kBadParameters = -10, kUnreadable = -14 };
 
 std::mutex g_openerLock;
 SoundStreamOpener g_opener = CBookSoundSource::Open;
