@@ -5,9 +5,9 @@
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/Handle.h"
+#include "platform/KnownFolders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,29 +86,22 @@ std::string NormaliseKeyPath(std::string_view path)
     return out;
 }
 
-std::string UserConfigFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/lectoria";
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (home && home[0] == '/') {
-        base = home;
-    } else if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir) {
-        base = entry->pw_dir;
-    }
-    return base + "/.config/lectoria";
-}
-
 std::string ScopeFolder(int scope)
 {
     if (g_hasOverride[scope])
         return g_folderOverride[scope];
-    return scope == ScopeMachine ? std::string(kMachineFolder) : UserConfigFolder();
+    if (scope == ScopeMachine)
+        return kMachineFolder;
+    std::string config = GetUserConfigFolder();
+    return config.empty() ? std::string() : config + "/lectoria";
 }
 
-std::string ScopeFile(int scope) { return ScopeFolder(scope) + "/" + kStoreName; }
+// Empty when the scope has no place (a user without a home folder).
+std::string ScopeFile(int scope)
+{
+    std::string folder = ScopeFolder(scope);
+    return folder.empty() ? std::string() : folder + "/" + kStoreName;
+}
 
 bool ScopeOf(HKEY root, int* scope, std::string* basePath)
 {
@@ -427,6 +420,8 @@ bool MakeScopeFolder(int scope, const std::string& folder)
 bool MayWriteScope(int scope)
 {
     std::string folder = ScopeFolder(scope);
+    if (folder.empty())
+        return false;
     std::string file = folder + "/" + kStoreName;
     if (IsFolder(folder))
         return ::access(folder.c_str(), W_OK) == 0 && (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0);
