@@ -46,17 +46,7 @@ bool WritePadding(HANDLE file, DWORD fieldBytes)
     return count == 0 || WriteAll(file, zeros, count);
 }
 
-void StoreU16(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
 
-void StoreU32(BYTE* p, DWORD v)
-{
-    StoreU16(p, static_cast<WORD>(v));
-    StoreU16(p + 2, static_cast<WORD>(v >> 16));
-}
 
 } // namespace
 
@@ -109,23 +99,23 @@ BOOL CKVFBookmark::Write(HANDLE file) const
     if (!IsUsable(file))
         return FALSE;
     BYTE head[kHeadBytes];
-    StoreU32(head, m_zoomMode);
-    StoreU16(head + 4, m_normalZoom);
-    StoreU16(head + 6, m_zoomModeZoom);
-    StoreU32(head + 8, static_cast<DWORD>(m_time));
-    StoreU32(head + 12, static_cast<DWORD>(m_time >> 32));
+    KVFStoreU32(head, m_zoomMode);
+    KVFStoreU16(head + 4, m_normalZoom);
+    KVFStoreU16(head + 6, m_zoomModeZoom);
+    KVFStoreU32(head + 8, static_cast<DWORD>(m_time));
+    KVFStoreU32(head + 12, static_cast<DWORD>(m_time >> 32));
     m_start.Write(head + 16);
     m_return.Write(head + 36);
     const DWORD textBytes = GetTextBytes();
     const DWORD dataBytes = GetDataBytes();
-    StoreU32(head + 56, textBytes);
-    StoreU32(head + 60, dataBytes);
+    KVFStoreU32(head + 56, textBytes);
+    KVFStoreU32(head + 60, dataBytes);
     if (!WriteAll(file, head, kHeadBytes))
         return FALSE;
     if (textBytes) {
         std::vector<BYTE> text(textBytes);
         for (size_t i = 0; i < m_text.size(); ++i)
-            StoreU16(text.data() + 2 * i, static_cast<WORD>(m_text[i]));
+            KVFStoreU16(text.data() + 2 * i, static_cast<WORD>(m_text[i]));
         if (!WriteAll(file, text.data(), textBytes) || !WritePadding(file, textBytes))
             return FALSE;
     }

@@ -16,17 +16,7 @@ constexpr DWORD kHeaderBytes = 64;
 constexpr DWORD kLeadBytes = 54;  // the header up to its reserved bytes
 constexpr DWORD kMaxRecords = CAnnotationFile::kMaxMemos + 1;
 
-void StoreU16(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
 
-void StoreU32(BYTE* p, DWORD v)
-{
-    StoreU16(p, static_cast<WORD>(v));
-    StoreU16(p + 2, static_cast<WORD>(v >> 16));
-}
 
 bool ReadAll(HANDLE file, void* bytes, DWORD count)
 {
@@ -161,19 +151,19 @@ BOOL CAnnotationFile::WriteFileContents(HANDLE file) const
     std::vector<BYTE> offsets(4 * records.size());
     DWORD total = 0;
     for (size_t i = 0; i < records.size(); ++i) {
-        StoreU32(offsets.data() + 4 * i, total);
+        KVFStoreU32(offsets.data() + 4 * i, total);
         total += records[i]->GetRecordBytes();
     }
 
     BYTE header[kHeaderBytes] = {};
     std::memcpy(header, kMagic, sizeof kMagic);
-    StoreU32(header + 8, kVersion);
-    StoreU32(header + 12, static_cast<DWORD>(records.size()) & 0xFFFF);
-    StoreU32(header + 16, total);
+    KVFStoreU32(header + 8, kVersion);
+    KVFStoreU32(header + 12, static_cast<DWORD>(records.size()) & 0xFFFF);
+    KVFStoreU32(header + 16, total);
     const int idUnits = m_bookId.GetLength() < kMaxBookIdUnits ? m_bookId.GetLength() : kMaxBookIdUnits;
-    StoreU16(header + 20, static_cast<WORD>(idUnits));
+    KVFStoreU16(header + 20, static_cast<WORD>(idUnits));
     for (int i = 0; i < idUnits; ++i)
-        StoreU16(header + 22 + 2 * i, static_cast<WORD>(m_bookId[i]));
+        KVFStoreU16(header + 22 + 2 * i, static_cast<WORD>(m_bookId[i]));
     if (!WriteAll(file, header, kHeaderBytes))
         return FALSE;
     for (const CKVFBookmark* record : records) {
