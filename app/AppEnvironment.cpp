@@ -70,8 +70,6 @@ private:
     HKEY m_key;
 };
 
-
-
 BOOL ReadDwordValue(HKEY key, const char* name, DWORD* out)
 {
     BYTE bytes[4] = {};

@@ -46,8 +46,6 @@ bool WritePadding(HANDLE file, DWORD fieldBytes)
     return count == 0 || WriteAll(file, zeros, count);
 }
 
-
-
 } // namespace
 
 void CKVFBookmark::SetTimeNow()

@@ -16,8 +16,6 @@ constexpr DWORD kHeaderBytes = 64;
 constexpr DWORD kLeadBytes = 54;  // the header up to its reserved bytes
 constexpr DWORD kMaxRecords = CAnnotationFile::kMaxMemos + 1;
 
-
-
 bool ReadAll(HANDLE file, void* bytes, DWORD count)
 {
     DWORD read = 0;
