@@ -179,7 +179,8 @@ CAppEnvironment* CAppEnvironment::Instance()
 BOOL CAppEnvironment::ReadRootDataPath(CString& path)
 {
     CString stored;
-    if (ReadString(ROOT_MACHINE, kProductKey, "RootDataPath", stored)) {
+    // An empty value names no folder: it would put the data tree at the file system's root.
+    if (ReadString(ROOT_MACHINE, kProductKey, "RootDataPath", stored) && !stored.IsEmpty()) {
         path = NativePath(stored.str());
         return TRUE;
     }

@@ -69,8 +69,7 @@ int CAnnotationFile::LoadAnnotationFile(const char* path, const CStringX<CString
     m_list.AddTail(CKVFBookmark());
     m_hasLastPosition = FALSE;
     m_modified = FALSE;
-    if (result == -2)
-        m_damagedPath = m_path;
+    m_damagedPath = result == -2 ? m_path : CString();
     return result;
 }
 
