@@ -1,6 +1,7 @@
 // The settings object over the platform's settings store.
 #include "app/AppEnvironment.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/KnownFolders.h"
@@ -69,16 +70,6 @@ private:
     HKEY m_key;
 };
 
-DWORD LoadU32(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
-
-void StoreU32(BYTE* p, DWORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
-
 BOOL ReadDwordValue(HKEY key, const char* name, DWORD* out)
 {
     BYTE bytes[4] = {};
@@ -87,14 +78,14 @@ BOOL ReadDwordValue(HKEY key, const char* name, DWORD* out)
     if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD ||
         size != sizeof bytes)
         return FALSE;
-    *out = LoadU32(bytes);
+    *out = LoadLE32(bytes);
     return TRUE;
 }
 
 BOOL WriteDwordValue(HKEY key, const char* name, DWORD value)
 {
     BYTE bytes[4];
-    StoreU32(bytes, value);
+    StoreLE32(bytes, value);
     return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
 }
 
@@ -130,7 +121,7 @@ BOOL ReadExactU32(HKEY key, const char* name, DWORD* out)
     DWORD size = sizeof bytes;
     if (!ReadBinaryValue(key, name, bytes, &size) || size != sizeof bytes)
         return FALSE;
-    *out = LoadU32(bytes);
+    *out = LoadLE32(bytes);
     return TRUE;
 }
 
@@ -141,14 +132,14 @@ BOOL ReadU32Buffer(HKEY key, const char* name, DWORD* out)
     DWORD size = sizeof bytes;
     if (!ReadBinaryValue(key, name, bytes, &size))
         return FALSE;
-    *out = LoadU32(bytes);
+    *out = LoadLE32(bytes);
     return TRUE;
 }
 
 BOOL WriteU32Binary(HKEY key, const char* name, DWORD value)
 {
     BYTE bytes[4];
-    StoreU32(bytes, value);
+    StoreLE32(bytes, value);
     return WriteBinaryValue(key, name, bytes, sizeof bytes);
 }
 
@@ -188,7 +179,8 @@ CAppEnvironment* CAppEnvironment::Instance()
 BOOL CAppEnvironment::ReadRootDataPath(CString& path)
 {
     CString stored;
-    if (ReadString(ROOT_MACHINE, kProductKey, "RootDataPath", stored)) {
+    // An empty value names no folder: it would put the data tree at the file system's root.
+    if (ReadString(ROOT_MACHINE, kProductKey, "RootDataPath", stored) && !stored.IsEmpty()) {
         path = NativePath(stored.str());
         return TRUE;
     }
@@ -273,7 +265,7 @@ BOOL CAppEnvironment::GetMainFramePlacement(WINDOWPLACEMENT* placement)
         return FALSE;
     const BYTE* p = bytes;
     auto next = [&p]() {
-        DWORD v = LoadU32(p);
+        DWORD v = LoadLE32(p);
         p += 4;
         return v;
     };
@@ -309,7 +301,7 @@ BOOL CAppEnvironment::SetMainFramePlacement(const WINDOWPLACEMENT* placement)
     static_assert(sizeof words == kPlacementBytes);
     BYTE bytes[kPlacementBytes];
     for (size_t i = 0; i < std::size(words); ++i)
-        StoreU32(bytes + 4 * i, words[i]);
+        StoreLE32(bytes + 4 * i, words[i]);
     SettingsKey key(CreateSettingsKey(ROOT_USER, kDeviceKey));
     return key && WriteBinaryValue(key.Get(), "MainFrameWindowPositon", bytes, kPlacementBytes);
 }

@@ -34,7 +34,8 @@ public:
     void GetDataFolder(CString& folder);
     void GetDownloadFolder(CString& folder);
 
-    // RootDataPath in native form; when none is stored, the user's data folder (created).
+    // RootDataPath in native form; when none (or an empty one) is stored, the user's data
+    // folder (created).
     BOOL ReadRootDataPath(CString& path);
     // TRUE when the data root reads and names an existing folder.
     BOOL CheckRootDataPath();

@@ -284,6 +284,9 @@ TEST_F(AppEnvironmentTest, WithoutAStoredDataRootTheUsersDataFolderServes)
     Env().GetAppDataFolder(folder);
     EXPECT_EQ(userData + "/Tarn Corporation/Lectoria", folder.str());
     EXPECT_TRUE(IsFolder(folder.str()));
+    Set(HKEY_LOCAL_MACHINE, kProductKey, "RootDataPath", REG_SZ, Text(""));
+    Env().GetAppDataFolder(folder);
+    EXPECT_EQ(userData + "/Tarn Corporation/Lectoria", folder.str());
 
     // No data folder can be had at all (its parent is a file): the program's own folder.
     const std::string file = m_folder.File("file");
