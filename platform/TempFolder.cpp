@@ -197,7 +197,7 @@ const std::string& ProcessTempFolder()
 
 DWORD GetTempPathA(DWORD bufferLength, char* buffer)
 {
-    const std::string& folder = PrivateTempFolder();
+    const std::string& folder = ProcessTempFolder();
     if (folder.empty()) {
         if (GetLastError() == ERROR_SUCCESS)
             SetLastError(ERROR_PATH_NOT_FOUND);

@@ -34,7 +34,7 @@ const std::string& ProcessTempFolder();
 // runs. Links are removed, never followed.
 void RemoveEndedProcessFolders(const std::string& root);
 
-// Win32 GetTempPath: the private temporary folder with its trailing "/". Returns the length
+// Win32 GetTempPath: the process's temporary folder with its trailing "/". Returns the length
 // without the terminator, or the size needed with it when bufferLength is too small; 0 on failure.
 DWORD GetTempPathA(DWORD bufferLength, char* buffer);
 inline DWORD GetTempPath(DWORD bufferLength, char* buffer) { return GetTempPathA(bufferLength, buffer); }

@@ -31,7 +31,7 @@ TEST(TempFolderTest, TempPathIsAPrivateFolderOfThisUser)
     ASSERT_GT(length, 0u);
     ASSERT_EQ(buffer[length - 1], '/');
     std::string folder(buffer, length);
-    EXPECT_EQ(folder, PrivateTempFolder());
+    EXPECT_EQ(folder, ProcessTempFolder());
     struct stat st;
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
