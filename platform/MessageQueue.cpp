@@ -6,6 +6,7 @@
 #include "platform/Sync.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace MessageQueue {
 
@@ -25,6 +26,14 @@ struct QueueOwner {
 
 thread_local QueueOwner t_queue;
 thread_local DWORD t_messageTime = 0;
+thread_local POINT t_messagePos;
+std::atomic<uint32_t> g_cursorPos{0};
+
+POINT QueueCursorPos()
+{
+    uint32_t packed = g_cursorPos.load(std::memory_order_relaxed);
+    return POINT{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
+}
 
 HWND ThreadMessagesOnly() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
 
@@ -43,7 +52,7 @@ bool TakeMessage(Queue& queue, MSG* out, HWND filter, UINT filterMin, UINT filte
         }
     }
     if (queue.quitPosted) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}};
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), QueueCursorPos()};
         if (remove)
             queue.quitPosted = false;
         return true;
@@ -141,7 +150,7 @@ BOOL PostToQueue(Lock& lock, const std::shared_ptr<Queue>& queue, HWND hwnd, UIN
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    queue->posted.push_back(MSG{hwnd, message, wParam, lParam, GetTickCount(), {}});
+    queue->posted.push_back(MSG{hwnd, message, wParam, lParam, GetTickCount(), QueueCursorPos()});
     WaitDomain::NotifyAll();
     lock.unlock();
     Wake(*queue);
@@ -320,6 +329,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         }
         if (TakeMessage(queue, msg, hwnd, filterMin, filterMax, true)) {
             t_messageTime = msg->time;
+    t_messagePos = msg->pt;
             result = msg->message == WM_QUIT ? 0 : 1;
             break;
         }
@@ -347,6 +357,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     if (!TakeMessage(queue, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
         return FALSE;
     t_messageTime = msg->time;
+    t_messagePos = msg->pt;
     return TRUE;
 }
 
@@ -380,6 +391,20 @@ LRESULT DispatchMessage(const MSG* msg)
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LONG GetMessageTime() { return static_cast<LONG>(t_messageTime); }
+
+DWORD GetMessagePos() { return MAKELONG(static_cast<WORD>(t_messagePos.x), static_cast<WORD>(t_messagePos.y)); }
+
+void NoteRetrievedMessage(const MSG& msg)
+{
+    t_messageTime = msg.time;
+    t_messagePos = msg.pt;
+}
+
+void SetQueueCursorPos(POINT pt)
+{
+    g_cursorPos.store(static_cast<uint32_t>(static_cast<WORD>(pt.x)) | (static_cast<uint32_t>(static_cast<WORD>(pt.y)) << 16),
+                      std::memory_order_relaxed);
+}
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask)

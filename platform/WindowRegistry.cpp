@@ -94,7 +94,9 @@ BOOL DestroyWindow(HWND hwnd)
     record->destroying = true;
     CMessageWindow* window = record->window;
     lock.unlock();
+    window->DestroyOwnedWindows();
     window->WindowProc(WM_DESTROY, 0, 0);
+    window->DestroyChildWindows();
     lock.lock();
     record = FindWindowRecord(hwnd);
     if (record != nullptr) {
