@@ -4,7 +4,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Exception.h"
 #include "platform/Sync.h"
+#include "platform/window/MessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -134,6 +136,7 @@ private:
 };
 
 Pump* g_pump = nullptr;
+int g_execDepth = 0;
 
 int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -961,6 +964,7 @@ void EnsureApplication()
         g_app = qobject_cast<QApplication*>(QApplication::instance());
     }
     g_pump = new Pump;
+    InstallExceptionReporter();
     Pump* pump = g_pump;
     SetMessageQueueWakeHook([pump] { pump->Wake(); });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g_pump,
@@ -1898,7 +1902,8 @@ void RunModalLoop(bool (*done)(void* context), void* context)
     EnsureApplication();
     while (!done(context)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (g_pump != nullptr && g_pump->m_quit)
+        // A quit taken from the queue ends the modal loops inside the program's loop too.
+        if (g_pump != nullptr && g_pump->m_quit && g_execDepth > 0)
             break;
     }
 }
@@ -1908,7 +1913,10 @@ int RunEventLoop()
     EnsureApplication();
     g_pump->m_quit = false;
     g_pump->Wake();
+    ++g_execDepth;
     QApplication::exec();
+    --g_execDepth;
+    g_pump->m_quit = false;
     return g_pump->m_quitCode;
 }
 
@@ -1936,6 +1944,7 @@ void ShutdownWindowLayer()
     while (!g_topLevels.empty())
         DestroyWindow(g_topLevels.front()->hwnd);
     SetMessageQueueWakeHook({});
+    AfxSetExceptionReporter(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete g_pump;
     g_pump = nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/window/MessageBox.h"
 
 #include <map>
 
@@ -419,6 +420,7 @@ CWinApp::CWinApp(LPCWSTR appName)
         m_pszAppName = appName;
     SetPreTranslateHook(&PreTranslateHook);
     SetIdleHook(&IdleHook);
+    InstallExceptionReporter();
 }
 
 CWinApp::~CWinApp()
