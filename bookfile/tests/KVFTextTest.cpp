@@ -102,16 +102,17 @@ TEST(KVFTextAtr, ObjectsThePreloadBuildsTakeTheDefaultsOfTheirBook)
     AddBookWithRecord(book);
     ObjectWriter atr(11, KVF_TYPE_TEXT_ATR);
     book.Add(atr);
-    // Another book is the open one meanwhile: the preload's objects take their own book's defaults.
     ReaderTestBook other;
     other.builder.fileHeader.rootObjectId = kRootId;
     ObjectWriter plainRoot(kRootId, KVF_TYPE_BOOK_ATR);
     other.Add(plainRoot);
     auto open = other.Open();
-    OpenBookSlot slot(open.get());
 
+    // Another book is published as the open one while the preload runs (a thread checker sees
+    // any read of the slot on the preload thread): its objects take their own book's defaults.
     CKVFReader reader;
     ASSERT_TRUE(reader.Open(book.Write().c_str(), FALSE));
+    OpenBookSlot slot(open.get());
     WaitForSingleObject(reader.m_hPreloadThread, INFINITE);
     auto* cached = dynamic_cast<CKVFTextAtr*>(reader.FindCached(11));
     ASSERT_NE(cached, nullptr);
