@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -72,7 +73,6 @@ BOOL CKVFButton::AppendCommand(tagKVFTag* tag)
     tagKVFCmdParamSet* command = new (std::nothrow) tagKVFCmdParamSet;
     if (!command)
         return FALSE;
-    static_cast<tagKVFTag&>(*command) = *tag;
     try {
         m_commands[m_parseState].AddTail(command);
     } catch (CMemoryException* exception) {
@@ -80,7 +80,6 @@ BOOL CKVFButton::AppendCommand(tagKVFTag* tag)
         exception->Delete();
         return FALSE;
     }
-    if (command->OwnsParameter())
-        tag->TakeParam();
+    static_cast<tagKVFTag&>(*command) = std::move(*tag);
     return TRUE;
 }

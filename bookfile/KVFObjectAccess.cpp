@@ -11,6 +11,18 @@
 #include <new>
 #include <zlib.h>
 
+DWORD KVFMaxDecodedStreamLength(WORD objectType)
+{
+    switch (objectType) {
+    case KVF_TYPE_IMAGE_STREAM:
+    case KVF_TYPE_SOUND_DATA:
+    case KVF_TYPE_FONT:
+        return KVF_MAX_MEDIA_STREAM;
+    default:
+        return KVF_MAX_TEXT_STREAM;
+    }
+}
+
 CKVFObjectAccess::CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader)
     : m_objectId(id), m_objectOffset(offset), m_objectSize(size), m_reader(reader)
 {
@@ -218,7 +230,8 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     if (m_streamFlags & KVF_STREAM_SCRAMBLED)
         size ^= m_key;
     // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.
-    if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO)
+    if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO ||
+        size > KVFMaxDecodedStreamLength(m_objectType))
         return FALSE;
     // Positions are 32-bit: the object must end within their reach.
     if (uint64_t(4) + size + m_objectSize - m_storedLength > 0xFFFFFFFFu)

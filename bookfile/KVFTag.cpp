@@ -75,8 +75,6 @@ constexpr std::array<tagKVFTag, 256> BuildTagTable()
     return table;
 }
 
-constexpr std::array<tagKVFTag, 256> kTagTable = BuildTagTable();
-
 BOOL ReadU16(CKVFReadBuffer* source, WORD* out)
 {
     BYTE b[2];
@@ -160,7 +158,7 @@ BOOL Finish(tagKVFTag* tag, void* record)
 
 } // namespace
 
-const std::array<tagKVFTag, 256> KVFTagTable = kTagTable;
+constinit const std::array<tagKVFTag, 256> KVFTagTable = BuildTagTable();
 
 void tagKVFTag::FreeParameter()
 {

@@ -33,15 +33,7 @@ private:
     std::string m_path;
 };
 
-CFileObject* FileFromHandle(HANDLE handle)
-{
-    CFileObject* file = nullptr;
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        file = dynamic_cast<CFileObject*>(handle);
-    if (!file)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
+CKernelRef<CFileObject> FileFromHandle(HANDLE handle) { return HandleObject<CFileObject>(handle); }
 
 int LockFor(DWORD access, DWORD share)
 {
@@ -213,7 +205,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
     SetLastError(exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return new CFileObject(fd, desiredAccess, path);
+    return NewHandle(new CFileObject(fd, desiredAccess, path));
 }
 
 namespace {
@@ -223,7 +215,7 @@ BOOL TransferFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, bool wr
 {
     if (done)
         *done = 0;
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (!(write ? file->CanWrite() : file->CanRead()))
@@ -252,7 +244,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, DWORD* written,
 
 BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     off_t base;
@@ -295,7 +287,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD mov
     LARGE_INTEGER position;
     if (!distanceHigh) {
         // The new position must fit in 32 bits when the caller cannot take the high part.
-        CFileObject* file = FileFromHandle(handle);
+        CKernelRef<CFileObject> file = FileFromHandle(handle);
         if (!file)
             return INVALID_SET_FILE_POINTER;
         off_t old = ::lseek(file->Fd(), 0, SEEK_CUR);
@@ -316,7 +308,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD mov
 
 BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct stat st;
@@ -340,7 +332,7 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh)
 
 BOOL SetEndOfFile(HANDLE handle)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (!file->CanWrite())
@@ -353,7 +345,7 @@ BOOL SetEndOfFile(HANDLE handle)
 
 BOOL FlushFileBuffers(HANDLE handle)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (::fsync(file->Fd()) != 0)
@@ -363,7 +355,7 @@ BOOL FlushFileBuffers(HANDLE handle)
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct stat st;
@@ -381,7 +373,7 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETI
 
 BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct timespec times[2];
@@ -399,9 +391,10 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, con
 
 const char* GetFileHandlePath(HANDLE handle)
 {
-    CFileObject* file = nullptr;
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        file = dynamic_cast<CFileObject*>(handle);
+    // The path lives as long as the handle; looking it up leaves the last error as it was.
+    const DWORD error = GetLastError();
+    CKernelRef<CFileObject> file = HandleObject<CFileObject>(handle);
+    SetLastError(error);
     return file ? file->Path().c_str() : "";
 }
 
@@ -492,8 +485,8 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
         return Fail(error);
     }
     std::string targetPath = GetFileHandlePath(target);
-    int in = static_cast<CFileObject*>(source)->Fd();
-    int out = static_cast<CFileObject*>(target)->Fd();
+    int in = FileFromHandle(source)->Fd();
+    int out = FileFromHandle(target)->Fd();
     char buffer[65536];
     bool ok = true;
     int err = 0;

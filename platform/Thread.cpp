@@ -1,6 +1,7 @@
-// Thread objects on std::thread, CWinThread and the clock.
+// Thread objects on std::thread and CWinThread.
 #include "platform/Thread.h"
 
+#include "platform/MessageQueue.h"
 #include "platform/WaitDomain.h"
 
 #include <atomic>
@@ -24,30 +25,22 @@ public:
     std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
 };
 
-std::atomic<DWORD> g_nextThreadId{1};
-thread_local DWORD t_threadId = 0;
 thread_local CWinThread* t_winThread = nullptr;
 
 HANDLE ProcessPseudoHandle() { return INVALID_HANDLE_VALUE; }
 
-CThreadObject* AsThread(HANDLE handle)
-{
-    CThreadObject* thread = dynamic_cast<CThreadObject*>(WaitDomain::AsWaitable(handle));
-    if (thread == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return thread;
-}
+CKernelRef<CThreadObject> AsThread(HANDLE handle) { return HandleObject<CThreadObject>(handle); }
 
 void RunThread(CThreadObject* thread, LPTHREAD_START_ROUTINE start, LPVOID parameter)
 {
-    t_threadId = thread->m_id;
+    ClockInternal::AdoptThreadId(thread->m_id);
     {
         auto lock = WaitDomain::Lock();
         while (thread->m_suspendCount > 0)
             WaitDomain::WaitUntil(lock, std::nullopt);
     }
     DWORD exitCode = start(parameter);
-    WaitDomain::EndThreadQueue(thread->m_id);
+    MessageQueue::EndThreadQueue(thread->m_id);
     {
         auto lock = WaitDomain::Lock();
         thread->m_exitCode = exitCode;
@@ -65,14 +58,14 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID paramete
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    DWORD id = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+    DWORD id = ClockInternal::NewThreadId();
     auto* thread = new CThreadObject(id, (flags & CREATE_SUSPENDED) ? 1 : 0);
     thread->AddRef(); // the running thread's own reference
-    WaitDomain::CreateThreadQueue(id);
+    MessageQueue::CreateThreadQueue(id);
     try {
         std::thread(RunThread, thread, start, parameter).detach();
     } catch (const std::system_error&) {
-        WaitDomain::EndThreadQueue(id);
+        MessageQueue::EndThreadQueue(id);
         thread->Release();
         thread->Release();
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -80,13 +73,13 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID paramete
     }
     if (threadId)
         *threadId = id;
-    return thread;
+    return NewHandle(thread);
 }
 
 DWORD ResumeThread(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return static_cast<DWORD>(-1);
     auto lock = WaitDomain::Lock();
     DWORD previous = thread->m_suspendCount;
@@ -97,8 +90,8 @@ DWORD ResumeThread(HANDLE handle)
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr || exitCode == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread || exitCode == nullptr)
         return FALSE;
     auto lock = WaitDomain::Lock();
     *exitCode = thread->m_exitCode;
@@ -107,8 +100,8 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 
 BOOL SetThreadPriority(HANDLE handle, int priority)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return FALSE;
     thread->m_priority.store(priority, std::memory_order_relaxed);
     return TRUE;
@@ -116,23 +109,16 @@ BOOL SetThreadPriority(HANDLE handle, int priority)
 
 int GetThreadPriority(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return THREAD_PRIORITY_ERROR_RETURN;
     return thread->m_priority.load(std::memory_order_relaxed);
 }
 
 DWORD GetThreadId(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    return thread != nullptr ? thread->m_id : 0;
-}
-
-DWORD GetCurrentThreadId()
-{
-    if (t_threadId == 0)
-        t_threadId = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
-    return t_threadId;
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    return thread ? thread->m_id : 0;
 }
 
 HANDLE GetCurrentProcess() { return ProcessPseudoHandle(); }
@@ -140,32 +126,18 @@ HANDLE GetCurrentProcess() { return ProcessPseudoHandle(); }
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD, BOOL,
                      DWORD options)
 {
-    if (sourceProcess != ProcessPseudoHandle() || targetProcess != ProcessPseudoHandle() || target == nullptr ||
-        source == nullptr || source == INVALID_HANDLE_VALUE) {
+    if (sourceProcess != ProcessPseudoHandle() || targetProcess != ProcessPseudoHandle() || target == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!(options & DUPLICATE_CLOSE_SOURCE))
-        source->AddRef();
-    *target = source;
+    CKernelRef<CKernelObject> object = ObjectFromHandle(source);
+    if (!object)
+        return FALSE;
+    if (options & DUPLICATE_CLOSE_SOURCE)
+        CloseHandle(source);
+    *target = NewHandle(object.Detach());
     return TRUE;
 }
-
-void Sleep(DWORD milliseconds)
-{
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-ULONGLONG GetTickCount64()
-{
-    auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 CWinThread::CWinThread() = default;
 
@@ -283,7 +255,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, 
 
 CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD flags, void* security)
 {
-    if (thread == nullptr)
+    if (!thread)
         return nullptr;
     if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
         thread->Delete();

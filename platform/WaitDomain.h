@@ -35,7 +35,7 @@ Deadline DeadlineAfter(DWORD milliseconds);
 bool HasPassed(const Deadline& deadline);
 
 // The waitable object a handle names, or null (also for a null or invalid handle).
-CWaitableObject* AsWaitable(HANDLE handle);
+CKernelRef<CWaitableObject> AsWaitable(HANDLE handle);
 
 // The objects of one wait, checked and kept alive for as long as it lasts (even when another
 // thread closes their handles meanwhile).
@@ -56,11 +56,5 @@ public:
 private:
     std::vector<CWaitableObject*> m_objects;
 };
-
-// The message queue of a thread made by the layer exists before the thread runs, so that thread
-// messages posted right after its creation are kept; it ends with the thread (its windows
-// destroyed, senders waiting on it released).
-void CreateThreadQueue(DWORD threadId);
-void EndThreadQueue(DWORD threadId);
 
 } // namespace WaitDomain

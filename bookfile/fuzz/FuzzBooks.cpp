@@ -234,40 +234,37 @@ std::vector<Bytes> SeedObjectInputs()
 
 FuzzBookFile::FuzzBookFile(const uint8_t* data, size_t size)
 {
-    static std::shared_ptr<CKVFTempFolder> folder = CKVFTempFolder::Acquire();
+    static std::shared_ptr<CKVFTempFolder> folder;
     static std::atomic<int> serial{0};
     static const unsigned run = std::random_device{}();
-    if (!folder)
-        std::abort();
-    m_path = std::string(folder->GetPath().GetString()) + "/fuzz-" + std::to_string(run) + "-" +
-             std::to_string(serial++) + ".kvf";
-    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush())
-        std::abort();
+    // A folder that went away (or a full disk) gets a few more tries with the folder made again;
+    // an input that still cannot be written is reported and skipped.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 || !folder)
+            folder = CKVFTempFolder::Acquire();
+        if (!folder)
+            continue;
+        std::string path = std::string(folder->GetPath().GetString()) + "/fuzz-" + std::to_string(run) + "-" +
+                           std::to_string(serial++) + ".kvf";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (out.flush()) {
+            m_path = path;
+            return;
+        }
+        out.close();
+        std::remove(path.c_str());
+    }
+    std::fprintf(stderr, "fuzz input of %zu bytes not written to %s: skipped\n", size,
+                 CKVFTempFolder::IntendedPath().GetString());
 }
 
 FuzzBookFile::FuzzBookFile(const Bytes& bytes) : FuzzBookFile(bytes.data(), bytes.size()) {}
 
 FuzzBookFile::~FuzzBookFile()
 {
-    std::remove(m_path.c_str());
-}
-
-void WriteSeedsIfAsked(int argc, char** argv, const std::vector<Bytes>& seeds)
-{
-    static const char kOption[] = "--write-seeds=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], kOption, sizeof kOption - 1) != 0)
-            continue;
-        const std::string dir = argv[i] + sizeof kOption - 1;
-        for (size_t n = 0; n < seeds.size(); ++n) {
-            std::ofstream out(dir + "/seed-" + std::to_string(n), std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(seeds[n].data()), static_cast<std::streamsize>(seeds[n].size()));
-        }
-        std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
-        std::exit(0);
-    }
+    if (!m_path.empty())
+        std::remove(m_path.c_str());
 }
 
 void ExerciseObject(CKVFReader& reader, DWORD id)

@@ -280,3 +280,23 @@ TEST(KVFObjectAccess, RefusesAnObjectWhosePositionsPassFourGigabytes)
     CKVFStreamCursor cursor;
     EXPECT_FALSE(cursor.OpenFile(path.c_str(), 5));
 }
+
+TEST(KVFObjectAccess, RefusesCompressedStreamsLargerThanTheirKindHolds)
+{
+    // Honest zlib streams: a text stream past the text limit is refused, the same size is a
+    // fair font.
+    const Bytes content(KVF_MAX_TEXT_STREAM + 1, 0);
+    const struct {
+        WORD type;
+        bool loads;
+    } cases[] = {{KVF_TYPE_TEXT, false}, {KVF_TYPE_FONT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ObjectWriter writer(5, c.type);
+        writer.Stream(content, 0x100);
+        OneObjectBook book(writer);
+        EXPECT_EQ(book.object != nullptr, c.loads);
+    }
+    EXPECT_EQ(KVFMaxDecodedStreamLength(KVF_TYPE_SOUND_DATA), KVF_MAX_MEDIA_STREAM);
+    EXPECT_EQ(KVFMaxDecodedStreamLength(KVF_TYPE_IMAGE_STREAM), KVF_MAX_MEDIA_STREAM);
+}

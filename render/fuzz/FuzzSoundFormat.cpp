@@ -11,6 +11,7 @@
 #include "render/MpegFrameHeader.h"
 #include "render/WaveOutBuffer.h"
 #include "render/WaveOutFile.h"
+#include "tests/fuzz/FuzzSeeds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -202,7 +203,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-void WriteSeeds(const std::string& folder)
+std::vector<FuzzSeed> MakeSeeds()
 {
     const Bytes tone = ToneMp3();
     MPEGLAYER3WAVEFORMAT toneFormat;
@@ -229,27 +230,20 @@ void WriteSeeds(const std::string& folder)
         {"riff-rmp3", 0x02, Riff("RMP3", {Chunk("data", tone)})},
         {"wave-mp3", 0x06, Riff("WAVE", {Chunk("fmt ", Mp3Format(toneFormat)), Chunk("data", tone)})},
     };
+    std::vector<FuzzSeed> named;
     for (const auto& seed : seeds) {
-        std::ofstream out(folder + "/" + seed.name, std::ios::binary);
-        out.put(static_cast<char>(seed.mode));
-        out.write(reinterpret_cast<const char*>(seed.sound.data()), std::streamsize(seed.sound.size()));
-        if (!out)
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), seed.name);
+        Bytes input = {seed.mode};
+        input.insert(input.end(), seed.sound.begin(), seed.sound.end());
+        named.push_back({seed.name, input});
     }
+    return named;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    const std::string flag = "--write-seeds=";
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        if (arg.rfind(flag, 0) == 0) {
-            WriteSeeds(arg.substr(flag.size()));
-            std::exit(0);
-        }
-    }
+    WriteSeedsIfAsked(*argc, *argv, MakeSeeds);
     SetWaveSinkFactory([] { return std::make_unique<CDroppingSink>(); });
     CWaveOutBuffer::SetSoundStreamOpener([](const char*, DWORD objectId) -> std::unique_ptr<IWaveSource> {
         if (objectId != kObjectId)
@@ -280,10 +274,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (mode & kFilePlayer) {
-        {
-            std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(sound.data()), std::streamsize(sound.size()));
+        std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(sound.data()), std::streamsize(sound.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "fuzz input of %zu bytes not written to %s: skipped\n", sound.size(), g_file.c_str());
+            return 0;
         }
+        out.close();
         PlayOnce<CWaveOutFile>(mode, [](CWaveOutFile* player, DWORD bufferSize, DWORD bufferCount) {
             return player->Open(g_file.c_str(), bufferSize, bufferCount);
         });

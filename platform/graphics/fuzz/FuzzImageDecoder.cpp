@@ -4,6 +4,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "tests/fuzz/FuzzSeeds.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -195,12 +196,9 @@ Bytes bmp(int bpp, uint32_t headerSize, bool topDown)
     return b;
 }
 
-void writeSeeds(const std::string& folder)
+std::vector<FuzzSeed> MakeSeeds()
 {
-    const struct {
-        const char* name;
-        Bytes bytes;
-    } seeds[] = {
+    return {
         {"picture.png", png()},
         {"baseline.jpg", jpeg(false, false)},
         {"progressive.jpg", jpeg(true, false)},
@@ -218,26 +216,13 @@ void writeSeeds(const std::string& folder)
         {"v3-32.bmp", bmp(32, 56, false)},
         {"v5-32.bmp", bmp(32, 124, true)},
     };
-    for (const auto& seed : seeds) {
-        std::ofstream out(folder + "/" + seed.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.bytes.data()), std::streamsize(seed.bytes.size()));
-        if (!out)
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), seed.name);
-    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    const std::string flag = "--write-seeds=";
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        if (arg.rfind(flag, 0) == 0) {
-            writeSeeds(arg.substr(flag.size()));
-            std::exit(0);
-        }
-    }
+    WriteSeedsIfAsked(*argc, *argv, MakeSeeds);
     return 0;
 }
 
