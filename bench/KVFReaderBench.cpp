@@ -3,6 +3,7 @@
 // and, for comparison, reading and inflating the same bytes once with zlib directly.
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "platform/ByteOrder.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -78,7 +79,7 @@ struct GeneratedBook {
             Add(builder, *w);
         for (DWORD i = 0; i < kPages; ++i) {
             ObjectWriter page(100 + i, KVF_TYPE_PAGE);
-            page.Tag(0xF503, 3).Tag(0xF57C, 2);
+            page.Tag(KVF_TAG_LINK, 3).Tag(0xF57C, 2);
             Bytes stored = EncodeStream(PageText(i), 0x300, kKeyBase, KVF_TYPE_PAGE);
             streams.emplace_back(stored, 0x300);
             page.StoredStream(stored, 0x300);
@@ -187,7 +188,7 @@ void BM_ReadAndInflateOnce(benchmark::State& state)
             for (size_t i = 0; i < limit; ++i)
                 raw[i] ^= key;
             if (flags & 0x100) {
-                uLongf size = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uLongf(raw[3]) << 24);
+                uLongf size = LoadLE32(raw.data());
                 Bytes out(size);
                 uncompress(out.data(), &size, raw.data() + 4, static_cast<uLong>(raw.size() - 4));
                 benchmark::DoNotOptimize(out.data());

@@ -3,7 +3,7 @@
 // has set, and the merge of a linked attribute object.
 #pragma once
 
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"

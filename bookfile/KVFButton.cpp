@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -51,7 +52,7 @@ int CKVFButton::ApplyTag(tagKVFTag* tag, int mode)
 int CKVFButton::ApplyStateTag(tagKVFTag* tag)
 {
     const WORD code = tag->code;
-    if (code == 0xF503) {
+    if (code == KVF_TAG_LINK) {
         m_statePictureIds[m_parseState] = tag->GetValue();
         return KVF_TAG_TAKEN;
     }
@@ -72,7 +73,6 @@ BOOL CKVFButton::AppendCommand(tagKVFTag* tag)
     tagKVFCmdParamSet* command = new (std::nothrow) tagKVFCmdParamSet;
     if (!command)
         return FALSE;
-    static_cast<tagKVFTag&>(*command) = *tag;
     try {
         m_commands[m_parseState].AddTail(command);
     } catch (CMemoryException* exception) {
@@ -80,7 +80,6 @@ BOOL CKVFButton::AppendCommand(tagKVFTag* tag)
         exception->Delete();
         return FALSE;
     }
-    if (command->OwnsParameter())
-        tag->TakeParam();
+    static_cast<tagKVFTag&>(*command) = std::move(*tag);
     return TRUE;
 }

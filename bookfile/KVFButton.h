@@ -14,8 +14,7 @@ enum : int {
     KVF_BUTTON_STATE_COUNT = 4,
 };
 
-// One command of a state: a copy of the command's tag. A command that owns its parameter frees
-// it with the button.
+// One command of a state: the command's tag, its parameter taken over from the stream's tag.
 struct tagKVFCmdParamSet : tagKVFTag {
 };
 

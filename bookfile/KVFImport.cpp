@@ -1,7 +1,7 @@
 // Import objects: location records, resolution of file and address locations, and other books.
 #include "bookfile/KVFImport.h"
 
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFBookLookup.h"
 #include "bookfile/KVFImportDownload.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
@@ -23,16 +23,12 @@ const char* const kSoundExtensions[] = {".mp3", ".wav", nullptr};
 
 constexpr int kMaxBookIdUnits = 16;
 
-CBookManagementFacade* Facade()
-{
-    CAppEnvironment* environment = CAppEnvironment::GetInstance();
-    return environment ? environment->GetFacade() : nullptr;
-}
+IKVFBookLookup* Facade() { return IKVFBookLookup::GetInstance(); }
 
 // The open book's folder with its trailing separator; empty when it is not known.
 std::string OpenBookFolder()
 {
-    CBookManagementFacade* facade = Facade();
+    IKVFBookLookup* facade = Facade();
     if (!facade)
         return {};
     CString bookPath;
@@ -251,7 +247,7 @@ BOOL CKVFImport::GetSoundStreamSource(CKVFReader** reader, DWORD* objectId, WORD
 
 BOOL OpenBookById(CKVFReader* reader, const CStringX<CStringXTraitsW>& bookId)
 {
-    CBookManagementFacade* facade = Facade();
+    IKVFBookLookup* facade = Facade();
     if (!reader || !facade)
         return FALSE;
     char16_t id[kMaxBookIdUnits + 1] = {};

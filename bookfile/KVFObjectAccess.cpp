@@ -1,14 +1,27 @@
 // Chunked reading of one object with its stream decoded on the way.
 #include "bookfile/KVFObjectAccess.h"
 
-#include "bookfile/KVFBytes.h"
+#include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <zlib.h>
+
+DWORD KVFMaxDecodedStreamLength(WORD objectType)
+{
+    switch (objectType) {
+    case KVF_TYPE_IMAGE_STREAM:
+    case KVF_TYPE_SOUND_DATA:
+    case KVF_TYPE_FONT:
+        return KVF_MAX_MEDIA_STREAM;
+    default:
+        return KVF_MAX_TEXT_STREAM;
+    }
+}
 
 CKVFObjectAccess::CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader)
     : m_objectId(id), m_objectOffset(offset), m_objectSize(size), m_reader(reader)
@@ -133,7 +146,7 @@ BOOL CKVFObjectAccess::BeginStream(WORD objectType, WORD streamFlags, DWORD stor
         return FALSE;
     m_storedLength = m_decodedLength = storedLength;
     m_streamFlags = streamFlags;
-    if (objectType == 17 || objectType == 23 || objectType == 25)
+    if (KVFScramblesHeadOnly(objectType))
         m_accessFlags |= KVF_ACCESS_SCRAMBLE_HEAD_ONLY;
     m_objectType = objectType;
     m_streamStart = m_position;
@@ -164,11 +177,12 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     if (held < 4 && !ReadMore(4 - held))
         return FALSE;
     const BYTE* p = m_buffer + (m_position - (m_bufferEnd - m_bufferLength));
-    DWORD size = KVFLoadU32(p);
+    DWORD size = LoadLE32(p);
     if (m_streamFlags & KVF_STREAM_SCRAMBLED)
         size ^= m_key;
     // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.
-    if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO)
+    if (uint64_t(size) > uint64_t(m_storedLength - 4) * KVF_MAX_INFLATE_RATIO ||
+        size > KVFMaxDecodedStreamLength(m_objectType))
         return FALSE;
     // Positions are 32-bit: the object must end within their reach.
     if (uint64_t(4) + size + m_objectSize - m_storedLength > 0xFFFFFFFFu)

@@ -25,6 +25,13 @@ constexpr DWORD KVF_SCRAMBLE_HEAD_LENGTH = 1024;
 // zlib expands its input by at most about 1032 to 1.
 constexpr DWORD KVF_MAX_INFLATE_RATIO = 1032;
 
+// The largest decoded size of a compressed stream of an object type: what a real book holds for
+// its kind (pictures, sound data and fonts tens of MiB, text and every other stream a few MiB).
+// A larger declared size marks a damaged object and is refused before anything is inflated.
+constexpr DWORD KVF_MAX_MEDIA_STREAM = 64u << 20;
+constexpr DWORD KVF_MAX_TEXT_STREAM = 8u << 20;
+DWORD KVFMaxDecodedStreamLength(WORD objectType);
+
 class CKVFObjectAccess : public CKVFReadBuffer {
 public:
     CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader);

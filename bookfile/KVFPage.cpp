@@ -1,7 +1,6 @@
 // Page attributes with their show order, pages and windows.
 #include "bookfile/KVFPage.h"
 
-#include "app/AppEnvironment.h"
 #include "bookfile/KVFAttributeFields.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"
@@ -111,7 +110,7 @@ CKVFPage::~CKVFPage() { KVFFreeParameter(m_pContainedObjects); }
 int CKVFPage::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF503:
+    case KVF_TAG_LINK:
         m_attributeLink = tag->GetValue();
         return KVF_TAG_TAKEN;
     case 0xF50B:

@@ -1,7 +1,7 @@
 // The tag table, the tag reader and the readers of variable parameters.
 #include "bookfile/KVFTag.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFReadBuffer.h"
 
 #include <array>
@@ -75,14 +75,12 @@ constexpr std::array<tagKVFTag, 256> BuildTagTable()
     return table;
 }
 
-constexpr std::array<tagKVFTag, 256> kTagTable = BuildTagTable();
-
 BOOL ReadU16(CKVFReadBuffer* source, WORD* out)
 {
     BYTE b[2];
     if (!source->Read(b, 2))
         return FALSE;
-    *out = KVFLoadU16(b);
+    *out = LoadLE16(b);
     return TRUE;
 }
 
@@ -91,7 +89,7 @@ BOOL ReadU32(CKVFReadBuffer* source, DWORD* out)
     BYTE b[4];
     if (!source->Read(b, 4))
         return FALSE;
-    *out = KVFLoadU32(b);
+    *out = LoadLE32(b);
     return TRUE;
 }
 
@@ -160,7 +158,7 @@ BOOL Finish(tagKVFTag* tag, void* record)
 
 } // namespace
 
-const std::array<tagKVFTag, 256> KVFTagTable = kTagTable;
+constinit const std::array<tagKVFTag, 256> KVFTagTable = BuildTagTable();
 
 void tagKVFTag::FreeParameter()
 {
@@ -208,7 +206,7 @@ BOOL KVFReadTag(CKVFReadBuffer* source, tagKVFTag* out, void* paramBuffer, bool 
         BYTE b[4] = {};
         if (!source->Read(b, static_cast<DWORD>(out->size)))
             return FALSE;
-        out->value = KVFLoadU32(b);
+        out->value = LoadLE32(b);
         return TRUE;
     }
     if (!paramBuffer) {

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <type_traits>
 
 class CKVFReadBuffer;
 struct tagKVFTag;
@@ -19,7 +20,35 @@ inline const KVFTagReader KVF_TAG_OWNED_BYTES = reinterpret_cast<KVFTagReader>(s
 // Parameter buffer argument of the tag readers: allocate parameters (null skips them).
 inline void* const KVF_PARAM_ALLOCATE = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 
+// A tag that owns its parameter frees it when destroyed or assigned over; it moves and is never
+// copied, so one buffer has one owner.
 struct tagKVFTag {
+    constexpr tagKVFTag() = default;
+    constexpr tagKVFTag(WORD code_, int32_t size_, uintptr_t value_, KVFTagReader reader_)
+        : code(code_), size(size_), value(value_), reader(reader_)
+    {
+    }
+    tagKVFTag(const tagKVFTag&) = delete;
+    tagKVFTag& operator=(const tagKVFTag&) = delete;
+    constexpr tagKVFTag(tagKVFTag&& other) noexcept
+        : code(other.code), size(other.size), value(other.value), reader(other.reader)
+    {
+        other.value = 0;
+    }
+    constexpr tagKVFTag& operator=(tagKVFTag&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            code = other.code;
+            size = other.size;
+            value = other.value;
+            reader = other.reader;
+            other.value = 0;
+        }
+        return *this;
+    }
+    constexpr ~tagKVFTag() { Release(); }
+
     WORD code = 0;
     // Parameter size in bytes; -1 for a character unit of a decoded stream.
     int32_t size = 0;
@@ -41,7 +70,19 @@ struct tagKVFTag {
     }
     // Frees a parameter the tag still owns.
     void FreeParameter();
+
+private:
+    // The tag table is built at compile time, where no tag owns a parameter.
+    constexpr void Release()
+    {
+        if (!std::is_constant_evaluated())
+            FreeParameter();
+    }
 };
+
+// The link tag: u32 object id of an attribute object, a picture, a pop-up's window or, inside a
+// page or block stream, a contained object.
+constexpr WORD KVF_TAG_LINK = 0xF503;
 
 // An undefined code has this code and size -1 in the table.
 constexpr WORD KVF_TAG_UNDEFINED = 0xF5FF;

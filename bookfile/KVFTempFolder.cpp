@@ -1,4 +1,4 @@
-// The readers' shared temporary folder.
+// The readers' temporary folder of this process.
 #include "bookfile/KVFTempFolder.h"
 
 #include "platform/Errors.h"
@@ -21,7 +21,7 @@ std::map<std::string, std::weak_ptr<CKVFTempFolder>> s_folders;
 
 CString CKVFTempFolder::IntendedPath()
 {
-    const std::string& root = PrivateTempFolder();
+    const std::string& root = ProcessTempFolder();
     return CString(root.empty() ? std::string() : JoinPath(root, "KVF"));
 }
 

@@ -1,6 +1,7 @@
-// The readers' temporary folder, where files that books import from elsewhere are kept. It is
-// private to the user, shared by the readers alive at the same time, and removed with its files
-// when the last of them is gone, so that no reader deletes files another one still uses.
+// The readers' temporary folder, where files that books import from elsewhere are kept. It lies
+// in this process's own temporary folder, is shared by the process's readers alive at the same
+// time, and is removed with its files when the last of them is gone, so that no reader deletes
+// files another one (of this process or another) still uses.
 #pragma once
 
 #include "platform/CString.h"

@@ -294,13 +294,19 @@ public:
     const TYPE* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
     TYPE* GetData() { return m_data.empty() ? nullptr : m_data.data(); }
 
-    // Stores at nIndex, growing the array to nIndex + 1 elements when needed.
+    // Stores at nIndex, growing the array to nIndex + 1 elements when needed. The value is taken
+    // before the array grows: it may be one of the array's own elements.
     void SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement)
     {
         assert(nIndex >= 0);
-        if (nIndex >= GetSize())
-            Resize(nIndex + 1);
-        m_data[static_cast<size_t>(nIndex)] = newElement;
+        if (nIndex < GetSize()) {
+            m_data[static_cast<size_t>(nIndex)] = newElement;
+            return;
+        }
+        TYPE value{};
+        value = newElement;
+        Resize(nIndex + 1);
+        m_data[static_cast<size_t>(nIndex)] = std::move(value);
     }
     INT_PTR Add(ARG_TYPE newElement)
     {
@@ -308,10 +314,13 @@ public:
         SetAtGrow(index, newElement);
         return index;
     }
+    // src may be this array: its elements as they were are appended once.
     INT_PTR Append(const CArray& src)
     {
         INT_PTR old = GetSize();
-        for (INT_PTR i = 0; i < src.GetSize(); ++i)
+        INT_PTR count = src.GetSize();
+        Reserve(old + count);
+        for (INT_PTR i = 0; i < count; ++i)
             Add(const_cast<CArray&>(src).ElementAt(i));
         return old;
     }

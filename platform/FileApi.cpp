@@ -2,11 +2,11 @@
 #include "platform/FileApi.h"
 
 #include "platform/Errors.h"
+#include "platform/FileErrors.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,59 +33,7 @@ private:
     std::string m_path;
 };
 
-CFileObject* FileFromHandle(HANDLE handle)
-{
-    CFileObject* file = nullptr;
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        file = dynamic_cast<CFileObject*>(handle);
-    if (!file)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
-
-bool IsReadOnlyMode(mode_t mode) { return S_ISREG(mode) && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
-BOOL FailErrno(int errnum)
-{
-    SetLastErrorFromErrno(errnum);
-    return FALSE;
-}
-
-HANDLE FailOpen(DWORD error)
-{
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-}
-
-// The error of errnum from a call on path, telling a missing folder from a missing file.
-DWORD PathError(int errnum, const std::string& path)
-{
-    if (errnum == ENOENT) {
-        struct stat st;
-        if (::stat(ParentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return ERROR_PATH_NOT_FOUND;
-    }
-    return Win32ErrorFromErrno(errnum);
-}
-
-BOOL FailOnPath(int errnum, const std::string& path)
-{
-    return Fail(PathError(errnum, path));
-}
+CKernelRef<CFileObject> FileFromHandle(HANDLE handle) { return HandleObject<CFileObject>(handle); }
 
 int LockFor(DWORD access, DWORD share)
 {
@@ -257,7 +205,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
     SetLastError(exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return new CFileObject(fd, desiredAccess, path);
+    return NewHandle(new CFileObject(fd, desiredAccess, path));
 }
 
 namespace {
@@ -267,7 +215,7 @@ BOOL TransferFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, bool wr
 {
     if (done)
         *done = 0;
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (!(write ? file->CanWrite() : file->CanRead()))
@@ -296,7 +244,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, DWORD* written,
 
 BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     off_t base;
@@ -339,7 +287,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD mov
     LARGE_INTEGER position;
     if (!distanceHigh) {
         // The new position must fit in 32 bits when the caller cannot take the high part.
-        CFileObject* file = FileFromHandle(handle);
+        CKernelRef<CFileObject> file = FileFromHandle(handle);
         if (!file)
             return INVALID_SET_FILE_POINTER;
         off_t old = ::lseek(file->Fd(), 0, SEEK_CUR);
@@ -360,7 +308,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD mov
 
 BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct stat st;
@@ -384,7 +332,7 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh)
 
 BOOL SetEndOfFile(HANDLE handle)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (!file->CanWrite())
@@ -397,7 +345,7 @@ BOOL SetEndOfFile(HANDLE handle)
 
 BOOL FlushFileBuffers(HANDLE handle)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     if (::fsync(file->Fd()) != 0)
@@ -407,7 +355,7 @@ BOOL FlushFileBuffers(HANDLE handle)
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct stat st;
@@ -425,7 +373,7 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETI
 
 BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite)
 {
-    CFileObject* file = FileFromHandle(handle);
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
     struct timespec times[2];
@@ -443,9 +391,10 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, con
 
 const char* GetFileHandlePath(HANDLE handle)
 {
-    CFileObject* file = nullptr;
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        file = dynamic_cast<CFileObject*>(handle);
+    // The path lives as long as the handle; looking it up leaves the last error as it was.
+    const DWORD error = GetLastError();
+    CKernelRef<CFileObject> file = HandleObject<CFileObject>(handle);
+    SetLastError(error);
     return file ? file->Path().c_str() : "";
 }
 
@@ -536,8 +485,8 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
         return Fail(error);
     }
     std::string targetPath = GetFileHandlePath(target);
-    int in = static_cast<CFileObject*>(source)->Fd();
-    int out = static_cast<CFileObject*>(target)->Fd();
+    int in = FileFromHandle(source)->Fd();
+    int out = FileFromHandle(target)->Fd();
     char buffer[65536];
     bool ok = true;
     int err = 0;
@@ -571,128 +520,5 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
         SetLastErrorFromErrno(err);
         return FALSE;
     }
-    return TRUE;
-}
-
-DWORD GetFileAttributesA(const char* fileName)
-{
-    std::string path;
-    if (!ResolvePathNoCase(fileName, &path))
-        return INVALID_FILE_ATTRIBUTES;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) {
-        FailOnPath(errno, path);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    DWORD attributes = 0;
-    if (S_ISDIR(st.st_mode))
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (IsReadOnlyMode(st.st_mode))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    std::string_view name(path);
-    while (name.size() > 1 && name.back() == '/')
-        name.remove_suffix(1);
-    size_t slash = name.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    if (last.size() > 1 && last.front() == '.' && last != "..")
-        attributes |= FILE_ATTRIBUTE_HIDDEN;
-    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-}
-
-BOOL SetFileAttributesA(const char* fileName, DWORD attributes)
-{
-    std::string path;
-    if (!ResolvePathNoCase(fileName, &path))
-        return FALSE;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return FailOnPath(errno, path);
-    // A write-protected medium refuses every attribute change, also one that changes no bits here.
-    struct statvfs volume;
-    if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
-        return Fail(ERROR_WRITE_PROTECT);
-    if (!S_ISREG(st.st_mode))
-        return TRUE;
-    mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    if (wanted != mode && ::chmod(path.c_str(), wanted) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-BOOL CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES*)
-{
-    std::string path;
-    if (pathName && *pathName && ResolvePathNoCase(pathName, &path))
-        return Fail(ERROR_ALREADY_EXISTS);
-    if (!ResolveNewPathNoCase(pathName, &path))
-        return FALSE;
-    if (::mkdir(path.c_str(), 0777) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-BOOL RemoveDirectoryA(const char* pathName)
-{
-    std::string path;
-    if (!ResolvePathNoCase(pathName, &path))
-        return FALSE;
-    if (::rmdir(path.c_str()) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST)
-            return Fail(ERROR_DIR_NOT_EMPTY);
-        if (errno == ENOTDIR)
-            return Fail(ERROR_DIRECTORY);
-        return FailOnPath(errno, path);
-    }
-    return TRUE;
-}
-
-namespace {
-
-BOOL QueryVolume(const char* folder, struct statvfs* info)
-{
-    std::string path = ".";
-    if (folder && *folder && !ResolvePathNoCase(folder, &path))
-        return FALSE;
-    if (::statvfs(path.c_str(), info) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-} // namespace
-
-BOOL GetDiskFreeSpaceExA(const char* directoryName, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
-                         ULARGE_INTEGER* totalFreeBytes)
-{
-    struct statvfs info;
-    if (!QueryVolume(directoryName, &info))
-        return FALSE;
-    const ULONGLONG unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    if (freeBytesAvailable)
-        freeBytesAvailable->QuadPart = static_cast<ULONGLONG>(info.f_bavail) * unit;
-    if (totalBytes)
-        totalBytes->QuadPart = static_cast<ULONGLONG>(info.f_blocks) * unit;
-    if (totalFreeBytes)
-        totalFreeBytes->QuadPart = static_cast<ULONGLONG>(info.f_bfree) * unit;
-    return TRUE;
-}
-
-BOOL GetDiskFreeSpaceA(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
-                       DWORD* totalClusters)
-{
-    struct statvfs info;
-    if (!QueryVolume(rootPath, &info))
-        return FALSE;
-    const ULONGLONG unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    const bool sectors = unit >= 512 && unit % 512 == 0;
-    auto clamp = [](ULONGLONG v) { return static_cast<DWORD>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v); };
-    if (sectorsPerCluster)
-        *sectorsPerCluster = clamp(sectors ? unit / 512 : 1);
-    if (bytesPerSector)
-        *bytesPerSector = clamp(sectors ? 512 : unit);
-    if (freeClusters)
-        *freeClusters = clamp(info.f_bavail);
-    if (totalClusters)
-        *totalClusters = clamp(info.f_blocks);
     return TRUE;
 }

@@ -76,15 +76,7 @@ void FillEntry(const std::string& folder, const char* name, WIN32_FIND_DATAA* da
     std::strncpy(data->cFileName, name, sizeof data->cFileName - 1);
 }
 
-CFindObject* FindFromHandle(HANDLE handle)
-{
-    CFindObject* find = nullptr;
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        find = dynamic_cast<CFindObject*>(handle);
-    if (!find)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return find;
-}
+CKernelRef<CFindObject> FindFromHandle(HANDLE handle) { return HandleObject<CFindObject>(handle); }
 
 } // namespace
 
@@ -143,12 +135,12 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* data)
     *data = find->m_entries[0];
     find->m_next = 1;
     SetLastError(ERROR_SUCCESS);
-    return find;
+    return NewHandle(find);
 }
 
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data)
 {
-    CFindObject* find = FindFromHandle(handle);
+    CKernelRef<CFindObject> find = FindFromHandle(handle);
     if (!find)
         return FALSE;
     if (find->m_next >= find->m_entries.size()) {

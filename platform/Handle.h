@@ -1,10 +1,16 @@
 // Kernel object handles: one handle type for files, events, mutexes, semaphores and threads,
 // closed by CloseHandle as the program expects of them.
+//
+// A handle is a number the process's handle table maps to its object, never the object's
+// address: a handle that was closed, closed twice or never opened is not in the table and fails
+// with ERROR_INVALID_HANDLE instead of reaching freed memory. Numbers are not given out again.
 #pragma once
 
+#include "platform/Errors.h"
 #include "platform/Types.h"
 
 #include <atomic>
+#include <utility>
 
 // Base of every object a HANDLE can name. A handle holds one reference; objects that other
 // parts of the layer keep alive (a running thread) take references of their own.
@@ -38,13 +44,83 @@ private:
     std::atomic<int> m_refs{1};
 };
 
-typedef CKernelObject* HANDLE;
+struct CHandleTag;
+typedef CHandleTag* HANDLE;
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
-// Drops the handle's reference; FALSE for a null or invalid handle.
+// One reference to a kernel object, dropped when the holder goes.
+template <class T>
+class CKernelRef {
+public:
+    CKernelRef() = default;
+    // Takes over a reference the caller holds.
+    static CKernelRef Adopt(T* object)
+    {
+        CKernelRef ref;
+        ref.m_object = object;
+        return ref;
+    }
+    CKernelRef(CKernelRef&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    CKernelRef& operator=(CKernelRef&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_object = std::exchange(other.m_object, nullptr);
+        }
+        return *this;
+    }
+    CKernelRef(const CKernelRef&) = delete;
+    CKernelRef& operator=(const CKernelRef&) = delete;
+    ~CKernelRef() { Reset(); }
+
+    T* get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    T& operator*() const { return *m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    // Hands the reference over to the caller.
+    T* Detach() { return std::exchange(m_object, nullptr); }
+    void Reset()
+    {
+        // Through the base: an object class may have a Release of its own (a mutex, a semaphore).
+        if (T* object = std::exchange(m_object, nullptr))
+            static_cast<CKernelObject*>(object)->Release();
+    }
+
+private:
+    T* m_object = nullptr;
+};
+
+// Enters object into the handle table, which takes over the caller's reference; the new handle.
+// A null object gives a null handle.
+HANDLE NewHandle(CKernelObject* object);
+
+// The object the handle names, with a reference of the caller's; null, with ERROR_INVALID_HANDLE,
+// for a handle that names no object (null, invalid, closed or never opened).
+CKernelRef<CKernelObject> ObjectFromHandle(HANDLE handle);
+
+// The same, null with ERROR_INVALID_HANDLE also when the object is not a T.
+template <class T>
+CKernelRef<T> HandleObject(HANDLE handle);
+
+// Removes the handle from the table and drops its reference; FALSE with ERROR_INVALID_HANDLE for
+// a handle that names no object.
 BOOL CloseHandle(HANDLE handle);
 
 // The calling thread's last error code (Win32 numbering, see platform/Errors.h).
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+template <class T>
+CKernelRef<T> HandleObject(HANDLE handle)
+{
+    CKernelRef<CKernelObject> object = ObjectFromHandle(handle);
+    T* typed = dynamic_cast<T*>(object.get());
+    if (typed == nullptr) {
+        if (object)
+            SetLastError(ERROR_INVALID_HANDLE);
+        return {};
+    }
+    object.Detach();
+    return CKernelRef<T>::Adopt(typed);
+}

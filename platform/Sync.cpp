@@ -115,7 +115,7 @@ HANDLE CreateNamed(LPCSTR name, Make make)
 {
     if (name == nullptr || *name == '\0') {
         SetLastError(ERROR_SUCCESS);
-        return make();
+        return NewHandle(make());
     }
     NameTable& names = Names();
     CNamedObject* other = nullptr;
@@ -125,7 +125,7 @@ HANDLE CreateNamed(LPCSTR name, Make make)
         if (it != names.objects.end() && it->second->TryAddRef()) {
             if (T* existing = dynamic_cast<T*>(it->second)) {
                 SetLastError(ERROR_ALREADY_EXISTS);
-                return existing;
+                return NewHandle(existing);
             }
             other = it->second;
         } else {
@@ -133,7 +133,7 @@ HANDLE CreateNamed(LPCSTR name, Make make)
             object->SetName(name);
             names.objects[name] = object;
             SetLastError(ERROR_SUCCESS);
-            return object;
+            return NewHandle(object);
         }
     }
     // Released outside the table's lock: it may be the last reference, whose destructor takes it.
@@ -143,18 +143,15 @@ HANDLE CreateNamed(LPCSTR name, Make make)
 }
 
 template <class T>
-T* As(HANDLE handle)
+CKernelRef<T> As(HANDLE handle)
 {
-    T* object = dynamic_cast<T*>(WaitDomain::AsWaitable(handle));
-    if (object == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return object;
+    return HandleObject<T>(handle);
 }
 
 BOOL SetEventState(HANDLE event, bool signalled)
 {
-    CEventObject* object = As<CEventObject>(event);
-    if (object == nullptr)
+    CKernelRef<CEventObject> object = As<CEventObject>(event);
+    if (!object)
         return FALSE;
     auto lock = WaitDomain::Lock();
     object->Set(signalled);
@@ -187,8 +184,8 @@ HANDLE CreateMutex(void*, BOOL initialOwner, LPCSTR name)
 
 BOOL ReleaseMutex(HANDLE mutex)
 {
-    CMutexObject* object = As<CMutexObject>(mutex);
-    if (object == nullptr)
+    CKernelRef<CMutexObject> object = As<CMutexObject>(mutex);
+    if (!object)
         return FALSE;
     DWORD self = GetCurrentThreadId();
     auto lock = WaitDomain::Lock();
@@ -211,8 +208,8 @@ HANDLE CreateSemaphore(void*, LONG initialCount, LONG maximumCount, LPCSTR name)
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
 {
-    CSemaphoreObject* object = As<CSemaphoreObject>(semaphore);
-    if (object == nullptr)
+    CKernelRef<CSemaphoreObject> object = As<CSemaphoreObject>(semaphore);
+    if (!object)
         return FALSE;
     auto lock = WaitDomain::Lock();
     if (!object->Release(releaseCount, previousCount)) {

@@ -4,6 +4,9 @@
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -91,9 +95,109 @@ const std::string& PrivateTempFolder()
     return folder;
 }
 
+namespace {
+
+constexpr char kProcessFolderPrefix[] = "process-";
+
+// The process id a folder name gives, or 0 for a name of another form.
+pid_t ProcessOfFolder(const char* name)
+{
+    if (std::strncmp(name, kProcessFolderPrefix, sizeof kProcessFolderPrefix - 1) != 0)
+        return 0;
+    const char* digits = name + sizeof kProcessFolderPrefix - 1;
+    if (*digits < '1' || *digits > '9' || std::strlen(digits) > 9)
+        return 0;
+    pid_t pid = 0;
+    for (const char* p = digits; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        pid = pid * 10 + (*p - '0');
+    }
+    return pid;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes everything inside the folder open as fd (closed here), not following links.
+void EmptyFolder(int fd)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0 || (errno != EISDIR && errno != EPERM))
+            continue;
+        int child = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0)
+            EmptyFolder(child);
+        ::unlinkat(fd, entry->d_name, AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+void RemoveFolderIn(int parent, const char* name)
+{
+    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    EmptyFolder(fd);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+void RemoveEndedProcessFolders(const std::string& root)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (struct dirent* entry = ::readdir(dir)) {
+        pid_t pid = ProcessOfFolder(entry->d_name);
+        if (pid != 0 && pid != self && !ProcessRuns(pid))
+            RemoveFolderIn(fd, entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+const std::string& ProcessTempFolder()
+{
+    // Kept per process id, so that a forked child makes a folder of its own.
+    static std::mutex lock;
+    static pid_t owner = 0;
+    static std::string folder;
+    std::lock_guard<std::mutex> guard(lock);
+    if (owner == ::getpid() && !folder.empty())
+        return folder;
+    folder.clear();
+    owner = ::getpid();
+    const std::string& root = PrivateTempFolder();
+    if (root.empty())
+        return folder;
+    RemoveEndedProcessFolders(root);
+    const std::string name = kProcessFolderPrefix + std::to_string(owner);
+    std::string path = root + name;
+    if (!MakePrivateFolder(path))
+        return folder;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        EmptyFolder(fd);
+    folder = path + "/";
+    return folder;
+}
+
 DWORD GetTempPathA(DWORD bufferLength, char* buffer)
 {
-    const std::string& folder = PrivateTempFolder();
+    const std::string& folder = ProcessTempFolder();
     if (folder.empty()) {
         if (GetLastError() == ERROR_SUCCESS)
             SetLastError(ERROR_PATH_NOT_FOUND);

@@ -24,7 +24,17 @@ std::string ChoosePrivateTempFolder(const char* runtimeDir, const char* tmpDir);
 // made (the last error says why).
 const std::string& PrivateTempFolder();
 
-// Win32 GetTempPath: the private temporary folder with its trailing "/". Returns the length
+// This process's own folder inside the private temporary folder, "process-<pid>/", made on first
+// use (a folder of that name can only be left by an ended process that had the same id: it is
+// emptied first). The folders that processes no longer running left behind are removed then.
+// Empty when none can be made.
+const std::string& ProcessTempFolder();
+
+// Removes, with everything in them, the "process-<pid>" folders in root whose process no longer
+// runs. Links are removed, never followed.
+void RemoveEndedProcessFolders(const std::string& root);
+
+// Win32 GetTempPath: the process's temporary folder with its trailing "/". Returns the length
 // without the terminator, or the size needed with it when bufferLength is too small; 0 on failure.
 DWORD GetTempPathA(DWORD bufferLength, char* buffer);
 inline DWORD GetTempPath(DWORD bufferLength, char* buffer) { return GetTempPathA(bufferLength, buffer); }

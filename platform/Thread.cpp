@@ -29,13 +29,7 @@ thread_local CWinThread* t_winThread = nullptr;
 
 HANDLE ProcessPseudoHandle() { return INVALID_HANDLE_VALUE; }
 
-CThreadObject* AsThread(HANDLE handle)
-{
-    CThreadObject* thread = dynamic_cast<CThreadObject*>(WaitDomain::AsWaitable(handle));
-    if (thread == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return thread;
-}
+CKernelRef<CThreadObject> AsThread(HANDLE handle) { return HandleObject<CThreadObject>(handle); }
 
 void RunThread(CThreadObject* thread, LPTHREAD_START_ROUTINE start, LPVOID parameter)
 {
@@ -79,13 +73,13 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID paramete
     }
     if (threadId)
         *threadId = id;
-    return thread;
+    return NewHandle(thread);
 }
 
 DWORD ResumeThread(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return static_cast<DWORD>(-1);
     auto lock = WaitDomain::Lock();
     DWORD previous = thread->m_suspendCount;
@@ -96,8 +90,8 @@ DWORD ResumeThread(HANDLE handle)
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr || exitCode == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread || exitCode == nullptr)
         return FALSE;
     auto lock = WaitDomain::Lock();
     *exitCode = thread->m_exitCode;
@@ -106,8 +100,8 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 
 BOOL SetThreadPriority(HANDLE handle, int priority)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return FALSE;
     thread->m_priority.store(priority, std::memory_order_relaxed);
     return TRUE;
@@ -115,16 +109,16 @@ BOOL SetThreadPriority(HANDLE handle, int priority)
 
 int GetThreadPriority(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    if (thread == nullptr)
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    if (!thread)
         return THREAD_PRIORITY_ERROR_RETURN;
     return thread->m_priority.load(std::memory_order_relaxed);
 }
 
 DWORD GetThreadId(HANDLE handle)
 {
-    CThreadObject* thread = AsThread(handle);
-    return thread != nullptr ? thread->m_id : 0;
+    CKernelRef<CThreadObject> thread = AsThread(handle);
+    return thread ? thread->m_id : 0;
 }
 
 HANDLE GetCurrentProcess() { return ProcessPseudoHandle(); }
@@ -132,14 +126,16 @@ HANDLE GetCurrentProcess() { return ProcessPseudoHandle(); }
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD, BOOL,
                      DWORD options)
 {
-    if (sourceProcess != ProcessPseudoHandle() || targetProcess != ProcessPseudoHandle() || target == nullptr ||
-        source == nullptr || source == INVALID_HANDLE_VALUE) {
+    if (sourceProcess != ProcessPseudoHandle() || targetProcess != ProcessPseudoHandle() || target == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!(options & DUPLICATE_CLOSE_SOURCE))
-        source->AddRef();
-    *target = source;
+    CKernelRef<CKernelObject> object = ObjectFromHandle(source);
+    if (!object)
+        return FALSE;
+    if (options & DUPLICATE_CLOSE_SOURCE)
+        CloseHandle(source);
+    *target = NewHandle(object.Detach());
     return TRUE;
 }
 
@@ -259,7 +255,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, 
 
 CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD flags, void* security)
 {
-    if (thread == nullptr)
+    if (!thread)
         return nullptr;
     if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
         thread->Delete();

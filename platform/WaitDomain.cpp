@@ -45,12 +45,7 @@ Deadline DeadlineAfter(DWORD milliseconds)
 
 bool HasPassed(const Deadline& deadline) { return deadline && Clock::now() >= *deadline; }
 
-CWaitableObject* AsWaitable(HANDLE handle)
-{
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    return dynamic_cast<CWaitableObject*>(handle);
-}
+CKernelRef<CWaitableObject> AsWaitable(HANDLE handle) { return HandleObject<CWaitableObject>(handle); }
 
 WaitObjects::~WaitObjects()
 {
@@ -61,17 +56,17 @@ WaitObjects::~WaitObjects()
 bool WaitObjects::Take(DWORD count, const HANDLE* handles, bool waitAll)
 {
     for (DWORD i = 0; i < count; ++i) {
-        CWaitableObject* object = AsWaitable(handles[i]);
-        if (object == nullptr) {
+        CKernelRef<CWaitableObject> object = AsWaitable(handles[i]);
+        if (!object) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
-        if (waitAll && std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end()) {
+        if (waitAll && std::find(m_objects.begin(), m_objects.end(), object.get()) != m_objects.end()) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
         }
-        object->AddRef();
-        m_objects.push_back(object);
+        m_objects.push_back(object.get());
+        object.Detach();
     }
     return true;
 }

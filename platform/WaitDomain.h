@@ -35,7 +35,7 @@ Deadline DeadlineAfter(DWORD milliseconds);
 bool HasPassed(const Deadline& deadline);
 
 // The waitable object a handle names, or null (also for a null or invalid handle).
-CWaitableObject* AsWaitable(HANDLE handle);
+CKernelRef<CWaitableObject> AsWaitable(HANDLE handle);
 
 // The objects of one wait, checked and kept alive for as long as it lasts (even when another
 // thread closes their handles meanwhile).

@@ -1,6 +1,6 @@
 // Fuzz target: a whole book file. It is opened header-only and as a reader with and without
 // preloading; every object of its table is loaded in each load mode, every stream read through a
-// stream cursor, reading positions converted, a search started and run, and the book dumped.
+// stream cursor, reading positions converted and a search started and run.
 // Run with --write-seeds=DIR once to get a starting corpus of books from the book builder.
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
@@ -9,9 +9,6 @@
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/fuzz/FuzzBooks.h"
 #include "platform/Message.h"
-#include "tools/kvfdump/BookDump.h"
-#include "tools/kvfdump/JsonWriter.h"
-#include "tools/kvfdump/ObjectDump.h"
 
 #include <vector>
 
@@ -91,7 +88,7 @@ void Search(CKVFReader& reader)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    WriteSeedsIfAsked(*argc, *argv, SeedBooks());
+    WriteSeedsIfAsked(*argc, *argv, [] { return NumberedSeeds(SeedBooks()); });
     return 0;
 }
 
@@ -128,9 +125,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Search(reader);
         }
     }
-    JsonWriter headers;
-    DumpBookFile(book.path(), headers);
-    JsonWriter objects;
-    DumpBookObjects(book.path(), objects);
     return 0;
 }

@@ -17,8 +17,13 @@
 #include <memory>
 #include <random>
 
-const std::vector<WORD> kFuzzObjectTypes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                            14, 17, 18, 19, 20, 21, 22, 23, 25, 26, 28, 29, 30};
+const std::vector<WORD> kFuzzObjectTypes = {
+    KVF_TYPE_PAGE_TREE,    KVF_TYPE_PAGE,      KVF_TYPE_HEADER,      KVF_TYPE_FOOTER,     KVF_TYPE_PAGE_ATR,
+    KVF_TYPE_BLOCK,        KVF_TYPE_BLOCK_ATR, KVF_TYPE_MINI_PAGE,   KVF_TYPE_BLOCK_LIST, KVF_TYPE_TEXT,
+    KVF_TYPE_TEXT_ATR,     KVF_TYPE_IMAGE,     KVF_TYPE_CANVAS,      KVF_TYPE_PARAGRAPH_ATR,
+    KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT,    KVF_TYPE_BUTTON,      KVF_TYPE_WINDOW,     KVF_TYPE_POPUP_WIN,
+    KVF_TYPE_SOUND,        KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT,       KVF_TYPE_OBJECT_INFO, KVF_TYPE_BOOK_ATR,
+    KVF_TYPE_SIMPLE_TEXT,  KVF_TYPE_TOC};
 
 namespace {
 
@@ -28,7 +33,7 @@ Bytes Links(const std::vector<DWORD>& ids)
 {
     TagWriter stream;
     for (DWORD id : ids)
-        stream.Tag(0xF503, id);
+        stream.Tag(KVF_TAG_LINK, id);
     return stream.bytes();
 }
 
@@ -87,9 +92,9 @@ BookBuilder RichBook(WORD streamFlags)
     {
         TagWriter placed;
         Bytes parameter;
-        PutU16(parameter, 10);
-        PutU16(parameter, 20);
-        PutU32(parameter, 26);
+        AppendLE16(parameter, 10);
+        AppendLE16(parameter, 20);
+        AppendLE32(parameter, 26);
         placed.Tag(0xF549, parameter);
         canvas.Stream(placed.bytes());
     }
@@ -229,40 +234,37 @@ std::vector<Bytes> SeedObjectInputs()
 
 FuzzBookFile::FuzzBookFile(const uint8_t* data, size_t size)
 {
-    static std::shared_ptr<CKVFTempFolder> folder = CKVFTempFolder::Acquire();
+    static std::shared_ptr<CKVFTempFolder> folder;
     static std::atomic<int> serial{0};
     static const unsigned run = std::random_device{}();
-    if (!folder)
-        std::abort();
-    m_path = std::string(folder->GetPath().GetString()) + "/fuzz-" + std::to_string(run) + "-" +
-             std::to_string(serial++) + ".kvf";
-    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush())
-        std::abort();
+    // A folder that went away (or a full disk) gets a few more tries with the folder made again;
+    // an input that still cannot be written is reported and skipped.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 || !folder)
+            folder = CKVFTempFolder::Acquire();
+        if (!folder)
+            continue;
+        std::string path = std::string(folder->GetPath().GetString()) + "/fuzz-" + std::to_string(run) + "-" +
+                           std::to_string(serial++) + ".kvf";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (out.flush()) {
+            m_path = path;
+            return;
+        }
+        out.close();
+        std::remove(path.c_str());
+    }
+    std::fprintf(stderr, "fuzz input of %zu bytes not written to %s: skipped\n", size,
+                 CKVFTempFolder::IntendedPath().GetString());
 }
 
 FuzzBookFile::FuzzBookFile(const Bytes& bytes) : FuzzBookFile(bytes.data(), bytes.size()) {}
 
 FuzzBookFile::~FuzzBookFile()
 {
-    std::remove(m_path.c_str());
-}
-
-void WriteSeedsIfAsked(int argc, char** argv, const std::vector<Bytes>& seeds)
-{
-    static const char kOption[] = "--write-seeds=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], kOption, sizeof kOption - 1) != 0)
-            continue;
-        const std::string dir = argv[i] + sizeof kOption - 1;
-        for (size_t n = 0; n < seeds.size(); ++n) {
-            std::ofstream out(dir + "/seed-" + std::to_string(n), std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(seeds[n].data()), static_cast<std::streamsize>(seeds[n].size()));
-        }
-        std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
-        std::exit(0);
-    }
+    if (!m_path.empty())
+        std::remove(m_path.c_str());
 }
 
 void ExerciseObject(CKVFReader& reader, DWORD id)

@@ -1,8 +1,8 @@
 // Shared pieces of the book reader's fuzz targets: seed books made by the book builder, the
-// fuzz input written as a book file into the readers' private temporary folder, and the
-// --write-seeds=DIR option that writes a target's starting corpus.
+// fuzz input written as a book file into the readers' temporary folder.
 #pragma once
 
+#include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ObjectWriter.h"
 
 #include <string>
@@ -26,7 +26,8 @@ class CKVFReader;
 // through a stream cursor; the reader's pending exception is dropped afterwards.
 void ExerciseObject(CKVFReader& reader, DWORD id);
 
-// A file in the readers' temporary folder holding the bytes; removed when the holder goes.
+// A file in the readers' temporary folder holding the bytes; removed when the holder goes. When
+// the bytes cannot be written the path is empty, so no book opens from it.
 class FuzzBookFile {
 public:
     explicit FuzzBookFile(const Bytes& bytes);
@@ -37,7 +38,3 @@ public:
 private:
     std::string m_path;
 };
-
-// Handles --write-seeds=DIR among the arguments: writes the seeds as DIR/seed-N and ends the
-// process. Without the option it returns.
-void WriteSeedsIfAsked(int argc, char** argv, const std::vector<Bytes>& seeds);

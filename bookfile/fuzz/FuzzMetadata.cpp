@@ -42,7 +42,7 @@ std::vector<Bytes> MetadataSeeds()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    WriteSeedsIfAsked(*argc, *argv, MetadataSeeds());
+    WriteSeedsIfAsked(*argc, *argv, [] { return NumberedSeeds(MetadataSeeds()); });
     return 0;
 }
 

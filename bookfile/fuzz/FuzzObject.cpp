@@ -2,20 +2,18 @@
 // object after its first tag (its tags, parameters and streams). The object is placed into a
 // small valid book that links it from its page, so the input reaches the object's parser at
 // once; it is loaded in every load mode, its stream read through a stream cursor, and the book
-// searched and dumped. Run with --write-seeds=DIR once to get a starting corpus.
-#include "app/AppEnvironment.h"
+// searched. Run with --write-seeds=DIR once to get a starting corpus.
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFPositionResolver.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/fuzz/FuzzBooks.h"
 #include "platform/Message.h"
-#include "tools/kvfdump/JsonWriter.h"
-#include "tools/kvfdump/ObjectDump.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    WriteSeedsIfAsked(*argc, *argv, SeedObjectInputs());
+    WriteSeedsIfAsked(*argc, *argv, [] { return NumberedSeeds(SeedObjectInputs()); });
     return 0;
 }
 
@@ -55,10 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ;
     }
     reader.DiscardPendingException();
-    JsonWriter json;
-    json.BeginObject();
-    WriteObjectsJson(reader, json);
-    json.EndObject();
     CurrentReaderSlot = nullptr;
     return 0;
 }

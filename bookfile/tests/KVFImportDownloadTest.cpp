@@ -137,11 +137,11 @@ TEST_F(KVFImportDownloadTest, GivesEveryDownloadItsOwnFile)
     EXPECT_EQ(FilesIn(m_folder.Path()).size(), 2u);
 }
 
-TEST(KVFImportTempFolderTest, IsTheKvfFolderOfThePrivateTempFolder)
+TEST(KVFImportTempFolderTest, IsTheKvfFolderOfTheProcessTempFolder)
 {
     CString folder("prefix:");
     GetImportTempFolder(folder);
-    EXPECT_EQ(folder, CString("prefix:") + CString(PrivateTempFolder()) + "KVF/");
+    EXPECT_EQ(folder, CString("prefix:") + CString(ProcessTempFolder()) + "KVF/");
 }
 
 TEST(KVFImportTempFolderTest, DownloadsIntoTheImportFolder)

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -250,7 +252,7 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bytes = c.bytes;
-        PutU16(bytes, 0xF501);
+        AppendLE16(bytes, 0xF501);
         DWORD paramEnd = static_cast<DWORD>(c.bytes.size());
 
         Reading decoded(bytes, KVF_PARAM_ALLOCATE);
@@ -284,4 +286,27 @@ TEST(KVFTagRead, WrongMarkerWordFailsInBothModes)
             EXPECT_EQ(r.tag.value, 0u);
         }
     }
+}
+
+TEST(KVFTagRead, ATagOwnsItsParameterOnce)
+{
+    static_assert(!std::is_copy_constructible_v<tagKVFTag> && !std::is_copy_assignable_v<tagKVFTag>);
+    Bytes first{1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes second{9, 10, 11, 12, 13, 14, 15, 16};
+    Bytes bytes = TagWriter().Tag(0xF549, first).Tag(0xF54A, second).bytes();
+    CKVFBufStreamAccess access(bytes.data(), static_cast<DWORD>(bytes.size()));
+
+    // Reading over a tag that still owns its parameter frees that parameter (the leak checker
+    // sees the first buffer otherwise).
+    tagKVFTag tag;
+    ASSERT_TRUE(access.ReadTag(&tag, KVF_PARAM_ALLOCATE, nullptr));
+    ASSERT_TRUE(access.ReadTag(&tag, KVF_PARAM_ALLOCATE, nullptr));
+    EXPECT_EQ(tag.code, 0xF54A);
+    EXPECT_EQ(std::memcmp(tag.GetParam(), second.data(), 8), 0);
+
+    // A move hands the buffer over: the source no longer frees it.
+    tagKVFTag moved(std::move(tag));
+    EXPECT_FALSE(tag.OwnsParameter());
+    ASSERT_TRUE(moved.OwnsParameter());
+    EXPECT_EQ(std::memcmp(moved.GetParam(), second.data(), 8), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +168,30 @@ TEST(CArray, NewElementsAreZero)
     EXPECT_EQ(array.GetSize(), 2);
     array.SetSize(0);
     EXPECT_TRUE(array.IsEmpty());
+}
+
+TEST(CArray, TakesItsOwnElementsBeforeGrowing)
+{
+    // Strings live on the heap, so reading one after the array has moved it is seen at once.
+    CArray<std::string, const std::string&> array;
+    array.Add(std::string(40, 'a'));
+    for (int i = 0; i < 6; ++i)
+        array.Add(array[0]);
+    array.SetAtGrow(20, array[1]);
+    EXPECT_EQ(array.GetSize(), 21);
+    EXPECT_EQ(array[6], std::string(40, 'a'));
+    EXPECT_EQ(array[20], std::string(40, 'a'));
+
+    CArray<std::string, const std::string&> self;
+    self.Add("x");
+    self.Add("y");
+    EXPECT_EQ(self.Append(self), 2);
+    EXPECT_EQ(self.Append(self), 4);
+    ASSERT_EQ(self.GetSize(), 8);
+    std::string joined;
+    for (INT_PTR i = 0; i < self.GetSize(); ++i)
+        joined += self[i];
+    EXPECT_EQ(joined, "xyxyxyxy");
 }
 
 TEST(CMap, StoresLooksUpAndRemoves)

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -27,7 +31,7 @@ TEST(TempFolderTest, TempPathIsAPrivateFolderOfThisUser)
     ASSERT_GT(length, 0u);
     ASSERT_EQ(buffer[length - 1], '/');
     std::string folder(buffer, length);
-    EXPECT_EQ(folder, PrivateTempFolder());
+    EXPECT_EQ(folder, ProcessTempFolder());
     struct stat st;
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -35,6 +39,69 @@ TEST(TempFolderTest, TempPathIsAPrivateFolderOfThisUser)
     EXPECT_EQ(st.st_uid, ::geteuid());
 
     EXPECT_EQ(GetTempPathA(2, buffer), length + 1); // size needed with the terminator
+}
+
+TEST(TempFolderTest, EachProcessHasAFolderOfItsOwn)
+{
+    const std::string own = ProcessTempFolder();
+    ASSERT_EQ(own, PrivateTempFolder() + "process-" + std::to_string(::getpid()) + "/");
+    EXPECT_EQ(ModeOf(own) & 0777, 0700u);
+
+    // A second process (a forked child here) writes into another folder.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string& theirs = ProcessTempFolder();
+        ssize_t written = ::write(fds[1], theirs.data(), theirs.size());
+        ::_exit(written == static_cast<ssize_t>(theirs.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string theirs;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        theirs.append(chunk, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(theirs, PrivateTempFolder() + "process-" + std::to_string(child) + "/");
+    EXPECT_NE(theirs, own);
+
+    // The child has ended: the next process to start cleans its leftover up, never this
+    // process's folder.
+    RemoveEndedProcessFolders(PrivateTempFolder());
+    EXPECT_FALSE(std::filesystem::exists(theirs));
+    EXPECT_TRUE(std::filesystem::is_directory(own));
+}
+
+TEST(TempFolderTest, RemovesOnlyFoldersOfEndedProcesses)
+{
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    ScratchFolder root;
+    ScratchFolder outside;
+    const std::string kept = outside.Write("kept", "x");
+    const std::string left = root / ("process-" + std::to_string(ended));
+    std::filesystem::create_directories(left + "/KVF/deeper");
+    std::ofstream(left + "/KVF/import.tmp") << "x";
+    std::ofstream(left + "/KVF/deeper/file") << "x";
+    std::filesystem::create_symlink(outside.Path(), left + "/link");
+    const std::string running[] = {root / ("process-" + std::to_string(::getpid())),
+                                   root / ("process-" + std::to_string(::getppid())), root / "process-x",
+                                   root / "process-0" + std::to_string(ended), root / "other"};
+    for (const std::string& folder : running)
+        std::filesystem::create_directory(folder);
+
+    RemoveEndedProcessFolders(root.Path());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(ScratchFolder::Read(kept), "x") << "a link is removed, not followed";
+    for (const std::string& folder : running)
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
 }
 
 TEST(TempFolderTest, RefusesFoldersOthersCouldHavePrepared)

@@ -7,9 +7,11 @@
 // player (else the book sound player), bits 2-3 the buffer size, bits 4-5 the buffer count less
 // one. The rest is the sound. Run with --write-seeds=DIR once to get a starting corpus.
 #include "platform/sound/WaveSink.h"
+#include "platform/ByteOrder.h"
 #include "render/MpegFrameHeader.h"
 #include "render/WaveOutBuffer.h"
 #include "render/WaveOutFile.h"
+#include "tests/fuzz/FuzzSeeds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,22 +85,10 @@ void PlayOnce(BYTE mode, const std::function<int(T*, DWORD, DWORD)>& open)
 
 // ---- seeds
 
-void AppendLe16(Bytes& out, WORD value)
-{
-    out.push_back(static_cast<BYTE>(value));
-    out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void AppendLe32(Bytes& out, DWORD value)
-{
-    AppendLe16(out, static_cast<WORD>(value));
-    AppendLe16(out, static_cast<WORD>(value >> 16));
-}
-
 Bytes Chunk(const char* id, const Bytes& body)
 {
     Bytes chunk(id, id + 4);
-    AppendLe32(chunk, static_cast<DWORD>(body.size()));
+    AppendLE32(chunk, static_cast<DWORD>(body.size()));
     chunk.insert(chunk.end(), body.begin(), body.end());
     if (body.size() & 1)
         chunk.push_back(0);
@@ -111,7 +101,7 @@ Bytes Riff(const char* form, std::initializer_list<Bytes> chunks)
     for (const Bytes& chunk : chunks)
         body.insert(body.end(), chunk.begin(), chunk.end());
     Bytes file = {'R', 'I', 'F', 'F'};
-    AppendLe32(file, static_cast<DWORD>(body.size()));
+    AppendLE32(file, static_cast<DWORD>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
@@ -120,32 +110,32 @@ Bytes PcmFormat(WORD channels, DWORD rate, WORD bits, bool withCbSize)
 {
     Bytes body;
     const WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(body, WAVE_FORMAT_PCM);
-    AppendLe16(body, channels);
-    AppendLe32(body, rate);
-    AppendLe32(body, rate * align);
-    AppendLe16(body, align);
-    AppendLe16(body, bits);
+    AppendLE16(body, WAVE_FORMAT_PCM);
+    AppendLE16(body, channels);
+    AppendLE32(body, rate);
+    AppendLE32(body, rate * align);
+    AppendLE16(body, align);
+    AppendLE16(body, bits);
     if (withCbSize)
-        AppendLe16(body, 0);
+        AppendLE16(body, 0);
     return body;
 }
 
 Bytes Mp3Format(const MPEGLAYER3WAVEFORMAT& f)
 {
     Bytes body;
-    AppendLe16(body, WAVE_FORMAT_MPEGLAYER3);
-    AppendLe16(body, f.wfx.nChannels);
-    AppendLe32(body, f.wfx.nSamplesPerSec);
-    AppendLe32(body, f.wfx.nAvgBytesPerSec);
-    AppendLe16(body, 1);
-    AppendLe16(body, 0);
-    AppendLe16(body, static_cast<WORD>(MPEGLAYER3_WFX_EXTRA_BYTES));
-    AppendLe16(body, f.wID);
-    AppendLe32(body, f.fdwFlags);
-    AppendLe16(body, f.nBlockSize);
-    AppendLe16(body, f.nFramesPerBlock);
-    AppendLe16(body, f.nCodecDelay);
+    AppendLE16(body, WAVE_FORMAT_MPEGLAYER3);
+    AppendLE16(body, f.wfx.nChannels);
+    AppendLE32(body, f.wfx.nSamplesPerSec);
+    AppendLE32(body, f.wfx.nAvgBytesPerSec);
+    AppendLE16(body, 1);
+    AppendLE16(body, 0);
+    AppendLE16(body, static_cast<WORD>(MPEGLAYER3_WFX_EXTRA_BYTES));
+    AppendLE16(body, f.wID);
+    AppendLE32(body, f.fdwFlags);
+    AppendLE16(body, f.nBlockSize);
+    AppendLE16(body, f.nFramesPerBlock);
+    AppendLE16(body, f.nCodecDelay);
     return body;
 }
 
@@ -181,12 +171,12 @@ Bytes RawPcm(WORD channels, DWORD rate, WORD bits, DWORD dataLength, const Bytes
 {
     Bytes stream;
     const WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(stream, channels);
-    AppendLe32(stream, rate);
-    AppendLe32(stream, rate * align);
-    AppendLe16(stream, align);
-    AppendLe16(stream, bits);
-    AppendLe32(stream, dataLength);
+    AppendLE16(stream, channels);
+    AppendLE32(stream, rate);
+    AppendLE32(stream, rate * align);
+    AppendLE16(stream, align);
+    AppendLE16(stream, bits);
+    AppendLE32(stream, dataLength);
     stream.insert(stream.end(), samples.begin(), samples.end());
     return stream;
 }
@@ -213,7 +203,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-void WriteSeeds(const std::string& folder)
+std::vector<FuzzSeed> MakeSeeds()
 {
     const Bytes tone = ToneMp3();
     MPEGLAYER3WAVEFORMAT toneFormat;
@@ -240,27 +230,20 @@ void WriteSeeds(const std::string& folder)
         {"riff-rmp3", 0x02, Riff("RMP3", {Chunk("data", tone)})},
         {"wave-mp3", 0x06, Riff("WAVE", {Chunk("fmt ", Mp3Format(toneFormat)), Chunk("data", tone)})},
     };
+    std::vector<FuzzSeed> named;
     for (const auto& seed : seeds) {
-        std::ofstream out(folder + "/" + seed.name, std::ios::binary);
-        out.put(static_cast<char>(seed.mode));
-        out.write(reinterpret_cast<const char*>(seed.sound.data()), std::streamsize(seed.sound.size()));
-        if (!out)
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), seed.name);
+        Bytes input = {seed.mode};
+        input.insert(input.end(), seed.sound.begin(), seed.sound.end());
+        named.push_back({seed.name, input});
     }
+    return named;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    const std::string flag = "--write-seeds=";
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        if (arg.rfind(flag, 0) == 0) {
-            WriteSeeds(arg.substr(flag.size()));
-            std::exit(0);
-        }
-    }
+    WriteSeedsIfAsked(*argc, *argv, MakeSeeds);
     SetWaveSinkFactory([] { return std::make_unique<CDroppingSink>(); });
     CWaveOutBuffer::SetSoundStreamOpener([](const char*, DWORD objectId) -> std::unique_ptr<IWaveSource> {
         if (objectId != kObjectId)
@@ -291,10 +274,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (mode & kFilePlayer) {
-        {
-            std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(sound.data()), std::streamsize(sound.size()));
+        std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(sound.data()), std::streamsize(sound.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "fuzz input of %zu bytes not written to %s: skipped\n", sound.size(), g_file.c_str());
+            return 0;
         }
+        out.close();
         PlayOnce<CWaveOutFile>(mode, [](CWaveOutFile* player, DWORD bufferSize, DWORD bufferCount) {
             return player->Open(g_file.c_str(), bufferSize, bufferCount);
         });

@@ -1,14 +1,14 @@
 // A bookshelf for tests: the open book's path and the books it knows by BookID, installed as the
-// application's facade for the lifetime of a scope.
+// reader's book lookup for the lifetime of a scope.
 #pragma once
 
-#include "app/AppEnvironment.h"
+#include "bookfile/KVFBookLookup.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-class FakeBookManagementFacade : public CBookManagementFacade {
+class FakeBookLookup : public IKVFBookLookup {
 public:
     CString* GetBookPath(CString* out) override;
     BOOL FindBookById(const char16_t* bookId, tag_MgrContentsTbl** record, CBookShelf** shelf) override;
@@ -22,18 +22,16 @@ public:
     std::vector<std::u16string> askedIds;
 };
 
-// Installs itself as the application environment, with a fake facade, until it is destroyed.
-class ScopedFakeAppEnvironment : public CAppEnvironment {
+// Installs a fake lookup as the reader's book lookup until it is destroyed.
+class ScopedFakeBookLookup {
 public:
-    ScopedFakeAppEnvironment();
-    ~ScopedFakeAppEnvironment() override;
-    ScopedFakeAppEnvironment(const ScopedFakeAppEnvironment&) = delete;
-    ScopedFakeAppEnvironment& operator=(const ScopedFakeAppEnvironment&) = delete;
+    ScopedFakeBookLookup();
+    ~ScopedFakeBookLookup();
+    ScopedFakeBookLookup(const ScopedFakeBookLookup&) = delete;
+    ScopedFakeBookLookup& operator=(const ScopedFakeBookLookup&) = delete;
 
-    CBookManagementFacade* GetFacade() override { return &facade; }
-
-    FakeBookManagementFacade facade;
+    FakeBookLookup facade;
 
 private:
-    CAppEnvironment* m_previous;
+    IKVFBookLookup* m_previous;
 };

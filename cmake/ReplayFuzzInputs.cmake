@@ -1,0 +1,16 @@
+# Writes a fuzz target's seeds into SEEDS, then replays them and the inputs in REGRESSIONS (when
+# the folder exists) through the target's plain driver REPLAY.
+file(REMOVE_RECURSE "${SEEDS}")
+file(MAKE_DIRECTORY "${SEEDS}")
+execute_process(COMMAND "${REPLAY}" "--write-seeds=${SEEDS}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "writing the seeds failed: ${result}")
+endif()
+set(folders "${SEEDS}")
+if(IS_DIRECTORY "${REGRESSIONS}")
+  list(APPEND folders "${REGRESSIONS}")
+endif()
+execute_process(COMMAND "${REPLAY}" ${folders} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "replaying the inputs failed: ${result}")
+endif()
