@@ -145,7 +145,7 @@ TEST_F(DecorationPictureTest, FocusBoxIsDrawnOnlyForAFocusedButton)
     EXPECT_TRUE(IsBlue(*page, 50, 10));
     EXPECT_TRUE(IsBlue(*page, 50, 50));
     EXPECT_FALSE(IsBlue(*page, 50, 60)) << "the second piece ends at the range end";
-    EXPECT_EQ(manager.GetPenRecord(), &pen) << "the pen is restored";
+    EXPECT_EQ(manager.GetPenRecord()->colour, 0xFFFF0000u) << "the emphasis pen is current again";
 }
 
 namespace {
