@@ -91,6 +91,8 @@ bool CRenderContainer::RemoveItem(CRenderItem* item)
                 screen->RemoveBlock(child);
                 screen->ForgetPart(child);
             }
+            if (child == block)
+                block = nullptr; // compared no more once deleted
             delete child;
             removed = true;
         }
