@@ -111,16 +111,23 @@ void ScrapSetWorkingFolder(const char* folder)
 BOOL ScrapReadRootDataPath(std::string* root)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) {
         char value[MAX_PATH] = {};
         DWORD type = 0, size = sizeof value - 1;
-        LONG status = RegQueryValueExA(key, "RootDataPath", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        status = RegQueryValueExA(key, "RootDataPath", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
         RegCloseKey(key);
-        if (status == ERROR_SUCCESS && type == REG_SZ && value[0] != '\0') {
+        if (status == ERROR_SUCCESS && type != REG_SZ)
+            return FALSE;
+        if (status == ERROR_SUCCESS && value[0] != '\0') {
             *root = NativePath(value);
             return TRUE;
         }
     }
+    // A value that is there but cannot be read (too long for a path) names no folder to fall
+    // back from; only a missing or empty one means "the default place".
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        return FALSE;
     return GetUserDataFolder(root, TRUE);
 }
 

@@ -5,7 +5,9 @@
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFXMLInfo.h"
 #include "platform/FileApi.h"
+#include "platform/Errors.h"
 #include "platform/FileFind.h"
+#include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileWriter.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -346,6 +349,88 @@ TEST(ScrapAdd, ThumbnailTooLargeForTheHeaderFailsBeforeAnythingIsWritten)
     EXPECT_EQ(AddWhitePicture(), SCRAP_WRITE_FAILED);
     EXPECT_FALSE(FileExists(env.LivePath()));
     EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
+}
+
+TEST(ScrapAdd, TemplateWithoutTheScrapbookMarkerIsRefused)
+{
+    ScrapTestEnvironment env;
+    std::vector<BYTE> scrapTemplate = ReadWholeFile(env.WorkFile(SCRAP_TEMPLATE_NAME));
+    KVFStoreU16(&scrapTemplate[10], 0x006D);
+    WriteWholeFile(env.WorkFile(SCRAP_TEMPLATE_NAME), scrapTemplate);
+    EXPECT_EQ(AddWhitePicture(), SCRAP_NOT_SCRAPBOOK);
+    EXPECT_FALSE(FileExists(env.LivePath()));
+    EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
+}
+
+void SetRootValue(DWORD type, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarn Corporation\\Lectoria", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    if (type == REG_NONE)
+        RegDeleteValueA(key, "RootDataPath");
+    else
+        RegSetValueExA(key, "RootDataPath", 0, type, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    RegCloseKey(key);
+}
+
+TEST(ScrapAdd, DataRootFromTheSettingOrTheUsersDataFolder)
+{
+    ScrapTestEnvironment env;
+    const std::string xdg = env.Root() + "/xdg";
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+
+    SetRootValue(REG_NONE, "");
+    EXPECT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
+    EXPECT_TRUE(FileExists(xdg + "/Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf"));
+    SetRootValue(REG_SZ, std::string(300, 'x'));
+    EXPECT_EQ(AddWhitePicture(), SCRAP_NO_ROOT);
+    SetRootValue(REG_BINARY, "/tmp");
+    EXPECT_EQ(AddWhitePicture(), SCRAP_NO_ROOT);
+
+    if (saved)
+        setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ScrapMetadataText, NewScrapbookMetadataLineByLine)
+{
+    SYSTEMTIME date;
+    date.wYear = 2004;
+    date.wMonth = 4;
+    date.wDay = 9;
+    const char* lines[] = {
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>",
+        "<Info version=\"1.0\">",
+        "<BookInfo>",
+        "<Title reading=\"ＳＣＲＡＰＢＯＯＫ\"> ＳＣＲＡＰＢＯＯＫ </Title>",
+        "<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>",
+        "<BookID> CBSCRAP </BookID>",
+        "<Publisher reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Publisher>",
+        "<Label reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Label>",
+        "<Category> スクラップブック </Category>",
+        "<Classification> </Classification>",
+        "<FreeText>",
+        "新規作成　2004年04月09日",
+        "</FreeText>",
+        "</BookInfo>",
+        "<DocInfo>",
+        "<Language> ja </Language>",
+        "<Creator> FPENGINE 1.0 </Creator>",
+        "<CreationDate> 2004-04-09</CreationDate>",
+        "<Producer>Quillo for Windows</Producer>",
+        "<Page> </Page>",
+        "</DocInfo>",
+        "</Info>",
+    };
+    std::string expected;
+    for (const char* line : lines)
+        expected += Utf8ToCp932(line) + "\r\n";
+    EXPECT_EQ(ScrapMetadataText("", date), expected);
+    const std::string titled = ScrapMetadataText(Utf8ToCp932("猫<&>"), date);
+    EXPECT_NE(titled.find(Utf8ToCp932("\"> 猫&lt;&amp;&gt; </Title>\r\n")), std::string::npos);
 }
 
 ScrapSwapStep g_failingStep;
