@@ -184,6 +184,11 @@ int ScrapOpenSession()
     state.scrapbook = OpenReadOnly(state.liveScrapbookPath);
     state.kind = SCRAP_KIND_EXISTING;
     if (state.scrapbook == INVALID_HANDLE_VALUE) {
+        // Only a scrapbook that is not there is made anew: one that exists but does not open now
+        // (in use, unreadable) would be replaced by an empty one and its scraps lost.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return SCRAP_CANNOT_OPEN;
         std::string templatePath;
         if (ScrapBuildPath(state.workingFolder, SCRAP_TEMPLATE_NAME, &templatePath))
             state.scrapbook = OpenReadOnly(templatePath);

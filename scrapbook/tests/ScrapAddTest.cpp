@@ -342,6 +342,21 @@ TEST(ScrapAdd, NoScrapbookAndNoTemplateCannotOpen)
     EXPECT_EQ(AddWhitePicture(), SCRAP_CANNOT_OPEN);
 }
 
+TEST(ScrapAdd, ScrapbookThatExistsButDoesNotOpenIsNotReplacedByANewOne)
+{
+    ScrapTestEnvironment env;
+    ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
+    const std::vector<BYTE> before = ReadWholeFile(env.LivePath());
+    // Held by an opener that shares no reading.
+    HANDLE holder = CreateFileA(env.LivePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(AddWhitePicture(), SCRAP_CANNOT_OPEN);
+    CloseHandle(holder);
+    EXPECT_EQ(ReadWholeFile(env.LivePath()), before);
+    EXPECT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+}
+
 TEST(ScrapAdd, ThumbnailTooLargeForTheHeaderFailsBeforeAnythingIsWritten)
 {
     ScrapTestEnvironment env;
