@@ -260,10 +260,6 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScrapTestEnvironment env;
-        CreateDirectoryA((env.Root() + "/Tarn Corporation").c_str(), nullptr);
-        for (const char* sub : {"/Lectoria", "/Lectoria/Data", "/Lectoria/Data/EBOOK", "/Lectoria/Data/EBOOK/KOVA",
-                                "/Lectoria/Data/EBOOK/KOVA/BOOK"})
-            CreateDirectoryA((env.Root() + "/Tarn Corporation" + sub).c_str(), nullptr);
         c.book.WriteTo(env.LivePath());
         const std::vector<BYTE> before = ReadWholeFile(env.LivePath());
         EXPECT_EQ(AddWhitePicture(), c.result);
@@ -273,6 +269,66 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
         } else {
             ExpectOpensWithTheReader(env.LivePath());
         }
+    }
+}
+
+// The list page 55 of a builder scrapbook with the given links in its stream, stored with flags.
+BookBuilder ScrapbookWithLinks(int links, WORD flags = 0)
+{
+    BookBuilder book = Scrapbook(0xFF6D, 12);
+    TagWriter stream;
+    for (int i = 0; i < links; ++i)
+        stream.Tag(0xF546, 5).Tag(0xF503, 200 + i);
+    book.objects[2].bytes =
+        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57, 300}).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
+    return book;
+}
+
+std::vector<DWORD> PageTreeIds(const std::vector<BYTE>& file)
+{
+    for (const Entry& e : Table(file)) {
+        if (e.id != 53)
+            continue;
+        std::vector<DWORD> ids;
+        const BYTE* p = &file[e.offset];
+        EXPECT_EQ(KVFLoadU16(p + 8), 0xF55C);
+        for (WORD i = 0; i < KVFLoadU16(p + 10); ++i)
+            ids.push_back(KVFLoadU32(p + 12 + 4 * i));
+        return ids;
+    }
+    return {};
+}
+
+TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
+{
+    const struct {
+        int links;
+        std::vector<DWORD> pageTree;
+        DWORD receivingPage;
+    } cases[] = {{6, {kListPage}, kListPage}, {7, {kListPage, 72}, 72}};  // 71 is the highest id before the scrap
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.links);
+        ScrapTestEnvironment env;
+        ScrapbookWithLinks(c.links).WriteTo(env.LivePath());
+        ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+        const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
+        EXPECT_EQ(PageTreeIds(file), c.pageTree);
+        Toc toc = ReadToc(file, KVFLoadU32(&file[72]));
+        ASSERT_EQ(toc.count, 1u);
+        EXPECT_EQ(toc.items[0].page, c.receivingPage);
+        ExpectOpensWithTheReader(env.LivePath());
+    }
+}
+
+TEST(ScrapAdd, ReceivingPageStoredCompressedOrScrambledIsRefusedAsDamaged)
+{
+    for (WORD flags : {WORD(0x100), WORD(0x200)}) {
+        SCOPED_TRACE(flags);
+        ScrapTestEnvironment env;
+        ScrapbookWithLinks(2, flags).WriteTo(env.LivePath());
+        const std::vector<BYTE> before = ReadWholeFile(env.LivePath());
+        EXPECT_EQ(AddWhitePicture(), SCRAP_DAMAGED);
+        EXPECT_EQ(ReadWholeFile(env.LivePath()), before);
     }
 }
 

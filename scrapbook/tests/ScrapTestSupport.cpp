@@ -84,7 +84,12 @@ ScrapTestEnvironment::ScrapTestEnvironment()
       m_live(m_root + "/Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf")
 {
     CreateDirectoryA(m_work.c_str(), nullptr);
-    CreateDirectoryA(m_root.c_str(), nullptr);
+    std::string folder = m_root;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"Tarn Corporation", "Lectoria", "Data", "EBOOK", "KOVA", "BOOK"}) {
+        folder += std::string("/") + name;
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
     for (const char* name : {SCRAP_TEMPLATE_NAME, SCRAP_THUMBNAIL_NAME, SCRAP_SCHEDULE_NAME})
         WriteWholeFile(WorkFile(name), ReadWholeFile(std::string(SCRAP_DATA_DIR) + "/" + name));
 

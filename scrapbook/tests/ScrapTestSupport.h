@@ -16,7 +16,7 @@ void WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes);
 bool FileExists(const std::string& path);
 
 // The engine pointed at a test folder: the working folder holds the built data files, the
-// machine settings name a data root in the folder, today is 9 April 2004, every volume has
+// machine settings name a data root in the folder (its scrapbook folder made, no scrapbook yet), today is 9 April 2004, every volume has
 // room, and a source whose check entry answers checkResult is registered.
 class ScrapTestEnvironment {
 public:
