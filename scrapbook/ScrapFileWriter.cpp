@@ -60,8 +60,8 @@ struct HandleCloser {
 BOOL FailStep(ScrapSwapStep step) { return g_swapFailureHook && g_swapFailureHook(step); }
 
 // Makes the folders of the path that do not exist yet; each existing one is found whatever the
-// case of its name. *resolved is the folder as it is on disk.
-BOOL MakeFolders(const std::string& folder, std::string* resolved)
+// case of its name.
+BOOL MakeFolders(const std::string& folder)
 {
     std::string current;
     size_t start = 0;
@@ -86,7 +86,6 @@ BOOL MakeFolders(const std::string& folder, std::string* resolved)
         }
         start = end + 1;
     }
-    *resolved = current;
     return TRUE;
 }
 
@@ -257,8 +256,7 @@ int ScrapSwapFiles()
     if (FailStep(SCRAP_SWAP_READ_ROOT) || !ScrapGetLiveScrapbookPath(&live))
         return -1;
     std::string folder = live.substr(0, live.rfind('/'));
-    std::string resolvedFolder;
-    if (FailStep(SCRAP_SWAP_MAKE_FOLDER) || !MakeFolders(folder, &resolvedFolder))
+    if (FailStep(SCRAP_SWAP_MAKE_FOLDER) || !MakeFolders(folder))
         return -1;
     std::string target;
     if (!ResolveNewPathNoCase(live.c_str(), &target))
