@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -180,6 +181,21 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
         types[e.id] = KVFLoadU16(&file[e.offset + 6]);
     EXPECT_EQ(types[toc.items[0].object], KVF_TYPE_BLOCK);
 
+    // The label text: the title in brackets, then the date between 0xF5BB and 0xF5BC.
+    const Entry* labelText = nullptr;
+    for (const Entry& e : table)
+        if (types[e.id] == KVF_TYPE_TEXT)
+            labelText = &e;
+    ASSERT_NE(labelText, nullptr);
+    std::u16string units;
+    for (DWORD i = 0; i + 1 < labelText->size; i += 2)
+        units += char16_t(KVFLoadU16(&file[labelText->offset + i]));
+    const size_t begin = units.find(char16_t(0xF5BB)), end = units.find(char16_t(0xF5BC));
+    ASSERT_NE(begin, std::u16string::npos);
+    ASSERT_NE(end, std::u16string::npos);
+    EXPECT_EQ(units.substr(begin + 1, end - begin - 1), u"  2004/ 4/ 9 ");
+    EXPECT_NE(units.find(std::u16string(u"\u300E") + kLabel + u"\u300F"), std::u16string::npos);
+
     std::u16string title;
     ExpectOpensWithTheReader(env.LivePath(), &title);
     EXPECT_EQ(title, u"ＳＣＲＡＰＢＯＯＫ");
@@ -316,6 +332,22 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
         Toc toc = ReadToc(file, KVFLoadU32(&file[72]));
         ASSERT_EQ(toc.count, 1u);
         EXPECT_EQ(toc.items[0].page, c.receivingPage);
+        // The receiving page's contents: its own ids first, then the scrap's, 57 written once.
+        for (const Entry& e : Table(file)) {
+            if (e.id != c.receivingPage)
+                continue;
+            const BYTE* contents = &file[e.offset + 8];
+            ASSERT_EQ(KVFLoadU16(contents), 0xF50B);
+            std::vector<DWORD> ids;
+            for (WORD i = 0; i < KVFLoadU16(contents + 2); ++i)
+                ids.push_back(KVFLoadU32(contents + 4 + 4 * i));
+            ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
+            if (c.links == 6) {
+                EXPECT_EQ(ids[0], 300u);
+            }
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), 57u), 1);
+            EXPECT_EQ(ids[ids.size() - 9], 57u);
+        }
         ExpectOpensWithTheReader(env.LivePath());
     }
 }
