@@ -222,3 +222,19 @@ int CXMLParserFacade::SelectSingleNode(const char16_t* xpath, void* context, XML
         return 0;
     }
 }
+
+std::string XmlEscapeText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}

@@ -11,6 +11,9 @@
 #include "bookfile/StringX.h"
 #include "platform/Types.h"
 
+#include <string>
+#include <string_view>
+
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
@@ -55,3 +58,7 @@ private:
     pugi::xml_document* m_document = nullptr;
     pugi::xml_node_struct* m_current = nullptr;
 };
+
+// The text with &, <, > and " replaced by their entities, for an element's text or an attribute
+// value. Byte by byte: in UTF-8 and in Shift_JIS no byte of a multibyte character is one of them.
+std::string XmlEscapeText(std::string_view text);

@@ -1,5 +1,6 @@
 #include "tests/support/MetadataXml.h"
 
+#include "bookfile/XMLParserFacade.h"
 #include "platform/ByteOrder.h"
 #include "platform/TextConv.h"
 
@@ -22,20 +23,7 @@ const char* DeclaredName(XmlEncoding encoding)
     return "UTF-8";
 }
 
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
+std::string Escape(const std::string& text) { return XmlEscapeText(text); }
 
 void Element(std::string& out, const char* name, const std::string& text, const std::string& reading = {},
              bool always = false)

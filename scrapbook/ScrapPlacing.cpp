@@ -1,0 +1,486 @@
+// Placing scraps in the scrapbook.
+#include "scrapbook/ScrapPlacing.h"
+
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFReadBuffer.h"
+#include "bookfile/KVFTag.h"
+#include "platform/FileApi.h"
+#include "scrapbook/ScrapEngine.h"
+#include "scrapbook/ScrapFileIo.h"
+#include "scrapbook/ScrapResult.h"
+#include "scrapbook/ScrapTags.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr WORD kImageStreamFlags = 0x0013;
+constexpr WORD kButtonKindJump = 21;
+constexpr DWORD kPictureWidth = 600;
+constexpr DWORD kPictureHeight = 800;
+constexpr char16_t kLabelOpen = u'\u300E';
+constexpr char16_t kLabelClose = u'\u300F';
+// Largest object the placing code reads whole: a page, a page tree or the table of contents.
+constexpr DWORD kMaxReadObject = 64u << 20;
+
+std::optional<std::vector<BYTE>> ReadNode(const ScrapObjectNode& node)
+{
+    if (node.file == INVALID_HANDLE_VALUE || node.size > kMaxReadObject)
+        return std::nullopt;
+    std::vector<BYTE> bytes(node.size);
+    if (node.size > 0 && !ScrapReadAt(node.file, node.offset, bytes.data(), node.size))
+        return std::nullopt;
+    return bytes;
+}
+
+size_t FindNode(DWORD id)
+{
+    const auto& objects = ScrapState().objects;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].id == id)
+            return i;
+    return SCRAP_NO_NODE;
+}
+
+// Appends the bytes at the end of a temporary file; FALSE on a short write.
+BOOL WriteToFile(HANDLE file, const CScrapBytes& bytes, DWORD* offset)
+{
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER end;
+    if (!SetFilePointerEx(file, zero, &end, FILE_END) || end.QuadPart + int64_t(bytes.Size()) >= 0xFFFFFFFFll)
+        return FALSE;
+    *offset = DWORD(end.QuadPart);
+    return ScrapWriteAll(file, bytes.Data().data(), DWORD(bytes.Size()));
+}
+
+// A new object of the scrap, appended to the object list.
+BOOL AddObject(HANDLE file, DWORD id, WORD type, const CScrapBytes& bytes)
+{
+    DWORD offset = 0;
+    if (!WriteToFile(file, bytes, &offset))
+        return FALSE;
+    ScrapAddNode(id, type, file, offset, DWORD(bytes.Size()));
+    return TRUE;
+}
+
+// An existing object rewritten: its node keeps its place and id and points at the new bytes.
+BOOL ReplaceObject(HANDLE file, size_t node, const CScrapBytes& bytes)
+{
+    DWORD offset = 0;
+    if (!WriteToFile(file, bytes, &offset))
+        return FALSE;
+    ScrapObjectNode& target = ScrapState().objects[node];
+    target.file = file;
+    target.offset = offset;
+    target.size = DWORD(bytes.Size());
+    return TRUE;
+}
+
+// One tag of an object as stored: its code and the bytes from the code to the end of its
+// parameter, sized by the book reader's tag table.
+struct RawTag {
+    WORD code = 0;
+    DWORD start = 0;
+    DWORD end = 0;
+};
+
+class TagWalker {
+public:
+    explicit TagWalker(const std::vector<BYTE>& bytes) : m_bytes(bytes), m_access(bytes.data(), DWORD(bytes.size())) {}
+
+    // FALSE at the end or at a unit that is not a tag of the table.
+    BOOL Next(RawTag* tag, bool characters = false)
+    {
+        if (m_access.m_position >= m_access.m_size)
+            return FALSE;
+        tag->start = m_access.m_position;
+        tagKVFTag read;
+        if (!KVFReadTag(&m_access, &read, nullptr, characters))
+            return FALSE;
+        if (!characters && (read.code >> 8) != 0xF5)
+            return FALSE;
+        tag->code = read.code;
+        tag->end = m_access.m_position;
+        return TRUE;
+    }
+    BOOL Skip(DWORD n)
+    {
+        if (uint64_t(m_access.m_position) + n > m_access.m_size)
+            return FALSE;
+        m_access.m_position += n;
+        return TRUE;
+    }
+    DWORD Position() const { return m_access.m_position; }
+    const BYTE* At(DWORD offset) const { return m_bytes.data() + offset; }
+    DWORD U32After(const RawTag& tag) const { return KVFLoadU32(At(tag.start + 2)); }
+    WORD U16After(const RawTag& tag) const { return KVFLoadU16(At(tag.start + 2)); }
+
+private:
+    const std::vector<BYTE>& m_bytes;
+    CKVFBufStreamAccess m_access;
+};
+
+// The links of a page's stream: every 0xF503 after 0xF505. -1 when the page cannot be walked.
+int CountLinks(const std::vector<BYTE>& page)
+{
+    TagWalker walker(page);
+    RawTag tag;
+    int links = 0;
+    bool inStream = false;
+    while (walker.Next(&tag, inStream)) {
+        if (tag.code == SCRAP_TAG_STREAM_BEGIN)
+            inStream = true;
+        else if (inStream && tag.code == SCRAP_TAG_LINK)
+            ++links;
+    }
+    return links;
+}
+
+BOOL MakeNewListPage()
+{
+    ScrapEngineState& state = ScrapState();
+    const DWORD pageId = ScrapAllocateId();
+    CScrapBytes page;
+    page.Begin(pageId, KVF_TYPE_PAGE).Tag(SCRAP_TAG_CONTENTS).U16(0);
+    page.Tag(SCRAP_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(SCRAP_TAG_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
+    page.PlainStream(0, CScrapBytes()).Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(state.pageFile.Handle(), pageId, KVF_TYPE_PAGE, page))
+        return FALSE;
+    state.lastPageNode = state.objects.size() - 1;
+
+    std::optional<std::vector<BYTE>> tree = ReadNode(state.objects[state.pageTreeNode]);
+    if (!tree || tree->size() < 12)
+        return FALSE;
+    const WORD count = KVFLoadU16(tree->data() + 10);
+    if (tree->size() < 12 + size_t(count) * 4 || count == 0xFFFF)
+        return FALSE;
+    CScrapBytes rewritten;
+    rewritten.Begin(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(WORD(count + 1));
+    rewritten.Bytes(tree->data() + 12, size_t(count) * 4).U32(pageId).Tag(SCRAP_TAG_OBJECT_END);
+    return ReplaceObject(state.tmpFile.Handle(), state.pageTreeNode, rewritten);
+}
+
+// The receiving page: the last page of the page tree, or a new list page when it is full.
+int PrepareReceivingPage()
+{
+    ScrapEngineState& state = ScrapState();
+    std::optional<std::vector<BYTE>> page = ReadNode(state.objects[state.lastPageNode]);
+    if (!page)
+        return SCRAP_WRITE_FAILED;
+    if (CountLinks(*page) >= SCRAP_LINKS_PER_PAGE && !MakeNewListPage())
+        return SCRAP_WRITE_FAILED;
+    return 0;
+}
+
+CScrapBytes LinkBlock(DWORD id, DWORD attributeId, DWORD linkedId)
+{
+    CScrapBytes stream;
+    stream.Tag(SCRAP_TAG_LINK).U32(linkedId);
+    CScrapBytes block;
+    block.Begin(id, KVF_TYPE_BLOCK).Tag(SCRAP_TAG_LINK).U32(attributeId).PlainStream(0, stream);
+    block.Tag(SCRAP_TAG_OBJECT_END);
+    return block;
+}
+
+struct LabelIds {
+    DWORD text = 0;
+    DWORD block = 0;
+};
+
+BOOL MakeLabel(const ScrapLabel& label, LabelIds* ids)
+{
+    HANDLE file = ScrapState().tmpFile.Handle();
+    const SYSTEMTIME today = ScrapToday();
+    char date[32];
+    std::snprintf(date, sizeof date, "  %04d/%2d/%2d ", today.wYear, today.wMonth, today.wDay);
+
+    CScrapBytes stream;
+    stream.Tag(SCRAP_TAG_PARAGRAPH).U32(0).U16(kLabelOpen);
+    if (label.text)
+        stream.Bytes(label.text, label.bytes & ~1u);
+    stream.U16(kLabelClose).Tag(SCRAP_TAG_SPACING).U16(0x0020).Tag(SCRAP_TAG_DATE_BEGIN);
+    for (const char* p = date; *p; ++p)
+        stream.U16(char16_t(*p));
+    stream.Tag(SCRAP_TAG_DATE_END).Tag(SCRAP_TAG_PARAGRAPH_END);
+
+    ids->text = ScrapAllocateId();
+    CScrapBytes text;
+    text.Begin(ids->text, KVF_TYPE_TEXT).Tag(SCRAP_TAG_LINK).U32(SCRAP_LABEL_TEXT_ATR_ID).PlainStream(0, stream);
+    text.Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(file, ids->text, KVF_TYPE_TEXT, text))
+        return FALSE;
+    ids->block = ScrapAllocateId();
+    return AddObject(file, ids->block, KVF_TYPE_BLOCK, LinkBlock(ids->block, SCRAP_LABEL_BLOCK_ATR_ID, ids->text));
+}
+
+bool IsKeptPageTag(WORD code)
+{
+    switch (code) {
+    case 0xF503: case 0xF507: case 0xF508: case 0xF509: case 0xF50A: case 0xF52D: case 0xF57C:
+    case 0xF535: case 0xF546: case 0xF547: case 0xF5D4: case 0xF5DA:
+    case 0xF529: case 0xF54E: case 0xF573:
+    case 0xF506: case 0xF571: case 0xF572: case 0xF5D6:
+        return true;
+    default:
+        return (code >= 0xF521 && code <= 0xF528) || (code >= 0xF52A && code <= 0xF52C);
+    }
+}
+
+bool IsKeptStreamTag(WORD code)
+{
+    switch (code) {
+    case 0xF503: case 0xF529: case 0xF546: case 0xF547: case 0xF5D4: case 0xF54E: case 0xF573: case 0xF5D6:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The receiving page with the new contents ids and the new links at the end of its stream. A
+// stream stored compressed or scrambled is not one this engine can extend: -4.
+int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& newLinks)
+{
+    ScrapEngineState& state = ScrapState();
+    std::optional<std::vector<BYTE>> page = ReadNode(state.objects[state.lastPageNode]);
+    if (!page)
+        return SCRAP_WRITE_FAILED;
+    TagWalker walker(*page);
+    RawTag tag;
+    if (!walker.Next(&tag) || tag.code != SCRAP_TAG_OBJECT_BEGIN)
+        return SCRAP_DAMAGED;
+    CScrapBytes out;
+    out.Bytes(walker.At(tag.start), tag.end - tag.start);
+    WORD flags = 0;
+    DWORD storedLength = 0;
+    bool streamSeen = false, ended = false;
+    while (!ended && walker.Next(&tag)) {
+        const DWORD length = tag.end - tag.start;
+        switch (tag.code) {
+        case SCRAP_TAG_OBJECT_END:
+            out.Bytes(walker.At(tag.start), length);
+            ended = true;
+            break;
+        case SCRAP_TAG_CONTENTS: {
+            const WORD count = walker.U16After(tag);
+            std::vector<DWORD> ids;
+            for (WORD i = 0; i < count; ++i) {
+                DWORD id = KVFLoadU32(walker.At(tag.start + 4 + 4 * i));
+                if (std::find(newIds.begin(), newIds.end(), id) == newIds.end())
+                    ids.push_back(id);
+            }
+            ids.insert(ids.end(), newIds.begin(), newIds.end());
+            if (ids.size() > 0xFFFF)
+                return SCRAP_FULL;
+            out.Tag(SCRAP_TAG_CONTENTS).U16(WORD(ids.size()));
+            for (DWORD id : ids)
+                out.U32(id);
+            break;
+        }
+        case SCRAP_TAG_STREAM_FLAGS:
+            flags = walker.U16After(tag);
+            break;
+        case SCRAP_TAG_STORED_LENGTH:
+            storedLength = walker.U32After(tag);
+            break;
+        case SCRAP_TAG_STREAM_BEGIN: {
+            if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))
+                return SCRAP_DAMAGED;
+            const DWORD streamStart = walker.Position();
+            if (!walker.Skip(storedLength))
+                return SCRAP_DAMAGED;
+            std::vector<BYTE> stored(walker.At(streamStart), walker.At(streamStart) + storedLength);
+            TagWalker inner(stored);
+            CScrapBytes stream;
+            RawTag unit;
+            while (inner.Next(&unit, true))
+                if (IsKeptStreamTag(unit.code))
+                    stream.Bytes(inner.At(unit.start), unit.end - unit.start);
+            if (inner.Position() != stored.size())
+                return SCRAP_DAMAGED;
+            stream.Append(newLinks);
+            out.Tag(SCRAP_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
+            out.Tag(SCRAP_TAG_STORED_LENGTH).U32(DWORD(stream.Size())).Tag(SCRAP_TAG_STREAM_BEGIN).Append(stream);
+            streamSeen = true;
+            break;
+        }
+        default:
+            if (IsKeptPageTag(tag.code))
+                out.Bytes(walker.At(tag.start), length);
+            break;
+        }
+    }
+    if (!ended || !streamSeen)
+        return SCRAP_DAMAGED;
+    return ReplaceObject(state.tmpFile.Handle(), state.lastPageNode, out) ? 0 : SCRAP_WRITE_FAILED;
+}
+
+// The table of contents with one more entry {receiving page, object, label}.
+int RewriteToc(DWORD objectId, const ScrapLabel& label)
+{
+    ScrapEngineState& state = ScrapState();
+    std::optional<std::vector<BYTE>> toc = ReadNode(state.objects[state.tocNode]);
+    if (!toc)
+        return SCRAP_WRITE_FAILED;
+    const DWORD pageId = state.objects[state.lastPageNode].id;
+    const WORD labelBytes = WORD(label.text ? label.bytes & ~1u : 0);
+    TagWalker walker(*toc);
+    RawTag tag;
+    CScrapBytes out;
+    DWORD storedLength = 0;
+    bool ended = false, streamSeen = false;
+    while (!ended && walker.Next(&tag)) {
+        const DWORD length = tag.end - tag.start;
+        switch (tag.code) {
+        case SCRAP_TAG_OBJECT_BEGIN:
+        case SCRAP_TAG_STREAM_END:
+            out.Bytes(walker.At(tag.start), length);
+            break;
+        case SCRAP_TAG_OBJECT_END:
+            out.Bytes(walker.At(tag.start), length);
+            ended = true;
+            break;
+        case SCRAP_TAG_STREAM_FLAGS:
+            if (walker.U16After(tag) & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))
+                return SCRAP_DAMAGED;
+            out.Bytes(walker.At(tag.start), length);
+            break;
+        case SCRAP_TAG_STORED_LENGTH:
+            storedLength = walker.U32After(tag);
+            out.Tag(SCRAP_TAG_STORED_LENGTH).U32(storedLength + labelBytes + 14);
+            break;
+        case SCRAP_TAG_STREAM_BEGIN: {
+            const DWORD start = walker.Position();
+            if (storedLength < 4 || !walker.Skip(storedLength))
+                return SCRAP_DAMAGED;
+            const WORD count = KVFLoadU16(walker.At(start));
+            const DWORD offsetsEnd = 4 + DWORD(count) * 4;
+            if (count == 0xFFFF || offsetsEnd > storedLength)
+                return SCRAP_DAMAGED;
+            out.Tag(SCRAP_TAG_STREAM_BEGIN).U16(WORD(count + 1)).Bytes(walker.At(start + 2), 2);
+            out.Bytes(walker.At(start + 4), DWORD(count) * 4).U32(storedLength - offsetsEnd);
+            out.Bytes(walker.At(start + offsetsEnd), storedLength - offsetsEnd);
+            out.U32(pageId).U32(objectId).U16(labelBytes);
+            if (labelBytes)
+                out.Bytes(label.text, labelBytes);
+            streamSeen = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!ended || !streamSeen)
+        return SCRAP_DAMAGED;
+    return ReplaceObject(state.tocFile.Handle(), state.tocNode, out) ? 0 : SCRAP_WRITE_FAILED;
+}
+
+} // namespace
+
+BOOL ScrapFindReceivingPage()
+{
+    ScrapEngineState& state = ScrapState();
+    if (state.pageTreeNode == SCRAP_NO_NODE)
+        return FALSE;
+    std::optional<std::vector<BYTE>> tree = ReadNode(state.objects[state.pageTreeNode]);
+    if (!tree || tree->size() < 12 || KVFLoadU16(tree->data()) != SCRAP_TAG_OBJECT_BEGIN ||
+        KVFLoadU16(tree->data() + 8) != SCRAP_TAG_PAGE_LIST)
+        return FALSE;
+    const WORD count = KVFLoadU16(tree->data() + 10);
+    if (count == 0 || tree->size() < 12 + size_t(count) * 4)
+        return FALSE;
+    const DWORD lastPage = KVFLoadU32(tree->data() + 12 + size_t(count - 1) * 4);
+    state.lastPageNode = FindNode(lastPage);
+    return state.lastPageNode != SCRAP_NO_NODE;
+}
+
+int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
+{
+    ScrapEngineState& state = ScrapState();
+    HANDLE file = state.tmpFile.Handle();
+    if (int prepared = PrepareReceivingPage(); prepared < 0)
+        return prepared;
+
+    const DWORD streamId = ScrapAllocateId();
+    CScrapBytes picture;
+    picture.Bytes(bitmap.bytes, bitmap.length);
+    CScrapBytes imageStream;
+    imageStream.Begin(streamId, KVF_TYPE_IMAGE_STREAM).PlainStream(kImageStreamFlags, picture).Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(file, streamId, KVF_TYPE_IMAGE_STREAM, imageStream))
+        return SCRAP_WRITE_FAILED;
+
+    const DWORD imageId = ScrapAllocateId();
+    CScrapBytes image;
+    image.Begin(imageId, KVF_TYPE_IMAGE).Tag(SCRAP_TAG_IMAGE_RECT).U16(0).U16(0).U16(kPictureWidth).U16(kPictureHeight);
+    image.Tag(SCRAP_TAG_IMAGE_SIZE).U16(kPictureWidth).U16(kPictureHeight);
+    image.Tag(SCRAP_TAG_IMAGE_STREAM).U32(streamId).Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(file, imageId, KVF_TYPE_IMAGE, image))
+        return SCRAP_WRITE_FAILED;
+
+    const DWORD pictureBlockId = ScrapAllocateId();
+    if (!AddObject(file, pictureBlockId, KVF_TYPE_BLOCK, LinkBlock(pictureBlockId, SCRAP_PICTURE_BLOCK_ATR_ID, imageId)))
+        return SCRAP_WRITE_FAILED;
+
+    const DWORD picturePageId = ScrapAllocateId();
+    const DWORD pictureTreeId = ScrapAllocateId();
+    CScrapBytes pageStream;
+    pageStream.Tag(SCRAP_TAG_LINK).U32(pictureBlockId);
+    CScrapBytes page;
+    page.Begin(picturePageId, KVF_TYPE_PAGE).Tag(SCRAP_TAG_PAGE_TREE).U32(pictureTreeId);
+    page.Tag(SCRAP_TAG_LINK).U32(SCRAP_PICTURE_PAGE_ATR_ID).PlainStream(0, pageStream).Tag(SCRAP_TAG_OBJECT_END);
+    CScrapBytes tree;
+    tree.Begin(pictureTreeId, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(1).U32(picturePageId);
+    tree.Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(file, picturePageId, KVF_TYPE_PAGE, page) || !AddObject(file, pictureTreeId, KVF_TYPE_PAGE_TREE, tree))
+        return SCRAP_WRITE_FAILED;
+
+    const DWORD buttonId = ScrapAllocateId();
+    CScrapBytes button;
+    button.Begin(buttonId, KVF_TYPE_BUTTON).Tag(SCRAP_TAG_BUTTON_KIND).U16(kButtonKindJump);
+    button.Tag(0xF562).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[0]).Tag(0xF563);
+    button.Tag(0xF564).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[1]).Tag(0xF565);
+    button.Tag(0xF566).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[2]).Tag(0xF56A);
+    button.Tag(SCRAP_TAG_BUTTON_JUMP).U32(picturePageId).U32(pictureBlockId).Tag(0xF56B).Tag(0xF567);
+    button.Tag(SCRAP_TAG_OBJECT_END);
+    if (!AddObject(file, buttonId, KVF_TYPE_BUTTON, button))
+        return SCRAP_WRITE_FAILED;
+
+    const DWORD buttonBlockId = ScrapAllocateId();
+    if (!AddObject(file, buttonBlockId, KVF_TYPE_BLOCK, LinkBlock(buttonBlockId, SCRAP_BUTTON_BLOCK_ATR_ID, buttonId)))
+        return SCRAP_WRITE_FAILED;
+
+    LabelIds labelIds;
+    if (!MakeLabel(label, &labelIds))
+        return SCRAP_WRITE_FAILED;
+
+    const std::vector<DWORD> contents = {buttonId,      SCRAP_BUTTON_STATE_IDS[0], SCRAP_BUTTON_STATE_IDS[1],
+                                         SCRAP_BUTTON_STATE_IDS[2], buttonBlockId, SCRAP_BUTTON_BLOCK_ATR_ID,
+                                         labelIds.text, labelIds.block, SCRAP_LABEL_BLOCK_ATR_ID,
+                                         SCRAP_LABEL_TEXT_ATR_ID};
+    CScrapBytes links;
+    links.Tag(SCRAP_TAG_SPACE).U16(5).Tag(SCRAP_TAG_SPACE).U16(10).Tag(SCRAP_TAG_LINK).U32(buttonBlockId);
+    links.Tag(SCRAP_TAG_SPACE).U16(5).Tag(SCRAP_TAG_LINK).U32(labelIds.block).Tag(SCRAP_TAG_SPACE).U16(25);
+    if (int rewritten = RewriteReceivingPage(contents, links); rewritten < 0)
+        return rewritten;
+    return RewriteToc(buttonBlockId, label);
+}
+
+int ScrapPlaceRange(DWORD /*pageId*/, DWORD /*startBlockId*/, DWORD /*startOffset*/, DWORD /*endBlockId*/,
+                    DWORD /*endOffset*/, const ScrapLabel& label)
+{
+    // The copies of the range's objects come first; until they are made the scrap keeps its
+    // label alone, as a range with nothing to copy does.
+    if (int prepared = PrepareReceivingPage(); prepared < 0)
+        return prepared;
+    LabelIds labelIds;
+    if (!MakeLabel(label, &labelIds))
+        return SCRAP_WRITE_FAILED;
+    CScrapBytes links;
+    links.Tag(SCRAP_TAG_LINK).U32(labelIds.block);
+    if (int rewritten = RewriteReceivingPage({labelIds.text, labelIds.block}, links); rewritten < 0)
+        return rewritten;
+    return RewriteToc(labelIds.block, label);
+}

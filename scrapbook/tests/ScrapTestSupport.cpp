@@ -1,0 +1,131 @@
+#include "scrapbook/tests/ScrapTestSupport.h"
+
+#include "platform/Errors.h"
+#include "platform/FileApi.h"
+#include "platform/Registry.h"
+#include "platform/TempFolder.h"
+#include "scrapbook/ScrapEngine.h"
+#include "scrapbook/ScrapFileWriter.h"
+#include "scrapbook/ScrapSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+int ScrapTestEnvironment::checkResult = 0;
+ULONGLONG ScrapTestEnvironment::rootFree = 0;
+ULONGLONG ScrapTestEnvironment::tempFree = 0;
+
+namespace {
+
+int CheckObject(DWORD) { return ScrapTestEnvironment::checkResult; }
+tagQBObjInfoSet* OpenObject(DWORD) { return nullptr; }
+int ReadBytes(tagQBObjInfoSet*, DWORD, DWORD, void*) { return -1; }
+int ReleaseObject(tagQBObjInfoSet*) { return 0; }
+WORD KeyWord() { return 0; }
+const ScrapSourceCallbacks kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
+
+ULONGLONG FreeSpace(const char* folder)
+{
+    return std::strcmp(folder, PrivateTempFolder().c_str()) == 0 ? ScrapTestEnvironment::tempFree
+                                                                  : ScrapTestEnvironment::rootFree;
+}
+
+} // namespace
+
+std::vector<BYTE> Bmp32(int32_t width, int32_t height, BYTE b, BYTE g, BYTE r)
+{
+    const size_t pixels = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
+    std::vector<BYTE> out(54 + pixels * 4, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    KVFStoreU32(&out[2], DWORD(out.size()));
+    KVFStoreU32(&out[10], 54);
+    KVFStoreU32(&out[14], 40);
+    KVFStoreU32(&out[18], DWORD(width));
+    KVFStoreU32(&out[22], DWORD(height));
+    KVFStoreU16(&out[26], 1);
+    KVFStoreU16(&out[28], 32);
+    for (size_t i = 0; i < pixels; ++i) {
+        out[54 + 4 * i] = b;
+        out[55 + 4 * i] = g;
+        out[56 + 4 * i] = r;
+    }
+    return out;
+}
+
+std::vector<BYTE> ReadWholeFile(const std::string& path)
+{
+    std::vector<BYTE> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    BYTE block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(file);
+    return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+ScrapTestEnvironment::ScrapTestEnvironment()
+    : m_work(m_folder.File("work")), m_root(m_folder.File("root")),
+      m_live(m_root + "/Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf")
+{
+    CreateDirectoryA(m_work.c_str(), nullptr);
+    std::string folder = m_root;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"Tarn Corporation", "Lectoria", "Data", "EBOOK", "KOVA", "BOOK"}) {
+        folder += std::string("/") + name;
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    for (const char* name : {SCRAP_TEMPLATE_NAME, SCRAP_THUMBNAIL_NAME, SCRAP_SCHEDULE_NAME})
+        WriteWholeFile(WorkFile(name), ReadWholeFile(std::string(SCRAP_DATA_DIR) + "/" + name));
+
+    SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarn Corporation\\Lectoria", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "RootDataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_root.c_str()),
+                             DWORD(m_root.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ScrapSetWorkingFolder(m_work.c_str());
+    SetToday(2004, 4, 9);
+    checkResult = 0;
+    rootFree = tempFree = ULONGLONG(1) << 40;
+    ScrapSetFreeSpaceQuery(FreeSpace);
+    ScrapRegisterSourceCallbacks(&kSource);
+}
+
+ScrapTestEnvironment::~ScrapTestEnvironment()
+{
+    ScrapRegisterSourceCallbacks(nullptr);
+    ScrapSetFreeSpaceQuery(nullptr);
+    ScrapSetSwapFailureHook(nullptr);
+    ScrapSetToday(nullptr);
+    ScrapSetWorkingFolder(nullptr);
+    SetRegistryFolders(nullptr, nullptr);
+}
+
+void ScrapTestEnvironment::SetToday(int year, int month, int day)
+{
+    SYSTEMTIME today;
+    today.wYear = WORD(year);
+    today.wMonth = WORD(month);
+    today.wDay = WORD(day);
+    ScrapSetToday(&today);
+}
