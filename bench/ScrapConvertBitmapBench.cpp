@@ -1,5 +1,5 @@
 // The picture conversion of a page scrap: the reader's 600 x 800 page, one pass.
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "scrapbook/ScrapConvertBitmap.h"
 
 #include <benchmark/benchmark.h>
@@ -15,10 +15,10 @@ std::vector<BYTE> RampPage()
     std::vector<BYTE> bmp(54 + width * height * 4, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
-    KVFStoreU32(&bmp[10], 54);
-    KVFStoreU32(&bmp[18], width);
-    KVFStoreU32(&bmp[22], height);
-    KVFStoreU16(&bmp[28], 32);
+    StoreLE32(&bmp[10], 54);
+    StoreLE32(&bmp[18], width);
+    StoreLE32(&bmp[22], height);
+    StoreLE16(&bmp[28], 32);
     for (DWORD i = 0; i < width * height; ++i) {
         const BYTE grey = BYTE((i % width) * 255 / (width - 1));
         bmp[54 + 4 * i] = bmp[55 + 4 * i] = bmp[56 + 4 * i] = grey;

@@ -1,7 +1,7 @@
 // The four-grey picture conversion of the scrapbook.
 #include "scrapbook/ScrapConvertBitmap.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,15 +22,15 @@ void WriteHeader(BYTE* out, DWORD width, DWORD height, DWORD fileLength)
 {
     out[0] = 'B';
     out[1] = 'M';
-    KVFStoreU32(out + 2, fileLength);
-    KVFStoreU32(out + 10, kOutputPixelOffset);
-    KVFStoreU32(out + 14, 40);
-    KVFStoreU32(out + 18, width);
-    KVFStoreU32(out + 22, height);
-    KVFStoreU16(out + 26, 1);
-    KVFStoreU16(out + 28, 4);
-    KVFStoreU32(out + 38, kPixelsPerMetre);
-    KVFStoreU32(out + 42, kPixelsPerMetre);
+    StoreLE32(out + 2, fileLength);
+    StoreLE32(out + 10, kOutputPixelOffset);
+    StoreLE32(out + 14, 40);
+    StoreLE32(out + 18, width);
+    StoreLE32(out + 22, height);
+    StoreLE16(out + 26, 1);
+    StoreLE16(out + 28, 4);
+    StoreLE32(out + 38, kPixelsPerMetre);
+    StoreLE32(out + 42, kPixelsPerMetre);
     for (int i = 0; i < 4; ++i)
         std::memcpy(out + 54 + 4 * i, kGreyPalette[i], 4);
 }
@@ -51,13 +51,13 @@ int ScrapConvertBitmap(const ScrapPicture& input, ScrapBitmap* output)
     if (!output || !input.bytes || input.length < kInputHeaderLength)
         return -1;
     const BYTE* in = input.bytes;
-    if (KVFLoadU16(in) != 0x4D42 || KVFLoadU16(in + 28) != 32 || KVFLoadU32(in + 30) != 0)
+    if (LoadLE16(in) != 0x4D42 || LoadLE16(in + 28) != 32 || LoadLE32(in + 30) != 0)
         return -1;
-    const int32_t width = static_cast<int32_t>(KVFLoadU32(in + 18));
-    const int32_t height = static_cast<int32_t>(KVFLoadU32(in + 22));
+    const int32_t width = static_cast<int32_t>(LoadLE32(in + 18));
+    const int32_t height = static_cast<int32_t>(LoadLE32(in + 22));
     if (width <= 0 || height <= 0)
         return -1;
-    const uint64_t pixelOffset = KVFLoadU32(in + 10);
+    const uint64_t pixelOffset = LoadLE32(in + 10);
     const uint64_t pixelBytes = uint64_t(width) * uint64_t(height) * 4;
     if (pixelOffset + pixelBytes > input.length)
         return -1;

@@ -1,7 +1,7 @@
 // The scrapbook engine's session and its entry point.
 #include "scrapbook/ScrapEngine.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
@@ -38,8 +38,8 @@ BOOL ReadObjectTable(ScrapEngineState& state)
     BYTE header[32];
     if (state.scrapbookSize < sizeof header || !ScrapReadAt(state.scrapbook, 0, header, sizeof header))
         return FALSE;
-    const DWORD count = KVFLoadU32(header + 16);
-    const DWORD tableOffset = KVFLoadU32(header + 24);
+    const DWORD count = LoadLE32(header + 16);
+    const DWORD tableOffset = LoadLE32(header + 24);
     if (uint64_t(tableOffset) + uint64_t(count) * kTableEntryLength > state.scrapbookSize)
         return FALSE;
     std::vector<BYTE> table(size_t(count) * kTableEntryLength);
@@ -49,15 +49,15 @@ BOOL ReadObjectTable(ScrapEngineState& state)
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* entry = table.data() + size_t(i) * kTableEntryLength;
         ScrapObjectNode node;
-        node.id = KVFLoadU32(entry);
-        node.offset = KVFLoadU32(entry + 4);
-        node.size = KVFLoadU32(entry + 8);
+        node.id = LoadLE32(entry);
+        node.offset = LoadLE32(entry + 4);
+        node.size = LoadLE32(entry + 8);
         node.file = state.scrapbook;
         BYTE type[2];
         if (node.size < 8 || uint64_t(node.offset) + node.size > state.scrapbookSize ||
             !ScrapReadAt(state.scrapbook, node.offset + 6, type, 2))
             return FALSE;
-        node.type = KVFLoadU16(type);
+        node.type = LoadLE16(type);
         if (node.id > state.highestId)
             state.highestId = node.id;
         if (node.id == SCRAP_PAGE_TREE_ID)
@@ -222,7 +222,7 @@ int ScrapCheckScrapbook()
     BYTE keyWord[2];
     if (!ScrapReadAt(state.scrapbook, 10, keyWord, 2))
         return SCRAP_DAMAGED;
-    const WORD fileKeyWord = KVFLoadU16(keyWord);
+    const WORD fileKeyWord = LoadLE16(keyWord);
     if (HIBYTE(fileKeyWord) == 0)
         return SCRAP_NOT_SCRAPBOOK;
     if (state.kind == SCRAP_KIND_TEMPLATE) {

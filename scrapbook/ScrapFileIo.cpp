@@ -1,7 +1,7 @@
 // File routines of the scrapbook engine.
 #include "scrapbook/ScrapFileIo.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileApi.h"
 #include "platform/Path.h"
 #include "platform/TempFolder.h"
@@ -25,14 +25,14 @@ BOOL ScrapWriteAll(HANDLE file, const void* bytes, DWORD n)
 BOOL ScrapWriteU16(HANDLE file, WORD value)
 {
     BYTE b[2];
-    KVFStoreU16(b, value);
+    StoreLE16(b, value);
     return ScrapWriteAll(file, b, 2);
 }
 
 BOOL ScrapWriteU32(HANDLE file, DWORD value)
 {
     BYTE b[4];
-    KVFStoreU32(b, value);
+    StoreLE32(b, value);
     return ScrapWriteAll(file, b, 4);
 }
 

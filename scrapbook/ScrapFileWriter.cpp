@@ -1,7 +1,7 @@
 // Writing and swapping the scrapbook file.
 #include "scrapbook/ScrapFileWriter.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/XMLParserFacade.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileApi.h"
@@ -107,9 +107,9 @@ BOOL WriteObjectsAndTable(HANDLE file, ScrapEngineState& state)
     const DWORD tableOffset = position + padding;
     for (const ScrapObjectNode& node : state.objects) {
         BYTE entry[16] = {};
-        KVFStoreU32(entry, node.id);
-        KVFStoreU32(entry + 4, node.newOffset);
-        KVFStoreU32(entry + 8, node.size);
+        StoreLE32(entry, node.id);
+        StoreLE32(entry + 4, node.newOffset);
+        StoreLE32(entry + 8, node.size);
         if (!ScrapWriteAll(file, entry, sizeof entry))
             return FALSE;
     }
@@ -129,13 +129,13 @@ BOOL ReadOldHeader(ScrapEngineState& state, BYTE* region)
     DWORD length = state.scrapbookSize < SCRAP_HEADER_REGION ? state.scrapbookSize : SCRAP_HEADER_REGION;
     if (length < kFixedHeaderLength || !ScrapReadAt(state.scrapbook, 0, region, length))
         return FALSE;
-    const uint64_t regionEnd = uint64_t(kFixedHeaderLength) + KVFLoadU16(region + 76) + KVFLoadU32(region + 80);
+    const uint64_t regionEnd = uint64_t(kFixedHeaderLength) + LoadLE16(region + 76) + LoadLE32(region + 80);
     if (regionEnd > SCRAP_HEADER_REGION)
         return FALSE;
-    KVFStoreU32(region + 16, DWORD(state.objects.size()));
-    KVFStoreU32(region + 20, 0);
+    StoreLE32(region + 16, DWORD(state.objects.size()));
+    StoreLE32(region + 20, 0);
     if (state.rekeyHeader)
-        KVFStoreU16(region + 10, state.keyWord);
+        StoreLE16(region + 10, state.keyWord);
     return TRUE;
 }
 
@@ -195,22 +195,22 @@ BOOL ScrapWriteFreshBook(HANDLE file, HANDLE metadataBlock, HANDLE thumbnail, WO
         return FALSE;
 
     BYTE header[kFixedHeaderLength] = {'K', 0, 'V', 0, 'F', 0, 0, 0};
-    KVFStoreU16(header + 8, SCRAP_FORMAT_VERSION);
-    KVFStoreU16(header + 10, keyWord);
-    KVFStoreU32(header + 12, SCRAP_BOOK_ATR_ID);
-    KVFStoreU32(header + 16, DWORD(ScrapState().objects.size()));
-    KVFStoreU16(header + 36, 1);
-    KVFStoreU16(header + 38, 1600);
-    KVFStoreU16(header + 42, 600);
-    KVFStoreU16(header + 44, 800);
-    KVFStoreU16(header + 46, 24);
-    KVFStoreU16(header + 76, WORD(metadataLength));
-    KVFStoreU16(header + 78, SCRAP_THUMBNAIL_TYPE_BMP);
-    KVFStoreU32(header + 80, thumbnailLength);
+    StoreLE16(header + 8, SCRAP_FORMAT_VERSION);
+    StoreLE16(header + 10, keyWord);
+    StoreLE32(header + 12, SCRAP_BOOK_ATR_ID);
+    StoreLE32(header + 16, DWORD(ScrapState().objects.size()));
+    StoreLE16(header + 36, 1);
+    StoreLE16(header + 38, 1600);
+    StoreLE16(header + 42, 600);
+    StoreLE16(header + 44, 800);
+    StoreLE16(header + 46, 24);
+    StoreLE16(header + 76, WORD(metadataLength));
+    StoreLE16(header + 78, SCRAP_THUMBNAIL_TYPE_BMP);
+    StoreLE32(header + 80, thumbnailLength);
     BYTE creation[kCreationDateLength];
-    KVFStoreU16(creation, date.wYear);
-    KVFStoreU16(creation + 2, date.wMonth);
-    KVFStoreU16(creation + 4, date.wDay);
+    StoreLE16(creation, date.wYear);
+    StoreLE16(creation + 2, date.wMonth);
+    StoreLE16(creation + 4, date.wDay);
     const DWORD regionEnd = kFixedHeaderLength + metadataLength + thumbnailLength + kCreationDateLength;
     return ScrapWriteAll(file, header, sizeof header) && ScrapSeek(metadataBlock, 0) &&
            ScrapCopyBytes(metadataBlock, file, metadataLength) && ScrapSeek(thumbnail, 0) &&

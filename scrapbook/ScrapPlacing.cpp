@@ -116,8 +116,8 @@ public:
     }
     DWORD Position() const { return m_access.m_position; }
     const BYTE* At(DWORD offset) const { return m_bytes.data() + offset; }
-    DWORD U32After(const RawTag& tag) const { return KVFLoadU32(At(tag.start + 2)); }
-    WORD U16After(const RawTag& tag) const { return KVFLoadU16(At(tag.start + 2)); }
+    DWORD U32After(const RawTag& tag) const { return LoadLE32(At(tag.start + 2)); }
+    WORD U16After(const RawTag& tag) const { return LoadLE16(At(tag.start + 2)); }
 
 private:
     const std::vector<BYTE>& m_bytes;
@@ -155,7 +155,7 @@ BOOL MakeNewListPage()
     std::optional<std::vector<BYTE>> tree = ReadNode(state.objects[state.pageTreeNode]);
     if (!tree || tree->size() < 12)
         return FALSE;
-    const WORD count = KVFLoadU16(tree->data() + 10);
+    const WORD count = LoadLE16(tree->data() + 10);
     if (tree->size() < 12 + size_t(count) * 4 || count == 0xFFFF)
         return FALSE;
     CScrapBytes rewritten;
@@ -268,7 +268,7 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
             const WORD count = walker.U16After(tag);
             std::vector<DWORD> ids;
             for (WORD i = 0; i < count; ++i) {
-                DWORD id = KVFLoadU32(walker.At(tag.start + 4 + 4 * i));
+                DWORD id = LoadLE32(walker.At(tag.start + 4 + 4 * i));
                 if (std::find(newIds.begin(), newIds.end(), id) == newIds.end())
                     ids.push_back(id);
             }
@@ -356,7 +356,7 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
             const DWORD start = walker.Position();
             if (storedLength < 4 || !walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
-            const WORD count = KVFLoadU16(walker.At(start));
+            const WORD count = LoadLE16(walker.At(start));
             const DWORD offsetsEnd = 4 + DWORD(count) * 4;
             if (count == 0xFFFF || offsetsEnd > storedLength)
                 return SCRAP_DAMAGED;
@@ -386,13 +386,13 @@ BOOL ScrapFindReceivingPage()
     if (state.pageTreeNode == SCRAP_NO_NODE)
         return FALSE;
     std::optional<std::vector<BYTE>> tree = ReadNode(state.objects[state.pageTreeNode]);
-    if (!tree || tree->size() < 12 || KVFLoadU16(tree->data()) != SCRAP_TAG_OBJECT_BEGIN ||
-        KVFLoadU16(tree->data() + 8) != SCRAP_TAG_PAGE_LIST)
+    if (!tree || tree->size() < 12 || LoadLE16(tree->data()) != SCRAP_TAG_OBJECT_BEGIN ||
+        LoadLE16(tree->data() + 8) != SCRAP_TAG_PAGE_LIST)
         return FALSE;
-    const WORD count = KVFLoadU16(tree->data() + 10);
+    const WORD count = LoadLE16(tree->data() + 10);
     if (count == 0 || tree->size() < 12 + size_t(count) * 4)
         return FALSE;
-    const DWORD lastPage = KVFLoadU32(tree->data() + 12 + size_t(count - 1) * 4);
+    const DWORD lastPage = LoadLE32(tree->data() + 12 + size_t(count - 1) * 4);
     state.lastPageNode = FindNode(lastPage);
     return state.lastPageNode != SCRAP_NO_NODE;
 }

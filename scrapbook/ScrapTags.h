@@ -1,7 +1,7 @@
 // The tag codes the scrapbook engine writes and rewrites, and a builder of object bytes.
 #pragma once
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "platform/Types.h"
 
 #include <vector>
@@ -36,14 +36,14 @@ public:
     CScrapBytes& U16(WORD v)
     {
         BYTE b[2];
-        KVFStoreU16(b, v);
+        StoreLE16(b, v);
         m_bytes.insert(m_bytes.end(), b, b + 2);
         return *this;
     }
     CScrapBytes& U32(DWORD v)
     {
         BYTE b[4];
-        KVFStoreU32(b, v);
+        StoreLE32(b, v);
         m_bytes.insert(m_bytes.end(), b, b + 4);
         return *this;
     }

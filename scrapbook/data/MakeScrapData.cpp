@@ -1,7 +1,7 @@
 // Writes the scrapbook engine's own data files into a folder: the empty scrapbook template
 // MyScrap_org.kvf, the thumbnail thumb.bmp that new scrapbooks carry, and the title schedule
 // scrp.inf. Run by the build: MakeScrapData FOLDER.
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
@@ -30,15 +30,15 @@ std::vector<BYTE> GreyBitmap(DWORD width, DWORD height, Pixel pixel)
     std::vector<BYTE> out(length, 0);
     out[0] = 'B';
     out[1] = 'M';
-    KVFStoreU32(&out[2], length);
-    KVFStoreU32(&out[10], 118);
-    KVFStoreU32(&out[14], 40);
-    KVFStoreU32(&out[18], width);
-    KVFStoreU32(&out[22], height);
-    KVFStoreU16(&out[26], 1);
-    KVFStoreU16(&out[28], 4);
-    KVFStoreU32(&out[38], 3780);
-    KVFStoreU32(&out[42], 3780);
+    StoreLE32(&out[2], length);
+    StoreLE32(&out[10], 118);
+    StoreLE32(&out[14], 40);
+    StoreLE32(&out[18], width);
+    StoreLE32(&out[22], height);
+    StoreLE16(&out[26], 1);
+    StoreLE16(&out[28], 4);
+    StoreLE32(&out[38], 3780);
+    StoreLE32(&out[42], 3780);
     for (int i = 0; i < 4; ++i)
         out[54 + 4 * i] = out[55 + 4 * i] = out[56 + 4 * i] = BYTE(0x55 * i);
     for (DWORD y = 0; y < height; ++y) {

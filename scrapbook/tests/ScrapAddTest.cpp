@@ -1,5 +1,5 @@
 #include "bookfile/Inflate.h"
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
@@ -33,10 +33,10 @@ struct Entry {
 std::vector<Entry> Table(const std::vector<BYTE>& file)
 {
     std::vector<Entry> entries;
-    const DWORD count = KVFLoadU32(&file[16]), table = KVFLoadU32(&file[24]);
+    const DWORD count = LoadLE32(&file[16]), table = LoadLE32(&file[24]);
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* e = &file[table + 16 * i];
-        entries.push_back({KVFLoadU32(e), KVFLoadU32(e + 4), KVFLoadU32(e + 8)});
+        entries.push_back({LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8)});
     }
     return entries;
 }
@@ -56,18 +56,18 @@ Toc ReadToc(const std::vector<BYTE>& file, DWORD offset)
 {
     // 0xF500 {id, type}, 0xF554 {flags}, 0xF504 {length}, 0xF505, stream.
     const BYTE* p = &file[offset];
-    EXPECT_EQ(KVFLoadU16(p + 8), 0xF554);
-    EXPECT_EQ(KVFLoadU16(p + 10) & 0x300, 0);
+    EXPECT_EQ(LoadLE16(p + 8), 0xF554);
+    EXPECT_EQ(LoadLE16(p + 10) & 0x300, 0);
     const BYTE* s = p + 20;
     Toc toc;
-    toc.count = KVFLoadU32(s);
+    toc.count = LoadLE32(s);
     for (DWORD i = 0; i < toc.count; ++i)
-        toc.offsets.push_back(KVFLoadU32(s + 4 + 4 * i));
+        toc.offsets.push_back(LoadLE32(s + 4 + 4 * i));
     const BYTE* first = s + 4 + 4 * toc.count;
     for (DWORD i = 0; i < toc.count; ++i) {
         const BYTE* item = first + toc.offsets[i];
-        WORD length = KVFLoadU16(item + 8);
-        toc.items.push_back({KVFLoadU32(item), KVFLoadU32(item + 4),
+        WORD length = LoadLE16(item + 8);
+        toc.items.push_back({LoadLE32(item), LoadLE32(item + 4),
                              std::u16string(reinterpret_cast<const char16_t*>(item + 10), length / 2)});
     }
     return toc;
@@ -131,33 +131,33 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
                   {38, 2, 1600}, {40, 2, 0}, {42, 2, 600}, {44, 2, 800}, {46, 2, 24}, {78, 2, 19}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.offset);
-        EXPECT_EQ(f.width == 2 ? KVFLoadU16(&file[f.offset]) : KVFLoadU32(&file[f.offset]), f.value);
+        EXPECT_EQ(f.width == 2 ? LoadLE16(&file[f.offset]) : LoadLE32(&file[f.offset]), f.value);
     }
     EXPECT_EQ(std::vector<BYTE>(&file[48], &file[68]), std::vector<BYTE>(20, 0));
 
     // Metadata, thumbnail byte for byte, creation date, zeros up to the first object.
-    const DWORD m = KVFLoadU16(&file[76]), t = KVFLoadU32(&file[80]);
+    const DWORD m = LoadLE16(&file[76]), t = LoadLE32(&file[80]);
     const std::vector<BYTE> thumb = ReadWholeFile(env.WorkFile(SCRAP_THUMBNAIL_NAME));
     EXPECT_EQ(t, thumb.size());
     EXPECT_EQ(std::vector<BYTE>(&file[84 + m], &file[84 + m + t]), thumb);
     const BYTE* date = &file[84 + m + t];
-    EXPECT_EQ(KVFLoadU16(date), 2004);
-    EXPECT_EQ(KVFLoadU16(date + 2), 4);
-    EXPECT_EQ(KVFLoadU16(date + 4), 9);
+    EXPECT_EQ(LoadLE16(date), 2004);
+    EXPECT_EQ(LoadLE16(date + 2), 4);
+    EXPECT_EQ(LoadLE16(date + 4), 9);
     EXPECT_EQ(std::vector<BYTE>(date + 6, &file[4096]), std::vector<BYTE>(&file[4096] - (date + 6), 0));
     DWORD textLength = 0;
     BYTE* text = InflateToNewBuffer(&file[84], m, &textLength);
     ASSERT_NE(text, nullptr);
     const std::string metadata = Cp932ToUtf8(std::string(reinterpret_cast<char*>(text), textLength));
     delete[] text;
-    EXPECT_EQ(KVFLoadU32(&file[84]), textLength);
+    EXPECT_EQ(LoadLE32(&file[84]), textLength);
     EXPECT_NE(metadata.find("<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>\r\n"), std::string::npos);
     EXPECT_NE(metadata.find("新規作成　2004年04月09日\r\n"), std::string::npos);
     EXPECT_NE(metadata.find("<CreationDate> 2004-04-09</CreationDate>\r\n"), std::string::npos);
 
     // Objects from 4096, then 1 to 16 zero bytes, then the table to the file's end.
     const std::vector<Entry> table = Table(file);
-    const DWORD tableOffset = KVFLoadU32(&file[24]);
+    const DWORD tableOffset = LoadLE32(&file[24]);
     EXPECT_EQ(table.front().offset, 4096u);
     EXPECT_EQ(tableOffset % 16, 0u);
     EXPECT_EQ(file.size(), tableOffset + 16 * table.size());
@@ -168,9 +168,9 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
     EXPECT_EQ(std::vector<BYTE>(&file[objectsEnd], &file[tableOffset]), std::vector<BYTE>(tableOffset - objectsEnd, 0));
 
     // The table of contents named by the header holds the scrap's entry.
-    const DWORD tocId = KVFLoadU32(&file[68]), tocOffset = KVFLoadU32(&file[72]);
-    EXPECT_EQ(KVFLoadU16(&file[tocOffset + 6]), KVF_TYPE_TOC);
-    EXPECT_EQ(KVFLoadU32(&file[tocOffset + 2]), tocId);
+    const DWORD tocId = LoadLE32(&file[68]), tocOffset = LoadLE32(&file[72]);
+    EXPECT_EQ(LoadLE16(&file[tocOffset + 6]), KVF_TYPE_TOC);
+    EXPECT_EQ(LoadLE32(&file[tocOffset + 2]), tocId);
     Toc toc = ReadToc(file, tocOffset);
     ASSERT_EQ(toc.count, 1u);
     EXPECT_EQ(toc.offsets[0], 0u);
@@ -178,7 +178,7 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
     EXPECT_EQ(toc.items[0].label, kLabel);
     std::map<DWORD, WORD> types;
     for (const Entry& e : table)
-        types[e.id] = KVFLoadU16(&file[e.offset + 6]);
+        types[e.id] = LoadLE16(&file[e.offset + 6]);
     EXPECT_EQ(types[toc.items[0].object], KVF_TYPE_BLOCK);
 
     // The label text: the title in brackets, then the date between 0xF5BB and 0xF5BC.
@@ -189,7 +189,7 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
     ASSERT_NE(labelText, nullptr);
     std::u16string units;
     for (DWORD i = 0; i + 1 < labelText->size; i += 2)
-        units += char16_t(KVFLoadU16(&file[labelText->offset + i]));
+        units += char16_t(LoadLE16(&file[labelText->offset + i]));
     const size_t begin = units.find(char16_t(0xF5BB)), end = units.find(char16_t(0xF5BC));
     ASSERT_NE(begin, std::u16string::npos);
     ASSERT_NE(end, std::u16string::npos);
@@ -217,9 +217,9 @@ TEST(ScrapAdd, SecondScrapKeepsTheHeaderAndAddsAnEntry)
             continue;  // the table's and the table of contents' places are patched
         ASSERT_EQ(after[i], before[i]) << "offset " << i;
     }
-    EXPECT_EQ(KVFLoadU32(&after[16]), Table(after).size());
-    EXPECT_EQ(KVFLoadU32(&after[20]), 0u);
-    Toc toc = ReadToc(after, KVFLoadU32(&after[72]));
+    EXPECT_EQ(LoadLE32(&after[16]), Table(after).size());
+    EXPECT_EQ(LoadLE32(&after[20]), 0u);
+    Toc toc = ReadToc(after, LoadLE32(&after[72]));
     ASSERT_EQ(toc.count, 2u);
     ExpectOpensWithTheReader(env.LivePath());
 }
@@ -307,9 +307,9 @@ std::vector<DWORD> PageTreeIds(const std::vector<BYTE>& file)
             continue;
         std::vector<DWORD> ids;
         const BYTE* p = &file[e.offset];
-        EXPECT_EQ(KVFLoadU16(p + 8), 0xF55C);
-        for (WORD i = 0; i < KVFLoadU16(p + 10); ++i)
-            ids.push_back(KVFLoadU32(p + 12 + 4 * i));
+        EXPECT_EQ(LoadLE16(p + 8), 0xF55C);
+        for (WORD i = 0; i < LoadLE16(p + 10); ++i)
+            ids.push_back(LoadLE32(p + 12 + 4 * i));
         return ids;
     }
     return {};
@@ -329,7 +329,7 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
         ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
         const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
         EXPECT_EQ(PageTreeIds(file), c.pageTree);
-        Toc toc = ReadToc(file, KVFLoadU32(&file[72]));
+        Toc toc = ReadToc(file, LoadLE32(&file[72]));
         ASSERT_EQ(toc.count, 1u);
         EXPECT_EQ(toc.items[0].page, c.receivingPage);
         // The receiving page's contents: its own ids first, then the scrap's, 57 written once.
@@ -337,10 +337,10 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
             if (e.id != c.receivingPage)
                 continue;
             const BYTE* contents = &file[e.offset + 8];
-            ASSERT_EQ(KVFLoadU16(contents), 0xF50B);
+            ASSERT_EQ(LoadLE16(contents), 0xF50B);
             std::vector<DWORD> ids;
-            for (WORD i = 0; i < KVFLoadU16(contents + 2); ++i)
-                ids.push_back(KVFLoadU32(contents + 4 + 4 * i));
+            for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
+                ids.push_back(LoadLE32(contents + 4 + 4 * i));
             ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
             if (c.links == 6) {
                 EXPECT_EQ(ids[0], 300u);
@@ -375,10 +375,10 @@ TEST(ScrapAdd, ExistingScrapbookKeepsItsKeyByteAndKeyByteZeroTakesTheFixedOne)
         ScrapTestEnvironment env;
         ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
         std::vector<BYTE> live = ReadWholeFile(env.LivePath());
-        KVFStoreU16(&live[10], c.keyWord);
+        StoreLE16(&live[10], c.keyWord);
         WriteWholeFile(env.LivePath(), live);
         ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
-        EXPECT_EQ(KVFLoadU16(&ReadWholeFile(env.LivePath())[10]), c.written);
+        EXPECT_EQ(LoadLE16(&ReadWholeFile(env.LivePath())[10]), c.written);
         ExpectOpensWithTheReader(env.LivePath());
     }
 }
@@ -417,7 +417,7 @@ TEST(ScrapAdd, RefusedSourceAndBadPictureChangeNothing)
     EXPECT_EQ(ScrapAdd(kLabel, 2, 10, 1, 0, 1, 2, nullptr), SCRAP_SOURCE_REFUSED);
     ScrapTestEnvironment::checkResult = 0;
     std::vector<BYTE> bmp24 = Bmp32(600, 800, 1, 2, 3);
-    KVFStoreU16(&bmp24[28], 24);
+    StoreLE16(&bmp24[28], 24);
     EXPECT_EQ(AddPicture(bmp24), SCRAP_CANNOT_OPEN);
     EXPECT_FALSE(FileExists(env.LivePath()));
     EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
@@ -458,7 +458,7 @@ TEST(ScrapAdd, TemplateWithoutTheScrapbookMarkerIsRefused)
 {
     ScrapTestEnvironment env;
     std::vector<BYTE> scrapTemplate = ReadWholeFile(env.WorkFile(SCRAP_TEMPLATE_NAME));
-    KVFStoreU16(&scrapTemplate[10], 0x006D);
+    StoreLE16(&scrapTemplate[10], 0x006D);
     WriteWholeFile(env.WorkFile(SCRAP_TEMPLATE_NAME), scrapTemplate);
     EXPECT_EQ(AddWhitePicture(), SCRAP_NOT_SCRAPBOOK);
     EXPECT_FALSE(FileExists(env.LivePath()));
@@ -608,15 +608,15 @@ TEST(ScrapBuildNewFile, TableFollowsOneToSixteenZeroBytes)
         const std::vector<BYTE> file = ReadWholeFile(env.WorkFile(SCRAP_NEW_FILE_NAME));
         const DWORD tableOffset = 4096 + c.objectsLength + c.padding;
         ASSERT_EQ(file.size(), tableOffset + 16);
-        EXPECT_EQ(KVFLoadU32(&file[16]), 1u);
-        EXPECT_EQ(KVFLoadU32(&file[24]), tableOffset);
-        EXPECT_EQ(KVFLoadU32(&file[68]), 7u);
-        EXPECT_EQ(KVFLoadU32(&file[72]), 4096u);
+        EXPECT_EQ(LoadLE32(&file[16]), 1u);
+        EXPECT_EQ(LoadLE32(&file[24]), tableOffset);
+        EXPECT_EQ(LoadLE32(&file[68]), 7u);
+        EXPECT_EQ(LoadLE32(&file[72]), 4096u);
         EXPECT_EQ(std::vector<BYTE>(&file[4096], &file[4096 + c.objectsLength]), bytes);
         EXPECT_EQ(std::vector<BYTE>(&file[4096 + c.objectsLength], &file[tableOffset]), std::vector<BYTE>(c.padding, 0));
-        EXPECT_EQ(KVFLoadU32(&file[tableOffset]), 7u);
-        EXPECT_EQ(KVFLoadU32(&file[tableOffset + 4]), 4096u);
-        EXPECT_EQ(KVFLoadU32(&file[tableOffset + 8]), c.objectsLength);
+        EXPECT_EQ(LoadLE32(&file[tableOffset]), 7u);
+        EXPECT_EQ(LoadLE32(&file[tableOffset + 4]), 4096u);
+        EXPECT_EQ(LoadLE32(&file[tableOffset + 8]), c.objectsLength);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "scrapbook/ScrapConvertBitmap.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "scrapbook/tests/ScrapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +42,16 @@ TEST(ScrapConvertBitmap, WhiteAndBlackPagesBecomeSolidLevels)
         const BYTE* p = out.bytes.data();
         EXPECT_EQ(p[0], 'B');
         EXPECT_EQ(p[1], 'M');
-        EXPECT_EQ(KVFLoadU32(p + 2), 240118u);
-        EXPECT_EQ(KVFLoadU32(p + 10), 118u);
-        EXPECT_EQ(KVFLoadU32(p + 14), 40u);
-        EXPECT_EQ(KVFLoadU32(p + 18), 600u);
-        EXPECT_EQ(KVFLoadU32(p + 22), 800u);
-        EXPECT_EQ(KVFLoadU16(p + 26), 1);
-        EXPECT_EQ(KVFLoadU16(p + 28), 4);
-        EXPECT_EQ(KVFLoadU32(p + 30), 0u);
-        EXPECT_EQ(KVFLoadU32(p + 38), 3780u);
-        EXPECT_EQ(KVFLoadU32(p + 42), 3780u);
+        EXPECT_EQ(LoadLE32(p + 2), 240118u);
+        EXPECT_EQ(LoadLE32(p + 10), 118u);
+        EXPECT_EQ(LoadLE32(p + 14), 40u);
+        EXPECT_EQ(LoadLE32(p + 18), 600u);
+        EXPECT_EQ(LoadLE32(p + 22), 800u);
+        EXPECT_EQ(LoadLE16(p + 26), 1);
+        EXPECT_EQ(LoadLE16(p + 28), 4);
+        EXPECT_EQ(LoadLE32(p + 30), 0u);
+        EXPECT_EQ(LoadLE32(p + 38), 3780u);
+        EXPECT_EQ(LoadLE32(p + 42), 3780u);
         const BYTE palette[16] = {0, 0, 0, 0, 0x55, 0x55, 0x55, 0, 0xAA, 0xAA, 0xAA, 0, 0xFF, 0xFF, 0xFF, 0};
         EXPECT_EQ(std::vector<BYTE>(p + 54, p + 70), std::vector<BYTE>(palette, palette + 16));
         EXPECT_EQ(std::vector<BYTE>(p + 70, p + 118), std::vector<BYTE>(48, 0));
@@ -82,9 +82,9 @@ TEST(ScrapConvertBitmap, RejectsWhatIsNotAnUncompressed32BitPictureInsideItsLeng
 {
     auto with = [](std::vector<BYTE> bytes, size_t offset, DWORD value, int width) {
         if (width == 2)
-            KVFStoreU16(&bytes[offset], WORD(value));
+            StoreLE16(&bytes[offset], WORD(value));
         else
-            KVFStoreU32(&bytes[offset], value);
+            StoreLE32(&bytes[offset], value);
         return bytes;
     };
     const std::vector<BYTE> good = Bmp32(4, 4, 1, 2, 3);

@@ -40,13 +40,13 @@ std::vector<BYTE> Bmp32(int32_t width, int32_t height, BYTE b, BYTE g, BYTE r)
     std::vector<BYTE> out(54 + pixels * 4, 0);
     out[0] = 'B';
     out[1] = 'M';
-    KVFStoreU32(&out[2], DWORD(out.size()));
-    KVFStoreU32(&out[10], 54);
-    KVFStoreU32(&out[14], 40);
-    KVFStoreU32(&out[18], DWORD(width));
-    KVFStoreU32(&out[22], DWORD(height));
-    KVFStoreU16(&out[26], 1);
-    KVFStoreU16(&out[28], 32);
+    StoreLE32(&out[2], DWORD(out.size()));
+    StoreLE32(&out[10], 54);
+    StoreLE32(&out[14], 40);
+    StoreLE32(&out[18], DWORD(width));
+    StoreLE32(&out[22], DWORD(height));
+    StoreLE16(&out[26], 1);
+    StoreLE16(&out[28], 32);
     for (size_t i = 0; i < pixels; ++i) {
         out[54 + 4 * i] = b;
         out[55 + 4 * i] = g;

@@ -1,7 +1,7 @@
 // Shared pieces of the scrapbook tests: pictures, files and the engine set up in a test folder.
 #pragma once
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "platform/Types.h"
 #include "tests/support/TestFolder.h"
 
