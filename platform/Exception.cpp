@@ -67,6 +67,11 @@ BOOL CMemoryException::GetErrorMessage(char* text, UINT maxChars, UINT* helpCont
     return CopyMessage("Out of memory.", text, maxChars, helpContext);
 }
 
+BOOL CResourceException::GetErrorMessage(char* text, UINT maxChars, UINT* helpContext) const
+{
+    return CopyMessage("A resource could not be created.", text, maxChars, helpContext);
+}
+
 CFileException::CFileException(int cause, LONG osError, const char* fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
 {
@@ -204,6 +209,11 @@ void AfxThrowMemoryException()
 {
     static CMemoryException memoryException(FALSE);
     throw &memoryException;
+}
+
+void AfxThrowResourceException()
+{
+    throw new CResourceException;
 }
 
 void AfxThrowFileException(int cause, LONG osError, const char* fileName)

@@ -40,6 +40,13 @@ public:
     BOOL GetErrorMessage(char* text, UINT maxChars, UINT* helpContext = nullptr) const override;
 };
 
+// A window class, bitmap or other resource could not be made.
+class CResourceException : public CException {
+public:
+    explicit CResourceException(BOOL autoDelete = TRUE) : CException(autoDelete) {}
+    BOOL GetErrorMessage(char* text, UINT maxChars, UINT* helpContext = nullptr) const override;
+};
+
 class CFileException : public CException {
 public:
     enum {
@@ -86,4 +93,5 @@ void AfxSetExceptionReporter(PFNEXCEPTIONREPORTER reporter);
 // Throws the process's one CMemoryException (not freed by Delete, so that it can be thrown when
 // no memory is left).
 [[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const char* fileName = nullptr);

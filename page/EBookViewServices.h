@@ -1,0 +1,37 @@
+// What the reader panes ask of the reader view that owns them: its window, its zoom, the panel
+// mask, the anti-aliasing setting, the command dispatcher, the wait sign and the modes that gate
+// page clicks. The reader view implements it beside the drawing manager's owner interface; tests
+// give a headless stand-in.
+#pragma once
+
+#include "platform/Message.h"
+#include "platform/Types.h"
+#include "render/BookViewLink.h"
+
+class CScreenViewManager;
+class CWnd;
+
+class IEBookViewServices : public IEBookView {
+public:
+    // The view's window: the parent of its panes, and the target of the commands they send.
+    virtual CWnd* GetViewWindow() = 0;
+    // Hands the panel mask to the control panel; 0 means the current pane's own mask.
+    virtual void ApplyPanelMask(DWORD mask) = 0;
+    // The text anti-aliasing setting held by the drawing manager.
+    virtual BOOL IsAntialiasingOn() = 0;
+    // The reader's command dispatcher: drops a command that comes within 64 ms of the previous
+    // one (by the message time), runs the view's own commands and passes the others on to the
+    // active pane.
+    virtual BOOL DispatchCommand(const MSG* msg) = 0;
+    // TRUE when no wait is pending; with hideOnly any wait is stopped silently, otherwise a wait
+    // that a key may end is ended (and FALSE returned) and a timed wait stays (FALSE).
+    virtual BOOL CancelWaitSign(BOOL hideOnly) = 0;
+    virtual BOOL IsSearchOpen() = 0;
+    virtual BOOL IsQuotationMode() = 0;
+    // Shows the zoom-level indicator of the active controller for 3 seconds.
+    virtual void ShowZoomLevel() = 0;
+    // Set for books whose pages advance to the right (left-to-right books).
+    virtual BOOL IsPageProgressionRight() = 0;
+    // The controller of the current pane pair, which every page pane addresses.
+    virtual CScreenViewManager* GetActiveController() = 0;
+};
