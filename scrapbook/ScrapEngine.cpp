@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* kProductKey = "SOFTWARE\\Tarn Corporation\\Lectoria";
 constexpr const char* kWorkingSubfolder = "opt/tarn/eBook/etc/";
-constexpr const char* kLiveScrapbookTail = "Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf";
+// The data folder is spelled as the settings and the bookshelf spell it ("DATA"), so that on a file
+// system that tells case apart the scrapbook lies in the bookshelf's book folder.
+constexpr const char* kLiveScrapbookTail = "Tarn Corporation/Lectoria/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf";
 constexpr DWORD kTableEntryLength = 16;
 
 std::optional<std::string> g_workingFolder;

@@ -486,7 +486,7 @@ TEST(ScrapAdd, DataRootFromTheSettingOrTheUsersDataFolder)
 
     SetRootValue(REG_NONE, "");
     EXPECT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
-    EXPECT_TRUE(FileExists(xdg + "/Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf"));
+    EXPECT_TRUE(FileExists(xdg + "/Tarn Corporation/Lectoria/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf"));
     SetRootValue(REG_SZ, std::string(300, 'x'));
     EXPECT_EQ(AddWhitePicture(), SCRAP_NO_ROOT);
     SetRootValue(REG_BINARY, "/tmp");

@@ -81,12 +81,12 @@ bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 
 ScrapTestEnvironment::ScrapTestEnvironment()
     : m_work(m_folder.File("work")), m_root(m_folder.File("root")),
-      m_live(m_root + "/Tarn Corporation/Lectoria/Data/EBOOK/KOVA/BOOK/CBSCRAP.kvf")
+      m_live(m_root + "/Tarn Corporation/Lectoria/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf")
 {
     CreateDirectoryA(m_work.c_str(), nullptr);
     std::string folder = m_root;
     CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* name : {"Tarn Corporation", "Lectoria", "Data", "EBOOK", "KOVA", "BOOK"}) {
+    for (const char* name : {"Tarn Corporation", "Lectoria", "DATA", "EBOOK", "KOVA", "BOOK"}) {
         folder += std::string("/") + name;
         CreateDirectoryA(folder.c_str(), nullptr);
     }
