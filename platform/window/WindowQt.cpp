@@ -522,7 +522,9 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     } else {
         flags = Qt::Window;
         if (style & WS_POPUP) {
-            flags |= Qt::FramelessWindowHint;
+            // A pop-up has a frame only when it has a caption (dialogs).
+            if ((style & WS_CAPTION) != WS_CAPTION)
+                flags |= Qt::FramelessWindowHint;
             if (parent != nullptr || (exStyle & WS_EX_TOOLWINDOW))
                 flags |= Qt::Tool;
         }
@@ -1965,8 +1967,11 @@ void ShutdownWindowLayer()
 {
     if (g_pump == nullptr)
         return;
-    while (!g_topLevels.empty())
-        DestroyWindow(g_topLevels.front()->hwnd);
+    while (!g_topLevels.empty()) {
+        NativeWindow* top = g_topLevels.front();
+        if (!DestroyWindow(top->hwnd))
+            std::erase(g_topLevels, top);
+    }
     SetMessageQueueWakeHook({});
     AfxSetExceptionReporter(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -195,6 +195,9 @@ public:
     std::u16string GetWindowText() const;
     DWORD GetStyle() const;
     DWORD GetExStyle() const;
+    // The wait cursor over the program until as many ends as begins.
+    void BeginWaitCursor() { ::BeginWaitCursor(); }
+    void EndWaitCursor() { ::EndWaitCursor(); }
     // Centred on the parent (or the owner, or the screen).
     void CenterWindow(CWnd* alternate = nullptr);
 
