@@ -772,6 +772,8 @@ bool Widget::event(QEvent* e)
             break;
         }
     }
+    if (e->type() == QEvent::DeferredDelete)
+        return QWidget::event(e); // deletes the widget: nothing of it may be touched after
     ++eventDepth;
     bool result = QWidget::event(e);
     --eventDepth;
