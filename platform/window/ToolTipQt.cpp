@@ -110,7 +110,7 @@ struct CToolTipCtrl::State {
     }
 };
 
-CToolTipCtrl::CToolTipCtrl() : m_state(std::make_unique<State>())
+CToolTipCtrl::CToolTipCtrl() : m_state((winqt::EnsureApplication(), std::make_unique<State>()))
 {
     m_state->showTimer.setSingleShot(true);
     m_state->popTimer.setSingleShot(true);

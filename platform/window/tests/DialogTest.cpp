@@ -8,6 +8,10 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/ToolTip.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <atomic>
 #include <thread>
 
@@ -226,6 +230,34 @@ TEST_F(DialogTest, BitmapResourcesAreDibsOfTheirSizes)
     }
     EXPECT_EQ(FindResource(nullptr, MakeIntResource(9999), RT_BITMAP), nullptr);
     EXPECT_EQ(FindResource(nullptr, MakeIntResource(264), MakeIntResource(6)), nullptr);
+}
+
+TEST_F(DialogTest, WithoutAnObserverTheBoxShowsOnTheScreen)
+{
+    SetMessageBoxObserver(nullptr);
+    winqt::EnsureApplication();
+    // Stands in for the person: presses the box's second button, or closes the box.
+    bool close = false;
+    QString seenText;
+    int seenButtons = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seenText = box->text();
+        seenButtons = static_cast<int>(box->buttons().size());
+        if (close)
+            box->reject();
+        else
+            box->buttons().at(1)->click();
+    });
+    person.start(10);
+    EXPECT_EQ(MessageBox(nullptr, u"削除しますか。", u"Lectoria", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(seenText, QString::fromUtf16(u"削除しますか。"));
+    EXPECT_EQ(seenButtons, 2);
+    close = true;
+    EXPECT_EQ(MessageBox(nullptr, u"中断しますか。", u"Lectoria", MB_OKCANCEL), IDCANCEL);
 }
 
 // The application object runs the loop, idles when the queue is empty and ends when its main

@@ -114,6 +114,7 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 20
         const std::function<bool()>* done;
         DWORD until;
     } context{&done, GetTickCount() + milliseconds};
+    winqt::EnsureApplication();
     QTimer guard; // wakes the loop so that the time limit is seen
     guard.start(20);
     RunModalLoop(
