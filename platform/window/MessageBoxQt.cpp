@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
 #include "platform/window/WindowQt.h"
-#include "platform/window/Wnd.h"
+#include "platform/window/WinApp.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 #include "platform/Resource.h"
 #include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
-#include "platform/window/ToolTip.h"
+#include "platform/window/ToolTipCtrl.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 // The tooltip control: the tools and their timing are the layer's; the tip shows as a Qt
 // tool-tip label.
-#include "platform/window/ToolTip.h"
+#include "platform/window/ToolTipCtrl.h"
 
 #include "platform/window/WindowQt.h"
 
