@@ -13,3 +13,7 @@ void CDC::FillSolidRect(const RECT& rect, COLORREF colour)
 CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = BeginPaint(m_hWnd, &m_ps); }
 
 CPaintDC::~CPaintDC() { EndPaint(m_hWnd, &m_ps); }
+
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = GetDC(m_hWnd); }
+
+CClientDC::~CClientDC() { ReleaseDC(m_hWnd, m_hDC); }

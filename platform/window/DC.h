@@ -1,5 +1,5 @@
-// Drawing contexts: CDC over a paint context of the window layer, and CPaintDC, which begins
-// and ends a window's painting.
+// Drawing contexts: CDC over a context of the window layer, CPaintDC, which begins and ends a
+// window's painting, and CClientDC for drawing outside it.
 #pragma once
 
 #include "platform/window/Window.h"
@@ -20,6 +20,16 @@ public:
     void FillSolidRect(const RECT& rect, COLORREF colour);
 
     HDC m_hDC = nullptr;
+};
+
+// GetDC on construction, ReleaseDC on destruction: drawing outside WM_PAINT.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* wnd);
+    ~CClientDC() override;
+
+private:
+    HWND m_hWnd;
 };
 
 // BeginPaint on construction, EndPaint on destruction.

@@ -299,6 +299,27 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     return TRUE;
 }
 
+HDC GetDC(HWND hwnd)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr)
+        return nullptr;
+    auto* context = new PaintContext;
+    context->target = native->Backing();
+    context->graphics = std::make_unique<gfx::Graphics>(context->target);
+    return reinterpret_cast<HDC>(context);
+}
+
+int ReleaseDC(HWND hwnd, HDC dc)
+{
+    if (dc == nullptr)
+        return 0;
+    delete reinterpret_cast<PaintContext*>(dc);
+    if (NativeWindow* native = FromHandle(hwnd); native && native->widget)
+        native->widget->update();
+    return 1;
+}
+
 gfx::Graphics* GetDCGraphics(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr; }
 
 gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }

@@ -380,6 +380,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 gfx::Graphics* GetDCGraphics(HDC dc);
 gfx::Bitmap* GetDCBitmap(HDC dc);
 BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// A context for drawing outside WM_PAINT, on the whole client area; what is drawn shows once the
+// context is released.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
 // The window as it shows now, painted afresh, in device pixels (null for an invalid window).
 std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd);
 

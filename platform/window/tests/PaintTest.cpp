@@ -104,6 +104,16 @@ TEST_F(PaintTest, InvalidateCollectsAnUpdateAreaThatUpdateWindowPaints)
     child.m_colour = kGreen;
     child.Invalidate(FALSE);
     EXPECT_EQ(PixelAt(top.m_hWnd, 150, 50), kGreen);
+
+    // Drawing outside a paint lands in the same picture and asks for no paint.
+    int paints = child.m_paints;
+    {
+        CClientDC dc(&child);
+        dc.FillSolidRect(CRect(0, 0, 10, 10), RGB(0, 0, 255));
+    }
+    EXPECT_EQ(PixelAt(top.m_hWnd, 105, 5), kBlue);
+    EXPECT_EQ(PixelAt(top.m_hWnd, 115, 15), kGreen);
+    EXPECT_EQ(child.m_paints, paints);
 }
 
 TEST_F(PaintTest, ZOrderOfChildrenDecidesWhatShows)
