@@ -147,6 +147,12 @@ TEST_F(PaintTest, GeometryMapsBetweenNestedWindowsAndTheScreen)
     ASSERT_TRUE(top.MakeTop(100, 200, 300, 300));
     ASSERT_TRUE(mid.MakeChild(&top, 1, CRect(10, 20, 210, 220)));
     ASSERT_TRUE(inner.MakeChild(&mid, 2, CRect(5, 6, 55, 66)));
+    EXPECT_EQ(GetDlgItem(top.m_hWnd, 1), mid.m_hWnd);
+    EXPECT_EQ(GetDlgItem(mid.m_hWnd, 2), inner.m_hWnd);
+    EXPECT_EQ(inner.GetDlgCtrlID(), 2);
+    EXPECT_EQ(GetParent(inner.m_hWnd), mid.m_hWnd);
+    EXPECT_TRUE(IsChild(top.m_hWnd, inner.m_hWnd));
+    EXPECT_EQ(inner.GetStyle() & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
     CRect rect;
     inner.GetWindowRect(&rect);
     EXPECT_EQ(rect, CRect(115, 226, 165, 286));
