@@ -522,9 +522,10 @@ void Widget::moveEvent(QMoveEvent* e)
 {
     if (native == nullptr || native->IsChild() || !e->spontaneous())
         return;
+    // The client area's place: a top-level window's position includes the desktop's frame.
     double ratio = native->Ratio();
-    int x = RoundToInt(e->pos().x() * ratio);
-    int y = RoundToInt(e->pos().y() * ratio);
+    int x = RoundToInt(geometry().x() * ratio);
+    int y = RoundToInt(geometry().y() * ratio);
     if (x == native->rect.left && y == native->rect.top)
         return;
     SIZE size = native->ClientSize();
