@@ -329,6 +329,10 @@ bool Widget::event(QEvent* e)
         return QWidget::event(e); // deletes the widget: nothing of it may be touched after
     ++eventDepth;
     bool result = QWidget::event(e);
+    // A top-level window hears when the desktop makes it the active window or takes that away.
+    if (native != nullptr && !native->IsChild() &&
+        (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+        SendMessage(native->hwnd, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
     --eventDepth;
     if (eventDepth == 0 && deleteWhenDone) {
         deleteWhenDone = false;

@@ -75,6 +75,9 @@ inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_IME_CHAR = 0x0286;
+// WM_ACTIVATE kinds; the other window is not named (lParam 0).
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
 
 // Class styles.
 inline constexpr UINT CS_VREDRAW = 0x0001;

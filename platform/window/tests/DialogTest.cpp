@@ -303,4 +303,40 @@ TEST_F(DialogTest, ApplicationRunsUntilItsMainWindowGoes)
     delete main;
 }
 
+TEST_F(DialogTest, ThreadMessagesAndActivationReachTheApplicationAndItsWindows)
+{
+    class ThreadApp : public CWinApp {
+    public:
+        BOOL DispatchThreadMessageEx(MSG* msg) override
+        {
+            if (msg->message != WM_APP + 9)
+                return FALSE;
+            got = static_cast<int>(msg->wParam);
+            return TRUE;
+        }
+        int got = 0;
+    } app;
+    LogWnd top;
+    ASSERT_TRUE(top.MakeTop(0, 0, 100, 100));
+    Watch({WM_ACTIVATE});
+    DWORD ui = GetCurrentThreadId();
+    std::thread worker([ui] { PostThreadMessage(ui, WM_APP + 9, 5, 0); });
+    EXPECT_TRUE(PumpUntil([&] { return app.got == 5; }));
+    worker.join();
+
+    SetActiveWindow(top.m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return !Taken(WM_ACTIVATE).empty(); }));
+    ASSERT_FALSE(Taken(WM_ACTIVATE).empty());
+    EXPECT_EQ(Taken(WM_ACTIVATE).back().wParam, WA_ACTIVE);
+    EXPECT_EQ(GetActiveWindow(), top.m_hWnd);
+
+    BeginWaitCursor();
+    BeginWaitCursor();
+    EndWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 } // namespace
