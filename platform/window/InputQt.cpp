@@ -24,28 +24,20 @@ int g_waitDepth = 0;
 
 Qt::CursorShape CursorShape(HCURSOR cursor)
 {
-    switch (reinterpret_cast<uintptr_t>(cursor)) {
-    case 32513:
-        return Qt::IBeamCursor;
-    case 32514:
-        return Qt::WaitCursor;
-    case 32515:
-        return Qt::CrossCursor;
-    case 32644:
-        return Qt::SizeHorCursor;
-    case 32645:
-        return Qt::SizeVerCursor;
-    case 32649:
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::ArrowCursor;
+    static const struct {
+        LPCWSTR id;
+        Qt::CursorShape shape;
+    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},     {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
+                  {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_SIZENS, Qt::SizeVerCursor}, {IDC_HAND, Qt::PointingHandCursor}};
+    for (const auto& entry : shapes) {
+        if (reinterpret_cast<HCURSOR>(const_cast<char16_t*>(entry.id)) == cursor)
+            return entry.shape;
     }
+    return Qt::ArrowCursor;
 }
 
 } // namespace
 
-// Delivers an input message as if it had been retrieved from the queue: it sets the message time
-// and position and passes the pre-translation hook first.
 LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hwnd, message, wParam, lParam, GetTickCount(), g_cursorPos};

@@ -45,10 +45,9 @@ void NativeWindow::PaintNow()
     if (invalid.isEmpty() || !redraw)
         return;
     HWND self = hwnd;
-    // A paint handler that paints again sees the rest only.
+    // What is invalidated while the handler paints collects for the next paint.
     painting = invalid;
     paintingErase = eraseNeeded;
-    paintValidated = false;
     invalid = QRegion();
     eraseNeeded = false;
     ::SendMessage(self, WM_PAINT, 0, 0);
@@ -267,8 +266,14 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         if (native->widget != nullptr)
             native->widget->update();
     }
+    gfx::Bitmap* target = native->Backing();
+    if (target == nullptr) { // no backing store of that size: nothing can be drawn
+        *ps = PAINTSTRUCT{};
+        native->painting = QRegion();
+        return nullptr;
+    }
     auto* context = new PaintContext;
-    context->target = native->Backing();
+    context->target = target;
     context->graphics = std::make_unique<gfx::Graphics>(context->target);
     QRect bounds = native->painting.boundingRect();
     // Clipped to the bounds of the update area; the rest of the backing store keeps its picture.
@@ -302,7 +307,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 HDC GetDC(HWND hwnd)
 {
     NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
+    if (native == nullptr || native->Backing() == nullptr)
         return nullptr;
     auto* context = new PaintContext;
     context->target = native->Backing();

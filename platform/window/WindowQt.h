@@ -74,7 +74,6 @@ public:
     // Set while a WM_PAINT is handled: the area being painted.
     QRegion painting;
     bool paintingErase = false;
-    bool paintValidated = false;
     QRegion shape; // device pixels, window coordinates; empty for the full rectangle
 };
 
