@@ -7,9 +7,9 @@
 
 #include <string>
 
-// The application: one per program. Run serves the event loop until WM_QUIT (or the last
-// window closes the main window) and returns ExitInstance's code; OnIdle runs when the queue
-// is empty.
+// The application: one per program. Run serves the event loop until WM_QUIT, which the main
+// window's destruction posts, and returns ExitInstance's code; OnIdle runs when the queue is
+// empty. Making the application routes error reports into message boxes.
 class CWinApp : public CWinThread {
 public:
     explicit CWinApp(LPCWSTR appName = nullptr);

@@ -13,8 +13,6 @@
 
 #include <memory>
 
-class CWnd;
-
 class CWnd : public CWindowObject {
 public:
     CWnd();
@@ -22,8 +20,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    // The object of a window: its own CWnd, or a stand-in owned by the window for a window that
-    // has none. Null for a null or invalid handle.
+    // The object of a window: its own CWnd, or a stand-in that the layer keeps for a window
+    // that has none. Null for a null or invalid handle.
     static CWnd* FromHandle(HWND hwnd);
     static CWnd* FromHandlePermanent(HWND hwnd);
     HWND GetSafeHwnd() const { return m_hWnd; }
