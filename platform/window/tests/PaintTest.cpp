@@ -182,8 +182,13 @@ TEST_F(PaintTest, GeometryMapsBetweenNestedWindowsAndTheScreen)
 
     EXPECT_EQ(WindowFromPoint(POINT{100 + 10 + 7 + 1, 200 + 20 + 8 + 1}), inner.m_hWnd);
     EXPECT_EQ(WindowFromPoint(POINT{101, 201}), top.m_hWnd);
+    Watch({WM_SHOWWINDOW});
     inner.ShowWindow(SW_HIDE);
     EXPECT_FALSE(inner.IsWindowVisible());
+    ASSERT_EQ(Taken(WM_SHOWWINDOW).size(), 1u);
+    EXPECT_EQ(Taken(WM_SHOWWINDOW)[0].wParam, static_cast<WPARAM>(FALSE));
+    inner.ShowWindow(SW_HIDE); // already hidden: no message
+    EXPECT_EQ(Taken(WM_SHOWWINDOW).size(), 1u);
     EXPECT_EQ(WindowFromPoint(POINT{100 + 10 + 7 + 1, 200 + 20 + 8 + 1}), mid.m_hWnd);
     mid.ShowWindow(SW_HIDE);
     inner.ShowWindow(SW_SHOW);
