@@ -69,8 +69,8 @@ std::vector<int> MessageBoxAnswers(UINT type);
 // button.
 BOOL EndMessageBox(int answer);
 
-// The answer chosen; the owner's top-level window is disabled while the box is open. A box
-// without a cancel button closed by the window manager answers its only or first button.
+// The answer chosen; the owner's top-level window is disabled while the box is open. Closing a
+// box answers its cancel button, or the only button of an OK box; other boxes wait for a button.
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The program's boxes: the caption is the application's name; the owner its main window.
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);

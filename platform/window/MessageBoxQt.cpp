@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
 #include "platform/window/WindowQt.h"
-#include "platform/window/Wnd.h"
+#include "platform/window/WinApp.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -91,7 +91,10 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     if (int close = CloseAnswer(info.type); close != 0)
         dialog.setEscapeButton(buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
     box.shown = &dialog;
-    dialog.exec();
+    // A box without a cancel button is not answered by closing it: it opens again.
+    do
+        dialog.exec();
+    while (box.answer == 0 && dialog.clickedButton() == nullptr && CloseAnswer(info.type) == 0);
     box.shown = nullptr;
     if (box.answer != 0)
         return box.answer;
@@ -99,8 +102,7 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
         if (dialog.clickedButton() == buttons[i])
             return answers[i];
     }
-    int close = CloseAnswer(info.type);
-    return close != 0 ? close : answers.front();
+    return CloseAnswer(info.type);
 }
 
 int Report(const char* text, UINT messageId, UINT type)

@@ -14,6 +14,10 @@
 // (so children made in order lie in that order, as dialogs expect); a new top-level or pop-up
 // window goes to the top.
 //
+// Threads. Windows are made and used on one thread, the UI thread (the one that makes the first
+// window or runs the application); its message queue is served from the toolkit's event loop, so
+// that what other threads post or send reaches a window at once, also while a modal loop runs.
+//
 // Destruction. DestroyWindow destroys owned pop-ups first, then sends WM_DESTROY to the window,
 // destroys its children (each WM_DESTROY, its own children, WM_NCDESTROY), and last sends
 // WM_NCDESTROY to the window. Focus and capture held by a destroyed window are dropped.
@@ -71,6 +75,9 @@ inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_IME_CHAR = 0x0286;
+// WM_ACTIVATE kinds; the other window is not named (lParam 0).
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
 
 // Class styles.
 inline constexpr UINT CS_VREDRAW = 0x0001;
@@ -361,7 +368,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 
 // Painting. The update area collects what InvalidateRect marks until the window paints; a
 // WM_PAINT handler calls BeginPaint (which sends WM_ERASEBKGND when erasing was asked for) and
-// EndPaint. A window whose handler paints nothing is validated as on Windows.
+// EndPaint. The update area is taken when WM_PAINT is sent, so a handler that paints nothing is
+// not sent it again; the backing store keeps its picture.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
@@ -375,6 +383,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 gfx::Graphics* GetDCGraphics(HDC dc);
 gfx::Bitmap* GetDCBitmap(HDC dc);
 BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// A context for drawing outside WM_PAINT, on the whole client area; what is drawn shows once the
+// context is released.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
 // The window as it shows now, painted afresh, in device pixels (null for an invalid window).
 std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd);
 

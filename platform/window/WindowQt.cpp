@@ -1,5 +1,6 @@
-// Windows on Qt widgets: classes, creation, destruction, geometry, painting and the translation of
-// the toolkit's events into messages.
+// Windows on Qt widgets: classes, creation and destruction, the default procedure, relations,
+// visibility, geometry and hit-testing, and the toolkit's application with the pump that serves
+// the thread's message queue from its loop.
 #include "platform/window/WindowQt.h"
 
 #include "platform/Clock.h"
@@ -8,27 +9,13 @@
 #include "platform/Sync.h"
 #include "platform/window/MessageBox.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QCursor>
-#include <QEventLoop>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QAbstractEventDispatcher>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QScreen>
-#include <QStyleHints>
+#include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
-#include <QWheelEvent>
 
-#include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace winqt {
@@ -38,14 +25,7 @@ namespace {
 // One UI thread: everything below is touched on it only, except the pump's pending flag.
 std::map<std::u16string, WindowClass> g_classes;
 std::vector<NativeWindow*> g_topLevels; // top first
-HWND g_capture = nullptr;
-HWND g_focus = nullptr;
-std::array<bool, 256> g_keys{};
-HCURSOR g_cursor = nullptr;
-int g_waitDepth = 0;
-PFNPRETRANSLATE g_preTranslate = nullptr;
 PFNIDLE g_idle = nullptr;
-POINT g_cursorPos; // device pixels, screen
 
 int g_argc = 1;
 char g_arg0[] = "lectoria";
@@ -138,341 +118,10 @@ private:
 Pump* g_pump = nullptr;
 int g_execDepth = 0;
 
-int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
-
-POINT DevicePoint(QPointF logical, double ratio)
-{
-    return POINT{static_cast<LONG>(std::floor(logical.x() * ratio)), static_cast<LONG>(std::floor(logical.y() * ratio))};
-}
-
-QRegion ScaleRegion(const QRegion& region, double factor)
-{
-    QRegion out;
-    for (const QRect& r : region) {
-        int left = static_cast<int>(std::floor(r.left() * factor));
-        int top = static_cast<int>(std::floor(r.top() * factor));
-        int right = static_cast<int>(std::ceil((r.right() + 1) * factor));
-        int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * factor));
-        out += QRect(left, top, right - left, bottom - top);
-    }
-    return out;
-}
-
-RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
-QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
 std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w)
 {
     return w->IsChild() && w->parent != nullptr ? w->parent->children : g_topLevels;
 }
-
-UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-{
-    UINT keys = 0;
-    if (buttons & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        keys |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        keys |= MK_CONTROL;
-    return keys;
-}
-
-void NoteModifiers(Qt::KeyboardModifiers modifiers)
-{
-    g_keys[VK_SHIFT] = (modifiers & Qt::ShiftModifier) != 0;
-    g_keys[VK_CONTROL] = (modifiers & Qt::ControlModifier) != 0;
-    g_keys[VK_MENU] = (modifiers & Qt::AltModifier) != 0;
-}
-
-void NoteButtons(Qt::MouseButtons buttons)
-{
-    g_keys[VK_LBUTTON] = (buttons & Qt::LeftButton) != 0;
-    g_keys[VK_RBUTTON] = (buttons & Qt::RightButton) != 0;
-    g_keys[VK_MBUTTON] = (buttons & Qt::MiddleButton) != 0;
-}
-
-// Delivers an input message as if it had been retrieved from the queue: it sets the message time
-// and position and passes the pre-translation hook first.
-LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    MSG msg{hwnd, message, wParam, lParam, GetTickCount(), g_cursorPos};
-    NoteRetrievedMessage(msg);
-    if (g_pump != nullptr)
-        g_pump->NoteInput();
-    if (g_preTranslate != nullptr && g_preTranslate(&msg))
-        return 0;
-    return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-}
-
-// The window that takes a mouse event that arrived at source: the capture window when there is
-// one, else source; point in the taker's client coordinates.
-NativeWindow* MouseTarget(NativeWindow* source, QMouseEvent* e, POINT* pt)
-{
-    g_cursorPos = DevicePoint(e->globalPosition(), source->Ratio());
-    SetQueueCursorPos(g_cursorPos);
-    NativeWindow* target = source;
-    if (g_capture != nullptr && g_capture != source->hwnd) {
-        if (NativeWindow* captured = FromHandle(g_capture))
-            target = captured;
-    }
-    if (target == source) {
-        *pt = DevicePoint(e->position(), source->Ratio());
-    } else {
-        POINT origin = target->ScreenOrigin();
-        *pt = POINT{g_cursorPos.x - origin.x, g_cursorPos.y - origin.y};
-    }
-    return target;
-}
-
-// A press is the second of a double click when the same button went down in the same window
-// within the double-click time and distance, and the press before was not itself a second one.
-struct Click {
-    HWND hwnd = nullptr;
-    Qt::MouseButton button = Qt::NoButton;
-    DWORD time = 0;
-    POINT screen;
-    bool second = false;
-} g_lastClick;
-
-bool IsSecondClick(HWND hwnd, Qt::MouseButton button, double ratio)
-{
-    DWORD now = GetTickCount();
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    int distance = RoundToInt(hints->mouseDoubleClickDistance() * ratio);
-    bool second = !g_lastClick.second && g_lastClick.hwnd == hwnd && g_lastClick.button == button &&
-                  now - g_lastClick.time <= static_cast<DWORD>(hints->mouseDoubleClickInterval()) &&
-                  std::abs(g_cursorPos.x - g_lastClick.screen.x) <= distance &&
-                  std::abs(g_cursorPos.y - g_lastClick.screen.y) <= distance;
-    g_lastClick = Click{hwnd, button, now, g_cursorPos, second};
-    return second;
-}
-
-// Whether the platform stacks and grabs for real (the offscreen one used by tests does not).
-bool PlatformHasWindowManager()
-{
-    static const bool real = QGuiApplication::platformName() != QLatin1String("offscreen") &&
-                             QGuiApplication::platformName() != QLatin1String("minimal");
-    return real;
-}
-
-UINT ButtonMessage(Qt::MouseButton button, int kind) // kind 0 down, 1 up, 2 double click
-{
-    static constexpr UINT left[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
-    static constexpr UINT right[] = {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK};
-    static constexpr UINT middle[] = {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
-    switch (button) {
-    case Qt::LeftButton:
-        return left[kind];
-    case Qt::RightButton:
-        return right[kind];
-    case Qt::MiddleButton:
-        return middle[kind];
-    default:
-        return 0;
-    }
-}
-
-// The virtual key of a toolkit key, or 0 for a key the program has no code for.
-UINT VirtualKey(const QKeyEvent* e)
-{
-    int key = e->key();
-    bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
-    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9)
-        return VK_NUMPAD0 + static_cast<UINT>(key - Qt::Key_0);
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return static_cast<UINT>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Clear:
-        return VK_CLEAR;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Print:
-        return VK_SNAPSHOT;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Help:
-        return VK_HELP;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    case Qt::Key_NumLock:
-        return VK_NUMLOCK;
-    case Qt::Key_ScrollLock:
-        return VK_SCROLL;
-    case Qt::Key_Asterisk:
-        return keypad ? VK_MULTIPLY : '8';
-    case Qt::Key_Plus:
-        return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Minus:
-        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    case Qt::Key_Period:
-        return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
-    case Qt::Key_Slash:
-        return keypad ? VK_DIVIDE : VK_OEM_2;
-    case Qt::Key_Equal:
-        return VK_OEM_PLUS;
-    case Qt::Key_Comma:
-    case Qt::Key_Less:
-        return VK_OEM_COMMA;
-    case Qt::Key_Greater:
-        return VK_OEM_PERIOD;
-    case Qt::Key_Question:
-        return VK_OEM_2;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon:
-        return VK_OEM_1;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde:
-        return VK_OEM_3;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft:
-        return VK_OEM_4;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-        return VK_OEM_5;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight:
-        return VK_OEM_6;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl:
-        return VK_OEM_7;
-    case Qt::Key_Underscore:
-        return VK_OEM_MINUS;
-    // Shifted digits of the US layout.
-    case Qt::Key_Exclam:
-        return '1';
-    case Qt::Key_At:
-        return '2';
-    case Qt::Key_NumberSign:
-        return '3';
-    case Qt::Key_Dollar:
-        return '4';
-    case Qt::Key_Percent:
-        return '5';
-    case Qt::Key_AsciiCircum:
-        return '6';
-    case Qt::Key_Ampersand:
-        return '7';
-    case Qt::Key_ParenLeft:
-        return '9';
-    case Qt::Key_ParenRight:
-        return '0';
-    default:
-        return 0;
-    }
-}
-
-bool IsExtendedKey(UINT vk)
-{
-    switch (vk) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-    case VK_INSERT:
-    case VK_DELETE:
-    case VK_DIVIDE:
-    case VK_APPS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The window that takes keys arriving at a widget: the focus window when it lies in the same
-// top-level window, else the widget's own.
-HWND KeyTarget(NativeWindow* source)
-{
-    if (g_focus != nullptr) {
-        if (NativeWindow* focus = FromHandle(g_focus); focus && focus->widget && source->widget &&
-                                                      focus->widget->window() == source->widget->window())
-            return g_focus;
-    }
-    return source->hwnd;
-}
-
-void DeliverText(HWND target, const QString& text, bool system, LPARAM lParam)
-{
-    for (QChar c : text) {
-        char16_t unit = c.unicode();
-        if (unit == 0 || unit == 0x7F)
-            continue;
-        DeliverInput(target, system ? WM_SYSCHAR : WM_CHAR, unit, lParam);
-    }
-}
-
-void MoveFocus(HWND to);
-
-Qt::CursorShape CursorShape(HCURSOR cursor)
-{
-    switch (reinterpret_cast<uintptr_t>(cursor)) {
-    case 32513:
-        return Qt::IBeamCursor;
-    case 32514:
-        return Qt::WaitCursor;
-    case 32515:
-        return Qt::CrossCursor;
-    case 32644:
-        return Qt::SizeHorCursor;
-    case 32645:
-        return Qt::SizeVerCursor;
-    case 32649:
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
-}
-
-// The window the mouse is over or that holds the capture: the one SetCursor shapes.
-HWND g_cursorWindow = nullptr;
 
 NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                      int x, int y, int width, int height, HWND parentHandle, HMENU menu, LPVOID param)
@@ -522,7 +171,9 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     } else {
         flags = Qt::Window;
         if (style & WS_POPUP) {
-            flags |= Qt::FramelessWindowHint;
+            // A pop-up has a frame only when it has a caption (dialogs).
+            if ((style & WS_CAPTION) != WS_CAPTION)
+                flags |= Qt::FramelessWindowHint;
             if (parent != nullptr || (exStyle & WS_EX_TOOLWINDOW))
                 flags |= Qt::Tool;
         }
@@ -567,6 +218,38 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
 } // namespace
 
 // ---------------------------------------------------------------- native windows
+
+int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
+
+POINT DevicePoint(QPointF logical, double ratio)
+{
+    return POINT{static_cast<LONG>(std::floor(logical.x() * ratio)), static_cast<LONG>(std::floor(logical.y() * ratio))};
+}
+
+QRegion ScaleRegion(const QRegion& region, double factor)
+{
+    QRegion out;
+    for (const QRect& r : region) {
+        int left = static_cast<int>(std::floor(r.left() * factor));
+        int top = static_cast<int>(std::floor(r.top() * factor));
+        int right = static_cast<int>(std::ceil((r.right() + 1) * factor));
+        int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * factor));
+        out += QRect(left, top, right - left, bottom - top);
+    }
+    return out;
+}
+
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// Whether the platform stacks and grabs for real (the offscreen one used by tests does not).
+bool PlatformHasWindowManager()
+{
+    static const bool real = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                             QGuiApplication::platformName() != QLatin1String("minimal");
+    return real;
+}
+
 
 NativeWindow* FromHandle(HWND hwnd)
 {
@@ -659,55 +342,6 @@ void NativeWindow::DestroyChildWindows()
     }
 }
 
-gfx::Bitmap* NativeWindow::Backing()
-{
-    SIZE size = ClientSize();
-    int width = std::max<LONG>(size.cx, 1);
-    int height = std::max<LONG>(size.cy, 1);
-    if (!backing || backing->Width() != width || backing->Height() != height) {
-        backing = gfx::Bitmap::Create(width, height);
-        invalid = QRegion(0, 0, size.cx, size.cy);
-        eraseNeeded = true;
-    }
-    return backing.get();
-}
-
-void NativeWindow::Invalidate(const QRegion& deviceRegion, bool erase)
-{
-    if (!redraw)
-        return;
-    SIZE size = ClientSize();
-    QRegion clipped = deviceRegion.intersected(QRect(0, 0, size.cx, size.cy));
-    if (clipped.isEmpty())
-        return;
-    invalid += clipped;
-    if (erase)
-        eraseNeeded = true;
-    if (widget != nullptr)
-        widget->update(ScaleRegion(clipped, 1.0 / Ratio()));
-}
-
-void NativeWindow::PaintNow()
-{
-    Backing();
-    if (invalid.isEmpty() || !redraw)
-        return;
-    HWND self = hwnd;
-    // A paint handler that paints again sees the rest only.
-    painting = invalid;
-    paintingErase = eraseNeeded;
-    paintValidated = false;
-    invalid = QRegion();
-    eraseNeeded = false;
-    ::SendMessage(self, WM_PAINT, 0, 0);
-    NativeWindow* alive = winqt::FromHandle(self);
-    if (alive != nullptr && alive == this) {
-        painting = QRegion();
-        if (widget != nullptr && redraw)
-            widget->update();
-    }
-}
-
 void NativeWindow::ApplyGeometry()
 {
     if (widget == nullptr)
@@ -732,250 +366,13 @@ void NativeWindow::ApplyZOrder()
         widget->raise();
 }
 
-// ---------------------------------------------------------------- widgets
-
-Widget::Widget(NativeWindow* n, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), native(n)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_InputMethodEnabled);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
-    setVisible(false);
-}
-
-bool Widget::event(QEvent* e)
-{
-    // A widget whose window has gone takes no more input or paints; it only waits for deletion.
-    if (native == nullptr && e->type() != QEvent::DeferredDelete) {
-        switch (e->type()) {
-        case QEvent::Paint:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::InputMethod:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-        case QEvent::Resize:
-        case QEvent::Move:
-        case QEvent::Leave:
-            return true;
-        default:
-            break;
-        }
-    }
-    ++eventDepth;
-    bool result = QWidget::event(e);
-    --eventDepth;
-    if (eventDepth == 0 && deleteWhenDone) {
-        deleteWhenDone = false;
-        deleteLater();
-    }
-    return result;
-}
-
-void Widget::paintEvent(QPaintEvent*)
-{
-    if (native == nullptr)
-        return;
-    double ratio = native->Ratio();
-    // The picture is retained: an exposed area shows the backing store again; a new or resized
-    // backing store is painted in full first.
-    native->Backing();
-    native->PaintNow();
-    if (native == nullptr || native->backing == nullptr)
-        return;
-    gfx::Bitmap* bitmap = native->backing.get();
-    QImage image(reinterpret_cast<const uchar*>(bitmap->Scanline(0)), bitmap->Width(), bitmap->Height(),
-                 bitmap->Width() * 4, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), image);
-}
-
-void Widget::mousePressEvent(QMouseEvent* e)
-{
-    NoteModifiers(e->modifiers());
-    NoteButtons(e->buttons());
-    POINT pt;
-    NativeWindow* target = MouseTarget(native, e, &pt);
-    bool twice = IsSecondClick(target->hwnd, e->button(), target->Ratio());
-    // Without CS_DBLCLKS the second click is a plain button down.
-    UINT message = ButtonMessage(e->button(), twice && (target->cls.style & CS_DBLCLKS) ? 2 : 0);
-    if (message == 0)
-        return;
-    HWND hwnd = target->hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, message));
-    DeliverInput(hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
-}
-
-void Widget::mouseReleaseEvent(QMouseEvent* e)
-{
-    NoteModifiers(e->modifiers());
-    NoteButtons(e->buttons());
-    POINT pt;
-    NativeWindow* target = MouseTarget(native, e, &pt);
-    UINT message = ButtonMessage(e->button(), 1);
-    if (message != 0)
-        DeliverInput(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
-}
-
-// Double clicks are told from the presses themselves. Where the toolkit's double click follows a
-// second press, that press was delivered already; where it stands in for the second press, it is
-// taken as that press.
-void Widget::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    e->accept();
-    HWND target = g_capture != nullptr ? g_capture : native->hwnd;
-    if (g_lastClick.second && g_lastClick.hwnd == target && g_lastClick.button == e->button())
-        return;
-    mousePressEvent(e);
-}
-
-void Widget::mouseMoveEvent(QMouseEvent* e)
-{
-    NoteModifiers(e->modifiers());
-    NoteButtons(e->buttons());
-    POINT pt;
-    NativeWindow* target = MouseTarget(native, e, &pt);
-    HWND hwnd = target->hwnd;
-    g_cursorWindow = hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    DeliverInput(hwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
-}
-
-void Widget::wheelEvent(QWheelEvent* e)
-{
-    NoteModifiers(e->modifiers());
-    g_cursorPos = DevicePoint(e->globalPosition(), native->Ratio());
-    SetQueueCursorPos(g_cursorPos);
-    int delta = e->angleDelta().y();
-    if (delta == 0)
-        return;
-    HWND target = g_capture != nullptr ? g_capture : native->hwnd;
-    DeliverInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(e->buttons(), e->modifiers()), delta),
-                 MAKELPARAM(g_cursorPos.x, g_cursorPos.y));
-}
-
-void Widget::leaveEvent(QEvent*)
-{
-    if (native == nullptr || !native->trackLeave)
-        return;
-    native->trackLeave = false;
-    DeliverInput(native->hwnd, WM_MOUSELEAVE, 0, 0);
-}
-
-void Widget::keyPressEvent(QKeyEvent* e)
-{
-    NoteModifiers(e->modifiers());
-    UINT vk = VirtualKey(e);
-    HWND target = KeyTarget(native);
-    bool system = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
-    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) |
-                   (system && vk != VK_F10 ? (1 << 29) : 0);
-    bool wasDown = vk != 0 && (g_keys[vk] || e->isAutoRepeat());
-    if (vk != 0) {
-        g_keys[vk] = true;
-        DeliverInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, flags | (wasDown ? (1 << 30) : 0));
-    }
-    if (FromHandle(target) != nullptr)
-        DeliverText(target, e->text(), system, flags | (wasDown ? (1 << 30) : 0));
-}
-
-void Widget::keyReleaseEvent(QKeyEvent* e)
-{
-    if (e->isAutoRepeat())
-        return;
-    UINT vk = VirtualKey(e);
-    HWND target = KeyTarget(native);
-    bool system = (e->modifiers() & Qt::AltModifier) || vk == VK_F10 || vk == VK_MENU;
-    NoteModifiers(e->modifiers());
-    if (vk == 0)
-        return;
-    g_keys[vk] = false;
-    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) | (1 << 30) |
-                   (static_cast<LPARAM>(1) << 31);
-    DeliverInput(target, system ? WM_SYSKEYUP : WM_KEYUP, vk, flags);
-}
-
-void Widget::inputMethodEvent(QInputMethodEvent* e)
-{
-    if (!e->commitString().isEmpty())
-        DeliverText(KeyTarget(native), e->commitString(), false, 1);
-    e->accept();
-}
-
-void Widget::focusInEvent(QFocusEvent*)
-{
-    if (native != nullptr && g_focus != native->hwnd)
-        MoveFocus(native->hwnd);
-}
-
-void Widget::focusOutEvent(QFocusEvent* e)
-{
-    // Only the program leaving the foreground takes the focus away; moves within it are made by
-    // SetFocus.
-    if (native != nullptr && g_focus == native->hwnd && e->reason() == Qt::ActiveWindowFocusReason)
-        MoveFocus(nullptr);
-}
-
-void Widget::contextMenuEvent(QContextMenuEvent* e)
-{
-    e->accept();
-    // Mouse-made menus come from WM_RBUTTONUP as on Windows.
-    if (e->reason() == QContextMenuEvent::Keyboard)
-        DeliverInput(KeyTarget(native), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(KeyTarget(native)), -1);
-}
-
-void Widget::closeEvent(QCloseEvent* e)
-{
-    e->ignore();
-    if (native != nullptr)
-        SendMessage(native->hwnd, WM_CLOSE, 0, 0);
-}
-
-void Widget::resizeEvent(QResizeEvent* e)
-{
-    // Sizes the program set are reported by SetWindowPos; only the user's resizing of a
-    // top-level window arrives here.
-    if (native == nullptr || native->IsChild() || !e->spontaneous())
-        return;
-    double ratio = native->Ratio();
-    int width = RoundToInt(e->size().width() * ratio);
-    int height = RoundToInt(e->size().height() * ratio);
-    SIZE old = native->ClientSize();
-    if (old.cx == width && old.cy == height)
-        return;
-    native->rect.right = native->rect.left + width;
-    native->rect.bottom = native->rect.top + height;
-    native->Invalidate(QRegion(0, 0, width, height), true);
-    SendMessage(native->hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-}
-
-void Widget::moveEvent(QMoveEvent* e)
-{
-    if (native == nullptr || native->IsChild() || !e->spontaneous())
-        return;
-    double ratio = native->Ratio();
-    int x = RoundToInt(e->pos().x() * ratio);
-    int y = RoundToInt(e->pos().y() * ratio);
-    if (x == native->rect.left && y == native->rect.top)
-        return;
-    SIZE size = native->ClientSize();
-    native->rect = RECT{x, y, x + size.cx, y + size.cy};
-    SendMessage(native->hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
-}
-
 // ---------------------------------------------------------------- the application
+
+void NoteInputForIdle()
+{
+    if (g_pump != nullptr)
+        g_pump->NoteInput();
+}
 
 void EnsureApplication()
 {
@@ -996,25 +393,6 @@ void EnsureApplication()
     pump->Wake();
 }
 
-namespace {
-
-void MoveFocus(HWND to)
-{
-    HWND from = g_focus;
-    if (from == to)
-        return;
-    g_focus = to;
-    if (from != nullptr && IsWindow(from))
-        SendMessage(from, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
-    if (to != nullptr && g_focus == to) {
-        if (NativeWindow* native = FromHandle(to); native && native->widget) {
-            native->widget->setFocus(Qt::OtherFocusReason);
-        }
-        SendMessage(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
-    }
-}
-
-} // namespace
 
 } // namespace winqt
 
@@ -1095,82 +473,7 @@ CWindowObject* GetWindowObject(HWND hwnd)
     return native != nullptr ? native->object : nullptr;
 }
 
-void SetPreTranslateHook(PFNPRETRANSLATE hook) { g_preTranslate = hook; }
 void SetIdleHook(PFNIDLE hook) { g_idle = hook; }
-
-COLORREF GetSysColor(int index)
-{
-    switch (index) {
-    case COLOR_BTNFACE:
-        return RGB(240, 240, 240);
-    case COLOR_WINDOWTEXT:
-        return RGB(0, 0, 0);
-    default:
-        return RGB(255, 255, 255);
-    }
-}
-
-namespace {
-
-// Brushes and regions made by the program, freed by DeleteObject.
-struct GdiObject {
-    virtual ~GdiObject() = default;
-};
-
-struct SolidBrush : GdiObject {
-    explicit SolidBrush(COLORREF c) : colour(c) {}
-    COLORREF colour;
-};
-
-// Brushes below this value are system colour indexes + 1.
-constexpr uintptr_t kSysBrushLimit = 0x100;
-
-gfx::ARGB BrushColour(HBRUSH brush)
-{
-    uintptr_t value = reinterpret_cast<uintptr_t>(brush);
-    COLORREF c = value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1) : static_cast<SolidBrush*>(reinterpret_cast<GdiObject*>(brush))->colour;
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
-} // namespace
-
-HBRUSH CreateSolidBrush(COLORREF colour) { return reinterpret_cast<HBRUSH>(static_cast<GdiObject*>(new SolidBrush(colour))); }
-
-BOOL DeleteObject(void* object)
-{
-    uintptr_t value = reinterpret_cast<uintptr_t>(object);
-    if (object == nullptr || value < kSysBrushLimit)
-        return FALSE;
-    delete static_cast<GdiObject*>(object);
-    return TRUE;
-}
-
-HCURSOR LoadCursor(HINSTANCE, LPCWSTR id) { return reinterpret_cast<HCURSOR>(const_cast<char16_t*>(id)); }
-
-HCURSOR SetCursor(HCURSOR cursor)
-{
-    HCURSOR old = g_cursor;
-    g_cursor = cursor;
-    HWND target = g_capture != nullptr ? g_capture : g_cursorWindow;
-    if (NativeWindow* native = FromHandle(target); native && native->widget)
-        native->widget->setCursor(CursorShape(cursor));
-    return old;
-}
-
-HCURSOR GetCursor() { return g_cursor; }
-
-void BeginWaitCursor()
-{
-    EnsureApplication();
-    if (g_waitDepth++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void EndWaitCursor()
-{
-    if (g_waitDepth > 0 && --g_waitDepth == 0)
-        QApplication::restoreOverrideCursor();
-}
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -1545,25 +848,6 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt)
     return TRUE;
 }
 
-BOOL GetCursorPos(POINT* pt)
-{
-    if (pt == nullptr)
-        return FALSE;
-    *pt = g_cursorPos;
-    return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y)
-{
-    g_cursorPos = POINT{x, y};
-    SetQueueCursorPos(g_cursorPos);
-    if (g_app != nullptr) {
-        double ratio = g_app->devicePixelRatio();
-        QCursor::setPos(RoundToInt(x / ratio), RoundToInt(y / ratio));
-    }
-    return TRUE;
-}
-
 namespace {
 
 bool HoldsPoint(const NativeWindow* native, POINT screen)
@@ -1613,314 +897,6 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPt)
     return parent;
 }
 
-namespace {
-
-struct RegionObject : GdiObject {
-    explicit RegionObject(QRegion r) : region(std::move(r)) {}
-    QRegion region;
-};
-
-RegionObject* AsRegion(HRGN region) { return static_cast<RegionObject*>(reinterpret_cast<GdiObject*>(region)); }
-
-QRegion* RegionOf(HRGN region) { return region != nullptr ? &AsRegion(region)->region : nullptr; }
-
-HRGN MakeRegion(QRegion region) { return reinterpret_cast<HRGN>(static_cast<GdiObject*>(new RegionObject(std::move(region)))); }
-
-// A region from a filled path, rasterized at pixel centres.
-QRegion RegionFromPath(const QPainterPath& path)
-{
-    QRect bounds = path.boundingRect().toAlignedRect();
-    QRegion out;
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-        int start = -1;
-        for (int x = bounds.left(); x <= bounds.right() + 1; ++x) {
-            bool inside = x <= bounds.right() && path.contains(QPointF(x + 0.5, y + 0.5));
-            if (inside && start < 0)
-                start = x;
-            if (!inside && start >= 0) {
-                out += QRect(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-HRGN CreateRectRgn(int left, int top, int right, int bottom)
-{
-    return MakeRegion(QRegion(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))));
-}
-
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse)
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(left, top, right - left, bottom - top), widthEllipse / 2.0, heightEllipse / 2.0);
-    return MakeRegion(RegionFromPath(path));
-}
-
-HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
-{
-    QPolygon polygon;
-    for (int i = 0; points != nullptr && i < count; ++i)
-        polygon << QPoint(points[i].x, points[i].y);
-    QPainterPath path;
-    path.addPolygon(polygon);
-    path.closeSubpath();
-    path.setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    return MakeRegion(RegionFromPath(path));
-}
-
-BOOL PtInRegion(HRGN region, int x, int y)
-{
-    QRegion* r = RegionOf(region);
-    return r != nullptr && r->contains(QPoint(x, y)) ? TRUE : FALSE;
-}
-
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return 0;
-    native->shape = region != nullptr ? *RegionOf(region) : QRegion();
-    delete AsRegion(region);
-    native->ApplyGeometry();
-    if (redraw)
-        native->Invalidate(QRegion(0, 0, native->ClientSize().cx, native->ClientSize().cy), true);
-    return 1;
-}
-
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    SIZE size = native->ClientSize();
-    native->Invalidate(rect != nullptr ? QRegion(ToQRect(*rect)) : QRegion(0, 0, size.cx, size.cy), erase != FALSE);
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT* rect)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    if (rect == nullptr) {
-        native->invalid = QRegion();
-        native->eraseNeeded = false;
-    } else {
-        native->invalid -= QRegion(ToQRect(*rect));
-    }
-    return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    if (rect != nullptr)
-        *rect = native->invalid.isEmpty() ? RECT{} : ToRect(native->invalid.boundingRect());
-    return native->invalid.isEmpty() ? FALSE : TRUE;
-}
-
-BOOL UpdateWindow(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    if (IsWindowVisible(hwnd))
-        native->PaintNow();
-    return TRUE;
-}
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    SIZE size = native->ClientSize();
-    QRegion area = region != nullptr ? *RegionOf(region) : rect != nullptr ? QRegion(ToQRect(*rect)) : QRegion(0, 0, size.cx, size.cy);
-    if (flags & RDW_INVALIDATE)
-        native->Invalidate(area, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_VALIDATE)
-        native->invalid -= area;
-    if (flags & RDW_ALLCHILDREN) {
-        for (NativeWindow* child : std::vector<NativeWindow*>(native->children))
-            RedrawWindow(child->hwnd, nullptr, nullptr, flags);
-    }
-    if ((flags & RDW_UPDATENOW) && FromHandle(hwnd) != nullptr)
-        UpdateWindow(hwnd);
-    return TRUE;
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || ps == nullptr)
-        return nullptr;
-    // Called outside a paint, it takes the update area there is.
-    if (native->painting.isEmpty() && !native->invalid.isEmpty()) {
-        native->painting = native->invalid;
-        native->paintingErase = native->eraseNeeded;
-        native->invalid = QRegion();
-        native->eraseNeeded = false;
-        if (native->widget != nullptr)
-            native->widget->update();
-    }
-    auto* context = new PaintContext;
-    context->target = native->Backing();
-    context->graphics = std::make_unique<gfx::Graphics>(context->target);
-    QRect bounds = native->painting.boundingRect();
-    // Clipped to the bounds of the update area; the rest of the backing store keeps its picture.
-    context->graphics->SetClip(native->painting.isEmpty()
-                                   ? gfx::RectF{0, 0, 0, 0}
-                                   : gfx::RectF{static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
-                                                static_cast<float>(bounds.width()), static_cast<float>(bounds.height())});
-    ps->hdc = reinterpret_cast<HDC>(context);
-    ps->rcPaint = native->painting.isEmpty() ? RECT{} : ToRect(bounds);
-    ps->fErase = FALSE;
-    if (native->paintingErase) {
-        native->paintingErase = false;
-        ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) == 0 ? TRUE : FALSE;
-    }
-    return ps->hdc;
-}
-
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
-{
-    if (ps == nullptr || ps->hdc == nullptr)
-        return FALSE;
-    delete reinterpret_cast<PaintContext*>(ps->hdc);
-    if (NativeWindow* native = FromHandle(hwnd)) {
-        native->painting = QRegion();
-        if (native->widget != nullptr)
-            native->widget->update();
-    }
-    return TRUE;
-}
-
-gfx::Graphics* GetDCGraphics(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr; }
-
-gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
-
-BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush)
-{
-    gfx::Graphics* graphics = GetDCGraphics(dc);
-    if (graphics == nullptr || rect == nullptr || brush == nullptr)
-        return FALSE;
-    gfx::SolidBrush solid(BrushColour(brush));
-    graphics->FillRectangle(solid, gfx::RectF{static_cast<float>(rect->left), static_cast<float>(rect->top),
-                                              static_cast<float>(rect->right - rect->left),
-                                              static_cast<float>(rect->bottom - rect->top)});
-    return TRUE;
-}
-
-std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || native->widget == nullptr)
-        return nullptr;
-    QImage image = native->widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    auto bitmap = gfx::Bitmap::Create(image.width(), image.height());
-    if (!bitmap)
-        return nullptr;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(bitmap->Scanline(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-    bitmap->MarkDirty();
-    return bitmap;
-}
-
-HWND SetCapture(HWND hwnd)
-{
-    HWND old = g_capture;
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return old;
-    g_capture = hwnd;
-    if (old != nullptr && old != hwnd) {
-        if (NativeWindow* previous = FromHandle(old); previous && previous->widget && PlatformHasWindowManager())
-            previous->widget->releaseMouse();
-        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-    }
-    if (native->widget != nullptr && native->widget->isVisible() && PlatformHasWindowManager())
-        native->widget->grabMouse();
-    return old;
-}
-
-BOOL ReleaseCapture()
-{
-    HWND old = g_capture;
-    g_capture = nullptr;
-    if (old != nullptr) {
-        if (NativeWindow* previous = FromHandle(old); previous && previous->widget && PlatformHasWindowManager())
-            previous->widget->releaseMouse();
-        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
-    }
-    return TRUE;
-}
-
-HWND GetCapture() { return g_capture; }
-
-HWND SetFocus(HWND hwnd)
-{
-    HWND old = g_focus;
-    if (hwnd != nullptr && FromHandle(hwnd) == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (hwnd != nullptr && !IsWindowEnabled(hwnd))
-        return nullptr;
-    if (NativeWindow* native = FromHandle(hwnd); native && native->widget && !native->widget->window()->isActiveWindow() &&
-                                                 native->widget->window()->isVisible())
-        native->widget->window()->activateWindow();
-    MoveFocus(hwnd);
-    return old;
-}
-
-HWND GetFocus() { return g_focus; }
-
-HWND GetActiveWindow()
-{
-    QWidget* active = QApplication::activeWindow();
-    auto* widget = dynamic_cast<Widget*>(active);
-    return widget != nullptr && widget->native != nullptr ? widget->native->hwnd : nullptr;
-}
-
-HWND SetActiveWindow(HWND hwnd)
-{
-    HWND old = GetActiveWindow();
-    if (NativeWindow* native = FromHandle(hwnd); native && native->widget)
-        native->widget->window()->activateWindow();
-    return old;
-}
-
-HWND GetForegroundWindow() { return GetActiveWindow(); }
-
-BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != nullptr || FromHandle(hwnd) != nullptr; }
-
-SHORT GetKeyState(int virtualKey)
-{
-    if (virtualKey < 0 || virtualKey > 255)
-        return 0;
-    return g_keys[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000 | 1) : 0;
-}
-
-SHORT GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
-
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
-{
-    if (track == nullptr)
-        return FALSE;
-    NativeWindow* native = FromHandle(track->hwndTrack);
-    if (native == nullptr)
-        return FALSE;
-    if (track->dwFlags & TME_LEAVE)
-        native->trackLeave = (track->dwFlags & TME_CANCEL) == 0;
-    return TRUE;
-}
-
 void RunModalLoop(bool (*done)(void* context), void* context)
 {
     EnsureApplication();
@@ -1965,8 +941,11 @@ void ShutdownWindowLayer()
 {
     if (g_pump == nullptr)
         return;
-    while (!g_topLevels.empty())
-        DestroyWindow(g_topLevels.front()->hwnd);
+    while (!g_topLevels.empty()) {
+        NativeWindow* top = g_topLevels.front();
+        if (!DestroyWindow(top->hwnd))
+            std::erase(g_topLevels, top);
+    }
     SetMessageQueueWakeHook({});
     AfxSetExceptionReporter(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

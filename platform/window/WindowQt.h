@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,6 @@ public:
     // Set while a WM_PAINT is handled: the area being painted.
     QRegion painting;
     bool paintingErase = false;
-    bool paintValidated = false;
     QRegion shape; // device pixels, window coordinates; empty for the full rectangle
 };
 
@@ -108,6 +108,34 @@ protected:
 NativeWindow* FromHandle(HWND hwnd);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
+// Input restarts the idle count of the application's loop.
+void NoteInputForIdle();
+// Whether the platform stacks windows and grabs the mouse (the offscreen one of the tests does
+// not).
+bool PlatformHasWindowManager();
+
+// Input state of the UI thread (InputQt.cpp).
+extern HWND g_capture;
+extern HWND g_focus;
+// The window the mouse is over or that holds the capture: the one SetCursor shapes.
+extern HWND g_cursorWindow;
+// Keys and buttons down, as of the input message last delivered.
+extern std::array<bool, 256> g_keys;
+// The cursor as last seen, device pixels on the screen.
+extern POINT g_cursorPos;
+extern PFNPRETRANSLATE g_preTranslate;
+// Delivers an input message as if it had been retrieved from the queue: it sets the message time
+// and position and passes the pre-translation hook first.
+LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Moves the focus, sending WM_KILLFOCUS and WM_SETFOCUS each naming the other window.
+void MoveFocus(HWND to);
+
+// Device and logical pixels, and rectangles of both kinds.
+int RoundToInt(double v);
+POINT DevicePoint(QPointF logical, double ratio);
+QRegion ScaleRegion(const QRegion& region, double factor);
+RECT ToRect(const QRect& r);
+QRect ToQRect(const RECT& r);
 QRect ToLogical(const RECT& r, double ratio);
 
 } // namespace winqt

@@ -1,9 +1,9 @@
-// CWnd's creation, dispatch and default handlers, the paint context, and the application object.
+// CWnd's creation, dispatch and default handlers, and its calls on its window.
 #include "platform/window/Wnd.h"
 
 #include "platform/Errors.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/window/MessageBox.h"
+#include "platform/window/WinApp.h"
 
 #include <map>
 
@@ -24,29 +24,14 @@ public:
     }
 };
 
-CWinApp* g_app = nullptr;
-
 bool PreTranslateHook(MSG* msg)
 {
-    if (g_app != nullptr)
-        return g_app->PreTranslateMessage(msg) != FALSE;
+    if (CWinApp* app = AfxGetApp())
+        return app->PreTranslateMessage(msg) != FALSE;
     return CWnd::WalkPreTranslateTree(nullptr, msg) != FALSE;
 }
 
-bool IdleHook(LONG count) { return g_app != nullptr && g_app->OnIdle(count) != FALSE; }
-
 } // namespace
-
-void CDC::FillSolidRect(const RECT& rect, COLORREF colour)
-{
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(m_hDC, &rect, brush);
-    DeleteObject(brush);
-}
-
-CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = BeginPaint(m_hWnd, &m_ps); }
-
-CPaintDC::~CPaintDC() { EndPaint(m_hWnd, &m_ps); }
 
 CWnd::CWnd() { SetPreTranslateHook(&PreTranslateHook); }
 
@@ -295,8 +280,8 @@ void CWnd::OnNcDestroy()
 {
     Default();
     // The main window going ends the program.
-    if (g_app != nullptr && g_app->m_pMainWnd == this) {
-        g_app->m_pMainWnd = nullptr;
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
         PostQuitMessage(0);
     }
     m_hWnd = nullptr;
@@ -407,66 +392,4 @@ void CWnd::CenterWindow(CWnd* alternate)
         y = pt.y;
     }
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// ---------------------------------------------------------------- the application
-
-CWinApp::CWinApp(LPCWSTR appName)
-{
-    g_app = this;
-    m_bAutoDelete = FALSE;
-    m_nThreadID = GetCurrentThreadId();
-    if (appName != nullptr)
-        m_pszAppName = appName;
-    SetPreTranslateHook(&PreTranslateHook);
-    SetIdleHook(&IdleHook);
-    InstallExceptionReporter();
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_app == this) {
-        g_app = nullptr;
-        SetIdleHook(nullptr);
-    }
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::Run()
-{
-    int code = RunEventLoop();
-    m_msgCur.wParam = static_cast<WPARAM>(code);
-    return ExitInstance();
-}
-
-BOOL CWinApp::OnIdle(LONG) { return FALSE; }
-
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
-
-BOOL CWinApp::PreTranslateMessage(MSG* msg)
-{
-    if (msg->hwnd == nullptr)
-        return DispatchThreadMessageEx(msg);
-    HWND stop = m_pMainWnd != nullptr ? ::GetParent(m_pMainWnd->m_hWnd) : nullptr;
-    return CWnd::WalkPreTranslateTree(stop, msg);
-}
-
-CWinApp* AfxGetApp() { return g_app; }
-
-CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nullptr; }
-
-int AfxWinMain(int argc, char** argv)
-{
-    InitWindowLayer(argc, argv);
-    CWinApp* app = AfxGetApp();
-    int code = -1;
-    if (app != nullptr) {
-        if (app->InitInstance())
-            code = app->Run();
-        else
-            code = app->ExitInstance();
-    }
-    ShutdownWindowLayer();
-    return code;
 }

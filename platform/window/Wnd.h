@@ -1,6 +1,4 @@
-// The class library's window objects: CWnd with its message dispatch to handlers, the geometry
-// helpers CPoint, CSize and CRect, the paint context CPaintDC, and the application object
-// CWinApp that runs the program's event loop.
+// The class library's window object CWnd, with its message dispatch to handlers.
 //
 // Dispatch. CWnd::WindowProc hands each message to OnWndMsg, which calls the handler of the
 // message (OnPaint, OnSize, OnLButtonDown, OnCommand, ...). A class overrides the handlers it
@@ -9,81 +7,11 @@
 // reach WindowProc unchanged: a class that takes them overrides WindowProc or OnWndMsg.
 #pragma once
 
-#include "platform/Thread.h"
+#include "platform/window/DC.h"
+#include "platform/window/Rect.h"
 #include "platform/window/Window.h"
 
 #include <memory>
-
-class CPoint : public POINT {
-public:
-    CPoint() : POINT{0, 0} {}
-    CPoint(int x, int y) : POINT{x, y} {}
-    CPoint(POINT pt) : POINT(pt) {}
-    // From a packed lParam (x low word, y high word, both signed).
-    explicit CPoint(LPARAM packed) : POINT{GET_X_LPARAM(packed), GET_Y_LPARAM(packed)} {}
-    CPoint operator+(POINT o) const { return CPoint(x + o.x, y + o.y); }
-    CPoint operator-(POINT o) const { return CPoint(x - o.x, y - o.y); }
-    bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
-};
-
-class CSize : public SIZE {
-public:
-    CSize() : SIZE{0, 0} {}
-    CSize(int cx, int cy) : SIZE{cx, cy} {}
-    bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
-};
-
-class CRect : public RECT {
-public:
-    CRect() : RECT{0, 0, 0, 0} {}
-    CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
-    CRect(const RECT& r) : RECT(r) {}
-    CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy} {}
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    CSize Size() const { return CSize(Width(), Height()); }
-    CPoint TopLeft() const { return CPoint(left, top); }
-    CPoint BottomRight() const { return CPoint(right, bottom); }
-    CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
-    BOOL IsRectEmpty() const { return ::IsRectEmpty(this); }
-    BOOL PtInRect(POINT pt) const { return ::PtInRect(this, pt); }
-    void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
-    void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
-    void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
-    void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
-    bool operator==(const RECT& o) const { return EqualRect(this, &o) != FALSE; }
-    operator RECT*() { return this; }
-    operator const RECT*() const { return this; }
-};
-
-class CWnd;
-
-// A drawing context: the graphics layer's drawing on a window's backing store.
-class CDC {
-public:
-    CDC() = default;
-    explicit CDC(HDC dc) : m_hDC(dc) {}
-    virtual ~CDC() = default;
-    CDC(const CDC&) = delete;
-    CDC& operator=(const CDC&) = delete;
-    HDC GetSafeHdc() const { return m_hDC; }
-    gfx::Graphics* GetGraphics() const { return GetDCGraphics(m_hDC); }
-    gfx::Bitmap* GetBitmap() const { return GetDCBitmap(m_hDC); }
-    void FillSolidRect(const RECT& rect, COLORREF colour);
-
-    HDC m_hDC = nullptr;
-};
-
-// BeginPaint on construction, EndPaint on destruction.
-class CPaintDC : public CDC {
-public:
-    explicit CPaintDC(CWnd* wnd);
-    ~CPaintDC() override;
-    PAINTSTRUCT m_ps;
-
-private:
-    HWND m_hWnd;
-};
 
 class CWnd : public CWindowObject {
 public:
@@ -92,8 +20,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    // The object of a window: its own CWnd, or a stand-in owned by the window for a window that
-    // has none. Null for a null or invalid handle.
+    // The object of a window: its own CWnd, or a stand-in that the layer keeps for a window
+    // that has none. Null for a null or invalid handle.
     static CWnd* FromHandle(HWND hwnd);
     static CWnd* FromHandlePermanent(HWND hwnd);
     HWND GetSafeHwnd() const { return m_hWnd; }
@@ -195,6 +123,9 @@ public:
     std::u16string GetWindowText() const;
     DWORD GetStyle() const;
     DWORD GetExStyle() const;
+    // The wait cursor over the program until as many ends as begins.
+    void BeginWaitCursor() { ::BeginWaitCursor(); }
+    void EndWaitCursor() { ::EndWaitCursor(); }
     // Centred on the parent (or the owner, or the screen).
     void CenterWindow(CWnd* alternate = nullptr);
 
@@ -208,29 +139,3 @@ public:
 protected:
     CurrentMessage m_current{};
 };
-
-// The application: one per program. Run serves the event loop until WM_QUIT (or the last
-// window closes the main window) and returns ExitInstance's code; OnIdle runs when the queue
-// is empty.
-class CWinApp : public CWinThread {
-public:
-    explicit CWinApp(LPCWSTR appName = nullptr);
-    ~CWinApp() override;
-
-    BOOL InitInstance() override;
-    int Run() override;
-    BOOL OnIdle(LONG count) override;
-    int ExitInstance() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-
-    // The main window: closing it ends the program.
-    CWnd* m_pMainWnd = nullptr;
-    std::u16string m_pszAppName;
-    int m_nCmdShow = SW_SHOWNORMAL;
-};
-
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-// The program's entry: takes the command line for the toolkit, runs InitInstance and, when it
-// succeeds, Run; then ends the window layer. The result is the exit code.
-int AfxWinMain(int argc, char** argv);

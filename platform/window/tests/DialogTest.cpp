@@ -6,7 +6,11 @@
 #include "platform/Resource.h"
 #include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
-#include "platform/window/ToolTip.h"
+#include "platform/window/ToolTipCtrl.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <atomic>
 #include <thread>
@@ -228,6 +232,34 @@ TEST_F(DialogTest, BitmapResourcesAreDibsOfTheirSizes)
     EXPECT_EQ(FindResource(nullptr, MakeIntResource(264), MakeIntResource(6)), nullptr);
 }
 
+TEST_F(DialogTest, WithoutAnObserverTheBoxShowsOnTheScreen)
+{
+    SetMessageBoxObserver(nullptr);
+    winqt::EnsureApplication();
+    // Stands in for the person: presses the box's second button, or closes the box.
+    bool close = false;
+    QString seenText;
+    int seenButtons = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seenText = box->text();
+        seenButtons = static_cast<int>(box->buttons().size());
+        if (close)
+            box->reject();
+        else
+            box->buttons().at(1)->click();
+    });
+    person.start(10);
+    EXPECT_EQ(MessageBox(nullptr, u"削除しますか。", u"Lectoria", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(seenText, QString::fromUtf16(u"削除しますか。"));
+    EXPECT_EQ(seenButtons, 2);
+    close = true;
+    EXPECT_EQ(MessageBox(nullptr, u"中断しますか。", u"Lectoria", MB_OKCANCEL), IDCANCEL);
+}
+
 // The application object runs the loop, idles when the queue is empty and ends when its main
 // window goes.
 class TestApp : public CWinApp {
@@ -269,6 +301,42 @@ TEST_F(DialogTest, ApplicationRunsUntilItsMainWindowGoes)
     EXPECT_GE(app.idleCalls, 1);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     delete main;
+}
+
+TEST_F(DialogTest, ThreadMessagesAndActivationReachTheApplicationAndItsWindows)
+{
+    class ThreadApp : public CWinApp {
+    public:
+        BOOL DispatchThreadMessageEx(MSG* msg) override
+        {
+            if (msg->message != WM_APP + 9)
+                return FALSE;
+            got = static_cast<int>(msg->wParam);
+            return TRUE;
+        }
+        int got = 0;
+    } app;
+    LogWnd top;
+    ASSERT_TRUE(top.MakeTop(0, 0, 100, 100));
+    Watch({WM_ACTIVATE});
+    DWORD ui = GetCurrentThreadId();
+    std::thread worker([ui] { PostThreadMessage(ui, WM_APP + 9, 5, 0); });
+    EXPECT_TRUE(PumpUntil([&] { return app.got == 5; }));
+    worker.join();
+
+    SetActiveWindow(top.m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return !Taken(WM_ACTIVATE).empty(); }));
+    ASSERT_FALSE(Taken(WM_ACTIVATE).empty());
+    EXPECT_EQ(Taken(WM_ACTIVATE).back().wParam, WA_ACTIVE);
+    EXPECT_EQ(GetActiveWindow(), top.m_hWnd);
+
+    BeginWaitCursor();
+    BeginWaitCursor();
+    EndWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

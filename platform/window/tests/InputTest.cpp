@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -330,6 +331,38 @@ TEST_F(InputTest, InputMessagesPassPreTranslationAndSetTheMessageTime)
     DWORD pos = GetMessagePos();
     EXPECT_EQ(static_cast<int16_t>(LOWORD(pos)), 5);
     EXPECT_EQ(static_cast<int16_t>(HIWORD(pos)), 5);
+}
+
+TEST_F(InputTest, AWindowMayDestroyItselfFromItsOwnInput)
+{
+    // Closing from the desktop sends WM_CLOSE, whose default destroys the window.
+    auto* closing = new LogWnd;
+    ASSERT_TRUE(closing->MakeTop(0, 0, 100, 100));
+    HWND closed = closing->m_hWnd;
+    Watch({WM_CLOSE});
+    WidgetOf(closed)->close();
+    EXPECT_EQ(Taken(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(closed));
+    delete closing;
+
+    // A handler that destroys its window and its parent inside the press.
+    LogWnd top, child;
+    ASSERT_TRUE(top.MakeTop(0, 0, 100, 100));
+    ASSERT_TRUE(child.MakeChild(&top, 1, CRect(0, 0, 50, 50)));
+    child.m_onMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_LBUTTONDOWN)
+            top.DestroyWindow();
+        return false;
+    };
+    QPointer<QWidget> widget = WidgetOf(child.m_hWnd);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(top.m_hWnd, nullptr);
+    EXPECT_EQ(child.m_hWnd, nullptr);
+    if (widget)
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); // nothing left to take it
+    PumpWindowEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
 }
 
 } // namespace

@@ -104,6 +104,16 @@ TEST_F(PaintTest, InvalidateCollectsAnUpdateAreaThatUpdateWindowPaints)
     child.m_colour = kGreen;
     child.Invalidate(FALSE);
     EXPECT_EQ(PixelAt(top.m_hWnd, 150, 50), kGreen);
+
+    // Drawing outside a paint lands in the same picture and asks for no paint.
+    int paints = child.m_paints;
+    {
+        CClientDC dc(&child);
+        dc.FillSolidRect(CRect(0, 0, 10, 10), RGB(0, 0, 255));
+    }
+    EXPECT_EQ(PixelAt(top.m_hWnd, 105, 5), kBlue);
+    EXPECT_EQ(PixelAt(top.m_hWnd, 115, 15), kGreen);
+    EXPECT_EQ(child.m_paints, paints);
 }
 
 TEST_F(PaintTest, ZOrderOfChildrenDecidesWhatShows)
@@ -137,6 +147,12 @@ TEST_F(PaintTest, GeometryMapsBetweenNestedWindowsAndTheScreen)
     ASSERT_TRUE(top.MakeTop(100, 200, 300, 300));
     ASSERT_TRUE(mid.MakeChild(&top, 1, CRect(10, 20, 210, 220)));
     ASSERT_TRUE(inner.MakeChild(&mid, 2, CRect(5, 6, 55, 66)));
+    EXPECT_EQ(GetDlgItem(top.m_hWnd, 1), mid.m_hWnd);
+    EXPECT_EQ(GetDlgItem(mid.m_hWnd, 2), inner.m_hWnd);
+    EXPECT_EQ(inner.GetDlgCtrlID(), 2);
+    EXPECT_EQ(GetParent(inner.m_hWnd), mid.m_hWnd);
+    EXPECT_TRUE(IsChild(top.m_hWnd, inner.m_hWnd));
+    EXPECT_EQ(inner.GetStyle() & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
     CRect rect;
     inner.GetWindowRect(&rect);
     EXPECT_EQ(rect, CRect(115, 226, 165, 286));
@@ -166,8 +182,13 @@ TEST_F(PaintTest, GeometryMapsBetweenNestedWindowsAndTheScreen)
 
     EXPECT_EQ(WindowFromPoint(POINT{100 + 10 + 7 + 1, 200 + 20 + 8 + 1}), inner.m_hWnd);
     EXPECT_EQ(WindowFromPoint(POINT{101, 201}), top.m_hWnd);
+    Watch({WM_SHOWWINDOW});
     inner.ShowWindow(SW_HIDE);
     EXPECT_FALSE(inner.IsWindowVisible());
+    ASSERT_EQ(Taken(WM_SHOWWINDOW).size(), 1u);
+    EXPECT_EQ(Taken(WM_SHOWWINDOW)[0].wParam, static_cast<WPARAM>(FALSE));
+    inner.ShowWindow(SW_HIDE); // already hidden: no message
+    EXPECT_EQ(Taken(WM_SHOWWINDOW).size(), 1u);
     EXPECT_EQ(WindowFromPoint(POINT{100 + 10 + 7 + 1, 200 + 20 + 8 + 1}), mid.m_hWnd);
     mid.ShowWindow(SW_HIDE);
     inner.ShowWindow(SW_SHOW);

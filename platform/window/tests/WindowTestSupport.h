@@ -6,6 +6,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowQt.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,7 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 20
         const std::function<bool()>* done;
         DWORD until;
     } context{&done, GetTickCount() + milliseconds};
+    winqt::EnsureApplication();
     QTimer guard; // wakes the loop so that the time limit is seen
     guard.start(20);
     RunModalLoop(

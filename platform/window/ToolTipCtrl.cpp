@@ -1,6 +1,6 @@
 // The tooltip control: the tools and their timing are the layer's; the tip shows as a Qt
 // tool-tip label.
-#include "platform/window/ToolTip.h"
+#include "platform/window/ToolTipCtrl.h"
 
 #include "platform/window/WindowQt.h"
 
@@ -110,7 +110,7 @@ struct CToolTipCtrl::State {
     }
 };
 
-CToolTipCtrl::CToolTipCtrl() : m_state(std::make_unique<State>())
+CToolTipCtrl::CToolTipCtrl() : m_state((winqt::EnsureApplication(), std::make_unique<State>()))
 {
     m_state->showTimer.setSingleShot(true);
     m_state->popTimer.setSingleShot(true);

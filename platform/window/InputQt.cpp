@@ -1,0 +1,206 @@
+// Input state of the UI thread: capture, focus, key state, mouse tracking and cursors, and the
+// delivery of input messages as if they came from the queue.
+#include "platform/window/WindowQt.h"
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace winqt {
+
+HWND g_capture = nullptr;
+HWND g_focus = nullptr;
+HWND g_cursorWindow = nullptr;
+std::array<bool, 256> g_keys{};
+POINT g_cursorPos;
+PFNPRETRANSLATE g_preTranslate = nullptr;
+
+namespace {
+
+HCURSOR g_cursor = nullptr;
+int g_waitDepth = 0;
+
+Qt::CursorShape CursorShape(HCURSOR cursor)
+{
+    static const struct {
+        LPCWSTR id;
+        Qt::CursorShape shape;
+    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},     {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
+                  {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_SIZENS, Qt::SizeVerCursor}, {IDC_HAND, Qt::PointingHandCursor}};
+    for (const auto& entry : shapes) {
+        if (reinterpret_cast<HCURSOR>(const_cast<char16_t*>(entry.id)) == cursor)
+            return entry.shape;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{hwnd, message, wParam, lParam, GetTickCount(), g_cursorPos};
+    NoteRetrievedMessage(msg);
+    NoteInputForIdle();
+    if (g_preTranslate != nullptr && g_preTranslate(&msg))
+        return 0;
+    return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void MoveFocus(HWND to)
+{
+    HWND from = g_focus;
+    if (from == to)
+        return;
+    g_focus = to;
+    if (from != nullptr && IsWindow(from))
+        SendMessage(from, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
+    if (to != nullptr && g_focus == to) {
+        if (NativeWindow* native = FromHandle(to); native && native->widget) {
+            native->widget->setFocus(Qt::OtherFocusReason);
+        }
+        SendMessage(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
+    }
+}
+
+} // namespace winqt
+
+using namespace winqt;
+
+void SetPreTranslateHook(PFNPRETRANSLATE hook) { g_preTranslate = hook; }
+
+HCURSOR LoadCursor(HINSTANCE, LPCWSTR id) { return reinterpret_cast<HCURSOR>(const_cast<char16_t*>(id)); }
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    HCURSOR old = g_cursor;
+    g_cursor = cursor;
+    HWND target = g_capture != nullptr ? g_capture : g_cursorWindow;
+    if (NativeWindow* native = FromHandle(target); native && native->widget)
+        native->widget->setCursor(CursorShape(cursor));
+    return old;
+}
+
+HCURSOR GetCursor() { return g_cursor; }
+
+void BeginWaitCursor()
+{
+    EnsureApplication();
+    if (g_waitDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void EndWaitCursor()
+{
+    if (g_waitDepth > 0 && --g_waitDepth == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+BOOL GetCursorPos(POINT* pt)
+{
+    if (pt == nullptr)
+        return FALSE;
+    *pt = g_cursorPos;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    g_cursorPos = POINT{x, y};
+    SetQueueCursorPos(g_cursorPos);
+    if (QCoreApplication::instance() != nullptr) {
+        double ratio = qApp->devicePixelRatio();
+        QCursor::setPos(RoundToInt(x / ratio), RoundToInt(y / ratio));
+    }
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd)
+{
+    HWND old = g_capture;
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr)
+        return old;
+    g_capture = hwnd;
+    if (old != nullptr && old != hwnd) {
+        if (NativeWindow* previous = FromHandle(old); previous && previous->widget && PlatformHasWindowManager())
+            previous->widget->releaseMouse();
+        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    }
+    if (native->widget != nullptr && native->widget->isVisible() && PlatformHasWindowManager())
+        native->widget->grabMouse();
+    return old;
+}
+
+BOOL ReleaseCapture()
+{
+    HWND old = g_capture;
+    g_capture = nullptr;
+    if (old != nullptr) {
+        if (NativeWindow* previous = FromHandle(old); previous && previous->widget && PlatformHasWindowManager())
+            previous->widget->releaseMouse();
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+HWND GetCapture() { return g_capture; }
+
+HWND SetFocus(HWND hwnd)
+{
+    HWND old = g_focus;
+    if (hwnd != nullptr && FromHandle(hwnd) == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (hwnd != nullptr && !IsWindowEnabled(hwnd))
+        return nullptr;
+    if (NativeWindow* native = FromHandle(hwnd); native && native->widget && !native->widget->window()->isActiveWindow() &&
+                                                 native->widget->window()->isVisible())
+        native->widget->window()->activateWindow();
+    MoveFocus(hwnd);
+    return old;
+}
+
+HWND GetFocus() { return g_focus; }
+
+HWND GetActiveWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    auto* widget = dynamic_cast<Widget*>(active);
+    return widget != nullptr && widget->native != nullptr ? widget->native->hwnd : nullptr;
+}
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    HWND old = GetActiveWindow();
+    if (NativeWindow* native = FromHandle(hwnd); native && native->widget)
+        native->widget->window()->activateWindow();
+    return old;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != nullptr || FromHandle(hwnd) != nullptr; }
+
+SHORT GetKeyState(int virtualKey)
+{
+    if (virtualKey < 0 || virtualKey > 255)
+        return 0;
+    return g_keys[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000 | 1) : 0;
+}
+
+SHORT GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    if (track == nullptr)
+        return FALSE;
+    NativeWindow* native = FromHandle(track->hwndTrack);
+    if (native == nullptr)
+        return FALSE;
+    if (track->dwFlags & TME_LEAVE)
+        native->trackLeave = (track->dwFlags & TME_CANCEL) == 0;
+    return TRUE;
+}
