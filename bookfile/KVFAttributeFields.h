@@ -61,13 +61,24 @@ BOOL KVFMergeLinkedAttributes(CKVFReader* reader, DWORD link, Atr& atr)
 // make the lookup recurse.
 inline thread_local bool t_kvfTakingBookDefaults = false;
 
-// Calls take(reader, book) with the open book's attribute object, from which a new attribute
-// object takes its defaults; nothing when no book is open, the root is not a book attribute
-// object, or a lookup is already under way on this thread.
+// The book a new attribute object takes its defaults from. An object that a thread other than
+// the book's opener builds (the preload thread, a search worker) takes them from the reader that
+// builds it; otherwise from the open book that the reader window publishes, whose slot only the
+// window's thread sets and reads.
+inline CKVFReader* KVFBookForDefaults()
+{
+    CKVFReader* building = CKVFReader::BuildingReader();
+    if (building && !building->IsOpenerThread())
+        return building;
+    return CurrentReaderSlot ? *CurrentReaderSlot : nullptr;
+}
+
+// Calls take(reader, book) with the attribute object of that book; nothing when no book is open,
+// the root is not a book attribute object, or a lookup is already under way on this thread.
 template <typename Take>
 void KVFTakeBookDefaults(Take take)
 {
-    CKVFReader* reader = CurrentReaderSlot ? *CurrentReaderSlot : nullptr;
+    CKVFReader* reader = KVFBookForDefaults();
     if (!reader || !reader->m_pFileHeader || t_kvfTakingBookDefaults)
         return;
     struct Guard {

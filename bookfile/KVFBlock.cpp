@@ -94,8 +94,8 @@ void CKVFBlock::FillCodeUnitFilter(CKVFReader* reader)
 {
     if (!m_contentId || !reader)
         return;
-    // A load starts by discarding the pending exception; the one the preload's first pass left
-    // for the reader window is kept.
+    // A load starts by discarding the calling thread's pending exception; the one its earlier
+    // loads left is kept.
     CException* pending = reader->TakePendingException();
     CKVFObject* content = reader->GetObject(m_contentId, KVF_LOAD_LOCKED);
     if (const CKVFText* text = dynamic_cast<const CKVFText*>(content))

@@ -76,7 +76,7 @@ struct TagGuard {
 // The objects this thread is building, innermost last. An object whose load asks for itself again
 // (a block whose attribute link leads back to it) would otherwise be built without end.
 struct BuildingObject {
-    const CKVFReader* reader;
+    CKVFReader* reader;
     DWORD id;
 };
 thread_local std::vector<BuildingObject> t_building;
@@ -87,7 +87,7 @@ constexpr size_t kMaxNestedLoads = 64;
 
 class BuildScope {
 public:
-    BuildScope(const CKVFReader* reader, DWORD id) { t_building.push_back({reader, id}); }
+    BuildScope(CKVFReader* reader, DWORD id) { t_building.push_back({reader, id}); }
     ~BuildScope() { t_building.pop_back(); }
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
@@ -99,6 +99,49 @@ public:
     }
 };
 
+// The pending exceptions of this thread's loads on readers this thread did not open, one per
+// reader; an entry lives only while it holds an exception, and those left are freed with the
+// thread.
+class ThreadPendingExceptions {
+public:
+    ThreadPendingExceptions() = default;
+    ThreadPendingExceptions(const ThreadPendingExceptions&) = delete;
+    ThreadPendingExceptions& operator=(const ThreadPendingExceptions&) = delete;
+    ~ThreadPendingExceptions()
+    {
+        for (const Entry& entry : m_entries)
+            entry.exception->Delete();
+    }
+
+    CException* Exchange(const CKVFReader* reader, CException* exception)
+    {
+        auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.reader == reader; });
+        CException* previous = nullptr;
+        if (it != m_entries.end()) {
+            previous = it->exception;
+            if (exception)
+                it->exception = exception;
+            else
+                m_entries.erase(it);
+        } else if (exception) {
+            try {
+                m_entries.push_back({reader, exception});
+            } catch (const std::bad_alloc&) {
+                exception->Delete();
+            }
+        }
+        return previous;
+    }
+
+private:
+    struct Entry {
+        const CKVFReader* reader;
+        CException* exception;
+    };
+    std::vector<Entry> m_entries;
+};
+thread_local ThreadPendingExceptions t_pending;
+
 // A block or block list takes its attribute object once its tags are complete.
 BOOL CompleteObject(CKVFReader* reader, CKVFObject* object)
 {
@@ -109,9 +152,12 @@ BOOL CompleteObject(CKVFReader* reader, CKVFObject* object)
 
 } // namespace
 
-CKVFReader::CKVFReader() : m_tempFolder(CKVFTempFolder::Acquire()) {}
+CKVFReader::CKVFReader() : m_tempFolder(CKVFTempFolder::Acquire()), m_openerThread(GetCurrentThreadId()) {}
 
-CKVFReader::CKVFReader(std::shared_ptr<CKVFTempFolder> tempFolder) : m_tempFolder(std::move(tempFolder)) {}
+CKVFReader::CKVFReader(std::shared_ptr<CKVFTempFolder> tempFolder)
+    : m_tempFolder(std::move(tempFolder)), m_openerThread(GetCurrentThreadId())
+{
+}
 
 CKVFReader::~CKVFReader()
 {
@@ -136,6 +182,8 @@ void CKVFReader::Close()
 
 BOOL CKVFReader::Open(const char* path, BOOL noPreload)
 {
+    if (!m_pObjectTable)
+        m_openerThread = GetCurrentThreadId();
     if (!m_tempFolder) {
         // The book can still be read, but imports would have nowhere private to go; say why.
         SetPendingException(new CFileException(CFileException::accessDenied, -1, CKVFTempFolder::IntendedPath()));
@@ -249,11 +297,21 @@ BOOL CKVFReader::SetCached(DWORD id, CKVFObject* object)
     return TRUE;
 }
 
-CException* CKVFReader::TakePendingException() { return m_pPendingException.exchange(nullptr); }
+BOOL CKVFReader::IsOpenerThread() const { return m_openerThread == GetCurrentThreadId(); }
+
+CKVFReader* CKVFReader::BuildingReader() { return t_building.empty() ? nullptr : t_building.back().reader; }
+
+CException* CKVFReader::TakePendingException()
+{
+    if (IsOpenerThread())
+        return m_pPendingException.exchange(nullptr);
+    return t_pending.Exchange(this, nullptr);
+}
 
 void CKVFReader::SetPendingException(CException* exception)
 {
-    CException* previous = m_pPendingException.exchange(exception);
+    CException* previous =
+        IsOpenerThread() ? m_pPendingException.exchange(exception) : t_pending.Exchange(this, exception);
     if (previous && previous != exception)
         previous->Delete();
 }
@@ -433,13 +491,11 @@ UINT CKVFReader::PreloadThreadProc(LPVOID param)
             KVFObjectTableEntry& entry = table->entries[i];
             if (entry.cached)
                 continue;
+            // The loads leave their exceptions in this thread's own slot.
             CKVFObject* object = reader->GetObject(entry.id, KVF_LOAD_NORMAL);
             if (object && object->m_type == KVF_TYPE_IMAGE_STREAM)
                 reader->ReleaseObject(object);
-            if (!object) {
-                if (CException* exception = reader->TakePendingException())
-                    reader->SetPendingException(exception);
-            }
+            reader->DiscardPendingException();
         }
         for (DWORD i = 0; i < table->count; ++i) {
             CSingleLock lock(&table->lock, TRUE);
@@ -452,5 +508,6 @@ UINT CKVFReader::PreloadThreadProc(LPVOID param)
     } catch (CException* exception) {
         exception->Delete();
     }
+    reader->DiscardPendingException();
     return 0;
 }

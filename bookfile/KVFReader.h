@@ -54,9 +54,17 @@ public:
     CKVFObject* GetObject(DWORD id, int mode);
     void ReleaseObject(CKVFObject* object);
 
+    // The pending exception of the calling thread. The thread that opened the book (or made the
+    // reader) has the reader's slot; loads on any other thread (the preload thread, a search
+    // worker) leave theirs in a slot of that thread, which is freed when the thread ends, so that
+    // they neither take nor drop what the opener's own loads left.
     CException* TakePendingException();
     void SetPendingException(CException* exception);
     void DiscardPendingException();
+    // TRUE on the thread that opened the book, or made the reader while none is open.
+    BOOL IsOpenerThread() const;
+    // The reader whose object the calling thread is building (the innermost), or null.
+    static CKVFReader* BuildingReader();
 
     BOOL LoadObjectTable();
     void FreeObjectTable();
@@ -81,6 +89,7 @@ public:
     // Ends the preload thread and waits until it has ended.
     void StopPreload();
 
+    // The opener thread's pending exception.
     std::atomic<CException*> m_pPendingException{nullptr};
     tagKVFObjectTable* m_pObjectTable = nullptr;
     HANDLE m_hPreloadThread = nullptr;
@@ -97,6 +106,7 @@ private:
     void StartPreload();
 
     std::shared_ptr<CKVFTempFolder> m_tempFolder;
+    std::atomic<DWORD> m_openerThread;
 };
 
 // Holds a reader's lock for a scope; nothing when the reader has no open book.

@@ -100,6 +100,8 @@ BOOL CKVFTextFinder::FindAsync(BOOL forward, tagKVFFindPos* from)
 
 tagKVFFindPos* CKVFTextFinder::RestartFromFirst()
 {
+    if (IsRunning())
+        return nullptr;
     m_currentBlock = m_blocks.GetHeadPosition();
     ClearMatches();
     return m_currentBlock ? m_blocks.GetAt(m_currentBlock) : nullptr;
@@ -107,6 +109,8 @@ tagKVFFindPos* CKVFTextFinder::RestartFromFirst()
 
 tagKVFFindPos* CKVFTextFinder::RestartFromLast()
 {
+    if (IsRunning())
+        return nullptr;
     m_currentBlock = m_blocks.GetTailPosition();
     ClearMatches();
     return m_currentBlock ? m_blocks.GetAt(m_currentBlock) : nullptr;

@@ -65,6 +65,8 @@ public:
     // Starts the worker toward the end (forward) or the start of the book from the current block,
     // which from must be; FALSE when nothing is set up or a worker still runs.
     BOOL FindAsync(BOOL forward, tagKVFFindPos* from);
+    // Make the first (last) block current and forget the hits; its record, NULL for an empty
+    // list. Refused (NULL, nothing changed) while a worker runs: it walks the same list.
     tagKVFFindPos* RestartFromFirst();
     tagKVFFindPos* RestartFromLast();
     BOOL IsRunning();

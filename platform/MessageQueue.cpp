@@ -241,7 +241,7 @@ bool MatchesWindow(HWND hwnd, HWND filter)
 
 void CreateThreadQueue(DWORD threadId)
 {
-    auto lock = Lock();
+    auto lock = WaitDomain::Lock();
     Reg().queues[threadId] = std::make_shared<Queue>(threadId);
 }
 
@@ -249,7 +249,7 @@ void EndThreadQueue(DWORD threadId)
 {
     std::shared_ptr<Queue> queue;
     {
-        auto lock = Lock();
+        auto lock = WaitDomain::Lock();
         auto it = Reg().queues.find(threadId);
         if (it == Reg().queues.end())
             return;

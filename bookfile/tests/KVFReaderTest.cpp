@@ -10,6 +10,8 @@
 #include "platform/FileApi.h"
 #include "platform/Thread.h"
 
+#include <thread>
+
 namespace {
 
 Bytes PageAtrObject(DWORD id, WORD topMargin = 1)
@@ -311,6 +313,29 @@ TEST(KVFReaderPending, SlotHoldsOneExceptionAtATime)
     EXPECT_EQ(reader->TakePendingException(), nullptr);
 }
 
+TEST(KVFReaderPending, EachThreadHasItsOwnSlot)
+{
+    ReaderTestBook book;
+    book.builder.AddObject(11, PageAtrObject(11));
+    auto reader = book.Open();
+    auto* own = new CFileException(CFileException::fileNotFound);
+    reader->SetPendingException(own);
+
+    // Another thread's loads and exceptions stay in that thread's slot; what it leaves there is
+    // freed with the thread (the leak checker would see it otherwise).
+    std::thread other([&] {
+        EXPECT_EQ(reader->TakePendingException(), nullptr);
+        reader->GetObject(11, KVF_LOAD_NORMAL);
+        auto* theirs = new CFileException(CFileException::accessDenied);
+        reader->SetPendingException(theirs);
+        EXPECT_EQ(reader->TakePendingException(), theirs);
+        reader->SetPendingException(theirs);
+    });
+    other.join();
+    EXPECT_EQ(reader->TakePendingException(), own);
+    own->Delete();
+}
+
 namespace {
 
 // A book of many small objects, a few of each kind.
@@ -339,6 +364,23 @@ TEST(KVFReaderPreload, LoadsEveryObjectButImageStreams)
     EXPECT_EQ(CachedCount(reader), 196u);
     EXPECT_EQ(reader.FindCached(50), nullptr);
     EXPECT_NE(reader.FindCached(51), nullptr);
+}
+
+TEST(KVFReaderPreload, LeavesThePendingExceptionOfTheOpenerAlone)
+{
+    ReaderTestBook book;
+    AddManyObjects(book, 2000);
+    CKVFReader reader;
+    ASSERT_TRUE(reader.Open(book.Write().c_str(), FALSE));
+    auto* own = new CFileException(CFileException::fileNotFound);
+    {
+        CKVFReaderLock lock(&reader);
+        ASSERT_LT(CachedCount(reader), 1900u) << "the preload should still have most loads ahead";
+        reader.SetPendingException(own);
+    }
+    WaitForSingleObject(reader.m_hPreloadThread, INFINITE);
+    EXPECT_EQ(reader.TakePendingException(), own);
+    own->Delete();
 }
 
 TEST(KVFReaderPreload, StopsAtTheNextEntry)

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr WORD kTypeBlock = 6;
 constexpr WORD kTypeBlockList = 9;
 
 // What a posted result said when it arrived: the record's fields change with later hits.
@@ -428,7 +427,7 @@ TEST(KVFTextFinder, PatternsOfTheLongestLengths)
     }
 }
 
-TEST(KVFTextFinder, FindAsyncNeedsTheCurrentBlockAndNoRunningWorker)
+TEST(KVFTextFinder, FindAsyncAndRestartsNeedNoRunningWorker)
 {
     TwoPageBook b;
     auto reader = b.Open();
@@ -449,6 +448,8 @@ TEST(KVFTextFinder, FindAsyncNeedsTheCurrentBlockAndNoRunningWorker)
         EXPECT_TRUE(finder.IsRunning());
         EXPECT_FALSE(finder.Wait(20));
         EXPECT_FALSE(finder.FindAsync(TRUE, first));
+        EXPECT_EQ(finder.RestartFromFirst(), nullptr);
+        EXPECT_EQ(finder.RestartFromLast(), nullptr);
     }
     EXPECT_EQ(window.Next().kind, KVF_FIND_FOUND);
     EXPECT_TRUE(finder.Wait(INFINITE));

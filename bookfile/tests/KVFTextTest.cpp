@@ -96,6 +96,32 @@ TEST(KVFTextAtr, DefaultsFromTheOpenBook)
     }
 }
 
+TEST(KVFTextAtr, ObjectsThePreloadBuildsTakeTheDefaultsOfTheirBook)
+{
+    ReaderTestBook book;
+    AddBookWithRecord(book);
+    ObjectWriter atr(11, KVF_TYPE_TEXT_ATR);
+    book.Add(atr);
+    ReaderTestBook other;
+    other.builder.fileHeader.rootObjectId = kRootId;
+    ObjectWriter plainRoot(kRootId, KVF_TYPE_BOOK_ATR);
+    other.Add(plainRoot);
+    auto open = other.Open();
+
+    // Another book is published as the open one while the preload runs (a thread checker sees
+    // any read of the slot on the preload thread): its objects take their own book's defaults.
+    CKVFReader reader;
+    ASSERT_TRUE(reader.Open(book.Write().c_str(), FALSE));
+    OpenBookSlot slot(open.get());
+    WaitForSingleObject(reader.m_hPreloadThread, INFINITE);
+    auto* cached = dynamic_cast<CKVFTextAtr*>(reader.FindCached(11));
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->m_rubyAlignment, 2);
+    EXPECT_EQ(cached->m_rubyOverhang, 3);
+    ASSERT_NE(cached->m_pEmphasisDot, nullptr);
+    EXPECT_EQ(cached->m_pEmphasisDot->value, 0xB00Cu);
+}
+
 TEST(KVFTextAtr, OwnRecordsReplaceTheBooksCopyAndTheFirstValueWins)
 {
     ReaderTestBook book;

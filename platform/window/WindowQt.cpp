@@ -746,8 +746,32 @@ Widget::Widget(NativeWindow* n, QWidget* parent, Qt::WindowFlags flags) : QWidge
 
 bool Widget::event(QEvent* e)
 {
+    // A widget whose window has gone takes no more input or paints; it only waits for deletion.
+    if (native == nullptr && e->type() != QEvent::DeferredDelete) {
+        switch (e->type()) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Leave:
+            return true;
+        default:
+            break;
+        }
+    }
     ++eventDepth;
-    bool result = native != nullptr ? QWidget::event(e) : false;
+    bool result = QWidget::event(e);
     --eventDepth;
     if (eventDepth == 0 && deleteWhenDone) {
         deleteWhenDone = false;
