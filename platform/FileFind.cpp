@@ -2,6 +2,7 @@
 #include "platform/FileFind.h"
 
 #include "platform/Errors.h"
+#include "platform/TextConv.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -22,11 +23,13 @@ public:
 
 char Fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
+// The bytes of the character at text[i]: a broken sequence counts as one character per maximal
+// ill-formed subpart, as the UTF-8 conversion counts it.
 size_t CharLength(std::string_view text, size_t i)
 {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(n, text.size() - i);
+    size_t length = 1;
+    DecodeUtf8At(text, i, &length);
+    return length;
 }
 
 bool MatchGlob(std::string_view pattern, std::string_view name)

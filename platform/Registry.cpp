@@ -2,6 +2,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/Handle.h"
@@ -237,8 +238,8 @@ bool ParseValueLine(std::string_view line, StoredValue* value)
             number = number * 16 + static_cast<DWORD>(d);
         }
         value->type = REG_DWORD;
-        value->data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
-                       static_cast<BYTE>(number >> 24)};
+        value->data.clear();
+        AppendLE32(value->data, number);
         return true;
     }
     if (data.starts_with("hex:")) {
@@ -336,8 +337,7 @@ std::string FormatStore(const StoreContents& store)
                 AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
             } else if (value.type == REG_DWORD && value.data.size() == 4) {
                 char number[20];
-                DWORD v = DWORD(value.data[0]) | (DWORD(value.data[1]) << 8) | (DWORD(value.data[2]) << 16) |
-                          (DWORD(value.data[3]) << 24);
+                DWORD v = LoadLE32(value.data.data());
                 std::snprintf(number, sizeof number, "dword:%08x", v);
                 out += number;
             } else if (value.type == REG_BINARY) {

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
 #include "render/GlyphOrientation.h"
+#include "render/ScopedSelection.h"
 
 #include <cstring>
 #include <string>
@@ -143,34 +144,6 @@ SRenderFont* CKVFBmpMemManager::SelectFont(SRenderFont* record, BOOL forceNew)
     m_fontRecord = record;
     m_cacheEntry = entry;
     return previous;
-}
-
-CKVFBmpMemManager::CScopedFont::CScopedFont(CKVFBmpMemManager& manager, SRenderFont* record, BOOL forceNew)
-    : m_manager(manager), m_previous(manager.m_fontRecord)
-{
-    m_selected = manager.SelectFont(record, forceNew) != nullptr;
-}
-
-CKVFBmpMemManager::CScopedFont::~CScopedFont()
-{
-    if (!m_selected)
-        return;
-    try {
-        if (!m_previous || !m_manager.SelectFont(m_previous, TRUE))
-            m_manager.SelectDefaultFont();
-        if (m_manager.m_fontRecord != DefaultRenderFont() && m_manager.m_fontRecord != m_previous)
-            m_manager.DropFont();
-    } catch (...) {
-        m_manager.DropFont();
-    }
-}
-
-void CKVFBmpMemManager::DropFont()
-{
-    m_font.reset();
-    m_family.reset();
-    m_fontRecord = nullptr;
-    m_cacheEntry = nullptr;
 }
 
 SRenderFont* CKVFBmpMemManager::SelectDefaultFont()

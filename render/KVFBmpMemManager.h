@@ -45,36 +45,6 @@ public:
     static constexpr int kPaneSlots = 8;
     static constexpr WORD kVerticalDirection = 0x41;
 
-    // A font record selected for a scope: the font before it is selected again when the scope
-    // ends, on every path. When the earlier record no longer selects (its size or face changed),
-    // the default font is selected, so the manager never keeps a record that has gone.
-    class CScopedFont {
-    public:
-        CScopedFont(CKVFBmpMemManager& manager, SRenderFont* record, BOOL forceNew);
-        ~CScopedFont();
-        CScopedFont(const CScopedFont&) = delete;
-        CScopedFont& operator=(const CScopedFont&) = delete;
-        // Whether the record was selected; when not, nothing changed and nothing is restored.
-        bool Selected() const { return m_selected; }
-
-    private:
-        CKVFBmpMemManager& m_manager;
-        SRenderFont* m_previous;
-        bool m_selected;
-    };
-    // A brush record selected for a scope; the brush before it is selected again when it ends.
-    class CScopedBrush {
-    public:
-        CScopedBrush(CKVFBmpMemManager& manager, SRenderBrush* record);
-        ~CScopedBrush();
-        CScopedBrush(const CScopedBrush&) = delete;
-        CScopedBrush& operator=(const CScopedBrush&) = delete;
-
-    private:
-        CKVFBmpMemManager& m_manager;
-        SRenderBrush* m_previous;
-    };
-
     explicit CKVFBmpMemManager(IEBookView* owner);
     ~CKVFBmpMemManager() override;
     CKVFBmpMemManager(const CKVFBmpMemManager&) = delete;
@@ -196,8 +166,6 @@ private:
     void DrawOutline(gfx::Graphics& graphics, const gfx::RectF& box, BOOL inset,
                      const std::function<void(gfx::Graphics&, const gfx::Pen&, const gfx::RectF&)>& draw);
     std::shared_ptr<gfx::FontFamily> FindFamily(const WCHAR* face);
-    // No font current: what is left when not even the default font can be made.
-    void DropFont();
     // Drops the cache entry of a face, which was made with a fallback family when the face was
     // looked up before its embedded font was added.
     void ForgetCachedFace(const WCHAR* face);

@@ -138,6 +138,9 @@ BOOL CKVFBmpMemManager::SetPaneBitmap(gfx::Bitmap* bitmap, int slot)
 {
     if (slot < 0 || slot >= kPaneSlots || !m_panes[slot])
         return FALSE;
+    // The pane shows the bitmap as it is now, whichever thread paints it.
+    if (bitmap)
+        bitmap->Flush();
     m_panes[slot]->SetPicture(bitmap);
     m_panes[slot]->InvalidateErase();
     return TRUE;

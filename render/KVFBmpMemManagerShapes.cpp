@@ -55,14 +55,16 @@ SRenderBrush* CKVFBmpMemManager::SelectBrush(SRenderBrush* record)
 {
     SRenderBrush* previous = m_brushRecord;
     const SRenderBrush& r = record ? *record : *DefaultRenderBrush();
-    m_brush.reset();
-    m_inverseBrush.reset();
+    // Both brushes are made before either is replaced: a failure leaves the selection as it was.
+    std::unique_ptr<gfx::Brush> brush, inverse;
     if (r.kind == SRenderBrush::kTiled && r.image) {
-        m_brush = std::make_unique<gfx::TextureBrush>(r.image);
+        brush = std::make_unique<gfx::TextureBrush>(r.image);
     } else {
-        m_brush = std::make_unique<gfx::SolidBrush>(r.colour);
-        m_inverseBrush = std::make_unique<gfx::SolidBrush>(r.colour ^ 0x00FFFFFF);
+        brush = std::make_unique<gfx::SolidBrush>(r.colour);
+        inverse = std::make_unique<gfx::SolidBrush>(r.colour ^ 0x00FFFFFF);
     }
+    m_brush = std::move(brush);
+    m_inverseBrush = std::move(inverse);
     m_brushRecord = record;
     return previous;
 }
@@ -87,23 +89,6 @@ void CKVFBmpMemManager::SwapInverseBrush()
 void CKVFBmpMemManager::SwapBackBrush()
 {
     std::swap(m_brush, m_backBrush);
-}
-
-CKVFBmpMemManager::CScopedBrush::CScopedBrush(CKVFBmpMemManager& manager, SRenderBrush* record)
-    : m_manager(manager), m_previous(manager.SelectBrush(record))
-{
-}
-
-CKVFBmpMemManager::CScopedBrush::~CScopedBrush()
-{
-    try {
-        m_manager.SelectBrush(m_previous);
-    } catch (...) {
-        // Out of memory: no brush, so nothing is filled, and no record of the scope is kept.
-        m_manager.m_brush.reset();
-        m_manager.m_inverseBrush.reset();
-        m_manager.m_brushRecord = nullptr;
-    }
 }
 
 SRenderPen* CKVFBmpMemManager::SelectDefaultPen()

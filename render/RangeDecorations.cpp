@@ -7,6 +7,7 @@
 #include "render/RenderPen.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
+#include "render/ScopedSelection.h"
 
 void OpenRangesAtGlyph(CRenderParts* part)
 {
@@ -46,12 +47,10 @@ void EndFocusPiece(CRenderParts* part)
         focusPen.colour = 0xFF0000FF;
         focusPen.width = 1.0f;
         focusPen.style = SRenderPen::kSolid;
-        SRenderPen* previousPen = dc->SelectPen(&focusPen);
-        gfx::Region* previousClip = dc->SetClipRegion(nullptr);
+        CScopedPen pen(*dc, &focusPen);
+        CScopedClip unclipped(*dc, nullptr);
         if (CRenderParts* start = GlyphOrNull(GetButtonRangeStartPart()))
             DrawRangeBox(part, start, true);
-        dc->SetClipRegion(previousClip);
-        dc->SelectPen(previousPen);
     }
     SetButtonRangeStartPart(nullptr);
     if (part->m_partFlags & PartFlag::kButtonEnd)

@@ -10,6 +10,7 @@
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
+#include "render/ScopedSelection.h"
 
 #include <algorithm>
 
@@ -373,13 +374,12 @@ DWORD CRenderCtrlRuledLine::Draw(DWORD flags)
     pen.colour = m_colour;
     pen.width = width;
     pen.style = m_style;
-    SRenderPen* previous = dc->SelectPen(&pen);
+    CScopedPen selected(*dc, &pen);
     const bool vertical = m_owner->IsVertical();
     const float x1 = LayoutToPixels(m_x);
     const float y1 = LayoutToPixels(m_y);
     const float x2 = vertical ? x1 : LayoutToPixels(m_x + m_length);
     const float y2 = vertical ? LayoutToPixels(m_y + m_length) : y1;
     dc->DrawLine(GetDrawTarget(m_owner), x1, y1, x2, y2);
-    dc->SelectPen(previous);
     return RenderStatus::kDone;
 }

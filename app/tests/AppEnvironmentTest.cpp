@@ -2,6 +2,7 @@
 // look like to be read, the reader flags, the card-slot pair and the data folders.
 #include "app/AppEnvironment.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/KnownFolders.h"
@@ -26,7 +27,9 @@ constexpr const char* kDeviceKey = "Software\\Tarn Corporation\\Lectoria\\KOVA-P
 
 std::vector<BYTE> U32(DWORD v)
 {
-    return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
+    std::vector<BYTE> bytes;
+    AppendLE32(bytes, v);
+    return bytes;
 }
 
 std::vector<BYTE> Text(const std::string& text)

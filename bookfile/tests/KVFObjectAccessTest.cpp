@@ -48,11 +48,11 @@ TEST(KVFObjectAccess, DecodesEveryEncoding)
         const Bytes* content;
         int level;
     } contents[] = {
-        {"short page text", 2, &text, 6},
-        {"text over several chunks", 30, &longText, 6},
-        {"noise over several chunks", 30, &longNoise, 0},
-        {"picture", 17, &longNoise, 6},
-        {"sound data", 23, &text, 6},
+        {"short page text", KVF_TYPE_PAGE, &text, 6},
+        {"text over several chunks", KVF_TYPE_TOC, &longText, 6},
+        {"noise over several chunks", KVF_TYPE_TOC, &longNoise, 0},
+        {"picture", KVF_TYPE_IMAGE_STREAM, &longNoise, 6},
+        {"sound data", KVF_TYPE_SOUND_DATA, &text, 6},
     };
     for (const auto& c : contents) {
         for (WORD encoding : {WORD(0), WORD(0x100), WORD(0x200), WORD(0x300)}) {

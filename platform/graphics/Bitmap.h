@@ -43,6 +43,8 @@ public:
 
     Status SavePng(const std::string& path) const;
 
+    // Puts every glyph drawn so far into the pixels; the pixel reads and Surface do it themselves.
+    void Flush() const { DrawPendingGlyphs(); }
     // The surface with every glyph drawn so far in its pixels.
     _cairo_surface* Surface() const;
 

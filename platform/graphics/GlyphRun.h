@@ -20,6 +20,9 @@ struct GlyphRun {
     ARGB colour = 0;
     // Glyph origins in the space of the transform.
     std::vector<cairo_glyph_t> glyphs;
+    // The device origin of the last glyph: a run keeps to neighbouring glyphs (a column, a line),
+    // since cairo composites a run through a mask of the box around all of its glyphs.
+    double lastX = 0, lastY = 0;
 
     bool SameStyle(cairo_font_face_t* otherFace, const cairo_matrix_t& otherFont, const cairo_matrix_t& otherTransform,
                    bool otherAliased, ARGB otherColour) const;

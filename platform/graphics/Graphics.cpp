@@ -487,6 +487,7 @@ void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, Poin
         y = 0;
     }
     cairo_matrix_transform_point(&transform, &x, &y);
+    const double deviceX = x, deviceY = y;
     transform.x0 = 0;
     transform.y0 = 0;
     cairo_matrix_t inverse = transform;
@@ -502,11 +503,17 @@ void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, Poin
     if (!m_target->m_glyphRun)
         m_target->m_glyphRun = std::make_unique<GlyphRun>();
     GlyphRun& run = *m_target->m_glyphRun;
-    if (!run.SameStyle(cairoFace, fontMatrix, transform, aliased, colour)) {
+    const double reach = 2 * size * std::max({std::fabs(transform.xx), std::fabs(transform.yx),
+                                              std::fabs(transform.xy), std::fabs(transform.yy)});
+    const bool near = !run.glyphs.empty() && std::fabs(deviceX - run.lastX) <= reach &&
+                      std::fabs(deviceY - run.lastY) <= reach;
+    if (!near || !run.SameStyle(cairoFace, fontMatrix, transform, aliased, colour)) {
         m_target->DrawPendingGlyphs(m_cr);
         run.Restyle(cairoFace, fontMatrix, transform, aliased, colour);
     }
     run.glyphs.push_back(cairo_glyph_t{glyph, x, y});
+    run.lastX = deviceX;
+    run.lastY = deviceY;
 }
 
 } // namespace gfx

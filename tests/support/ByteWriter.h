@@ -52,6 +52,7 @@ public:
         return *this;
     }
 
+    // at() of the last byte checks that the number lies inside the buffer.
     void PatchU16(size_t at, WORD v) { StoreLE16(&m_bytes.at(at + 1) - 1, v); }
     void PatchU32(size_t at, DWORD v) { StoreLE32(&m_bytes.at(at + 3) - 3, v); }
     // Writes bytes over the buffer from at, growing it when they reach past its end.
