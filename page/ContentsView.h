@@ -4,7 +4,7 @@
 
 #include "page/KVFView.h"
 #include "render/BookViewLink.h"
-#include "platform/window/ToolTip.h"
+#include "platform/window/ToolTipCtrl.h"
 
 class CContentsView : public CKVFView, public IKVFView {
 public:

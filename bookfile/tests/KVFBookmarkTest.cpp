@@ -8,12 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
+// The system clock in whole seconds, read as the bookmark reads it: time() may lag it by a tick.
+uint64_t SecondsSince1970()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(floor<seconds>(system_clock::now()).time_since_epoch().count());
+}
+
 
 std::vector<BYTE> ReadWhole(const std::string& path)
 {
@@ -60,10 +68,10 @@ CKVFBookmark Sample()
 
 TEST(KVFBookmark, NewBookmarkIsStampedNowWithDefaultZoom)
 {
-    const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t before = SecondsSince1970();
     CKVFBookmark bookmark;
     EXPECT_GE(bookmark.m_time, before);
-    EXPECT_LE(bookmark.m_time, static_cast<uint64_t>(std::time(nullptr)));
+    EXPECT_LE(bookmark.m_time, SecondsSince1970());
     EXPECT_EQ(bookmark.m_zoomMode, 0u);
     EXPECT_EQ(bookmark.m_normalZoom, 100);
     EXPECT_EQ(bookmark.m_zoomModeZoom, 150);

@@ -9,10 +9,17 @@
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
-#include <ctime>
+#include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
-
+// The system clock in whole seconds, read as the bookmark reads it: time() may lag it by a tick.
+uint64_t SecondsSince1970()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(floor<seconds>(system_clock::now()).time_since_epoch().count());
+}
 
 // A book of three listed pages with 2, 3 and 1 sub-pages, and a fourth page that only a second
 // page tree lists. Byte offsets in the decoded streams:
@@ -442,13 +449,13 @@ TEST(KVFPositionResolver, StatusAndBookmarkRoundTrip)
 
     CKVFBookmark bookmark;
     bookmark.m_time = 0;
-    const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t before = SecondsSince1970();
     ASSERT_TRUE(book.resolver.StatusToBookmark(status, &bookmark));
     EXPECT_EQ(bookmark.m_zoomMode, 1u);
     EXPECT_EQ(bookmark.m_normalZoom, 120);
     EXPECT_EQ(bookmark.m_zoomModeZoom, 180);
     EXPECT_GE(bookmark.m_time, before);
-    EXPECT_LE(bookmark.m_time, static_cast<uint64_t>(std::time(nullptr)));
+    EXPECT_LE(bookmark.m_time, SecondsSince1970());
     ExpectStored(bookmark.m_start, {10, 12, 10, 8, 0});
     ExpectStored(bookmark.m_return, {20, 6, 4, 0, 0});
 
