@@ -207,6 +207,45 @@ TEST(KVFObjectAccess, DeferredStreamIsReadOnDemand)
     reader->ReleaseObject(object);
 }
 
+TEST(KVFObjectAccess, InflatesIntoTheReadersBufferKeepingAtMostAChunk)
+{
+    // One stored chunk that inflates to many chunks: a read takes the inflated bytes straight
+    // into its own buffer, and the access never holds more than a chunk of them.
+    Bytes content(4 * KVF_ACCESS_CHUNK + 12345);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<BYTE>((i / 7) & 0xFF);
+    ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
+    sound.Stream(content, 0x300, kTestKeyBase);
+    ReaderTestBook book;
+    book.Add(sound);
+    auto reader = book.Open();
+
+    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
+    ASSERT_NE(object, nullptr);
+    CKVFObjectAccess* access = object->GetStreamPart()->m_access;
+    ASSERT_NE(access, nullptr);
+    CKVFReaderLock lock(reader.get());
+    Bytes read(content.size());
+    const DWORD pieces[] = {10, 1000, KVF_ACCESS_CHUNK, 2 * KVF_ACCESS_CHUNK};
+    DWORD at = 0;
+    for (DWORD piece : pieces) {
+        ASSERT_TRUE(access->Read(read.data() + at, piece));
+        at += piece;
+        EXPECT_LE(access->m_bufferLength, KVF_ACCESS_CHUNK) << "after " << at << " bytes";
+    }
+    ASSERT_TRUE(access->Read(read.data() + at, static_cast<DWORD>(content.size() - at)));
+    EXPECT_LE(access->m_bufferLength, KVF_ACCESS_CHUNK);
+    EXPECT_TRUE(read == content);
+    reader->ReleaseObject(object);
+
+    // The whole stream loaded at once decodes the same.
+    ObjectWriter whole(5, KVF_TYPE_SOUND_DATA);
+    whole.Stream(content, 0x100);
+    OneObjectBook loaded(whole);
+    ASSERT_NE(loaded.object, nullptr);
+    EXPECT_TRUE(StreamData(loaded.object->GetStreamPart()) == content);
+}
+
 TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
 {
     // A sound of two chunks whose zlib stream gives one byte less than its size prefix declares:
