@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 namespace {
 
 Bytes StreamData(const CKVFStream* stream)
@@ -29,6 +31,31 @@ struct OneObjectBook {
         object = reader->GetObject(writer.id(), mode);
     }
     ~OneObjectBook() { reader->ReleaseObject(object); }
+};
+
+// Object 5 of a book holding only the given sound, loaded with its stream left for reading on
+// demand through the access, under the reader's lock.
+struct DeferredSound {
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CKVFObject* object = nullptr;
+    CKVFObjectAccess* access = nullptr;
+    std::optional<CKVFReaderLock> lock;
+
+    explicit DeferredSound(ObjectWriter& sound)
+    {
+        book.Add(sound);
+        reader = book.Open();
+        object = reader->GetObject(5, KVF_LOAD_NORMAL);
+        if (object)
+            access = object->GetStreamPart()->m_access;
+        lock.emplace(reader.get());
+    }
+    ~DeferredSound()
+    {
+        lock.reset();
+        reader->ReleaseObject(object);
+    }
 };
 
 } // namespace
@@ -216,15 +243,9 @@ TEST(KVFObjectAccess, InflatesIntoTheReadersBufferKeepingAtMostAChunk)
         content[i] = static_cast<BYTE>((i / 7) & 0xFF);
     ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
     sound.Stream(content, 0x300, kTestKeyBase);
-    ReaderTestBook book;
-    book.Add(sound);
-    auto reader = book.Open();
-
-    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
-    ASSERT_NE(object, nullptr);
-    CKVFObjectAccess* access = object->GetStreamPart()->m_access;
+    DeferredSound deferred(sound);
+    CKVFObjectAccess* access = deferred.access;
     ASSERT_NE(access, nullptr);
-    CKVFReaderLock lock(reader.get());
     Bytes read(content.size());
     const DWORD pieces[] = {10, 1000, KVF_ACCESS_CHUNK, 2 * KVF_ACCESS_CHUNK};
     DWORD at = 0;
@@ -236,7 +257,6 @@ TEST(KVFObjectAccess, InflatesIntoTheReadersBufferKeepingAtMostAChunk)
     ASSERT_TRUE(access->Read(read.data() + at, static_cast<DWORD>(content.size() - at)));
     EXPECT_LE(access->m_bufferLength, KVF_ACCESS_CHUNK);
     EXPECT_TRUE(read == content);
-    reader->ReleaseObject(object);
 
     // The whole stream loaded at once decodes the same.
     ObjectWriter whole(5, KVF_TYPE_SOUND_DATA);
@@ -257,21 +277,14 @@ TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
         stored[i] = static_cast<BYTE>(declared >> (8 * i));
     ObjectWriter sound(5, 23);
     sound.StoredStream(stored, 0x100);
-    ReaderTestBook book;
-    book.Add(sound);
-    auto reader = book.Open();
-
-    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
-    ASSERT_NE(object, nullptr);
-    CKVFObjectAccess* access = object->GetStreamPart()->m_access;
+    DeferredSound deferred(sound);
+    CKVFObjectAccess* access = deferred.access;
     ASSERT_NE(access, nullptr);
-    CKVFReaderLock lock(reader.get());
     Bytes head(1000), rest(declared - 1000);
     ASSERT_TRUE(access->Read(head.data(), 1000));
     EXPECT_FALSE(access->Read(rest.data(), declared - 1000));
     EXPECT_FALSE(access->Read(head.data(), 10));
     EXPECT_FALSE(access->Read(nullptr, 10));
-    reader->ReleaseObject(object);
 }
 
 TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
