@@ -1,13 +1,18 @@
 // The reader on a generated book of about 10 MB (pages of compressed, scrambled text and some
-// large pictures): opening with the table check, loading every object cold and from the cache,
-// and, for comparison, reading and inflating the same bytes once with zlib directly.
+// large pictures): opening with the table check, beside reading the header and the table with
+// pread alone; loading every object cold and from the cache; reading one picture stream; and, for
+// comparison, reading and inflating the same bytes once with zlib directly.
+#include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "platform/ByteOrder.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -78,7 +83,7 @@ struct GeneratedBook {
             Add(builder, *w);
         for (DWORD i = 0; i < kPages; ++i) {
             ObjectWriter page(100 + i, KVF_TYPE_PAGE);
-            page.Tag(0xF503, 3).Tag(0xF57C, 2);
+            page.Tag(KVF_TAG_LINK, 3).Tag(0xF57C, 2);
             Bytes stored = EncodeStream(PageText(i), 0x300, kKeyBase, KVF_TYPE_PAGE);
             streams.emplace_back(stored, 0x300);
             page.StoredStream(stored, 0x300);
@@ -118,9 +123,12 @@ void LoadEveryObject(CKVFReader& reader, const std::vector<DWORD>& ids, benchmar
     }
 }
 
+// The open alone: the temporary folder is set up once, outside the loop, by a reader that stays
+// (as it is for every book opened while another is open).
 void BM_OpenWithTableCheck(benchmark::State& state)
 {
     GeneratedBook& book = Book();
+    const CKVFReader holdsTheTemporaryFolder;
     for (auto _ : state) {
         CKVFReader reader;
         if (!reader.Open(book.path.c_str(), TRUE))
@@ -132,6 +140,33 @@ void BM_OpenWithTableCheck(benchmark::State& state)
     state.counters["bookMB"] = static_cast<double>(file.tellg()) / 1e6;
 }
 BENCHMARK(BM_OpenWithTableCheck)->Unit(benchmark::kMicrosecond);
+
+// The least an open can do: the file header and the object table read with pread and summed.
+void BM_OpenBaselinePread(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    std::vector<BYTE> table;
+    for (auto _ : state) {
+        const int fd = ::open(book.path.c_str(), O_RDONLY | O_CLOEXEC);
+        BYTE head[KVF_CHECKSUM_HEADER_BYTES];
+        if (fd < 0 || ::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+            state.SkipWithError("the book did not read");
+            break;
+        }
+        const DWORD count = LoadLE32(head + 16), tableOffset = LoadLE32(head + 24);
+        table.resize(size_t(count) * KVF_TABLE_ENTRY_SIZE);
+        if (::pread(fd, table.data(), table.size(), tableOffset) != ssize_t(table.size()))
+            state.SkipWithError("the table did not read");
+        DWORD sum = 0;
+        for (BYTE b : head)
+            sum += b;
+        for (size_t at = 0; at < table.size(); at += KVF_TABLE_ENTRY_SIZE)
+            sum += LoadLE32(&table[at]) + LoadLE32(&table[at + 4]) + LoadLE32(&table[at + 8]);
+        benchmark::DoNotOptimize(sum);
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_OpenBaselinePread)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadEveryObjectCold(benchmark::State& state)
 {
@@ -170,6 +205,22 @@ void BM_LoadEveryObjectCachedWithoutPictures(benchmark::State& state)
 }
 BENCHMARK(BM_LoadEveryObjectCachedWithoutPictures)->Unit(benchmark::kMicrosecond);
 
+// One picture stream of about 1 MB (scrambled in its head), read afresh each time as pictures are.
+void BM_ReadPictureStream(benchmark::State& state)
+{
+    GeneratedBook& book = Book();
+    CKVFReader reader;
+    reader.Open(book.path.c_str(), TRUE);
+    for (auto _ : state) {
+        CKVFObject* picture = reader.GetObject(1000, KVF_LOAD_NORMAL);
+        if (!picture)
+            state.SkipWithError("the picture did not load");
+        reader.ReleaseObject(picture);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kPictureBytes));
+}
+BENCHMARK(BM_ReadPictureStream)->Unit(benchmark::kMicrosecond);
+
 // Reading the whole file and descrambling and inflating every stream once, with nothing else.
 void BM_ReadAndInflateOnce(benchmark::State& state)
 {
@@ -187,7 +238,7 @@ void BM_ReadAndInflateOnce(benchmark::State& state)
             for (size_t i = 0; i < limit; ++i)
                 raw[i] ^= key;
             if (flags & 0x100) {
-                uLongf size = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uLongf(raw[3]) << 24);
+                uLongf size = LoadLE32(raw.data());
                 Bytes out(size);
                 uncompress(out.data(), &size, raw.data() + 4, static_cast<uLong>(raw.size() - 4));
                 benchmark::DoNotOptimize(out.data());

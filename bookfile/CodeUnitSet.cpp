@@ -3,6 +3,7 @@
 
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 
 void CodeUnitSet::Clear()
 {
@@ -64,7 +65,7 @@ void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLeng
     // Positions are bytes: a variable parameter of odd length leaves the next unit at an odd
     // offset, where the matcher, reading tag by tag, sees it too.
     for (DWORD at = 0; at + 2 <= byteLength;) {
-        const char16_t unit = static_cast<char16_t>(stream[at] | (stream[at + 1] << 8));
+        const char16_t unit = static_cast<char16_t>(LoadLE16(stream + at));
         if ((unit & 0xFF00) != 0xF500) {
             out->Add(unit);
             at += 2;

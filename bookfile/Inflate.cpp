@@ -1,4 +1,5 @@
 #include "bookfile/Inflate.h"
+#include "platform/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -8,11 +9,7 @@ namespace {
 
 constexpr DWORD kSizePrefix = 4;
 
-DWORD StoredSize(const BYTE* source)
-{
-    return static_cast<DWORD>(source[0]) | (static_cast<DWORD>(source[1]) << 8) |
-           (static_cast<DWORD>(source[2]) << 16) | (static_cast<DWORD>(source[3]) << 24);
-}
+DWORD StoredSize(const BYTE* source) { return LoadLE32(source); }
 
 bool IsUsableBlock(const BYTE* source, DWORD sourceLength)
 {

@@ -65,7 +65,7 @@ void CKVFBlockAtr::MergeFrom(const CKVFBlockAtr& other)
 
 int CKVFBlock::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF503) {
+    if (tag->code == KVF_TAG_LINK) {
         m_attributeLink = tag->GetValue();
         return KVF_TAG_TAKEN;
     }
@@ -79,7 +79,7 @@ BOOL CKVFBlock::LoadStream(CKVFObjectAccess* access)
         return FALSE;
     CKVFBufStreamAccess content(m_pData, m_decodedLength);
     tagKVFTag link;
-    if (!content.ReadTag(&link, nullptr, nullptr) || link.code != 0xF503 || content.m_position != content.m_size)
+    if (!content.ReadTag(&link, nullptr, nullptr) || link.code != KVF_TAG_LINK || content.m_position != content.m_size)
         return FALSE;
     m_contentId = link.GetValue();
     return TRUE;

@@ -52,7 +52,7 @@ int CKVFButton::ApplyTag(tagKVFTag* tag, int mode)
 int CKVFButton::ApplyStateTag(tagKVFTag* tag)
 {
     const WORD code = tag->code;
-    if (code == 0xF503) {
+    if (code == KVF_TAG_LINK) {
         m_statePictureIds[m_parseState] = tag->GetValue();
         return KVF_TAG_TAKEN;
     }

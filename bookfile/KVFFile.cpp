@@ -1,6 +1,7 @@
 #include "bookfile/KVFFile.h"
 
 #include "bookfile/KVFXMLInfo.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
 #include "platform/Path.h"
@@ -33,16 +34,6 @@ const KindEntry kKindTable[] = {
     {".kvx", BookFileKindStoreBook},
     {".dlkbt", BookFileKindTicket},
 };
-
-WORD U16At(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-DWORD U32At(const BYTE* p)
-{
-    return static_cast<DWORD>(U16At(p)) | (static_cast<DWORD>(U16At(p + 2)) << 16);
-}
 
 bool IsBlank(char c)
 {
@@ -173,11 +164,11 @@ BOOL CKVFFile::ReadFileHeader()
         return FALSE;
     if (!Read(fields, sizeof fields))
         return FALSE;
-    m_pFileHeader->version = U16At(fields + 0);
-    m_pFileHeader->keyWord = U16At(fields + 2);
-    m_pFileHeader->rootObjectId = U32At(fields + 4);
-    m_pFileHeader->objectCount = U32At(fields + 8);
-    m_pFileHeader->objectTableOffset = U32At(fields + 16);
+    m_pFileHeader->version = LoadLE16(fields + 0);
+    m_pFileHeader->keyWord = LoadLE16(fields + 2);
+    m_pFileHeader->rootObjectId = LoadLE32(fields + 4);
+    m_pFileHeader->objectCount = LoadLE32(fields + 8);
+    m_pFileHeader->objectTableOffset = LoadLE32(fields + 16);
     return Seek(saved);
 }
 
@@ -192,19 +183,19 @@ BOOL CKVFFile::ReadBookHeader(DWORD flags)
         return FALSE;
 
     tagKVFBookHeader& h = *m_pBookHeader;
-    h.bookValue = U32At(fields + 0);
+    h.bookValue = LoadLE32(fields + 0);
     h.layoutFlags = fields[4];
-    h.resolution = U16At(fields + 6);
-    h.pageWidth = U16At(fields + 10);
-    h.pageHeight = U16At(fields + 12);
+    h.resolution = LoadLE16(fields + 6);
+    h.pageWidth = LoadLE16(fields + 10);
+    h.pageHeight = LoadLE16(fields + 12);
     h.byte46 = fields[14];
     std::memcpy(h.bytes48, fields + 16, sizeof h.bytes48);
-    h.tocObjectId = U32At(fields + 36);
-    h.tocOffset = U32At(fields + 40);
-    h.metadataLength = U16At(fields + 44);
+    h.tocObjectId = LoadLE32(fields + 36);
+    h.tocOffset = LoadLE32(fields + 40);
+    h.metadataLength = LoadLE16(fields + 44);
     if (hasThumbnail) {
-        h.thumbnailType = U16At(fields + 46);
-        h.thumbnailLength = U32At(fields + 48);
+        h.thumbnailType = LoadLE16(fields + 46);
+        h.thumbnailLength = LoadLE32(fields + 48);
     }
 
     if (!ReadMetadata(flags))
@@ -337,7 +328,7 @@ DWORD CKVFFile::ComputeChecksum()
             return 0;
         for (DWORD i = 0; i < count; ++i) {
             const BYTE* entry = entries.data() + static_cast<size_t>(i) * KVF_TABLE_ENTRY_SIZE;
-            sum += U32At(entry) + U32At(entry + 4) + U32At(entry + 8);
+            sum += LoadLE32(entry) + LoadLE32(entry + 4) + LoadLE32(entry + 8);
         }
         done += count;
     }

@@ -3,6 +3,7 @@
 
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 
 // The 8-byte parameter of 0xF54A: the part of the picture to show.
 struct KVFSourceRect {
@@ -10,7 +11,7 @@ struct KVFSourceRect {
     WORD top() const { return Word(2); }
     WORD right() const { return Word(4); }
     WORD bottom() const { return Word(6); }
-    WORD Word(int at) const { return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8)); }
+    WORD Word(int at) const { return LoadLE16(bytes + at); }
     BYTE bytes[8];
 };
 

@@ -2,7 +2,7 @@
 // shown, and the 20-byte form kept in memo files and the bookmark history.
 #pragma once
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "platform/Types.h"
 
 // A position by object ids: the page, the chain of objects that hold the
@@ -62,8 +62,8 @@ struct SStoredLocation
 
     static SStoredLocation Read(const BYTE* in)
     {
-        return {KVFLoadU32(in), KVFLoadU32(in + 4), KVFLoadU32(in + 8), KVFLoadU32(in + 12),
-                KVFLoadU32(in + 16)};
+        return {LoadLE32(in), LoadLE32(in + 4), LoadLE32(in + 8), LoadLE32(in + 12),
+                LoadLE32(in + 16)};
     }
 };
 static_assert(sizeof(SStoredLocation) == SStoredLocation::kSize);

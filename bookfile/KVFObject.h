@@ -37,6 +37,12 @@ enum KVFObjectType : WORD {
     KVF_TYPE_TOC = 30,
 };
 
+// Picture, sound and font data streams are scrambled in their first 1024 bytes only.
+constexpr bool KVFScramblesHeadOnly(WORD type)
+{
+    return type == KVF_TYPE_IMAGE_STREAM || type == KVF_TYPE_SOUND_DATA || type == KVF_TYPE_FONT;
+}
+
 // Load modes of CKVFReader::GetObject.
 enum KVFLoadMode : int {
     KVF_LOAD_NORMAL = 0,    // cache looked up, lock taken, sound data left for lazy reading

@@ -1,9 +1,9 @@
 // Chunked reading of one object with its stream decoded on the way.
 #include "bookfile/KVFObjectAccess.h"
 
-#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +77,16 @@ BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
     BYTE* out = static_cast<BYTE*>(dst);
     DWORD left = length;
     while (left) {
+        if (m_position >= m_bufferEnd && out && left >= KVF_ACCESS_DIRECT_READ && !(m_streamFlags & KVF_STREAM_COMPRESSED)) {
+            const DWORD n = ReadDirect(out, left);
+            if (n == 0) {
+                m_rawFetched = m_objectSize;
+                return FALSE;
+            }
+            out += n;
+            left -= n;
+            continue;
+        }
         if (m_position >= m_bufferEnd) {
             // Inflated bytes go straight to the caller's buffer; only the rest of a piece is kept.
             DWORD direct = 0;
@@ -107,6 +117,43 @@ BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
     return TRUE;
 }
 
+BYTE* CKVFObjectAccess::TakeBuffered(DWORD length)
+{
+    const DWORD bufferStart = m_bufferEnd - m_bufferLength;
+    if (!m_buffer || length == 0 || m_position < bufferStart || uint64_t(m_position) + length > m_bufferEnd)
+        return nullptr;
+    const DWORD at = m_position - bufferStart;
+    const DWORD tail = m_bufferLength - at - length;
+    BYTE* rest = static_cast<BYTE*>(std::malloc(tail ? tail : 1));
+    if (!rest)
+        return nullptr;
+    std::memcpy(rest, m_buffer + at + length, tail);
+    BYTE* taken = m_buffer;
+    std::memmove(taken, taken + at, length);
+    if (BYTE* fitted = static_cast<BYTE*>(std::realloc(taken, length)))
+        taken = fitted;
+    m_buffer = rest;
+    m_bufferLength = tail;
+    m_position += length;
+    return taken;
+}
+
+// Uncompressed bytes, whose positions are those of the file, go from the file to the caller
+// without passing through the buffer, which is left empty at the new position.
+DWORD CKVFObjectAccess::ReadDirect(BYTE* out, DWORD length)
+{
+    const DWORD n = std::min(length, m_objectSize - m_rawFetched);
+    if (n == 0 || !m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched) || !m_reader->Read(out, n))
+        return 0;
+    m_rawFetched += n;
+    if ((m_streamFlags & KVF_STREAM_SCRAMBLED) && !Descramble(out, n))
+        return 0;
+    m_bufferEnd += n;
+    m_bufferLength = 0;
+    m_position += n;
+    return n;
+}
+
 BOOL CKVFObjectAccess::FillBuffer(BYTE* direct, DWORD room, DWORD* produced)
 {
     *produced = 0;
@@ -118,7 +165,9 @@ BOOL CKVFObjectAccess::FillBuffer(BYTE* direct, DWORD room, DWORD* produced)
 
     if (!m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched))
         return FALSE;
-    DWORD chunk = std::min(m_objectSize - m_rawFetched, KVF_ACCESS_CHUNK);
+    // The tags at the start of an object are few: a small first fetch, so that a large stream
+    // behind them is read once, straight where it goes.
+    DWORD chunk = std::min(m_objectSize - m_rawFetched, m_rawFetched == 0 ? KVF_ACCESS_FIRST_FETCH : KVF_ACCESS_CHUNK);
     if (chunk == 0)
         return FALSE;
     m_buffer = static_cast<BYTE*>(std::malloc(chunk));
@@ -129,7 +178,7 @@ BOOL CKVFObjectAccess::FillBuffer(BYTE* direct, DWORD room, DWORD* produced)
     }
     m_bufferLength = chunk;
     m_rawFetched += chunk;
-    if ((m_streamFlags & KVF_STREAM_SCRAMBLED) && !Descramble())
+    if ((m_streamFlags & KVF_STREAM_SCRAMBLED) && !Descramble(m_buffer, m_bufferLength))
         return FALSE;
     const uint64_t chunkStart = uint64_t(m_rawFetched) - chunk;
     if ((m_streamFlags & KVF_STREAM_COMPRESSED) && chunkStart < uint64_t(m_streamStart) + m_storedLength) {
@@ -174,7 +223,7 @@ BOOL CKVFObjectAccess::BeginStream(WORD objectType, WORD streamFlags, DWORD stor
         return FALSE;
     m_storedLength = m_decodedLength = storedLength;
     m_streamFlags = streamFlags;
-    if (objectType == 17 || objectType == 23 || objectType == 25)
+    if (KVFScramblesHeadOnly(objectType))
         m_accessFlags |= KVF_ACCESS_SCRAMBLE_HEAD_ONLY;
     m_objectType = objectType;
     m_streamStart = m_position;
@@ -205,7 +254,7 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     if (held < 4 && !ReadMore(4 - held))
         return FALSE;
     const BYTE* p = m_buffer + (m_position - (m_bufferEnd - m_bufferLength));
-    DWORD size = KVFLoadU32(p);
+    DWORD size = LoadLE32(p);
     if (m_streamFlags & KVF_STREAM_SCRAMBLED)
         size ^= m_key;
     // A size the stored bytes cannot inflate to is a damaged stream; nothing is allocated for it.
@@ -231,20 +280,20 @@ BOOL CKVFObjectAccess::ReadSizePrefix()
     return TRUE;
 }
 
-BOOL CKVFObjectAccess::Descramble()
+BOOL CKVFObjectAccess::Descramble(BYTE* bytes, DWORD length)
 {
-    if (!m_buffer || m_storedLength == 0)
+    if (!bytes || m_storedLength == 0)
         return FALSE;
     uint64_t limit = m_storedLength;
     if (m_accessFlags & KVF_ACCESS_SCRAMBLE_HEAD_ONLY)
         limit = std::min<uint64_t>(limit, KVF_SCRAMBLE_HEAD_LENGTH);
-    uint64_t first = uint64_t(m_rawFetched) - m_streamStart - m_bufferLength;
+    uint64_t first = uint64_t(m_rawFetched) - m_streamStart - length;
     if (first >= limit)
         return TRUE;
-    size_t count = static_cast<size_t>(std::min<uint64_t>(m_bufferLength, limit - first));
+    size_t count = static_cast<size_t>(std::min<uint64_t>(length, limit - first));
     BYTE key = KeyByte();
     for (size_t i = 0; i < count; ++i)
-        m_buffer[i] ^= key;
+        bytes[i] ^= key;
     return TRUE;
 }
 

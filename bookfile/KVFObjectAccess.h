@@ -9,6 +9,10 @@ struct z_stream_s;
 
 // Largest piece of an object fetched from the file at once.
 constexpr DWORD KVF_ACCESS_CHUNK = 0xFFFF8;
+// The first piece fetched of an object: its opening tags and the start of what follows them.
+constexpr DWORD KVF_ACCESS_FIRST_FETCH = 0x4000;
+// Reads of uncompressed bytes from this size on go straight from the file to the caller.
+constexpr DWORD KVF_ACCESS_DIRECT_READ = 0x4000;
 
 // Bits of the stream flags.
 constexpr WORD KVF_STREAM_CONTENT_MASK = 0x00FF;
@@ -40,6 +44,10 @@ public:
     CKVFObjectAccess& operator=(const CKVFObjectAccess&) = delete;
 
     BOOL Read(void* dst, DWORD length) override;
+    // The next length bytes as a block of their own (freed with free) when the buffer already
+    // holds all of them: the buffer itself is handed over, so a large stream is neither allocated
+    // afresh nor copied. Null, with nothing changed, when the bytes are not all in the buffer.
+    BYTE* TakeBuffered(DWORD length);
     // Switches the access to the stream whose stored bytes begin at the current position.
     BOOL BeginStream(WORD objectType, WORD streamFlags, DWORD storedLength);
     // TRUE, after Reset, when every byte of the object has been handed out.
@@ -81,7 +89,9 @@ private:
     BOOL FillBuffer(BYTE* direct, DWORD room, DWORD* produced);
     BOOL ReadMore(DWORD count);
     BOOL ReadSizePrefix();
-    BOOL Descramble();
+    DWORD ReadDirect(BYTE* out, DWORD length);
+    // Descrambles the last length bytes fetched, wherever they are.
+    BOOL Descramble(BYTE* bytes, DWORD length);
     // Inflates the pending stored bytes into direct (up to room bytes) or a new buffer of up to
     // a chunk; the pending bytes are freed once the inflater has used them.
     BOOL InflatePiece(BYTE* direct, DWORD room, DWORD* produced);

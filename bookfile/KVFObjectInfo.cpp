@@ -1,7 +1,7 @@
 // Navigation tables of object-info objects.
 #include "bookfile/KVFObjectInfo.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <new>
@@ -14,11 +14,11 @@ namespace {
 template <typename Visit>
 uint64_t WalkSubPageEntries(const BYTE* data, DWORD length, Visit visit)
 {
-    DWORD count = KVFLoadU32(data);
+    DWORD count = LoadLE32(data);
     uint64_t at = 4;
     for (DWORD i = 0; i < count && length - at >= 20; ++i) {
         const BYTE* p = data + at;
-        KVFSubPageEntry entry{KVFLoadU32(p), KVFLoadU32(p + 4), KVFLoadU32(p + 8), KVFLoadU32(p + 12), KVFLoadU32(p + 16)};
+        KVFSubPageEntry entry{LoadLE32(p), LoadLE32(p + 4), LoadLE32(p + 8), LoadLE32(p + 12), LoadLE32(p + 16)};
         uint64_t next = at + 20 + entry.extraLength;
         if (next > length)
             return 0;
@@ -51,7 +51,7 @@ BOOL CKVFObjectInfo::CheckTable()
 {
     if (!IsLoaded() || !m_pData || m_decodedLength < 4)
         return FALSE;
-    DWORD count = KVFLoadU32(m_pData);
+    DWORD count = LoadLE32(m_pData);
     switch (GetContentType()) {
     case KVF_CONTENT_PAGE_POSITIONS:
         if (uint64_t(m_decodedLength) != 4 + 6 * uint64_t(count))
@@ -63,7 +63,7 @@ BOOL CKVFObjectInfo::CheckTable()
         }
         for (DWORD i = 0; i < count; ++i) {
             const BYTE* p = m_pData + 4 + 6 * i;
-            m_pageEntries[i] = KVFPageEntry{KVFLoadU32(p), KVFLoadU16(p + 4)};
+            m_pageEntries[i] = KVFPageEntry{LoadLE32(p), LoadLE16(p + 4)};
         }
         return TRUE;
     case KVF_CONTENT_SUBPAGE_STARTS:
@@ -73,7 +73,7 @@ BOOL CKVFObjectInfo::CheckTable()
     }
 }
 
-DWORD CKVFObjectInfo::GetEntryCount() const { return (m_pData && m_decodedLength >= 4) ? KVFLoadU32(m_pData) : 0; }
+DWORD CKVFObjectInfo::GetEntryCount() const { return (m_pData && m_decodedLength >= 4) ? LoadLE32(m_pData) : 0; }
 
 uint64_t CKVFObjectInfo::GetTotalScreens() const
 {
@@ -112,7 +112,7 @@ const KVFSubPageEntry* CKVFObjectInfo::GetSubPageEntry(DWORD index, const BYTE**
 {
     if (GetContentType() != KVF_CONTENT_SUBPAGE_STARTS || !extra || !m_pData || m_decodedLength < 4)
         return nullptr;
-    DWORD count = KVFLoadU32(m_pData);
+    DWORD count = LoadLE32(m_pData);
     if (count == 0 || index >= count || !BuildSubPageIndex() || index >= m_subPageEntries.size())
         return nullptr;
     const KVFSubPageEntry& entry = m_subPageEntries[index];

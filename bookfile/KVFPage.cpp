@@ -110,7 +110,7 @@ CKVFPage::~CKVFPage() { KVFFreeParameter(m_pContainedObjects); }
 int CKVFPage::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF503:
+    case KVF_TAG_LINK:
         m_attributeLink = tag->GetValue();
         return KVF_TAG_TAKEN;
     case 0xF50B:

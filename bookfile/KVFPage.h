@@ -1,10 +1,10 @@
 // The page attribute object with its show order, the page, and the window that buttons open.
 #pragma once
 
-#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 #include "platform/Collections.h"
 
 // Set bits of the page attribute fields.
@@ -41,8 +41,8 @@ struct CKVFShowOrder {
 
 // The 6-byte parameter of 0xF529: u16 mode, u32 image object id.
 struct KVFBackgroundRecord {
-    WORD mode() const { return KVFLoadU16(bytes); }
-    DWORD imageId() const { return KVFLoadU32(bytes + 2); }
+    WORD mode() const { return LoadLE16(bytes); }
+    DWORD imageId() const { return LoadLE32(bytes + 2); }
     BYTE bytes[6];
 };
 

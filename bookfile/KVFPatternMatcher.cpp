@@ -2,6 +2,7 @@
 #include "bookfile/KVFPatternMatcher.h"
 
 #include "bookfile/KVFText.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 constexpr WORD kRubyTextBegin = 0xF5AD;
 constexpr WORD kRubyTextEnd = 0xF5AE;
 
-inline char16_t UnitAt(const BYTE* at) { return static_cast<char16_t>(at[0] | (at[1] << 8)); }
+inline char16_t UnitAt(const BYTE* at) { return static_cast<char16_t>(LoadLE16(at)); }
 
 // The byte offset of the first unit at or after at (in whole units from at) whose high byte is
 // 0xF5, or the offset of the first unit that does not fit before size.

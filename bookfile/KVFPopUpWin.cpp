@@ -5,7 +5,7 @@
 
 int CKVFPopUpWin::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code != 0xF503)
+    if (tag->code != KVF_TAG_LINK)
         return CKVFObject::ApplyTag(tag, mode);
     m_windowId = tag->GetValue();
     return KVF_TAG_TAKEN;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr WORD kLinkTag = 0xF503;
-
 // The decoded stream of an object: empty unless the stream is loaded and has data.
 struct DecodedStream
 {
@@ -50,7 +48,7 @@ bool ForEachLink(const DecodedStream& stream, Visit visit)
     tagKVFTag unit;
     DWORD offset = 0;
     while (access.m_position < access.m_size && access.ReadTag(&unit, nullptr, &offset)) {
-        if (unit.code == kLinkTag && visit(offset, unit.GetValue()))
+        if (unit.code == KVF_TAG_LINK && visit(offset, unit.GetValue()))
             return true;
     }
     return false;
@@ -356,7 +354,7 @@ BOOL CKVFPositionResolver::LinkAtOffset(DWORD objectId, DWORD offset, DWORD* lin
     CKVFBufStreamAccess access(stream.data, stream.length);
     access.m_position = offset;
     tagKVFTag unit;
-    if (!access.ReadTag(&unit, nullptr, nullptr) || unit.code != kLinkTag)
+    if (!access.ReadTag(&unit, nullptr, nullptr) || unit.code != KVF_TAG_LINK)
         return FALSE;
     *linkedId = unit.GetValue();
     return TRUE;

@@ -1,9 +1,9 @@
 // The object table, object loading and caching, and the preload thread of an open book.
 #include "bookfile/KVFReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/SETranslator.h"
 #include "bookfile/KVFBlock.h"
-#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFStream.h"
@@ -223,10 +223,10 @@ BOOL CKVFReader::LoadObjectTable()
     if (ok) {
         for (DWORD i = 0; i < count && ok; ++i) {
             const BYTE* p = raw.get() + i * KVF_TABLE_ENTRY_SIZE;
-            entries[i].id = KVFLoadU32(p);
-            entries[i].offset = KVFLoadU32(p + 4);
-            entries[i].size = KVFLoadU32(p + 8);
-            ok = KVFLoadU32(p + 12) == 0;
+            entries[i].id = LoadLE32(p);
+            entries[i].offset = LoadLE32(p + 4);
+            entries[i].size = LoadLE32(p + 8);
+            ok = LoadLE32(p + 12) == 0;
         }
     }
     ok = ok && RangesAreDisjoint(entries.get(), count);
@@ -364,9 +364,9 @@ CKVFObject* CKVFReader::BuildObject(CKVFObjectAccess* access, DWORD id, int mode
     if (!ReadTag(access, &first.tag, KVF_PARAM_ALLOCATE) || first.tag.code != 0xF500 || !first.tag.GetParam())
         return nullptr;
     const BYTE* start = static_cast<const BYTE*>(first.tag.GetParam());
-    if (KVFLoadU32(start) != id)
+    if (LoadLE32(start) != id)
         return nullptr;
-    WORD type = KVFLoadU16(start + 4);
+    WORD type = LoadLE16(start + 4);
 
     CKVFObject* object = nullptr;
     try {

@@ -53,12 +53,15 @@ BOOL CKVFStream::LoadStream(CKVFObjectAccess* access)
     if (end < access->m_position)
         return FALSE;
     DWORD n = static_cast<DWORD>(end - access->m_position);
-    BYTE* data = static_cast<BYTE*>(std::malloc(n ? n : 1));
-    if (!data)
-        return FALSE;
-    if (!access->Read(data, n)) {
-        std::free(data);
-        return FALSE;
+    BYTE* data = access->TakeBuffered(n);
+    if (!data) {
+        data = static_cast<BYTE*>(std::malloc(n ? n : 1));
+        if (!data)
+            return FALSE;
+        if (!access->Read(data, n)) {
+            std::free(data);
+            return FALSE;
+        }
     }
     std::free(m_pData);
     m_pData = data;

@@ -4,12 +4,11 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 
 #include <new>
 
 namespace {
-
-WORD LoadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 struct TagGuard {
     tagKVFTag tag;
@@ -70,7 +69,7 @@ BOOL CKVFStreamCursor::ReadStreamHeader()
         case 0xF500:
             if (!tag.tag.GetParam())
                 return FALSE;
-            m_header.objectType = LoadU16(static_cast<const BYTE*>(tag.tag.GetParam()) + 4);
+            m_header.objectType = LoadLE16(static_cast<const BYTE*>(tag.tag.GetParam()) + 4);
             sawStart = true;
             break;
         case 0xF504:

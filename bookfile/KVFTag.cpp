@@ -1,7 +1,7 @@
 // The tag table, the tag reader and the readers of variable parameters.
 #include "bookfile/KVFTag.h"
 
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "bookfile/KVFReadBuffer.h"
 
 #include <array>
@@ -80,7 +80,7 @@ BOOL ReadU16(CKVFReadBuffer* source, WORD* out)
     BYTE b[2];
     if (!source->Read(b, 2))
         return FALSE;
-    *out = KVFLoadU16(b);
+    *out = LoadLE16(b);
     return TRUE;
 }
 
@@ -89,7 +89,7 @@ BOOL ReadU32(CKVFReadBuffer* source, DWORD* out)
     BYTE b[4];
     if (!source->Read(b, 4))
         return FALSE;
-    *out = KVFLoadU32(b);
+    *out = LoadLE32(b);
     return TRUE;
 }
 
@@ -206,7 +206,7 @@ BOOL KVFReadTag(CKVFReadBuffer* source, tagKVFTag* out, void* paramBuffer, bool 
         BYTE b[4] = {};
         if (!source->Read(b, static_cast<DWORD>(out->size)))
             return FALSE;
-        out->value = KVFLoadU32(b);
+        out->value = LoadLE32(b);
         return TRUE;
     }
     if (!paramBuffer) {

@@ -80,6 +80,10 @@ private:
     }
 };
 
+// The link tag: u32 object id of an attribute object, a picture, a pop-up's window or, inside a
+// page or block stream, a contained object.
+constexpr WORD KVF_TAG_LINK = 0xF503;
+
 // An undefined code has this code and size -1 in the table.
 constexpr WORD KVF_TAG_UNDEFINED = 0xF5FF;
 constexpr int KVF_TAG_DEFINED_COUNT = 167;

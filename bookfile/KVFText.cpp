@@ -122,7 +122,7 @@ void CKVFTextAtr::MergeFrom(const CKVFTextAtr& other)
 
 int CKVFText::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF503) {
+    if (tag->code == KVF_TAG_LINK) {
         m_attributeLink = tag->GetValue();
         return KVF_TAG_TAKEN;
     }

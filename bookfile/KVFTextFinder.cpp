@@ -4,13 +4,13 @@
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBookAtr.h"
-#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
 #include "bookfile/KVFText.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr WORD kLinkTag = 0xF503;
 constexpr WORD kPlacementTag = 0xF549;
 
 // Calls visit(tag, offset) for every tag of an object's decoded stream until it answers FALSE;
@@ -227,14 +226,14 @@ BOOL CKVFTextFinder::AddPagesOfTree(const CKVFPageTree& tree)
 BOOL CKVFTextFinder::AddBlocksOfPage(const CKVFStream* page)
 {
     return ForEachStreamTag(page, [this](const tagKVFTag& tag, DWORD) -> BOOL {
-        return tag.code != kLinkTag || AddLinkedObject(tag.GetValue(), 0);
+        return tag.code != KVF_TAG_LINK || AddLinkedObject(tag.GetValue(), 0);
     });
 }
 
 BOOL CKVFTextFinder::AddBlocksOfMiniPage(const CKVFStream* miniPage)
 {
     return ForEachStreamTag(miniPage, [this](const tagKVFTag& tag, DWORD) -> BOOL {
-        return tag.code != kLinkTag || AddLinkedObject(tag.GetValue(), 1);
+        return tag.code != KVF_TAG_LINK || AddLinkedObject(tag.GetValue(), 1);
     });
 }
 
@@ -246,7 +245,7 @@ BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
         if (!CountLinkVisit())
             return FALSE;
         // The parameter: two u16 coordinates, then the placed object's id.
-        CKVFHeldObject placed(m_reader, KVFLoadU32(canvas->m_pData + offset + 2 + 4));
+        CKVFHeldObject placed(m_reader, LoadLE32(canvas->m_pData + offset + 2 + 4));
         if (!placed.get())
             return FALSE;
         auto* block = placed.As<CKVFBlock>();

@@ -1,7 +1,7 @@
 #include "bookfile/KVFXMLInfo.h"
 
 #include "bookfile/Inflate.h"
-#include "bookfile/KVFBytes.h"
+#include "platform/ByteOrder.h"
 #include "platform/WideChar.h"
 
 #include <memory>
@@ -29,7 +29,7 @@ CKVFXMLInfo::CKVFXMLInfo()
 
 BOOL CKVFXMLInfo::LoadCompressed(const BYTE* block, WORD length)
 {
-    if (!block || length < 4 || KVFLoadU32(block) > kMaxMetadataSize)
+    if (!block || length < 4 || LoadLE32(block) > kMaxMetadataSize)
         return FALSE;
     DWORD produced = 0;
     std::unique_ptr<BYTE[]> document(InflateToNewBuffer(block, length, &produced));

@@ -2,11 +2,11 @@
 #include "platform/FileApi.h"
 
 #include "platform/Errors.h"
+#include "platform/FileErrors.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,50 +34,6 @@ private:
 };
 
 CKernelRef<CFileObject> FileFromHandle(HANDLE handle) { return HandleObject<CFileObject>(handle); }
-
-bool IsReadOnlyMode(mode_t mode) { return S_ISREG(mode) && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
-BOOL FailErrno(int errnum)
-{
-    SetLastErrorFromErrno(errnum);
-    return FALSE;
-}
-
-HANDLE FailOpen(DWORD error)
-{
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-}
-
-// The error of errnum from a call on path, telling a missing folder from a missing file.
-DWORD PathError(int errnum, const std::string& path)
-{
-    if (errnum == ENOENT) {
-        struct stat st;
-        if (::stat(ParentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return ERROR_PATH_NOT_FOUND;
-    }
-    return Win32ErrorFromErrno(errnum);
-}
-
-BOOL FailOnPath(int errnum, const std::string& path)
-{
-    return Fail(PathError(errnum, path));
-}
 
 int LockFor(DWORD access, DWORD share)
 {
@@ -564,128 +520,5 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
         SetLastErrorFromErrno(err);
         return FALSE;
     }
-    return TRUE;
-}
-
-DWORD GetFileAttributesA(const char* fileName)
-{
-    std::string path;
-    if (!ResolvePathNoCase(fileName, &path))
-        return INVALID_FILE_ATTRIBUTES;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) {
-        FailOnPath(errno, path);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    DWORD attributes = 0;
-    if (S_ISDIR(st.st_mode))
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (IsReadOnlyMode(st.st_mode))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    std::string_view name(path);
-    while (name.size() > 1 && name.back() == '/')
-        name.remove_suffix(1);
-    size_t slash = name.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    if (last.size() > 1 && last.front() == '.' && last != "..")
-        attributes |= FILE_ATTRIBUTE_HIDDEN;
-    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-}
-
-BOOL SetFileAttributesA(const char* fileName, DWORD attributes)
-{
-    std::string path;
-    if (!ResolvePathNoCase(fileName, &path))
-        return FALSE;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return FailOnPath(errno, path);
-    // A write-protected medium refuses every attribute change, also one that changes no bits here.
-    struct statvfs volume;
-    if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
-        return Fail(ERROR_WRITE_PROTECT);
-    if (!S_ISREG(st.st_mode))
-        return TRUE;
-    mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    if (wanted != mode && ::chmod(path.c_str(), wanted) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-BOOL CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES*)
-{
-    std::string path;
-    if (pathName && *pathName && ResolvePathNoCase(pathName, &path))
-        return Fail(ERROR_ALREADY_EXISTS);
-    if (!ResolveNewPathNoCase(pathName, &path))
-        return FALSE;
-    if (::mkdir(path.c_str(), 0777) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-BOOL RemoveDirectoryA(const char* pathName)
-{
-    std::string path;
-    if (!ResolvePathNoCase(pathName, &path))
-        return FALSE;
-    if (::rmdir(path.c_str()) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST)
-            return Fail(ERROR_DIR_NOT_EMPTY);
-        if (errno == ENOTDIR)
-            return Fail(ERROR_DIRECTORY);
-        return FailOnPath(errno, path);
-    }
-    return TRUE;
-}
-
-namespace {
-
-BOOL QueryVolume(const char* folder, struct statvfs* info)
-{
-    std::string path = ".";
-    if (folder && *folder && !ResolvePathNoCase(folder, &path))
-        return FALSE;
-    if (::statvfs(path.c_str(), info) != 0)
-        return FailOnPath(errno, path);
-    return TRUE;
-}
-
-} // namespace
-
-BOOL GetDiskFreeSpaceExA(const char* directoryName, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
-                         ULARGE_INTEGER* totalFreeBytes)
-{
-    struct statvfs info;
-    if (!QueryVolume(directoryName, &info))
-        return FALSE;
-    const ULONGLONG unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    if (freeBytesAvailable)
-        freeBytesAvailable->QuadPart = static_cast<ULONGLONG>(info.f_bavail) * unit;
-    if (totalBytes)
-        totalBytes->QuadPart = static_cast<ULONGLONG>(info.f_blocks) * unit;
-    if (totalFreeBytes)
-        totalFreeBytes->QuadPart = static_cast<ULONGLONG>(info.f_bfree) * unit;
-    return TRUE;
-}
-
-BOOL GetDiskFreeSpaceA(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
-                       DWORD* totalClusters)
-{
-    struct statvfs info;
-    if (!QueryVolume(rootPath, &info))
-        return FALSE;
-    const ULONGLONG unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    const bool sectors = unit >= 512 && unit % 512 == 0;
-    auto clamp = [](ULONGLONG v) { return static_cast<DWORD>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v); };
-    if (sectorsPerCluster)
-        *sectorsPerCluster = clamp(sectors ? unit / 512 : 1);
-    if (bytesPerSector)
-        *bytesPerSector = clamp(sectors ? 512 : unit);
-    if (freeClusters)
-        *freeClusters = clamp(info.f_bavail);
-    if (totalClusters)
-        *totalClusters = clamp(info.f_blocks);
     return TRUE;
 }

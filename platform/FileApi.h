@@ -1,5 +1,6 @@
 // The Win32 file calls of the program on POSIX: open, read, write, seek, size, flush; delete,
-// move, copy; attributes; folders; free space. Every failing call sets the last error.
+// move, copy (FileApi.cpp); attributes (FileAttributes.cpp); folders (Folder.cpp); free space
+// (Volume.cpp). Every failing call sets the last error.
 //
 // Names of existing files and folders are looked up case-insensitively (ResolvePathNoCase,
 // platform/Path.h), so a name that differs from the file's only in case opens it.

@@ -168,6 +168,10 @@ public:
     // The message procedure; the base answers every message with 0.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void PostNcDestroy() {}
+    // Called by DestroyWindow before WM_DESTROY, and after it while the handle still lives: a
+    // window with owned or child windows destroys them there.
+    virtual void DestroyOwnedWindows() {}
+    virtual void DestroyChildWindows() {}
 
     HWND m_hWnd = nullptr;
 };
@@ -198,8 +202,14 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 LRESULT DispatchMessage(const MSG* msg);
 // Keyboard translation belongs to the window layer; here it translates nothing.
 BOOL TranslateMessage(const MSG* msg);
-// The time (GetTickCount) of the message last retrieved by this thread.
+// The time (GetTickCount) and the cursor position (screen x in the low word, y in the high word)
+// of the message last retrieved by this thread.
 LONG GetMessageTime();
+DWORD GetMessagePos();
+// For the window layer: an input message that it delivers directly counts as retrieved, and the
+// cursor position that it last saw stamps the messages posted from now on.
+void NoteRetrievedMessage(const MSG& msg);
+void SetQueueCursorPos(POINT pt);
 
 // Waits until one or all objects are signalled (WAIT_OBJECT_0 + i) or input of the given kinds is
 // waiting in the queue (WAIT_OBJECT_0 + count); incoming sent messages are handled meanwhile.

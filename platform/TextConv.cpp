@@ -1,6 +1,7 @@
 // UTF-8 and UTF-16 are converted here by hand; CP932 goes through iconv.
 #include "platform/TextConv.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/Handle.h"
 
@@ -60,59 +61,14 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Decodes one UTF-8 sequence at text[i]. On invalid input the result is -1 and *length is the
-// maximal ill-formed subpart (at least one byte).
-char32_t DecodeUtf8Sequence(std::string_view text, size_t i, size_t* length)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    *length = 1;
-    if (lead < 0x80)
-        return lead;
-    int trail;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2;
-        cp = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3;
-        cp = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return static_cast<char32_t>(-1);
-    }
-    for (int k = 0; k < trail; ++k) {
-        if (i + *length >= text.size())
-            return static_cast<char32_t>(-1);
-        unsigned char b = static_cast<unsigned char>(text[i + *length]);
-        if (b < low || b > high)
-            return static_cast<char32_t>(-1);
-        low = 0x80;
-        high = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
-        ++*length;
-    }
-    return cp;
-}
-
 std::u16string DecodeUtf8(std::string_view text, bool* invalid)
 {
     std::u16string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         size_t length;
-        char32_t cp = DecodeUtf8Sequence(text, i, &length);
-        if (cp == static_cast<char32_t>(-1)) {
+        char32_t cp = DecodeUtf8At(text, i, &length);
+        if (cp == kInvalidUtf8) {
             out += kReplacement;
             *invalid = true;
         } else {
@@ -245,7 +201,7 @@ std::u16string DecodeCp932(std::string_view bytes, bool* invalid)
         const unsigned char* produced = reinterpret_cast<const unsigned char*>(buffer);
         size_t producedBytes = static_cast<size_t>(outPtr - reinterpret_cast<char*>(buffer));
         for (size_t k = 0; k + 1 < producedBytes; k += 2)
-            out += static_cast<char16_t>(produced[k] | (produced[k + 1] << 8));
+            out += static_cast<char16_t>(LoadLE16(produced + k));
         i = static_cast<size_t>(inPtr - bytes.data());
         if (err == EILSEQ || err == EINVAL) {
             out += kReplacement;
@@ -290,6 +246,49 @@ int CopyOut(const std::basic_string<Unit>& text, Unit* dest, int destLength)
 }
 
 } // namespace
+
+char32_t DecodeUtf8At(std::string_view text, size_t i, size_t* length)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    *length = 1;
+    if (lead < 0x80)
+        return lead;
+    int trail;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return kInvalidUtf8;
+    }
+    for (int k = 0; k < trail; ++k) {
+        if (i + *length >= text.size())
+            return kInvalidUtf8;
+        unsigned char b = static_cast<unsigned char>(text[i + *length]);
+        if (b < low || b > high)
+            return kInvalidUtf8;
+        low = 0x80;
+        high = 0xBF;
+        cp = (cp << 6) | (b & 0x3F);
+        ++*length;
+    }
+    return cp;
+}
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {

@@ -27,6 +27,12 @@
 #define WC_NO_BEST_FIT_CHARS 0x00000400u
 #define WC_ERR_INVALID_CHARS 0x00000080u
 
+// The one UTF-8 decoder: the sequence that starts at text[at] gives its code point, or kInvalidUtf8
+// when it is invalid or truncated; *length is the bytes it takes, for an invalid sequence its
+// maximal ill-formed subpart (at least one byte), so that each such subpart becomes one U+FFFD.
+constexpr char32_t kInvalidUtf8 = 0xFFFFFFFF;
+char32_t DecodeUtf8At(std::string_view text, size_t at, size_t* length);
+
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 

@@ -1,6 +1,7 @@
-// Thread objects on std::thread, CWinThread and the clock.
+// Thread objects on std::thread and CWinThread.
 #include "platform/Thread.h"
 
+#include "platform/MessageQueue.h"
 #include "platform/WaitDomain.h"
 
 #include <atomic>
@@ -24,8 +25,6 @@ public:
     std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
 };
 
-std::atomic<DWORD> g_nextThreadId{1};
-thread_local DWORD t_threadId = 0;
 thread_local CWinThread* t_winThread = nullptr;
 
 HANDLE ProcessPseudoHandle() { return INVALID_HANDLE_VALUE; }
@@ -34,14 +33,14 @@ CKernelRef<CThreadObject> AsThread(HANDLE handle) { return HandleObject<CThreadO
 
 void RunThread(CThreadObject* thread, LPTHREAD_START_ROUTINE start, LPVOID parameter)
 {
-    t_threadId = thread->m_id;
+    ClockInternal::AdoptThreadId(thread->m_id);
     {
         auto lock = WaitDomain::Lock();
         while (thread->m_suspendCount > 0)
             WaitDomain::WaitUntil(lock, std::nullopt);
     }
     DWORD exitCode = start(parameter);
-    WaitDomain::EndThreadQueue(thread->m_id);
+    MessageQueue::EndThreadQueue(thread->m_id);
     {
         auto lock = WaitDomain::Lock();
         thread->m_exitCode = exitCode;
@@ -59,14 +58,14 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID paramete
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    DWORD id = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+    DWORD id = ClockInternal::NewThreadId();
     auto* thread = new CThreadObject(id, (flags & CREATE_SUSPENDED) ? 1 : 0);
     thread->AddRef(); // the running thread's own reference
-    WaitDomain::CreateThreadQueue(id);
+    MessageQueue::CreateThreadQueue(id);
     try {
         std::thread(RunThread, thread, start, parameter).detach();
     } catch (const std::system_error&) {
-        WaitDomain::EndThreadQueue(id);
+        MessageQueue::EndThreadQueue(id);
         thread->Release();
         thread->Release();
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -122,13 +121,6 @@ DWORD GetThreadId(HANDLE handle)
     return thread ? thread->m_id : 0;
 }
 
-DWORD GetCurrentThreadId()
-{
-    if (t_threadId == 0)
-        t_threadId = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
-    return t_threadId;
-}
-
 HANDLE GetCurrentProcess() { return ProcessPseudoHandle(); }
 
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD, BOOL,
@@ -146,22 +138,6 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
     *target = NewHandle(object.Detach());
     return TRUE;
 }
-
-void Sleep(DWORD milliseconds)
-{
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-ULONGLONG GetTickCount64()
-{
-    auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 CWinThread::CWinThread() = default;
 

@@ -1,9 +1,10 @@
 // Threads: Win32 thread creation (suspended or running) with waitable thread handles and exit
 // codes, MFC's CWinThread and AfxBeginThread for worker threads and threads with a message loop,
-// and the clock and sleep calls. Priorities are accepted and kept but do not change scheduling;
+// and the sleep call. Priorities are accepted and kept but do not change scheduling;
 // the stack size is left to the system (its default is larger than the program asks for).
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Handle.h"
 #include "platform/Message.h"
 #include "platform/Sync.h"
@@ -37,7 +38,6 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 DWORD GetThreadId(HANDLE thread);
-DWORD GetCurrentThreadId();
 
 // The pseudo handle of the process, for DuplicateHandle; closing it does nothing.
 HANDLE GetCurrentProcess();
@@ -45,10 +45,6 @@ HANDLE GetCurrentProcess();
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
                      BOOL inheritHandle, DWORD options);
 
-void Sleep(DWORD milliseconds);
-// Milliseconds of a steady clock; wraps after 49.7 days as the program expects.
-DWORD GetTickCount();
-ULONGLONG GetTickCount64();
 
 typedef UINT (*AFX_THREADPROC)(LPVOID parameter);
 

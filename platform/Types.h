@@ -53,6 +53,17 @@ struct RECT {
     LONG bottom = 0;
 };
 
+// Where a window stands: its show state and its restored, minimised and maximised positions
+// (44 bytes, as stored by the settings).
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = 0;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
 inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 inline bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
 inline bool operator==(const RECT& a, const RECT& b)

@@ -57,10 +57,4 @@ private:
     std::vector<CWaitableObject*> m_objects;
 };
 
-// The message queue of a thread made by the layer exists before the thread runs, so that thread
-// messages posted right after its creation are kept; it ends with the thread (its windows
-// destroyed, senders waiting on it released).
-void CreateThreadQueue(DWORD threadId);
-void EndThreadQueue(DWORD threadId);
-
 } // namespace WaitDomain

@@ -1,9 +1,12 @@
 // UTF-16 text helpers and the UTF-16 printf-style formatter.
 #include "platform/WideChar.h"
 
+#include "platform/TextConv.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 size_t wcslen16(const char16_t* text)
@@ -267,33 +270,18 @@ uint64_t UnsignedArgument(Length length, va_list& args)
     }
 }
 
-// Decodes UTF-8 into UTF-16 units, at most limit of them; a byte that starts no valid sequence
-// becomes U+FFFD.
+// Decodes UTF-8 into UTF-16 units, at most limit of them; each maximal ill-formed subpart becomes
+// one U+FFFD. A sequence is looked at no further than its terminator or its own four bytes.
 std::u16string DecodeUtf8(const char* text, size_t limit)
 {
     std::u16string units;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p && units.size() < limit) {
-        unsigned lead = *p;
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-        bool valid = extra >= 0;
-        for (int i = 1; valid && i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
+    while (*text && units.size() < limit) {
+        size_t length;
+        char32_t cp = DecodeUtf8At(std::string_view(text, strnlen(text, 4)), 0, &length);
+        text += length;
+        if (cp == kInvalidUtf8) {
             units += u'\xFFFD';
-            ++p;
-            continue;
-        }
-        p += extra + 1;
-        if (cp >= 0x10000) {
+        } else if (cp >= 0x10000) {
             cp -= 0x10000;
             units += static_cast<char16_t>(0xD800 + (cp >> 10));
             if (units.size() < limit)

@@ -145,6 +145,34 @@ SRenderFont* CKVFBmpMemManager::SelectFont(SRenderFont* record, BOOL forceNew)
     return previous;
 }
 
+CKVFBmpMemManager::CScopedFont::CScopedFont(CKVFBmpMemManager& manager, SRenderFont* record, BOOL forceNew)
+    : m_manager(manager), m_previous(manager.m_fontRecord)
+{
+    m_selected = manager.SelectFont(record, forceNew) != nullptr;
+}
+
+CKVFBmpMemManager::CScopedFont::~CScopedFont()
+{
+    if (!m_selected)
+        return;
+    try {
+        if (!m_previous || !m_manager.SelectFont(m_previous, TRUE))
+            m_manager.SelectDefaultFont();
+        if (m_manager.m_fontRecord != DefaultRenderFont() && m_manager.m_fontRecord != m_previous)
+            m_manager.DropFont();
+    } catch (...) {
+        m_manager.DropFont();
+    }
+}
+
+void CKVFBmpMemManager::DropFont()
+{
+    m_font.reset();
+    m_family.reset();
+    m_fontRecord = nullptr;
+    m_cacheEntry = nullptr;
+}
+
 SRenderFont* CKVFBmpMemManager::SelectDefaultFont()
 {
     SelectFont(DefaultRenderFont(), TRUE);
@@ -318,11 +346,10 @@ BOOL CKVFBmpMemManager::IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR*
     black.colour = 0xFF000000;
     black.kind = SRenderBrush::kPictureAtStart;
 
-    SRenderFont* previousFont = m_fontRecord;
-    const BOOL selected = SelectFont(&probe, TRUE) != nullptr;
-    SRenderBrush* previousBrush = SelectBrush(&black);
+    CScopedFont font(*this, &probe, TRUE);
+    CScopedBrush brush(*this, &black);
     BOOL drawable = FALSE;
-    if (selected) {
+    if (font.Selected()) {
         m_scratch->Clear(0xFFFFFFFF);
         gfx::RectF at{0, 0, 0, 0};
         if (DrawGlyph(m_scratch.get(), code, &at, 0, nullptr)) {
@@ -334,8 +361,5 @@ BOOL CKVFBmpMemManager::IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR*
                 }
         }
     }
-    SelectBrush(previousBrush);
-    if (selected)
-        SelectFont(previousFont, TRUE);
     return drawable;
 }

@@ -89,6 +89,23 @@ void CKVFBmpMemManager::SwapBackBrush()
     std::swap(m_brush, m_backBrush);
 }
 
+CKVFBmpMemManager::CScopedBrush::CScopedBrush(CKVFBmpMemManager& manager, SRenderBrush* record)
+    : m_manager(manager), m_previous(manager.SelectBrush(record))
+{
+}
+
+CKVFBmpMemManager::CScopedBrush::~CScopedBrush()
+{
+    try {
+        m_manager.SelectBrush(m_previous);
+    } catch (...) {
+        // Out of memory: no brush, so nothing is filled, and no record of the scope is kept.
+        m_manager.m_brush.reset();
+        m_manager.m_inverseBrush.reset();
+        m_manager.m_brushRecord = nullptr;
+    }
+}
+
 SRenderPen* CKVFBmpMemManager::SelectDefaultPen()
 {
     SelectPen(DefaultRenderPen());
@@ -391,6 +408,8 @@ BOOL CKVFBmpMemManager::ExcludeRectFromRegion(gfx::Region* region, const gfx::Re
 
 void CKVFBmpMemManager::DeleteRegion(gfx::Region* region)
 {
+    if (region && region == m_clipRegion)
+        m_clipRegion = nullptr;
     delete region;
 }
 

@@ -1,7 +1,7 @@
 // The sound players' common part: the player thread with its caller-side protocol and thread
-// messages, and the play engine that recognises the sound's format, feeds the wave output device
-// through a ring of buffers, repeats as asked and reports the end to a notify window. Each player
-// brings its source (a book's sound stream, a file).
+// messages, and the play engine that recognises the sound's format (WaveOutFormat.cpp), feeds
+// the wave output device through a ring of buffers, repeats as asked and reports the end to a
+// notify window. Each player brings its source (a book's sound stream, a file).
 #pragma once
 
 #include "platform/Message.h"

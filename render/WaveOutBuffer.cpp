@@ -1,6 +1,8 @@
 #include "render/WaveOutBuffer.h"
 
+#include "platform/ByteOrder.h"
 #include "render/BookSoundSource.h"
+#include "render/WaveOutResults.h"
 
 #include <algorithm>
 #include <mutex>
@@ -9,8 +11,6 @@ namespace {
 
 constexpr BYTE kRawPcmType = 0x23;
 constexpr DWORD kRawPcmHeaderSize = 18;
-
-enum { kOk = 1, kNoStream = -9, kBadParameters = -10, kUnreadable = -14 };
 
 std::mutex g_openerLock;
 SoundStreamOpener g_opener = CBookSoundSource::Open;
@@ -65,8 +65,8 @@ int CWaveOutBuffer::ReadRawPcmHeader()
     BYTE header[kRawPcmHeaderSize];
     if (!ReadSource(header, kRawPcmHeaderSize))
         return kUnreadable;
-    auto le16 = [&](int at) { return static_cast<WORD>(header[at] | (header[at + 1] << 8)); };
-    auto le32 = [&](int at) { return static_cast<DWORD>(le16(at)) | (static_cast<DWORD>(le16(at + 2)) << 16); };
+    auto le16 = [&](int at) { return LoadLE16(header + at); };
+    auto le32 = [&](int at) { return LoadLE32(header + at); };
     MPEGLAYER3WAVEFORMAT format;
     format.wfx.wFormatTag = WAVE_FORMAT_PCM;
     format.wfx.nChannels = le16(0);

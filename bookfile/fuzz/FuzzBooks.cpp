@@ -17,8 +17,13 @@
 #include <memory>
 #include <random>
 
-const std::vector<WORD> kFuzzObjectTypes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                            14, 17, 18, 19, 20, 21, 22, 23, 25, 26, 28, 29, 30};
+const std::vector<WORD> kFuzzObjectTypes = {
+    KVF_TYPE_PAGE_TREE,    KVF_TYPE_PAGE,      KVF_TYPE_HEADER,      KVF_TYPE_FOOTER,     KVF_TYPE_PAGE_ATR,
+    KVF_TYPE_BLOCK,        KVF_TYPE_BLOCK_ATR, KVF_TYPE_MINI_PAGE,   KVF_TYPE_BLOCK_LIST, KVF_TYPE_TEXT,
+    KVF_TYPE_TEXT_ATR,     KVF_TYPE_IMAGE,     KVF_TYPE_CANVAS,      KVF_TYPE_PARAGRAPH_ATR,
+    KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT,    KVF_TYPE_BUTTON,      KVF_TYPE_WINDOW,     KVF_TYPE_POPUP_WIN,
+    KVF_TYPE_SOUND,        KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT,       KVF_TYPE_OBJECT_INFO, KVF_TYPE_BOOK_ATR,
+    KVF_TYPE_SIMPLE_TEXT,  KVF_TYPE_TOC};
 
 namespace {
 
@@ -28,7 +33,7 @@ Bytes Links(const std::vector<DWORD>& ids)
 {
     TagWriter stream;
     for (DWORD id : ids)
-        stream.Tag(0xF503, id);
+        stream.Tag(KVF_TAG_LINK, id);
     return stream.bytes();
 }
 
@@ -87,9 +92,9 @@ BookBuilder RichBook(WORD streamFlags)
     {
         TagWriter placed;
         Bytes parameter;
-        PutU16(parameter, 10);
-        PutU16(parameter, 20);
-        PutU32(parameter, 26);
+        AppendLE16(parameter, 10);
+        AppendLE16(parameter, 20);
+        AppendLE32(parameter, 26);
         placed.Tag(0xF549, parameter);
         canvas.Stream(placed.bytes());
     }

@@ -37,7 +37,7 @@ TEST(KVFBlock, OwnTagsWinOverTheAttributeObjectWhichWinsOverDefaults)
     ObjectWriter atr(7, KVF_TYPE_BLOCK_ATR);
     atr.Tag(0xF531, 500).Tag(0xF532, 200).Tag(0xF537, 0x00FF0000).Tag(0xF529, BackgroundParameter(3, 33));
     ObjectWriter block(8, KVF_TYPE_BLOCK);
-    block.Tag(0xF531, 300).Tag(0xF503, 7).Stream(BlockContentStream(40));
+    block.Tag(0xF531, 300).Tag(KVF_TAG_LINK, 7).Stream(BlockContentStream(40));
     ObjectWriter plain(9, KVF_TYPE_BLOCK);
     plain.Tag(0xF533, 0x44).Stream(BlockContentStream(41));
     ReaderTestBook book;
@@ -105,7 +105,7 @@ TEST(KVFBlock, AttributeLinkMustNameABlockAttributeObject)
             ObjectWriter textAtr(11, KVF_TYPE_TEXT_ATR);
             ObjectWriter pageAtr(5, KVF_TYPE_PAGE_ATR);
             ObjectWriter block(20, type);
-            block.Tag(0xF503, c.link).Stream(BlockContentStream(1));
+            block.Tag(KVF_TAG_LINK, c.link).Stream(BlockContentStream(1));
             ReaderTestBook book;
             book.Add(blockAtr).Add(otherBlock).Add(textAtr).Add(pageAtr).Add(block);
             auto reader = book.Open();
@@ -129,7 +129,7 @@ TEST(KVFBlock, StreamIsExactlyOneContentLink)
     } cases[] = {
         {"one link", BlockContentStream(12), true},
         {"a further byte", [] { Bytes b = BlockContentStream(12); b.push_back(0); return b; }(), false},
-        {"a further link", TagWriter().Tag(0xF503, 12).Tag(0xF503, 13).bytes(), false},
+        {"a further link", TagWriter().Tag(KVF_TAG_LINK, 12).Tag(KVF_TAG_LINK, 13).bytes(), false},
         {"a character", TagWriter().Chars(u"a").bytes(), false},
         {"another tag", TagWriter().Tag(0xF502, 12).bytes(), false},
         {"a cut link", [] { Bytes b = BlockContentStream(12); b.pop_back(); return b; }(), false},
@@ -155,7 +155,7 @@ TEST(KVFBlockList, TakesChainValuesAndTheBlockTags)
     ObjectWriter atr(7, KVF_TYPE_BLOCK_ATR);
     atr.Tag(0xF539, 25);
     ObjectWriter list(9, KVF_TYPE_BLOCK_LIST);
-    list.Tag(0xF544, 70).Tag(0xF545, 71).Tag(0xF55E, 3).Tag(0xF545, 72).Tag(0xF538, 15).Tag(0xF503, 7);
+    list.Tag(0xF544, 70).Tag(0xF545, 71).Tag(0xF55E, 3).Tag(0xF545, 72).Tag(0xF538, 15).Tag(KVF_TAG_LINK, 7);
     list.Stream(BlockContentStream(30));
     ObjectWriter wrongAtr(10, KVF_TYPE_BLOCK_ATR);
     wrongAtr.Tag(0xF544, 1);

@@ -41,7 +41,7 @@ TEST(KVFButton, AnyClosingCodeClosesTheOpenBlock)
             SCOPED_TRACE(testing::Message() << "state " << state << " closed by " << std::hex
                                             << ButtonStateCloseCode(closer));
             ObjectWriter writer(kButtonId, KVF_TYPE_BUTTON);
-            writer.Tag(ButtonStateOpenCode(state)).Tag(0xF503, 100 + state).Tag(ButtonStateCloseCode(closer));
+            writer.Tag(ButtonStateOpenCode(state)).Tag(KVF_TAG_LINK, 100 + state).Tag(ButtonStateCloseCode(closer));
             // A second block after the first shows that the button is outside a block again.
             writer.Tag(ButtonStateOpenCode((state + 1) % 4)).Tag(ButtonStateCloseCode(closer));
             ButtonBook b;
@@ -57,7 +57,7 @@ TEST(KVFButton, CommandsGoToTheListOfTheirStateInFileOrder)
 {
     ObjectWriter writer(kButtonId, KVF_TYPE_BUTTON);
     writer.Tag(0xF561, 0x0103);
-    writer.Tag(0xF562).Tag(0xF503, 7).Tag(0xF56A).Tag(0xF56C, Param({1, 2, 3, 4, 5, 6, 7, 8})).Tag(0xF56B);
+    writer.Tag(0xF562).Tag(KVF_TAG_LINK, 7).Tag(0xF56A).Tag(0xF56C, Param({1, 2, 3, 4, 5, 6, 7, 8})).Tag(0xF56B);
     writer.Tag(0xF5D6).TwoTexts(9, u"page", u"target").Tag(0xF563);
     writer.Tag(0xF566).Tag(0xF5F9, Param({9, 0, 0x44, 0x33, 0x22, 0x11})).Tag(0xF56E).Tag(0xF567);
     ButtonBook b;
@@ -115,9 +115,9 @@ TEST(KVFButton, RefusesTagsOutsideTheirPlace)
         std::vector<WORD> tags;  // parameters 0
     } cases[] = {
         {"a text attribute inside a block", {0xF562, 0xF511, 0xF563}},
-        {"a block left open at the end", {0xF562, 0xF503}},
+        {"a block left open at the end", {0xF562, KVF_TAG_LINK}},
         {"a block opened inside a block", {0xF562, 0xF564, 0xF565}},
-        {"a picture outside a block", {0xF503}},
+        {"a picture outside a block", {KVF_TAG_LINK}},
         {"a command outside a block", {0xF56E}},
         {"a closing code outside a block", {0xF563}},
     };

@@ -12,7 +12,7 @@ TEST(KVFHeaderFooter, LaterTagReplacesTheValue)
         SCOPED_TRACE(type);
         ObjectWriter header(3, type);
         header.Tag(0xF534, 0x01020304).Tag(0xF534, 0x05060708).Tag(0xF535, 0x34).Tag(0xF52E, 2).Tag(0xF52E, 3);
-        header.Stream(TagWriter().Tag(0xF503, 40).Chars(u"p.").bytes(), 0x100);
+        header.Stream(TagWriter().Tag(KVF_TAG_LINK, 40).Chars(u"p.").bytes(), 0x100);
         ObjectWriter bare(4, type);
         bare.Stream(Bytes{});
         ReaderTestBook book;
@@ -38,7 +38,7 @@ TEST(KVFMiniPage, TakesItsSizeAndBackgroundAndTheHeaderTags)
 {
     ObjectWriter mini(8, KVF_TYPE_MINI_PAGE);
     mini.Tag(0xF541, 400).Tag(0xF542, 300).Tag(0xF536, 2).Tag(0xF529, BackgroundParameter(1, 50));
-    mini.Tag(0xF529, BackgroundParameter(2, 51)).Stream(TagWriter().Tag(0xF503, 6).bytes());
+    mini.Tag(0xF529, BackgroundParameter(2, 51)).Stream(TagWriter().Tag(KVF_TAG_LINK, 6).bytes());
     ObjectWriter bare(9, KVF_TYPE_MINI_PAGE);
     bare.Stream(Bytes{});
     ReaderTestBook book;
@@ -86,7 +86,7 @@ TEST(KVFCanvas, TakesItsSizeRuleAndModeWord)
 TEST(KVFPopUpWinAndParagraphAtr, TakeTheirOneLink)
 {
     ObjectWriter popup(21, KVF_TYPE_POPUP_WIN);
-    popup.Tag(0xF503, 70).Tag(0xF502, 5);
+    popup.Tag(KVF_TAG_LINK, 70).Tag(0xF502, 5);
     ObjectWriter paragraph(22, KVF_TYPE_PARAGRAPH_ATR);
     paragraph.Tag(0xF553, 71);
     ReaderTestBook book;
@@ -111,16 +111,16 @@ TEST(KVFContainerObjects, RefuseTagsOfOtherClasses)
     } cases[] = {
         {"header with a block width", KVF_TYPE_HEADER, 0xF531, true},
         {"header with a mini page width", KVF_TYPE_HEADER, 0xF541, true},
-        {"header with a link", KVF_TYPE_FOOTER, 0xF503, true},
+        {"header with a link", KVF_TYPE_FOOTER, KVF_TAG_LINK, true},
         {"mini page with a canvas width", KVF_TYPE_MINI_PAGE, 0xF551, true},
         {"canvas with a mini page height", KVF_TYPE_CANVAS, 0xF542, true},
         {"canvas with a background", KVF_TYPE_CANVAS, 0xF529, true},
         {"pop-up window with a sound", KVF_TYPE_POPUP_WIN, 0xF553, false},
         {"pop-up window with a stream", KVF_TYPE_POPUP_WIN, 0xF554, false},
-        {"paragraph attribute with a link", KVF_TYPE_PARAGRAPH_ATR, 0xF503, false},
+        {"paragraph attribute with a link", KVF_TYPE_PARAGRAPH_ATR, KVF_TAG_LINK, false},
         {"text attribute with a block width", KVF_TYPE_TEXT_ATR, 0xF531, false},
-        {"text attribute with a link", KVF_TYPE_TEXT_ATR, 0xF503, false},
-        {"block attribute with a link", KVF_TYPE_BLOCK_ATR, 0xF503, false},
+        {"text attribute with a link", KVF_TYPE_TEXT_ATR, KVF_TAG_LINK, false},
+        {"block attribute with a link", KVF_TYPE_BLOCK_ATR, KVF_TAG_LINK, false},
         {"block attribute with a text size", KVF_TYPE_BLOCK_ATR, 0xF511, false},
     };
     for (const auto& c : cases) {

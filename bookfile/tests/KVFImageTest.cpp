@@ -9,10 +9,10 @@ namespace {
 Bytes Rect(WORD left, WORD top, WORD right, WORD bottom)
 {
     Bytes b;
-    PutU16(b, left);
-    PutU16(b, top);
-    PutU16(b, right);
-    PutU16(b, bottom);
+    AppendLE16(b, left);
+    AppendLE16(b, top);
+    AppendLE16(b, right);
+    AppendLE16(b, bottom);
     return b;
 }
 
@@ -54,7 +54,7 @@ TEST(KVFImage, RefusesStreamsAndForeignTags)
     ObjectWriter withStream(1, KVF_TYPE_IMAGE);
     withStream.Stream(Bytes{1, 2, 3});
     ObjectWriter withLink(2, KVF_TYPE_IMAGE);
-    withLink.Tag(0xF503, 5);
+    withLink.Tag(KVF_TAG_LINK, 5);
     ReaderTestBook book;
     book.Add(withStream).Add(withLink);
     auto reader = book.Open();

@@ -76,7 +76,7 @@ TEST(KVFImport, StreamIsExactlyOneLocationTag)
         {"location with object", LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK1", 9), true},
         {"a byte after the location", trailingByte, false},
         {"a second location", TagWriter().Location(1, u"x").Location(1, u"y").bytes(), false},
-        {"another tag", TagWriter().Tag(0xF503, 9).bytes(), false},
+        {"another tag", TagWriter().Tag(KVF_TAG_LINK, 9).bytes(), false},
         {"characters", TagWriter().Chars(u"a.jpg").bytes(), false},
         {"empty", Bytes{}, false},
     };
@@ -115,24 +115,24 @@ TEST(KVFImport, ResolvesFileLocationsInsideTheBookFolder)
         WORD importType;
         std::string expected;
     } cases[] = {
-        {"leading backslash", {"books/images/a.jpg"}, u"\\images\\a.jpg", 17, "images/a.jpg"},
-        {"leading slash", {"books/a.jpg"}, u"/a.jpg", 17, "a.jpg"},
-        {"first listed match", {"books/images/a.png", "books/images/a.gif"}, u"images\\a.*", 17, "images/a.gif"},
-        {"no picture extension", {"books/images/a.txt"}, u"images\\a.*", 17, ""},
-        {"extension in capitals", {"books/images/A.JPG"}, u"images\\a.*", 17, ""},
-        {"capitals skipped", {"books/images/A.JPG", "books/images/a.png"}, u"images\\a.*", 17, "images/a.png"},
-        {"folders skipped", {"books/images/a.gif/", "books/images/a.png"}, u"images\\a.*", 17, "images/a.png"},
-        {"sound extensions", {"books/s/t.png", "books/s/t.wav"}, u"s\\t.*", 23, "s/t.wav"},
-        {"missing file", {"books/images/"}, u"images\\b.jpg", 17, ""},
-        {"parent folder", {"secret.jpg"}, u"..\\secret.jpg", 17, ""},
-        {"parent inside the path", {"books/images/", "secret.jpg"}, u"images\\..\\..\\secret.jpg", 17, ""},
-        {"parent by pattern", {"secret.jpg"}, u"..\\*.jpg", 17, ""},
+        {"leading backslash", {"books/images/a.jpg"}, u"\\images\\a.jpg", KVF_TYPE_IMAGE_STREAM, "images/a.jpg"},
+        {"leading slash", {"books/a.jpg"}, u"/a.jpg", KVF_TYPE_IMAGE_STREAM, "a.jpg"},
+        {"first listed match", {"books/images/a.png", "books/images/a.gif"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.gif"},
+        {"no picture extension", {"books/images/a.txt"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, ""},
+        {"extension in capitals", {"books/images/A.JPG"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, ""},
+        {"capitals skipped", {"books/images/A.JPG", "books/images/a.png"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.png"},
+        {"folders skipped", {"books/images/a.gif/", "books/images/a.png"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.png"},
+        {"sound extensions", {"books/s/t.png", "books/s/t.wav"}, u"s\\t.*", KVF_TYPE_SOUND_DATA, "s/t.wav"},
+        {"missing file", {"books/images/"}, u"images\\b.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"parent folder", {"secret.jpg"}, u"..\\secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"parent inside the path", {"books/images/", "secret.jpg"}, u"images\\..\\..\\secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"parent by pattern", {"secret.jpg"}, u"..\\*.jpg", KVF_TYPE_IMAGE_STREAM, ""},
         {"parent before a U+0000", {"secret.jpg"}, std::u16string(u"..\0/x", 5), 17, ""},
-        {"absolute path", {"secret.jpg", "books/{root}/secret.jpg"}, u"\\{root}/secret.jpg", 17, ""},
-        {"drive name", {"books/C:/images/a.jpg"}, u"C:\\images\\a.jpg", 17, ""},
-        {"drive-relative name", {"books/C:images/a.jpg"}, u"C:images\\a.jpg", 17, ""},
-        {"wildcard in a folder", {"books/*/a.jpg"}, u"*\\a.jpg", 17, ""},
-        {"single-character wildcard in a folder", {"books/im?ges/a.jpg"}, u"im?ges\\a.*", 17, ""},
+        {"absolute path", {"secret.jpg", "books/{root}/secret.jpg"}, u"\\{root}/secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"drive name", {"books/C:/images/a.jpg"}, u"C:\\images\\a.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"drive-relative name", {"books/C:images/a.jpg"}, u"C:images\\a.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"wildcard in a folder", {"books/*/a.jpg"}, u"*\\a.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"single-character wildcard in a folder", {"books/im?ges/a.jpg"}, u"im?ges\\a.*", KVF_TYPE_IMAGE_STREAM, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +150,7 @@ TEST(KVFImport, ResolvesFileLocationsInsideTheBookFolder)
         CKVFImport* import = b.Load(c.importType, LocationStream(KVF_LOCATION_FILE, location));
         ASSERT_NE(import, nullptr);
         CString path("not cleared");
-        BOOL found = c.importType == 17 ? import->GetImageFilePath(path) : import->GetSoundFilePath(path);
+        BOOL found = c.importType == KVF_TYPE_IMAGE_STREAM ? import->GetImageFilePath(path) : import->GetSoundFilePath(path);
         EXPECT_EQ(found, !c.expected.empty());
         EXPECT_EQ(path.str(), c.expected.empty() ? "" : b.BooksFolder() + c.expected);
     }
@@ -226,7 +226,7 @@ TEST(KVFImport, ObjectsOfAnotherBookByBookId)
     b.environment.facade.booksById[u"BOOK0001"] = WriteOtherBook(other, other.folder.File("other.kvf"));
 
     CKVFImport* picture =
-        b.Load(ImportObject(51, 17, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 5)));
+        b.Load(ImportObject(51, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 5)));
     ASSERT_NE(picture, nullptr);
     CKVFObject* stream = picture->GetImageStreamObject();
     ASSERT_NE(stream, nullptr);
@@ -247,7 +247,7 @@ TEST(KVFImport, ObjectsOfAnotherBookByBookId)
     EXPECT_FALSE(picture->GetImageFilePath(path));
 
     b.book.builder.objects.clear();
-    CKVFImport* sound = b.Load(ImportObject(52, 23, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 6)));
+    CKVFImport* sound = b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 6)));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->GetImageStreamObject(), nullptr);
     CKVFReader* source = nullptr;
@@ -274,7 +274,7 @@ TEST(KVFImport, AnotherBookThatGivesNothing)
 
     // An object of another type: nothing, and the other book is closed again.
     CKVFImport* wrongType =
-        b.Load(ImportObject(51, 17, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 7)));
+        b.Load(ImportObject(51, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 7)));
     ASSERT_NE(wrongType, nullptr);
     EXPECT_EQ(wrongType->GetImageStreamObject(), nullptr);
     EXPECT_EQ(wrongType->m_pSourceReader, nullptr);
@@ -282,14 +282,14 @@ TEST(KVFImport, AnotherBookThatGivesNothing)
     // A BookID of 2 units opens nothing; the bookshelf is not asked.
     b.environment.facade.askedIds.clear();
     b.book.builder.objects.clear();
-    CKVFImport* shortId = b.Load(ImportObject(52, 17, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"AB", 5)));
+    CKVFImport* shortId = b.Load(ImportObject(52, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"AB", 5)));
     ASSERT_NE(shortId, nullptr);
     EXPECT_EQ(shortId->GetImageStreamObject(), nullptr);
     EXPECT_TRUE(b.environment.facade.askedIds.empty());
 
     // A book the shelf does not know is looked for again at the next use.
     b.book.builder.objects.clear();
-    CKVFImport* unknown = b.Load(ImportObject(53, 17, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 5)));
+    CKVFImport* unknown = b.Load(ImportObject(53, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 5)));
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->GetImageStreamObject(), nullptr);
     EXPECT_EQ(unknown->GetImageStreamObject(), nullptr);
@@ -302,7 +302,7 @@ TEST(KVFImport, AnotherBookByPathBesideTheOpenBook)
     ReaderTestBook other;
     fs::create_directories(b.BooksFolder() + "more");
     WriteOtherBook(other, b.BooksFolder() + "more/other.kvf");
-    CKVFImport* import = b.Load(ImportObject(51, 23, LocationWithObjectStream(KVF_LOCATION_FILE, u"more\\other.kvf", 6)));
+    CKVFImport* import = b.Load(ImportObject(51, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_FILE, u"more\\other.kvf", 6)));
     ASSERT_NE(import, nullptr);
     CKVFReader* source = nullptr;
     DWORD id = 0;
@@ -311,7 +311,7 @@ TEST(KVFImport, AnotherBookByPathBesideTheOpenBook)
     EXPECT_EQ(id, 6u);
 
     b.book.builder.objects.clear();
-    import = b.Load(ImportObject(52, 23, LocationWithObjectStream(KVF_LOCATION_FILE, u"..\\books\\more\\other.kvf", 6)));
+    import = b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_FILE, u"..\\books\\more\\other.kvf", 6)));
     ASSERT_NE(import, nullptr);
     EXPECT_FALSE(import->GetSoundStreamSource(&source, &id, &flags));
 }

@@ -4,6 +4,7 @@
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFStreamCursor.h"
 #include "bookfile/tests/ReaderTestBook.h"
+#include "platform/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -107,14 +108,14 @@ TEST(KVFObjectAccess, ScramblesOnlyTheHeadOfPicturesSoundsAndFonts)
     for (BYTE& b : throughout)
         b ^= key;
 
-    for (WORD type : {WORD(17), WORD(23), WORD(25)}) {
+    for (WORD type : {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT}) {
         ObjectWriter picture(5, type);
         picture.StoredStream(headOnly, 0x200);
         OneObjectBook book(picture);
         ASSERT_NE(book.object, nullptr) << type;
         EXPECT_EQ(StreamData(book.object->GetStreamPart()), content) << type;
     }
-    ObjectWriter page(5, 30);
+    ObjectWriter page(5, KVF_TYPE_TOC);
     page.StoredStream(throughout, 0x200);
     OneObjectBook book(page);
     ASSERT_NE(book.object, nullptr);
@@ -131,7 +132,7 @@ TEST(KVFObjectAccess, StreamsEndingAroundAChunkBoundary)
         SCOPED_TRACE(testing::Message() << "stream ends at chunk " << (shift >= 0 ? "+" : "") << shift);
 
         Bytes plain = NoiseBytes(storedEnd - tagBytes, 3);
-        ObjectWriter plainObject(5, 30);
+        ObjectWriter plainObject(5, KVF_TYPE_TOC);
         plainObject.Stream(plain, 0x200, kTestKeyBase);
         OneObjectBook plainBook(plainObject);
         ASSERT_NE(plainBook.object, nullptr);
@@ -151,7 +152,7 @@ TEST(KVFObjectAccess, StreamsEndingAroundAChunkBoundary)
         if (stored.size() != storedEnd - tagBytes)
             continue;  // a block header jumped over this end; the neighbours cover it
         ++exactPackedEnds;
-        ObjectWriter packedObject(5, 30);
+        ObjectWriter packedObject(5, KVF_TYPE_TOC);
         packedObject.StoredStream(stored, 0x300);
         OneObjectBook packedBook(packedObject);
         ASSERT_NE(packedBook.object, nullptr);
@@ -166,10 +167,7 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
     Bytes packed = EncodeStream(content, 0x100, 0, 30);
     auto withDeclaredSize = [&](DWORD size) {
         Bytes b = packed;
-        b[0] = BYTE(size);
-        b[1] = BYTE(size >> 8);
-        b[2] = BYTE(size >> 16);
-        b[3] = BYTE(size >> 24);
+        StoreLE32(b.data(), size);
         return b;
     };
     Bytes truncated(packed.begin(), packed.end() - 6);
@@ -190,7 +188,7 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ObjectWriter writer(5, 30);
+        ObjectWriter writer(5, KVF_TYPE_TOC);
         writer.StoredStream(c.stored, c.flags);
         ReaderTestBook book;
         book.builder.fileHeader.keyWord = c.keyBase;
@@ -200,7 +198,7 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
     }
 
     // A stored length that runs past the object.
-    ObjectWriter overlong(5, 30);
+    ObjectWriter overlong(5, KVF_TYPE_TOC);
     overlong.Tag(0xF554, 0).Tag(0xF504, 1000).Tag(0xF505).Raw(Bytes(10, 0)).Tag(0xF506);
     ReaderTestBook book;
     book.Add(overlong);
@@ -211,7 +209,7 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
 TEST(KVFObjectAccess, DeferredStreamIsReadOnDemand)
 {
     const Bytes content = NoiseBytes(3000, 9);
-    ObjectWriter sound(5, 23);
+    ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
     sound.Stream(content, 0x300, kTestKeyBase);
     ReaderTestBook book;
     book.Add(sound);
@@ -275,7 +273,7 @@ TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
     const DWORD declared = static_cast<DWORD>(content.size() + 1);
     for (int i = 0; i < 4; ++i)
         stored[i] = static_cast<BYTE>(declared >> (8 * i));
-    ObjectWriter sound(5, 23);
+    ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
     sound.StoredStream(stored, 0x100);
     DeferredSound deferred(sound);
     CKVFObjectAccess* access = deferred.access;
@@ -296,7 +294,7 @@ TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
     const Bytes content = NoiseBytes(5000, 12);
     for (DWORD prefixStart : {KVF_ACCESS_CHUNK - 3, KVF_ACCESS_CHUNK - 1, KVF_ACCESS_CHUNK}) {
         SCOPED_TRACE(testing::Message() << "prefix at chunk " << int(prefixStart - KVF_ACCESS_CHUNK));
-        ObjectWriter writer(5, 23);
+        ObjectWriter writer(5, KVF_TYPE_SOUND_DATA);
         // Tags without a parameter shift the stream to the wanted place; an odd distance
         // takes a counted text of one byte (5 bytes in all).
         DWORD filler = prefixStart - tagBytes;
@@ -326,7 +324,7 @@ TEST(KVFObjectAccess, RefusesAnObjectWhosePositionsPassFourGigabytes)
     Bytes stored(4 + 4200000, 0);
     for (int i = 0; i < 4; ++i)
         stored[i] = 0xFF;
-    ObjectWriter sound(5, 23);
+    ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
     sound.StoredStream(stored, 0x100);
     ReaderTestBook book;
     book.Add(sound);

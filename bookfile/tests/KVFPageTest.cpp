@@ -20,8 +20,8 @@ std::vector<CKVFShowOrder> ShowOrder(const CKVFPageAtr& atr)
 Bytes Background(WORD mode, DWORD imageId)
 {
     Bytes b;
-    PutU16(b, mode);
-    PutU32(b, imageId);
+    AppendLE16(b, mode);
+    AppendLE32(b, imageId);
     return b;
 }
 
@@ -112,12 +112,12 @@ TEST(KVFPage, OwnTagsWinOverTheAttributeObjectWhichWinsOverDefaults)
     ObjectWriter atr(7, KVF_TYPE_PAGE_ATR);
     atr.Tag(0xF525, 700).Tag(0xF526, 300).Tag(0xF571).Tag(0xF52D, 70).Tag(0xF572);
     ObjectWriter page(8, KVF_TYPE_PAGE);
-    page.Tag(0xF525, 500).Tag(0xF503, 7).Tag(0xF57C, 3).IdList(0xF50B, {20, 21});
+    page.Tag(0xF525, 500).Tag(KVF_TAG_LINK, 7).Tag(0xF57C, 3).IdList(0xF50B, {20, 21});
     page.Stream(Utf16Bytes(u"text"), 0x100, kTestKeyBase);
     ObjectWriter backgroundAtr(6, KVF_TYPE_PAGE_ATR);
     backgroundAtr.Tag(0xF529, Background(4, 44));
     ObjectWriter backgroundPage(9, KVF_TYPE_PAGE);
-    backgroundPage.Tag(0xF503, 6).Stream(Utf16Bytes(u"text"));
+    backgroundPage.Tag(KVF_TAG_LINK, 6).Stream(Utf16Bytes(u"text"));
     ReaderTestBook book;
     book.Add(atr).Add(page).Add(backgroundAtr).Add(backgroundPage);
     auto reader = book.Open();
@@ -149,9 +149,9 @@ TEST(KVFPage, AttributeLinkToAnotherKindOfObjectFailsThePage)
 {
     ObjectWriter tree(7, KVF_TYPE_PAGE_TREE);
     ObjectWriter page(8, KVF_TYPE_PAGE);
-    page.Tag(0xF503, 7).Stream(Utf16Bytes(u"text"));
+    page.Tag(KVF_TAG_LINK, 7).Stream(Utf16Bytes(u"text"));
     ObjectWriter missing(9, KVF_TYPE_PAGE);
-    missing.Tag(0xF503, 99).Stream(Utf16Bytes(u"text"));
+    missing.Tag(KVF_TAG_LINK, 99).Stream(Utf16Bytes(u"text"));
     ReaderTestBook book;
     book.Add(tree).Add(page).Add(missing);
     auto reader = book.Open();

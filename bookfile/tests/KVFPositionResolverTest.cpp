@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr WORD kLink = 0xF503;
 
 // A book of three listed pages with 2, 3 and 1 sub-pages, and a fourth page that only a second
 // page tree lists. Byte offsets in the decoded streams:
@@ -48,20 +47,20 @@ struct PositionBook {
         Add(ObjectWriter(6, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}));
         Add(ObjectWriter(7, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}).Tag(0xF502, 1));
 
-        Page(10, 11, TagWriter().Chars(u"ab").Tag(kLink, 100).Chars(u"c").Tag(kLink, 200).Tag(kLink, 101));
+        Page(10, 11, TagWriter().Chars(u"ab").Tag(KVF_TAG_LINK, 100).Chars(u"c").Tag(KVF_TAG_LINK, 200).Tag(KVF_TAG_LINK, 101));
         SubPages(11, {{100, 0, 0, {}}, {200, 103, 0, {}}});
         MiniPage(200,
-                 TagWriter().Chars(u"x").Tag(kLink, 102).Chars(u"y").Tag(kLink, 103).Tag(kLink, 998).Chars(u"z"));
-        Page(20, 21, TagWriter().Tag(kLink, 300).Tag(kLink, 301));
+                 TagWriter().Chars(u"x").Tag(KVF_TAG_LINK, 102).Chars(u"y").Tag(KVF_TAG_LINK, 103).Tag(KVF_TAG_LINK, 998).Chars(u"z"));
+        Page(20, 21, TagWriter().Tag(KVF_TAG_LINK, 300).Tag(KVF_TAG_LINK, 301));
         SubPages(21, {{300, 0, 0, {}}, {300, 0, 40, {}}, {301, 0, 0, {}}});
-        Page(30, 31, TagWriter().Chars(u"page").Tag(kLink, 999));
+        Page(30, 31, TagWriter().Chars(u"page").Tag(KVF_TAG_LINK, 999));
         SubPages(31, {{0, 0, 0, {}}});
-        Page(40, 41, TagWriter().Tag(kLink, 450));
+        Page(40, 41, TagWriter().Tag(KVF_TAG_LINK, 450));
         SubPages(41, {{450, 400, 0, {}}, {450, 401, 0, {}}});
-        MiniPage(450, TagWriter().Tag(kLink, 400).Tag(kLink, 401));
-        Page(60, 61, TagWriter().Chars(u"ab").Tag(kLink, 600).Chars(u"cd").Tag(kLink, 601).Chars(u"ef"));
+        MiniPage(450, TagWriter().Tag(KVF_TAG_LINK, 400).Tag(KVF_TAG_LINK, 401));
+        Page(60, 61, TagWriter().Chars(u"ab").Tag(KVF_TAG_LINK, 600).Chars(u"cd").Tag(KVF_TAG_LINK, 601).Chars(u"ef"));
         SubPages(61, {{0, 0, 0, {}}, {0, 0, 10, {}}, {601, 0, 0, {}}, {0, 0, 20, {}}});
-        Page(50, 51, TagWriter().Tag(kLink, 500));
+        Page(50, 51, TagWriter().Tag(KVF_TAG_LINK, 500));
         SubPages(51, {{500, 0, 0, {}}});
         Add(ObjectWriter(500, KVF_TYPE_BLOCK_LIST).Stream(BlockContentStream(510)));
         Add(ObjectWriter(510, KVF_TYPE_TEXT).Stream(Utf16Bytes(u"a chained text")));

@@ -169,15 +169,15 @@ TEST(KVFReaderObjects, AnObjectWhoseLoadNeedsItselfFails)
     // Blocks without a stream take their attribute object as soon as their tags are complete: a
     // link back to the block itself, or round a ring of blocks, would be loaded without end.
     ObjectWriter self(31, KVF_TYPE_BLOCK);
-    self.Tag(0xF503, 31);
+    self.Tag(KVF_TAG_LINK, 31);
     ObjectWriter ringA(32, KVF_TYPE_BLOCK);
-    ringA.Tag(0xF503, 33);
+    ringA.Tag(KVF_TAG_LINK, 33);
     ObjectWriter ringB(33, KVF_TYPE_BLOCK);
-    ringB.Tag(0xF503, 32);
+    ringB.Tag(KVF_TAG_LINK, 32);
     ObjectWriter atr(34, KVF_TYPE_BLOCK_ATR);
     atr.Tag(0xF531, 300);
     ObjectWriter linked(35, KVF_TYPE_BLOCK);
-    linked.Tag(0xF503, 34);
+    linked.Tag(KVF_TAG_LINK, 34);
 
     ReaderTestBook book;
     book.Add(self).Add(ringA).Add(ringB).Add(atr).Add(linked);
@@ -199,7 +199,7 @@ TEST(KVFReaderObjects, ALongChainOfLinkedBlocksFailsInsteadOfRecursingWithoutBou
     for (DWORD i = 0; i < kChain; ++i) {
         ObjectWriter block(kFirst + i, KVF_TYPE_BLOCK);
         if (i + 1 < kChain)
-            block.Tag(0xF503, kFirst + i + 1);
+            block.Tag(KVF_TAG_LINK, kFirst + i + 1);
         else
             block.Tag(0xF531, 300);
         book.Add(block);

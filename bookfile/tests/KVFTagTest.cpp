@@ -252,7 +252,7 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bytes = c.bytes;
-        PutU16(bytes, 0xF501);
+        AppendLE16(bytes, 0xF501);
         DWORD paramEnd = static_cast<DWORD>(c.bytes.size());
 
         Reading decoded(bytes, KVF_PARAM_ALLOCATE);

@@ -230,7 +230,7 @@ TEST(KVFTextFinder, StartTakesTheBlockThatAgreesDeepestWithTheLocation)
 TEST(KVFTextFinder, StartRefusesMissingArgumentsAndBooksItCannotList)
 {
     TwoPageBook b;
-    const DWORD otherTree = b.pages.Plain(1);
+    const DWORD otherTree = b.pages.Plain(KVF_TYPE_PAGE_TREE);
     const DWORD outside = b.pages.Page({b.first}, otherTree);
     auto reader = b.Open();
     ResultWindow window;
@@ -285,7 +285,7 @@ TEST(KVFTextFinder, StartFailsOnALinkToAMissingObjectAndOnABookWithoutText)
     {
         ReaderTestBook book;
         PagedBookWriter pages(book.builder);
-        const DWORD page = pages.Page({pages.TextBlock(Bytes{}), pages.Block(pages.Plain(12))});
+        const DWORD page = pages.Page({pages.TextBlock(Bytes{}), pages.Block(pages.Plain(KVF_TYPE_IMAGE))});
         pages.Finish();
         auto reader = book.Open();
         CKVFTextFinder finder;
@@ -338,14 +338,14 @@ TEST(KVFTextFinder, BlockListsAreSearchedAndObjectsWithoutPageTextArePassedOver)
 {
     ReaderTestBook book;
     PagedBookWriter pages(book.builder);
-    const DWORD header = pages.Linking(3, {pages.Text(Chars(u"ab"))});
+    const DWORD header = pages.Linking(KVF_TYPE_HEADER, {pages.Text(Chars(u"ab"))});
     const DWORD loose = pages.Text(Chars(u"ab"));
-    const DWORD popup = pages.Plain(21);
+    const DWORD popup = pages.Plain(KVF_TYPE_POPUP_WIN);
     const DWORD chained = pages.Block(pages.Text(Chars(u"xab")), kTypeBlockList);
-    const DWORD picture = pages.Block(pages.Plain(12));
+    const DWORD picture = pages.Block(pages.Plain(KVF_TYPE_IMAGE));
     const DWORD innerList = pages.Block(pages.Text(Chars(u"ab")), kTypeBlockList);
     const DWORD inCanvas = pages.Block(pages.Text(Chars(u"yab")), kTypeBlockList);
-    const DWORD mini = pages.MiniPage({loose, innerList, pages.Canvas({pages.Plain(12), inCanvas})});
+    const DWORD mini = pages.MiniPage({loose, innerList, pages.Canvas({pages.Plain(KVF_TYPE_IMAGE), inCanvas})});
     const DWORD page = pages.Page({header, loose, popup, chained, picture, mini});
     pages.Finish();
     auto reader = book.Open();
@@ -370,7 +370,7 @@ TEST(KVFTextFinder, ACandidateBlockWithoutTextPostsFailure)
     ReaderTestBook book;
     PagedBookWriter pages(book.builder);
     const DWORD first = pages.TextBlock(Chars(u"zz"));
-    const DWORD picture = pages.Block(pages.Plain(12));
+    const DWORD picture = pages.Block(pages.Plain(KVF_TYPE_IMAGE));
     const DWORD page = pages.Page({first, picture});
     pages.Finish();
     auto reader = book.Open();

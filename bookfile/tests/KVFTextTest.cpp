@@ -155,10 +155,10 @@ TEST(KVFText, OwnTagsWinOverTheAttributeObjectWhichWinsOverTheBook)
     atr.Tag(0xF511, 300).Tag(0xF512, 7).Tag(0xF53D, 2).EmphasisDot(0xA2, u"\u25CB", 3);
     atr.CountedTextBytes(0xF516, Bytes{'M', 0, 'S', 0, '!'});  // odd length: the record ends early
     ObjectWriter own(12, KVF_TYPE_TEXT);
-    own.Tag(0xF511, 100).EmphasisDot(0xA1, u"\u25CF", 1).Tag(0xF503, 11);
+    own.Tag(0xF511, 100).EmphasisDot(0xA1, u"\u25CF", 1).Tag(KVF_TAG_LINK, 11);
     own.Stream(Utf16Bytes(u"\u3042\u3044"), 0x300, kTestKeyBase);
     ObjectWriter bare(13, KVF_TYPE_SIMPLE_TEXT);
-    bare.Tag(0xF503, 11).Stream(Utf16Bytes(u"\u3046"));
+    bare.Tag(KVF_TAG_LINK, 11).Stream(Utf16Bytes(u"\u3046"));
     ObjectWriter unlinked(14, KVF_TYPE_TEXT);
     unlinked.Stream(Utf16Bytes(u"\u3048"));
     book.Add(atr).Add(own).Add(bare).Add(unlinked);
@@ -218,7 +218,7 @@ TEST(KVFText, AttributeLinkMustNameATextAttributeObject)
             otherText.Tag(0xF515, 700).Stream(Utf16Bytes(u"a"));
             ObjectWriter blockAtr(7, KVF_TYPE_BLOCK_ATR);
             ObjectWriter text(20, type);
-            text.Tag(0xF503, c.link).Stream(Utf16Bytes(u"b"));
+            text.Tag(KVF_TAG_LINK, c.link).Stream(Utf16Bytes(u"b"));
             ReaderTestBook book;
             book.Add(textAtr).Add(otherText).Add(blockAtr).Add(text);
             auto reader = book.Open();

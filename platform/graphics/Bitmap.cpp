@@ -1,6 +1,8 @@
 // The ARGB bitmap of the graphics layer, on a cairo image surface.
 #include "platform/graphics/Bitmap.h"
 
+#include "platform/graphics/GlyphRun.h"
+
 #include <cairo.h>
 
 #include <cstring>
@@ -52,11 +54,33 @@ Bitmap::Bitmap(_cairo_surface* surface, int width, int height)
 
 Bitmap::~Bitmap()
 {
+    m_glyphRun.reset();
+    if (m_context)
+        cairo_destroy(m_context);
     cairo_surface_destroy(m_surface);
+}
+
+_cairo_surface* Bitmap::Surface() const
+{
+    DrawPendingGlyphs();
+    return m_surface;
+}
+
+void Bitmap::DrawPendingGlyphs(_cairo* cr) const
+{
+    if (!m_glyphRun || m_glyphRun->glyphs.empty())
+        return;
+    if (!cr) {
+        if (!m_context)
+            m_context = cairo_create(m_surface);
+        cr = m_context;
+    }
+    m_glyphRun->Draw(cr);
 }
 
 uint32_t* Bitmap::Scanline(int y)
 {
+    DrawPendingGlyphs();
     cairo_surface_flush(m_surface);
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_surface) +
                                        size_t(y) * cairo_image_surface_get_stride(m_surface));
@@ -91,6 +115,8 @@ Status Bitmap::SetPixel(int x, int y, ARGB colour)
 
 void Bitmap::Clear(ARGB colour)
 {
+    if (m_glyphRun)
+        m_glyphRun->glyphs.clear(); // covered by the clear
     const uint32_t p = Premultiply(colour);
     for (int y = 0; y < m_height; ++y) {
         uint32_t* row = Scanline(y);
@@ -113,6 +139,7 @@ std::unique_ptr<Bitmap> Bitmap::Clone() const
 
 Status Bitmap::SavePng(const std::string& path) const
 {
+    DrawPendingGlyphs();
     cairo_surface_flush(m_surface);
     return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS
                ? Status::Ok

@@ -4,12 +4,16 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
+struct _cairo;
 struct _cairo_surface;
 
 namespace gfx {
+
+struct GlyphRun;
 
 class Bitmap {
 public:
@@ -39,14 +43,26 @@ public:
 
     Status SavePng(const std::string& path) const;
 
-    _cairo_surface* Surface() const { return m_surface; }
+    // The surface with every glyph drawn so far in its pixels.
+    _cairo_surface* Surface() const;
 
 private:
+    friend class Graphics;
+
     Bitmap(_cairo_surface* surface, int width, int height);
 
     _cairo_surface* m_surface;
     int m_width;
     int m_height;
+    // Draws the pending glyphs with cr, or with the bitmap's own context when cr is null.
+    void DrawPendingGlyphs(_cairo* cr = nullptr) const;
+
+    // The drawing context kept with the bitmap and lent to one Graphics at a time, so that the
+    // many short drawings of a page do not each set up a context of their own.
+    mutable _cairo* m_context = nullptr;
+    std::atomic<bool> m_contextLent{false};
+    // Glyphs drawn and not yet in the pixels (platform/graphics/GlyphRun.h).
+    mutable std::unique_ptr<GlyphRun> m_glyphRun;
 };
 
 uint32_t Premultiply(ARGB colour);

@@ -1,4 +1,5 @@
 // Loaded font faces: FreeType faces with HarfBuzz for glyph lookup and cairo for drawing.
+#include "platform/ByteOrder.h"
 #include "platform/graphics/FontFace.h"
 
 #include <cairo-ft.h>
@@ -37,7 +38,7 @@ std::u16string decodeName(const FT_SfntName& n)
                          n.encoding_id == TT_MS_ID_SYMBOL_CS));
     if (utf16) {
         for (FT_UInt i = 0; i + 1 < n.string_len; i += 2)
-            out.push_back(char16_t((n.string[i] << 8) | n.string[i + 1]));
+            out.push_back(char16_t(LoadBE16(n.string + i)));
     } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN) {
         for (FT_UInt i = 0; i < n.string_len; ++i)
             if (n.string[i] < 0x80)

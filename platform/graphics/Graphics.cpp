@@ -3,9 +3,11 @@
 
 #include "platform/graphics/CairoGlue.h"
 #include "platform/graphics/FontFace.h"
+#include "platform/graphics/GlyphRun.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace gfx {
 
@@ -110,30 +112,60 @@ void setPen(cairo_t* cr, const Pen& pen, double width)
 
 bool IsUprightInVertical(char16_t code)
 {
-    for (const CodeRange& r : kUpright)
-        if (code >= r.first && code <= r.last)
-            return true;
-    return false;
+    // The ranges are sorted and apart: the one that could hold the code is the last starting at or before it.
+    const CodeRange* next = std::upper_bound(std::begin(kUpright), std::end(kUpright), code,
+                                             [](char16_t c, const CodeRange& r) { return c < r.first; });
+    return next != std::begin(kUpright) && code <= (next - 1)->last;
 }
 
-Graphics::Graphics(Bitmap* target) : m_target(target)
+Graphics::Graphics(Bitmap* target) : m_target(target) {}
+
+// The bitmap's own context is borrowed when no other Graphics holds it; its state is saved here
+// and restored when this Graphics ends, so each Graphics starts from a clean context. A second
+// Graphics on the same bitmap meanwhile makes a context of its own. Glyphs still pending on the
+// bitmap are drawn first, so that everything reaches the pixels in the order it was drawn.
+bool Graphics::Begin()
 {
-    if (target)
-        m_cr = cairo_create(target->Surface());
+    if (!m_target)
+        return false;
+    if (!m_cr) {
+        if (!m_target->m_contextLent.exchange(true)) {
+            if (!m_target->m_context)
+                m_target->m_context = cairo_create(m_target->m_surface);
+            m_cr = m_target->m_context;
+            m_borrowed = true;
+            cairo_save(m_cr);
+        } else {
+            m_cr = cairo_create(m_target->m_surface);
+        }
+    }
+    m_target->DrawPendingGlyphs(m_cr);
+    return true;
 }
 
 Graphics::~Graphics()
 {
-    if (m_cr) {
+    if (!m_cr)
+        return;
+    if (m_borrowed) {
+        cairo_restore(m_cr);
+        // A context in an error state stays in it: the next Graphics gets a fresh one.
+        if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) {
+            cairo_destroy(m_cr);
+            m_target->m_context = nullptr;
+        }
+        m_target->m_contextLent.store(false);
+    } else {
         cairo_destroy(m_cr);
-        cairo_surface_flush(m_target->Surface());
     }
+    cairo_surface_flush(m_target->m_surface);
 }
 
 void Graphics::ApplyClip(const Region& region, const Matrix& space, CombineMode mode)
 {
-    if (!m_cr)
+    if (!Begin())
         return;
+    m_clipped = true;
     if (mode == CombineMode::Replace)
         cairo_reset_clip(m_cr);
     setMatrix(m_cr, space, 0);
@@ -166,6 +198,7 @@ void Graphics::SetClip(const Path& path, CombineMode mode)
 
 void Graphics::ResetClip()
 {
+    m_clipped = false;
     if (m_cr)
         cairo_reset_clip(m_cr);
 }
@@ -216,7 +249,7 @@ Status Graphics::FillCurrentPath(const Brush& brush)
 
 Status Graphics::Clear(ARGB colour)
 {
-    if (!m_cr)
+    if (!Begin())
         return Status::InvalidParameter;
     cairo_save(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
@@ -235,7 +268,7 @@ Status Graphics::DrawLine(const Pen& pen, PointF from, PointF to)
 
 Status Graphics::DrawLines(const Pen& pen, const PointF* points, int count)
 {
-    if (!m_cr || !points || count < 2)
+    if (!Begin() || !points || count < 2)
         return Status::InvalidParameter;
     UseStrokeSpace();
     cairo_new_path(m_cr);
@@ -247,7 +280,7 @@ Status Graphics::DrawLines(const Pen& pen, const PointF* points, int count)
 
 Status Graphics::DrawRectangle(const Pen& pen, const RectF& rect)
 {
-    if (!m_cr)
+    if (!Begin())
         return Status::InvalidParameter;
     UseStrokeSpace();
     cairo_new_path(m_cr);
@@ -257,7 +290,7 @@ Status Graphics::DrawRectangle(const Pen& pen, const RectF& rect)
 
 Status Graphics::FillRectangle(const Brush& brush, const RectF& rect)
 {
-    if (!m_cr)
+    if (!Begin())
         return Status::InvalidParameter;
     UseFillSpace();
     cairo_new_path(m_cr);
@@ -281,7 +314,7 @@ Status Graphics::FillEllipse(const Brush& brush, const RectF& box)
 
 Status Graphics::DrawPath(const Pen& pen, const Path& path)
 {
-    if (!m_cr)
+    if (!Begin())
         return Status::InvalidParameter;
     UseStrokeSpace();
     cairo_new_path(m_cr);
@@ -294,7 +327,7 @@ Status Graphics::DrawPath(const Pen& pen, const Path& path)
 
 Status Graphics::FillPath(const Brush& brush, const Path& path)
 {
-    if (!m_cr)
+    if (!Begin())
         return Status::InvalidParameter;
     UseFillSpace();
     cairo_new_path(m_cr);
@@ -308,7 +341,7 @@ Status Graphics::FillPath(const Brush& brush, const Path& path)
 
 Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& source, bool invert)
 {
-    if (!m_cr || dest.isEmpty() || source.isEmpty())
+    if (!Begin() || dest.isEmpty() || source.isEmpty())
         return Status::InvalidParameter;
     cairo_surface_t* surface = image.Surface();
     cairo_surface_reference(surface);
@@ -372,12 +405,19 @@ Status Graphics::MeasureGlyph(char16_t code, const Font& font, const StringForma
 Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
                            const Brush& brush)
 {
-    if (!m_cr || !font.GetFamily() || font.GetSize() <= 0)
+    if (!m_target || !font.GetFamily() || font.GetSize() <= 0)
         return Status::InvalidParameter;
     FontFace& face = *font.GetFamily()->Face();
     const GlyphLayout layout = layoutGlyph(face, code, font.GetSize(), format.IsVertical(), origin);
     if (layout.glyph == 0)
         return Status::Ok;
+    const auto* solid = dynamic_cast<const SolidBrush*>(&brush);
+    if (solid && !m_clipped && !(font.GetStyle() & (FontStyleUnderline | FontStyleStrikeout))) {
+        QueueGlyph(face, font, layout.glyph, layout.origin, layout.sideways, solid->GetColor());
+        return Status::Ok;
+    }
+    if (!Begin())
+        return Status::InvalidParameter;
 
     cairo_save(m_cr);
     setMatrix(m_cr, m_world, 0);
@@ -431,6 +471,42 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
     const Status status = cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? Status::Ok : Status::GenericError;
     cairo_restore(m_cr);
     return status;
+}
+
+// A plain glyph in a solid colour and without a clip joins the bitmap's pending run, placed in
+// device space as the drawing path would place it.
+void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways,
+                          ARGB colour)
+{
+    cairo_matrix_t transform = ToCairo(m_world);
+    double x = origin.x, y = origin.y;
+    if (sideways) {
+        cairo_matrix_translate(&transform, origin.x, origin.y);
+        cairo_matrix_rotate(&transform, M_PI / 2);
+        x = 0;
+        y = 0;
+    }
+    cairo_matrix_transform_point(&transform, &x, &y);
+    transform.x0 = 0;
+    transform.y0 = 0;
+    cairo_matrix_t inverse = transform;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return; // a transform that flattens everything draws nothing
+    cairo_matrix_transform_point(&inverse, &x, &y);
+
+    const double size = font.GetSize();
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, size, 0, (font.GetStyle() & FontStyleItalic) ? -0.2 * size : 0, size, 0, 0);
+    cairo_font_face_t* cairoFace = face.CairoFace((font.GetStyle() & FontStyleBold) != 0);
+    const bool aliased = m_textHint == TextRenderingHint::Aliased;
+    if (!m_target->m_glyphRun)
+        m_target->m_glyphRun = std::make_unique<GlyphRun>();
+    GlyphRun& run = *m_target->m_glyphRun;
+    if (!run.SameStyle(cairoFace, fontMatrix, transform, aliased, colour)) {
+        m_target->DrawPendingGlyphs(m_cr);
+        run.Restyle(cairoFace, fontMatrix, transform, aliased, colour);
+    }
+    run.glyphs.push_back(cairo_glyph_t{glyph, x, y});
 }
 
 } // namespace gfx

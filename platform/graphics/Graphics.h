@@ -15,6 +15,8 @@ typedef struct _cairo cairo_t;
 
 namespace gfx {
 
+class FontFace;
+
 class Graphics {
 public:
     explicit Graphics(Bitmap* target);
@@ -63,10 +65,16 @@ public:
     // clockwise. There is no font fallback: a code the face lacks draws nothing.
     Status MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
                         RectF* cell) const;
+    // Plain glyphs in a solid colour without a clip reach the pixels with the bitmap's next other
+    // drawing or pixel access, together: the result is the same, at a fraction of the cost.
     Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
                      const Brush& brush);
 
 private:
+    // Readies the context (the bitmap's own when it is free) and draws the pending glyphs; false
+    // without a target.
+    bool Begin();
+    void QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways, ARGB colour);
     void ApplyClip(const Region& region, const Matrix& space, CombineMode mode);
     void UseStrokeSpace();
     void UseFillSpace();
@@ -75,6 +83,8 @@ private:
 
     Bitmap* m_target;
     cairo_t* m_cr = nullptr;
+    bool m_borrowed = false; // m_cr is the target's own context
+    bool m_clipped = false;
     Matrix m_world;
     SmoothingMode m_smoothing = SmoothingMode::None;
     TextRenderingHint m_textHint = TextRenderingHint::AntiAliasGridFit;

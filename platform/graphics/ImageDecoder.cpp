@@ -1,4 +1,5 @@
 // Picture decoding: libpng, libjpeg-turbo and giflib, and a BMP reader of the layer's own.
+#include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
 
 #include <gif_lib.h>
@@ -34,8 +35,6 @@ std::unique_ptr<Bitmap> makeBitmap(int64_t width, int64_t height, Status* status
     return bitmap;
 }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
 // ---- PNG
 
@@ -284,8 +283,8 @@ std::unique_ptr<Bitmap> decodeBmp(const uint8_t* data, size_t size, Status* stat
     *status = Status::GenericError;
     if (size < 26)
         return nullptr;
-    const uint32_t pixelOffset = le32(data + 10);
-    const uint32_t headerSize = le32(data + 14);
+    const uint32_t pixelOffset = LoadLE32(data + 10);
+    const uint32_t headerSize = LoadLE32(data + 14);
     if (headerSize < 12 || 14 + uint64_t(headerSize) > size)
         return nullptr;
     const uint8_t* h = data + 14;
@@ -293,17 +292,17 @@ std::unique_ptr<Bitmap> decodeBmp(const uint8_t* data, size_t size, Status* stat
     uint16_t bpp;
     uint32_t compression = 0, coloursUsed = 0;
     if (headerSize == 12) {
-        width = le16(h + 4);
-        height = int16_t(le16(h + 6));
-        bpp = le16(h + 10);
+        width = LoadLE16(h + 4);
+        height = int16_t(LoadLE16(h + 6));
+        bpp = LoadLE16(h + 10);
     } else {
         if (headerSize < 40)
             return nullptr;
-        width = int32_t(le32(h + 4));
-        height = int32_t(le32(h + 8));
-        bpp = le16(h + 14);
-        compression = le32(h + 16);
-        coloursUsed = le32(h + 32);
+        width = int32_t(LoadLE32(h + 4));
+        height = int32_t(LoadLE32(h + 8));
+        bpp = LoadLE16(h + 14);
+        compression = LoadLE32(h + 16);
+        coloursUsed = LoadLE32(h + 32);
     }
     const bool topDown = height < 0;
     if (topDown)
@@ -315,9 +314,9 @@ std::unique_ptr<Bitmap> decodeBmp(const uint8_t* data, size_t size, Status* stat
         const uint8_t* m = headerSize >= 52 ? h + 40 : data + 14 + headerSize;
         if (m + 12 > data + size)
             return nullptr;
-        masks[0] = le32(m), masks[1] = le32(m + 4), masks[2] = le32(m + 8);
+        masks[0] = LoadLE32(m), masks[1] = LoadLE32(m + 4), masks[2] = LoadLE32(m + 8);
         if (headerSize >= 56)
-            masks[3] = le32(h + 52);
+            masks[3] = LoadLE32(h + 52);
     } else if (compression != 0) {
         return nullptr; // run-length BMPs are not read
     }
@@ -355,7 +354,7 @@ std::unique_ptr<Bitmap> decodeBmp(const uint8_t* data, size_t size, Status* stat
                 const uint8_t* p = in + x * 3;
                 argb = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
             } else {
-                const uint32_t v = bpp == 16 ? le16(in + x * 2) : le32(in + x * 4);
+                const uint32_t v = bpp == 16 ? LoadLE16(in + x * 2) : LoadLE32(in + x * 4);
                 const uint32_t a = masks[3] ? maskValue(v, masks[3]) : 255;
                 argb = (a << 24) | (maskValue(v, masks[0]) << 16) | (maskValue(v, masks[1]) << 8) |
                        maskValue(v, masks[2]);

@@ -1,5 +1,7 @@
 #include "platform/WideChar.h"
 
+#include "platform/TextConv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +53,29 @@ TEST(WideCharFormat, WideAndNarrowTexts)
     EXPECT_EQ(F(u"[%5s][%-5s][%.2s][%.2hs]", u"ab", u"ab", u"abcdef", "abcdef"), u"[   ab][ab   ][ab][ab]");
     EXPECT_EQ(F(u"%s %hs", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)), u"(null) (null)");
     EXPECT_EQ(F(u"%c%lc%hc%C[%3c]", u'\u3042', u'b', 'c', 'd', u'e'), u"\u3042bcd[  e]");
+}
+
+// The formatter's %hs and the UTF-8 conversion decode broken text alike: one U+FFFD for each
+// maximal ill-formed subpart.
+TEST(WideCharFormat, NarrowTextDecodesBrokenSequencesAsTheConversionDoes)
+{
+    const struct {
+        const char* utf8;
+        const char16_t* expected;
+    } cases[] = {
+        {"a\xE2\x82" "b", u"a\uFFFDb"},
+        {"\xF0\x9F\x98", u"\uFFFD"},
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xC2\xE6\x97\xA5", u"\uFFFD\u65E5"},
+        {"\x80\xBF", u"\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(F(u"%hs", c.utf8), c.expected);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected);
+    }
 }
 
 TEST(WideCharFormat, PointersFloatsAndLiterals)

@@ -7,6 +7,7 @@
 // player (else the book sound player), bits 2-3 the buffer size, bits 4-5 the buffer count less
 // one. The rest is the sound. Run with --write-seeds=DIR once to get a starting corpus.
 #include "platform/sound/WaveSink.h"
+#include "platform/ByteOrder.h"
 #include "render/MpegFrameHeader.h"
 #include "render/WaveOutBuffer.h"
 #include "render/WaveOutFile.h"
@@ -84,22 +85,10 @@ void PlayOnce(BYTE mode, const std::function<int(T*, DWORD, DWORD)>& open)
 
 // ---- seeds
 
-void AppendLe16(Bytes& out, WORD value)
-{
-    out.push_back(static_cast<BYTE>(value));
-    out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void AppendLe32(Bytes& out, DWORD value)
-{
-    AppendLe16(out, static_cast<WORD>(value));
-    AppendLe16(out, static_cast<WORD>(value >> 16));
-}
-
 Bytes Chunk(const char* id, const Bytes& body)
 {
     Bytes chunk(id, id + 4);
-    AppendLe32(chunk, static_cast<DWORD>(body.size()));
+    AppendLE32(chunk, static_cast<DWORD>(body.size()));
     chunk.insert(chunk.end(), body.begin(), body.end());
     if (body.size() & 1)
         chunk.push_back(0);
@@ -112,7 +101,7 @@ Bytes Riff(const char* form, std::initializer_list<Bytes> chunks)
     for (const Bytes& chunk : chunks)
         body.insert(body.end(), chunk.begin(), chunk.end());
     Bytes file = {'R', 'I', 'F', 'F'};
-    AppendLe32(file, static_cast<DWORD>(body.size()));
+    AppendLE32(file, static_cast<DWORD>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
@@ -121,32 +110,32 @@ Bytes PcmFormat(WORD channels, DWORD rate, WORD bits, bool withCbSize)
 {
     Bytes body;
     const WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(body, WAVE_FORMAT_PCM);
-    AppendLe16(body, channels);
-    AppendLe32(body, rate);
-    AppendLe32(body, rate * align);
-    AppendLe16(body, align);
-    AppendLe16(body, bits);
+    AppendLE16(body, WAVE_FORMAT_PCM);
+    AppendLE16(body, channels);
+    AppendLE32(body, rate);
+    AppendLE32(body, rate * align);
+    AppendLE16(body, align);
+    AppendLE16(body, bits);
     if (withCbSize)
-        AppendLe16(body, 0);
+        AppendLE16(body, 0);
     return body;
 }
 
 Bytes Mp3Format(const MPEGLAYER3WAVEFORMAT& f)
 {
     Bytes body;
-    AppendLe16(body, WAVE_FORMAT_MPEGLAYER3);
-    AppendLe16(body, f.wfx.nChannels);
-    AppendLe32(body, f.wfx.nSamplesPerSec);
-    AppendLe32(body, f.wfx.nAvgBytesPerSec);
-    AppendLe16(body, 1);
-    AppendLe16(body, 0);
-    AppendLe16(body, static_cast<WORD>(MPEGLAYER3_WFX_EXTRA_BYTES));
-    AppendLe16(body, f.wID);
-    AppendLe32(body, f.fdwFlags);
-    AppendLe16(body, f.nBlockSize);
-    AppendLe16(body, f.nFramesPerBlock);
-    AppendLe16(body, f.nCodecDelay);
+    AppendLE16(body, WAVE_FORMAT_MPEGLAYER3);
+    AppendLE16(body, f.wfx.nChannels);
+    AppendLE32(body, f.wfx.nSamplesPerSec);
+    AppendLE32(body, f.wfx.nAvgBytesPerSec);
+    AppendLE16(body, 1);
+    AppendLE16(body, 0);
+    AppendLE16(body, static_cast<WORD>(MPEGLAYER3_WFX_EXTRA_BYTES));
+    AppendLE16(body, f.wID);
+    AppendLE32(body, f.fdwFlags);
+    AppendLE16(body, f.nBlockSize);
+    AppendLE16(body, f.nFramesPerBlock);
+    AppendLE16(body, f.nCodecDelay);
     return body;
 }
 
@@ -182,12 +171,12 @@ Bytes RawPcm(WORD channels, DWORD rate, WORD bits, DWORD dataLength, const Bytes
 {
     Bytes stream;
     const WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(stream, channels);
-    AppendLe32(stream, rate);
-    AppendLe32(stream, rate * align);
-    AppendLe16(stream, align);
-    AppendLe16(stream, bits);
-    AppendLe32(stream, dataLength);
+    AppendLE16(stream, channels);
+    AppendLE32(stream, rate);
+    AppendLE32(stream, rate * align);
+    AppendLE16(stream, align);
+    AppendLE16(stream, bits);
+    AppendLE32(stream, dataLength);
     stream.insert(stream.end(), samples.begin(), samples.end());
     return stream;
 }

@@ -151,6 +151,29 @@ TEST_F(FontTest, GlyphDrawableOnlyWhenTheFaceHasIt)
     EXPECT_EQ(manager.GetCurrentFont(), DefaultRenderFont());
 }
 
+// The probe font and brush live on the stack of the check: whatever happens, the manager ends with
+// its own selections, or the default font when the caller's record no longer selects.
+TEST_F(FontTest, GlyphCheckLeavesNoProbeSelected)
+{
+    const std::u16string face = u"IPAMincho";
+    SRenderBrush blue;
+    blue.colour = 0xFF0000FF;
+    manager.SelectBrush(&blue);
+    SRenderFont own = record(face.c_str(), 20);
+    ASSERT_NE(manager.SelectFont(&own, TRUE), nullptr);
+
+    EXPECT_TRUE(manager.IsGlyphDrawable(0x6F22, int(face.size() * 2), face.c_str()));
+    EXPECT_EQ(manager.GetCurrentFont(), &own);
+    EXPECT_EQ(manager.GetBrushRecord(), &blue);
+
+    own.size = 0; // the caller's record no longer selects
+    EXPECT_TRUE(manager.IsGlyphDrawable(0x6F22, int(face.size() * 2), face.c_str()));
+    EXPECT_EQ(manager.GetCurrentFont(), DefaultRenderFont());
+    EXPECT_EQ(manager.GetBrushRecord(), &blue);
+    gfx::RectF box{0, 0, 0, 0};
+    EXPECT_EQ(manager.DrawGlyph(nullptr, u'A', &box, 0, nullptr), 1);
+}
+
 TEST_F(FontTest, FontFromMemoryIsSelectedByItsJapaneseName)
 {
     std::ifstream in("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", std::ios::binary);

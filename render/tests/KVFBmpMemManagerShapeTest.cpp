@@ -261,6 +261,20 @@ TEST_F(ShapeTest, ClipRegionWithExcludedRectangleLimitsDrawing)
     manager.DeleteRegion(region);
 }
 
+TEST_F(ShapeTest, DeletingTheSelectedClipRegionClearsTheSelection)
+{
+    gfx::Region* region = manager.CreateClipRegion(gfx::RectF{0, 0, 5, 4}, 0, FALSE, 0, 0, 0);
+    manager.SetClipRegion(region);
+    manager.DeleteRegion(region);
+    EXPECT_EQ(manager.GetClipRegion(), nullptr);
+    SRenderBrush black;
+    black.colour = 0xFF000000;
+    manager.SelectBrush(&black);
+    auto bitmap = White(12, 4);
+    manager.FillRect(bitmap.get(), gfx::RectF{0, 0, 12, 4}, 0);
+    EXPECT_EQ(Row(*bitmap, 1, 0, 12), "############");
+}
+
 TEST_F(ShapeTest, DoubleRectangleDrawsTwoOutlines)
 {
     auto bitmap = White(30, 30);

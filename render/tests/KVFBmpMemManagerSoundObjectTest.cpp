@@ -105,7 +105,7 @@ TEST_F(SoundObjectTest, PlaysASoundFileBesideTheBook)
     ASSERT_NE(file, nullptr);
     std::fwrite(sound.data(), 1, sound.size(), file);
     std::fclose(file);
-    ASSERT_TRUE(Play(SoundObject(22, 1, 0), {ImportObject(22, 23, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}));
+    ASSERT_TRUE(Play(SoundObject(22, 1, 0), {ImportObject(22, KVF_TYPE_SOUND_DATA, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}));
     EXPECT_NE(nullptr, dynamic_cast<CWaveOutFile*>(manager.GetSoundPlayer()));
     ASSERT_EQ(1, pane.window.WaitForDone(1));
 }
@@ -120,7 +120,7 @@ TEST_F(SoundObjectTest, ASoundOfAnotherBookOutlivesTheImportsReader)
     other.Add(data);
     environment.facade.booksById[u"SOUNDS1"] = other.Write("other.kvf");
     ASSERT_TRUE(Play(SoundObject(23, 1, 0),
-                     {ImportObject(23, 23, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"SOUNDS1", 6))}));
+                     {ImportObject(23, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"SOUNDS1", 6))}));
     reader.reset();
     EXPECT_TRUE(manager.IsSoundPlaying(2));
     ASSERT_EQ(1, pane.window.WaitForDone(1));
@@ -139,11 +139,11 @@ TEST_F(SoundObjectTest, NothingPlaysWithoutASound)
     } cases[] = {
         {"no object", {}},
         {"not a sound", {ObjectWriter(30, KVF_TYPE_PAGE_ATR)}},
-        {"a picture import", {ImportObject(30, 17, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}},
-        {"a missing file", {ImportObject(30, 23, LocationStream(KVF_LOCATION_FILE, u"none.mp3"))}},
+        {"a picture import", {ImportObject(30, KVF_TYPE_IMAGE_STREAM, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}},
+        {"a missing file", {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationStream(KVF_LOCATION_FILE, u"none.mp3"))}},
         {"another book's object that is no sound",
-         {ImportObject(30, 23, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOSOUND1", 6))}},
-        {"an unknown book", {ImportObject(30, 23, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 6))}},
+         {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOSOUND1", 6))}},
+        {"an unknown book", {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 6))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

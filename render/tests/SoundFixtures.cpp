@@ -1,4 +1,5 @@
 #include "SoundFixtures.h"
+#include "platform/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@ const Bytes& ToneMp3()
         return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }();
     return tone;
-}
-
-void AppendLe16(Bytes& out, WORD value)
-{
-    out.push_back(static_cast<BYTE>(value));
-    out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void AppendLe32(Bytes& out, DWORD value)
-{
-    AppendLe16(out, static_cast<WORD>(value));
-    AppendLe16(out, static_cast<WORD>(value >> 16));
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts)
@@ -77,7 +66,7 @@ Bytes Id3v1Tag()
 CRiffBuilder& CRiffBuilder::Chunk(const char* id, const Bytes& body, bool pad)
 {
     m_body.insert(m_body.end(), id, id + 4);
-    AppendLe32(m_body, static_cast<DWORD>(body.size()));
+    AppendLE32(m_body, static_cast<DWORD>(body.size()));
     m_body.insert(m_body.end(), body.begin(), body.end());
     if (pad && (body.size() & 1))
         m_body.push_back(0);
@@ -87,14 +76,14 @@ CRiffBuilder& CRiffBuilder::Chunk(const char* id, const Bytes& body, bool pad)
 CRiffBuilder& CRiffBuilder::ChunkHeader(const char* id, DWORD size)
 {
     m_body.insert(m_body.end(), id, id + 4);
-    AppendLe32(m_body, size);
+    AppendLE32(m_body, size);
     return *this;
 }
 
 Bytes CRiffBuilder::Build() const
 {
     Bytes file = {'R', 'I', 'F', 'F'};
-    AppendLe32(file, static_cast<DWORD>(m_body.size() + 4));
+    AppendLE32(file, static_cast<DWORD>(m_body.size() + 4));
     file.insert(file.end(), m_form.begin(), m_form.end());
     file.insert(file.end(), m_body.begin(), m_body.end());
     return file;
@@ -104,14 +93,14 @@ Bytes PcmFormatChunk(WORD channels, DWORD rate, WORD bits, DWORD chunkSize, WORD
 {
     Bytes body;
     WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(body, WAVE_FORMAT_PCM);
-    AppendLe16(body, channels);
-    AppendLe32(body, rate);
-    AppendLe32(body, rate * align);
-    AppendLe16(body, align);
-    AppendLe16(body, bits);
+    AppendLE16(body, WAVE_FORMAT_PCM);
+    AppendLE16(body, channels);
+    AppendLE32(body, rate);
+    AppendLE32(body, rate * align);
+    AppendLE16(body, align);
+    AppendLE16(body, bits);
     if (chunkSize >= 18)
-        AppendLe16(body, cbSize);
+        AppendLE16(body, cbSize);
     body.resize(chunkSize, 0);
     return body;
 }
@@ -120,12 +109,12 @@ Bytes RawPcmStream(WORD channels, DWORD rate, WORD bits, DWORD dataLength, const
 {
     Bytes stream;
     WORD align = static_cast<WORD>(channels * bits / 8);
-    AppendLe16(stream, channels);
-    AppendLe32(stream, rate);
-    AppendLe32(stream, rate * align);
-    AppendLe16(stream, align);
-    AppendLe16(stream, bits);
-    AppendLe32(stream, dataLength);
+    AppendLE16(stream, channels);
+    AppendLE32(stream, rate);
+    AppendLE32(stream, rate * align);
+    AppendLE16(stream, align);
+    AppendLE16(stream, bits);
+    AppendLE32(stream, dataLength);
     stream.insert(stream.end(), samples.begin(), samples.end());
     return stream;
 }

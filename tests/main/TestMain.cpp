@@ -1,6 +1,7 @@
 // The main of every test program. Each test process gets a runtime folder of its own, so the
 // program's private temporary folder (and the readers' folder inside it) is never shared between
-// tests that ctest runs side by side, and nothing is left in the user's real folders.
+// tests that ctest runs side by side, and nothing is left in the user's real folders: the user's
+// configuration and data folders lie inside it as well.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     std::string pattern = (std::filesystem::temp_directory_path() / "lectoria-test-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) {
         setenv("XDG_RUNTIME_DIR", made, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(made) + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (std::string(made) + "/data").c_str(), 1);
         testing::AddGlobalTestEnvironment(new RuntimeFolder(made));
     }
     return RUN_ALL_TESTS();

@@ -1,12 +1,12 @@
 // Pieces of block and container objects for test books.
 #include "tests/support/BlockObjectWriter.h"
 
-Bytes BlockContentStream(DWORD contentId) { return TagWriter().Tag(0xF503, contentId).bytes(); }
+Bytes BlockContentStream(DWORD contentId) { return TagWriter().Tag(KVF_TAG_LINK, contentId).bytes(); }
 
 Bytes BackgroundParameter(WORD mode, DWORD imageId)
 {
     Bytes b;
-    PutU16(b, mode);
-    PutU32(b, imageId);
+    AppendLE16(b, mode);
+    AppendLE32(b, imageId);
     return b;
 }

@@ -1,6 +1,7 @@
 // Little-endian byte writer shared by the test-book builder and the object writers.
 #pragma once
 
+#include "platform/ByteOrder.h"
 #include "platform/Types.h"
 
 #include <cstring>
@@ -16,13 +17,13 @@ public:
     }
     ByteWriter& U16(WORD v)
     {
-        U8(static_cast<BYTE>(v & 0xFF));
-        return U8(static_cast<BYTE>(v >> 8));
+        AppendLE16(m_bytes, v);
+        return *this;
     }
     ByteWriter& U32(DWORD v)
     {
-        U16(static_cast<WORD>(v & 0xFFFF));
-        return U16(static_cast<WORD>(v >> 16));
+        AppendLE32(m_bytes, v);
+        return *this;
     }
     ByteWriter& Bytes(const void* data, size_t size)
     {
@@ -51,16 +52,8 @@ public:
         return *this;
     }
 
-    void PatchU16(size_t at, WORD v)
-    {
-        m_bytes.at(at) = static_cast<BYTE>(v & 0xFF);
-        m_bytes.at(at + 1) = static_cast<BYTE>(v >> 8);
-    }
-    void PatchU32(size_t at, DWORD v)
-    {
-        PatchU16(at, static_cast<WORD>(v & 0xFFFF));
-        PatchU16(at + 2, static_cast<WORD>(v >> 16));
-    }
+    void PatchU16(size_t at, WORD v) { StoreLE16(&m_bytes.at(at + 1) - 1, v); }
+    void PatchU32(size_t at, DWORD v) { StoreLE32(&m_bytes.at(at + 3) - 3, v); }
     // Writes bytes over the buffer from at, growing it when they reach past its end.
     void Overwrite(size_t at, const std::vector<BYTE>& bytes)
     {
@@ -80,11 +73,5 @@ private:
 };
 
 // Little-endian reads for tests that check what a writer produced.
-inline WORD ReadU16At(const std::vector<BYTE>& bytes, size_t at)
-{
-    return static_cast<WORD>(bytes.at(at) | (bytes.at(at + 1) << 8));
-}
-inline DWORD ReadU32At(const std::vector<BYTE>& bytes, size_t at)
-{
-    return static_cast<DWORD>(ReadU16At(bytes, at)) | (static_cast<DWORD>(ReadU16At(bytes, at + 2)) << 16);
-}
+inline WORD ReadU16At(const std::vector<BYTE>& bytes, size_t at) { return LoadLE16(&bytes.at(at + 1) - 1); }
+inline DWORD ReadU32At(const std::vector<BYTE>& bytes, size_t at) { return LoadLE32(&bytes.at(at + 3) - 3); }

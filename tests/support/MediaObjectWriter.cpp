@@ -13,7 +13,7 @@ Bytes LocationWithObjectStream(WORD kind, const std::u16string& text, DWORD obje
 
 ObjectWriter ImportObject(DWORD id, WORD importType, const Bytes& stream)
 {
-    ObjectWriter import(id, 18);
+    ObjectWriter import(id, KVF_TYPE_IMPORT);
     import.Tag(0xF50E, importType).Stream(stream);
     return import;
 }

@@ -1,5 +1,6 @@
 #include "tests/support/MetadataXml.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/TextConv.h"
 
 #include <stdexcept>
@@ -111,12 +112,8 @@ std::vector<BYTE> EncodeXml(const std::string& utf8Text, XmlEncoding encoding)
         const bool little = encoding == XmlEncoding::Utf16LeBom;
         out.push_back(little ? 0xFF : 0xFE);
         out.push_back(little ? 0xFE : 0xFF);
-        for (char16_t unit : Utf8ToUtf16(utf8Text)) {
-            BYTE lo = static_cast<BYTE>(unit & 0xFF);
-            BYTE hi = static_cast<BYTE>(unit >> 8);
-            out.push_back(little ? lo : hi);
-            out.push_back(little ? hi : lo);
-        }
+        for (char16_t unit : Utf8ToUtf16(utf8Text))
+            little ? AppendLE16(out, unit) : AppendBE16(out, unit);
         break;
     }
     case XmlEncoding::ShiftJis: {

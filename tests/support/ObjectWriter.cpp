@@ -7,23 +7,11 @@
 #include <stdexcept>
 #include <zlib.h>
 
-void PutU16(Bytes& out, WORD value)
-{
-    out.push_back(static_cast<BYTE>(value & 0xFF));
-    out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void PutU32(Bytes& out, DWORD value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<BYTE>((value >> shift) & 0xFF));
-}
-
 Bytes Utf16Bytes(const std::u16string& text)
 {
     Bytes out;
     for (char16_t unit : text)
-        PutU16(out, unit);
+        AppendLE16(out, unit);
     return out;
 }
 
@@ -45,7 +33,7 @@ Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectTy
             Z_OK)
             throw std::runtime_error("zlib compression failed");
         packed.resize(bound);
-        PutU32(stored, static_cast<DWORD>(content.size()));
+        AppendLE32(stored, static_cast<DWORD>(content.size()));
         stored.insert(stored.end(), packed.begin(), packed.end());
     } else {
         stored = content;
@@ -53,7 +41,7 @@ Bytes EncodeStream(const Bytes& content, WORD flags, BYTE keyBase, WORD objectTy
     if (flags & 0x200) {
         BYTE key = StreamKey(static_cast<DWORD>(stored.size()), keyBase);
         size_t limit = stored.size();
-        if (objectType == 17 || objectType == 23 || objectType == 25)
+        if (KVFScramblesHeadOnly(objectType))
             limit = std::min<size_t>(limit, 1024);
         for (size_t i = 0; i < limit; ++i)
             stored[i] ^= key;
@@ -67,7 +55,7 @@ Self& TagWriterBase<Self>::Tag(WORD code, DWORD value)
     int32_t size = KVFTagTable[code & 0xFF].size;
     if (KVFTagTable[code & 0xFF].code != code || size < 0 || size > 4)
         throw std::logic_error("not a tag with a parameter of at most 4 bytes");
-    PutU16(m_bytes, code);
+    AppendLE16(m_bytes, code);
     for (int i = 0; i < size; ++i)
         m_bytes.push_back(static_cast<BYTE>((value >> (8 * i)) & 0xFF));
     return self();
@@ -79,7 +67,7 @@ Self& TagWriterBase<Self>::Tag(WORD code, const Bytes& parameter)
     if (KVFTagTable[code & 0xFF].code != code ||
         KVFTagTable[code & 0xFF].size != static_cast<int32_t>(parameter.size()))
         throw std::logic_error("parameter size differs from the tag table");
-    PutU16(m_bytes, code);
+    AppendLE16(m_bytes, code);
     return Raw(parameter);
 }
 
@@ -87,31 +75,31 @@ template <typename Self>
 Self& TagWriterBase<Self>::Chars(const std::u16string& text)
 {
     for (char16_t unit : text)
-        PutU16(m_bytes, unit);
+        AppendLE16(m_bytes, unit);
     return self();
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::IdList(WORD code, const std::vector<DWORD>& ids)
 {
-    PutU16(m_bytes, code);
-    PutU16(m_bytes, static_cast<WORD>(ids.size()));
+    AppendLE16(m_bytes, code);
+    AppendLE16(m_bytes, static_cast<WORD>(ids.size()));
     for (DWORD id : ids)
-        PutU32(m_bytes, id);
+        AppendLE32(m_bytes, id);
     return self();
 }
 
 template <typename Self>
 void TagWriterBase<Self>::Text(const std::u16string& text)
 {
-    PutU16(m_bytes, static_cast<WORD>(text.size() * 2));
+    AppendLE16(m_bytes, static_cast<WORD>(text.size() * 2));
     Chars(text);
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::CountedText(WORD code, const std::u16string& text)
 {
-    PutU16(m_bytes, code);
+    AppendLE16(m_bytes, code);
     Text(text);
     return self();
 }
@@ -119,16 +107,16 @@ Self& TagWriterBase<Self>::CountedText(WORD code, const std::u16string& text)
 template <typename Self>
 Self& TagWriterBase<Self>::CountedTextBytes(WORD code, const Bytes& text)
 {
-    PutU16(m_bytes, code);
-    PutU16(m_bytes, static_cast<WORD>(text.size()));
+    AppendLE16(m_bytes, code);
+    AppendLE16(m_bytes, static_cast<WORD>(text.size()));
     return Raw(text);
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::Location(WORD kind, const std::u16string& text)
 {
-    PutU16(m_bytes, 0xF50D);
-    PutU16(m_bytes, kind);
+    AppendLE16(m_bytes, 0xF50D);
+    AppendLE16(m_bytes, kind);
     Text(text);
     return self();
 }
@@ -136,18 +124,18 @@ Self& TagWriterBase<Self>::Location(WORD kind, const std::u16string& text)
 template <typename Self>
 Self& TagWriterBase<Self>::LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId)
 {
-    PutU16(m_bytes, 0xF556);
-    PutU16(m_bytes, kind);
+    AppendLE16(m_bytes, 0xF556);
+    AppendLE16(m_bytes, kind);
     Text(text);
-    PutU32(m_bytes, objectId);
+    AppendLE32(m_bytes, objectId);
     return self();
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2)
 {
-    PutU16(m_bytes, 0xF56D);
-    PutU16(m_bytes, word);
+    AppendLE16(m_bytes, 0xF56D);
+    AppendLE16(m_bytes, word);
     Text(text1);
     Text(text2);
     return self();
@@ -156,22 +144,22 @@ Self& TagWriterBase<Self>::TwoTexts(WORD word, const std::u16string& text1, cons
 template <typename Self>
 Self& TagWriterBase<Self>::EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker)
 {
-    PutU16(m_bytes, 0xF578);
-    PutU32(m_bytes, value);
-    PutU16(m_bytes, marker);
+    AppendLE16(m_bytes, 0xF578);
+    AppendLE32(m_bytes, value);
+    AppendLE16(m_bytes, marker);
     Text(text);
-    PutU16(m_bytes, value2);
+    AppendLE16(m_bytes, value2);
     return self();
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2)
 {
-    PutU16(m_bytes, 0xF5A5);
-    PutU32(m_bytes, value);
-    PutU16(m_bytes, 0xF516);
+    AppendLE16(m_bytes, 0xF5A5);
+    AppendLE32(m_bytes, value);
+    AppendLE16(m_bytes, 0xF516);
     Text(text1);
-    PutU16(m_bytes, value2);
+    AppendLE16(m_bytes, value2);
     Text(text2);
     return self();
 }
@@ -179,9 +167,9 @@ Self& TagWriterBase<Self>::Gaiji(DWORD value, const std::u16string& text1, WORD 
 template <typename Self>
 Self& TagWriterBase<Self>::MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker)
 {
-    PutU16(m_bytes, 0xF5CB);
+    AppendLE16(m_bytes, 0xF5CB);
     Text(text1);
-    PutU16(m_bytes, marker);
+    AppendLE16(m_bytes, marker);
     Text(text2);
     return self();
 }
@@ -189,11 +177,11 @@ Self& TagWriterBase<Self>::MarkedTexts(const std::u16string& text1, const std::u
 template <typename Self>
 Self& TagWriterBase<Self>::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text)
 {
-    PutU16(m_bytes, 0xF5D1);
-    PutU16(m_bytes, a);
-    PutU16(m_bytes, b);
-    PutU32(m_bytes, c);
-    PutU16(m_bytes, d);
+    AppendLE16(m_bytes, 0xF5D1);
+    AppendLE16(m_bytes, a);
+    AppendLE16(m_bytes, b);
+    AppendLE32(m_bytes, c);
+    AppendLE16(m_bytes, d);
     Text(text);
     return self();
 }
@@ -201,14 +189,14 @@ Self& TagWriterBase<Self>::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16s
 template <typename Self>
 Self& TagWriterBase<Self>::U16(WORD value)
 {
-    PutU16(m_bytes, value);
+    AppendLE16(m_bytes, value);
     return self();
 }
 
 template <typename Self>
 Self& TagWriterBase<Self>::U32(DWORD value)
 {
-    PutU32(m_bytes, value);
+    AppendLE32(m_bytes, value);
     return self();
 }
 
@@ -224,9 +212,9 @@ template class TagWriterBase<ObjectWriter>;
 
 ObjectWriter::ObjectWriter(DWORD id, WORD type) : m_id(id), m_type(type)
 {
-    PutU16(m_bytes, 0xF500);
-    PutU32(m_bytes, id);
-    PutU16(m_bytes, type);
+    AppendLE16(m_bytes, 0xF500);
+    AppendLE32(m_bytes, id);
+    AppendLE16(m_bytes, type);
 }
 
 ObjectWriter& ObjectWriter::Stream(const Bytes& content, WORD flags, BYTE keyBase, int compressionLevel)
@@ -247,17 +235,17 @@ ObjectWriter& ObjectWriter::StoredStream(const Bytes& stored, WORD flags)
 Bytes ObjectWriter::End()
 {
     Bytes out = m_bytes;
-    PutU16(out, 0xF501);
+    AppendLE16(out, 0xF501);
     return out;
 }
 
 Bytes PagePositionTable(const std::vector<PagePosition>& pages)
 {
     Bytes b;
-    PutU32(b, static_cast<DWORD>(pages.size()));
+    AppendLE32(b, static_cast<DWORD>(pages.size()));
     for (const PagePosition& page : pages) {
-        PutU32(b, page.pageId);
-        PutU16(b, page.screens);
+        AppendLE32(b, page.pageId);
+        AppendLE16(b, page.screens);
     }
     return b;
 }
@@ -265,13 +253,13 @@ Bytes PagePositionTable(const std::vector<PagePosition>& pages)
 Bytes SubPageStartTable(const std::vector<SubPageStart>& entries, std::optional<DWORD> count)
 {
     Bytes b;
-    PutU32(b, count.value_or(static_cast<DWORD>(entries.size())));
+    AppendLE32(b, count.value_or(static_cast<DWORD>(entries.size())));
     for (const SubPageStart& e : entries) {
-        PutU32(b, e.objectId);
-        PutU32(b, e.innerObjectId);
-        PutU32(b, e.charOffset);
-        PutU32(b, 0);
-        PutU32(b, static_cast<DWORD>(e.extra.size()));
+        AppendLE32(b, e.objectId);
+        AppendLE32(b, e.innerObjectId);
+        AppendLE32(b, e.charOffset);
+        AppendLE32(b, 0);
+        AppendLE32(b, static_cast<DWORD>(e.extra.size()));
         b.insert(b.end(), e.extra.begin(), e.extra.end());
     }
     return b;
@@ -280,13 +268,13 @@ Bytes SubPageStartTable(const std::vector<SubPageStart>& entries, std::optional<
 Bytes TocStream(const std::vector<TocEntry>& entries)
 {
     Bytes b;
-    PutU32(b, static_cast<DWORD>(entries.size()));
+    AppendLE32(b, static_cast<DWORD>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
-        PutU32(b, 0);
+        AppendLE32(b, 0);
     for (const TocEntry& e : entries) {
-        PutU32(b, e.pageId);
-        PutU32(b, e.objectId);
-        PutU16(b, static_cast<WORD>(e.title.size() * 2));
+        AppendLE32(b, e.pageId);
+        AppendLE32(b, e.objectId);
+        AppendLE16(b, static_cast<WORD>(e.title.size() * 2));
         Bytes title = Utf16Bytes(e.title);
         b.insert(b.end(), title.begin(), title.end());
     }

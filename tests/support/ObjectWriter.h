@@ -3,6 +3,10 @@
 // scrambled, both). The bytes go to the book builder as the objects of a book.
 #pragma once
 
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 #include "platform/Types.h"
 
 #include <optional>
@@ -101,7 +105,5 @@ Bytes SubPageStartTable(const std::vector<SubPageStart>& entries, std::optional<
 // The table-of-contents stream: u32 count, count u32 words, then the entries.
 Bytes TocStream(const std::vector<TocEntry>& entries);
 
-// Little-endian pieces of stream contents and tables.
-void PutU16(Bytes& out, WORD value);
-void PutU32(Bytes& out, DWORD value);
+// UTF-16LE code units of stream contents, no terminator.
 Bytes Utf16Bytes(const std::u16string& text);

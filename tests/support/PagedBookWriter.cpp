@@ -11,7 +11,7 @@ DWORD PagedBookWriter::Add(ObjectWriter& object)
 
 DWORD PagedBookWriter::Text(const Bytes& stream)
 {
-    ObjectWriter text(m_nextId++, 10);
+    ObjectWriter text(m_nextId++, KVF_TYPE_TEXT);
     text.Stream(stream);
     return Add(text);
 }
@@ -27,7 +27,7 @@ DWORD PagedBookWriter::Linking(WORD type, const std::vector<DWORD>& ids)
 {
     TagWriter stream;
     for (DWORD id : ids)
-        stream.Tag(0xF503, id);
+        stream.Tag(KVF_TAG_LINK, id);
     ObjectWriter object(m_nextId++, type);
     object.Stream(stream.bytes());
     return Add(object);
@@ -38,12 +38,12 @@ DWORD PagedBookWriter::Canvas(const std::vector<DWORD>& placed)
     TagWriter stream;
     for (DWORD id : placed) {
         Bytes parameter;
-        PutU16(parameter, 10);
-        PutU16(parameter, 20);
-        PutU32(parameter, id);
+        AppendLE16(parameter, 10);
+        AppendLE16(parameter, 20);
+        AppendLE32(parameter, id);
         stream.Tag(0xF549, parameter);
     }
-    ObjectWriter canvas(m_nextId++, 13);
+    ObjectWriter canvas(m_nextId++, KVF_TYPE_CANVAS);
     canvas.Stream(stream.bytes());
     return Add(canvas);
 }
@@ -58,8 +58,8 @@ DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree)
 {
     TagWriter stream;
     for (DWORD id : ids)
-        stream.Tag(0xF503, id);
-    ObjectWriter page(m_nextId++, 2);
+        stream.Tag(KVF_TAG_LINK, id);
+    ObjectWriter page(m_nextId++, KVF_TYPE_PAGE);
     page.Tag(0xF57C, parentTree);
     page.Stream(stream.bytes());
     if (parentTree == kPageTreeId)
@@ -69,10 +69,10 @@ DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree)
 
 void PagedBookWriter::Finish()
 {
-    ObjectWriter root(kRootId, 28);
+    ObjectWriter root(kRootId, KVF_TYPE_BOOK_ATR);
     root.Tag(0xF57B, kPageTreeId);
     Add(root);
-    ObjectWriter tree(kPageTreeId, 1);
+    ObjectWriter tree(kPageTreeId, KVF_TYPE_PAGE_TREE);
     tree.IdList(0xF55C, m_pages);
     Add(tree);
     m_builder.fileHeader.rootObjectId = kRootId;

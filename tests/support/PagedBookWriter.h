@@ -19,7 +19,7 @@ public:
     // A text (type 10) with the decoded stream as it is.
     DWORD Text(const Bytes& stream);
     // A block (type 6) or block list (type 9) whose stream links the content.
-    DWORD Block(DWORD contentId, WORD type = 6);
+    DWORD Block(DWORD contentId, WORD type = KVF_TYPE_BLOCK);
     DWORD TextBlock(const Bytes& stream) { return Block(Text(stream)); }
     // A mini page or any object with a stream of link tags 0xF503, one per id.
     DWORD Linking(WORD type, const std::vector<DWORD>& ids);

@@ -1,5 +1,6 @@
 // The TrueType writer of the drawing tests: head, hhea, maxp, OS/2, hmtx, cmap (format 4),
 // loca, glyf, name and post, big-endian as the format has it.
+#include "platform/ByteOrder.h"
 #include "tests/support/TestFontBuilder.h"
 
 #include <algorithm>
@@ -14,8 +15,16 @@ public:
         bytes.push_back(v);
         return *this;
     }
-    BigEndian& U16(uint32_t v) { return U8(uint8_t(v >> 8)).U8(uint8_t(v)); }
-    BigEndian& U32(uint32_t v) { return U16(v >> 16).U16(v & 0xFFFF); }
+    BigEndian& U16(uint32_t v)
+    {
+        AppendBE16(bytes, uint16_t(v));
+        return *this;
+    }
+    BigEndian& U32(uint32_t v)
+    {
+        AppendBE32(bytes, v);
+        return *this;
+    }
     BigEndian& Zeros(size_t n)
     {
         bytes.insert(bytes.end(), n, 0);

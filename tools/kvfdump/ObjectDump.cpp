@@ -3,7 +3,6 @@
 
 #include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
-#include "bookfile/KVFBytes.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
@@ -13,6 +12,7 @@
 #include "tools/kvfdump/ContainerDump.h"
 #include "tools/kvfdump/JsonWriter.h"
 #include "tools/kvfdump/MediaDump.h"
+#include "platform/ByteOrder.h"
 
 #include <string>
 
@@ -21,30 +21,30 @@ namespace {
 const char* ClassOfType(WORD type)
 {
     switch (type) {
-    case 1: return "CKVFPageTree";
-    case 2: return "CKVFPage";
-    case 3: case 4: return "CKVFHeaderFooter";
-    case 5: return "CKVFPageAtr";
-    case 6: return "CKVFBlock";
-    case 7: return "CKVFBlockAtr";
-    case 8: return "CKVFMiniPage";
-    case 9: return "CKVFBlockList";
-    case 10: return "CKVFText";
-    case 11: return "CKVFTextAtr";
-    case 12: return "CKVFImage";
-    case 13: return "CKVFCanvas";
-    case 14: return "CKVFParagraphAtr";
-    case 17: return "CKVFImageStream";
-    case 18: return "CKVFImport";
-    case 19: return "CKVFButton";
-    case 20: return "CKVFWindow";
-    case 21: return "CKVFPopUpWin";
-    case 22: return "CKVFSound";
-    case 23: case 30: return "CKVFPlaneStream";
-    case 25: return "CKVFFont";
-    case 26: return "CKVFObjectInfo";
-    case 28: return "CKVFBookAtr";
-    case 29: return "CKVFSimpleText";
+    case KVF_TYPE_PAGE_TREE: return "CKVFPageTree";
+    case KVF_TYPE_PAGE: return "CKVFPage";
+    case KVF_TYPE_HEADER: case KVF_TYPE_FOOTER: return "CKVFHeaderFooter";
+    case KVF_TYPE_PAGE_ATR: return "CKVFPageAtr";
+    case KVF_TYPE_BLOCK: return "CKVFBlock";
+    case KVF_TYPE_BLOCK_ATR: return "CKVFBlockAtr";
+    case KVF_TYPE_MINI_PAGE: return "CKVFMiniPage";
+    case KVF_TYPE_BLOCK_LIST: return "CKVFBlockList";
+    case KVF_TYPE_TEXT: return "CKVFText";
+    case KVF_TYPE_TEXT_ATR: return "CKVFTextAtr";
+    case KVF_TYPE_IMAGE: return "CKVFImage";
+    case KVF_TYPE_CANVAS: return "CKVFCanvas";
+    case KVF_TYPE_PARAGRAPH_ATR: return "CKVFParagraphAtr";
+    case KVF_TYPE_IMAGE_STREAM: return "CKVFImageStream";
+    case KVF_TYPE_IMPORT: return "CKVFImport";
+    case KVF_TYPE_BUTTON: return "CKVFButton";
+    case KVF_TYPE_WINDOW: return "CKVFWindow";
+    case KVF_TYPE_POPUP_WIN: return "CKVFPopUpWin";
+    case KVF_TYPE_SOUND: return "CKVFSound";
+    case KVF_TYPE_SOUND_DATA: case KVF_TYPE_TOC: return "CKVFPlaneStream";
+    case KVF_TYPE_FONT: return "CKVFFont";
+    case KVF_TYPE_OBJECT_INFO: return "CKVFObjectInfo";
+    case KVF_TYPE_BOOK_ATR: return "CKVFBookAtr";
+    case KVF_TYPE_SIMPLE_TEXT: return "CKVFSimpleText";
     default: return nullptr;
     }
 }
@@ -59,7 +59,7 @@ WORD ReadObjectType(CKVFReader& reader, DWORD id)
     tagKVFTag tag;
     WORD type = 0;
     if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == 0xF500 && tag.GetParam())
-        type = KVFLoadU16(static_cast<const BYTE*>(tag.GetParam()) + 4);
+        type = LoadLE16(static_cast<const BYTE*>(tag.GetParam()) + 4);
     tag.FreeParameter();
     reader.FreeObjectAccess(access);
     return type;
@@ -137,18 +137,18 @@ void WriteToc(JsonWriter& json, const CKVFStream& stream)
     DWORD length = stream.m_decodedLength;
     if (!data || length < 4)
         return;
-    DWORD count = KVFLoadU32(data);
+    DWORD count = LoadLE32(data);
     uint64_t at = 4 + 4 * uint64_t(count);
     json.Key("tableOfContents").BeginArray();
     for (DWORD i = 0; i < count && at + 10 <= length; ++i) {
-        DWORD pageId = KVFLoadU32(data + at), objectId = KVFLoadU32(data + at + 4);
-        WORD titleBytes = KVFLoadU16(data + at + 8);
+        DWORD pageId = LoadLE32(data + at), objectId = LoadLE32(data + at + 4);
+        WORD titleBytes = LoadLE16(data + at + 8);
         at += 10;
         if (at + titleBytes > length)
             break;
         std::u16string title;
         for (WORD b = 0; b + 1 < titleBytes; b += 2)
-            title.push_back(static_cast<char16_t>(KVFLoadU16(data + at + b)));
+            title.push_back(static_cast<char16_t>(LoadLE16(data + at + b)));
         at += titleBytes;
         json.BeginObject().Key("pageId").Number(pageId).Key("objectId").Number(objectId);
         json.Key("title").String(title).EndObject();

@@ -2,6 +2,7 @@
 // ARGB bitmap. Run with --write-seeds=DIR once to get a starting corpus of small pictures of
 // every format, written by the formats' own encoders and by the BMP layout.
 #include "platform/graphics/Graphics.h"
+#include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "tests/fuzz/FuzzSeeds.h"
 
@@ -21,18 +22,6 @@ using namespace gfx;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void put32(Bytes& b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
 
 // A 4 x 3 picture of a few colours, as ARGB.
 ARGB sample(int x, int y)
@@ -149,31 +138,31 @@ Bytes bmp(int bpp, uint32_t headerSize, bool topDown)
     const uint32_t stride = ((kWidth * bpp + 31) / 32) * 4;
     const uint32_t offset = 14 + headerSize + maskBytes + uint32_t(paletteCount * entry);
     Bytes b = {'B', 'M'};
-    put32(b, offset + stride * kHeight);
-    put32(b, 0);
-    put32(b, offset);
-    put32(b, headerSize);
+    AppendLE32(b, offset + stride * kHeight);
+    AppendLE32(b, 0);
+    AppendLE32(b, offset);
+    AppendLE32(b, headerSize);
     if (headerSize == 12) {
-        put16(b, kWidth);
-        put16(b, kHeight);
-        put16(b, 1);
-        put16(b, uint32_t(bpp));
+        AppendLE16(b, kWidth);
+        AppendLE16(b, kHeight);
+        AppendLE16(b, 1);
+        AppendLE16(b, uint32_t(bpp));
     } else {
-        put32(b, kWidth);
-        put32(b, uint32_t(topDown ? -kHeight : kHeight));
-        put16(b, 1);
-        put16(b, uint32_t(bpp));
-        put32(b, fields ? 3 : 0);
-        put32(b, stride * kHeight);
-        put32(b, 2835);
-        put32(b, 2835);
-        put32(b, uint32_t(paletteCount));
-        put32(b, 0);
+        AppendLE32(b, kWidth);
+        AppendLE32(b, uint32_t(topDown ? -kHeight : kHeight));
+        AppendLE16(b, 1);
+        AppendLE16(b, uint32_t(bpp));
+        AppendLE32(b, fields ? 3 : 0);
+        AppendLE32(b, stride * kHeight);
+        AppendLE32(b, 2835);
+        AppendLE32(b, 2835);
+        AppendLE32(b, uint32_t(paletteCount));
+        AppendLE32(b, 0);
         const uint32_t masks[4] = {bpp == 16 ? 0xF800u : 0xFF0000u, bpp == 16 ? 0x07E0u : 0xFF00u,
                                    bpp == 16 ? 0x001Fu : 0xFFu, bpp == 32 ? 0xFF000000u : 0u};
         if (fields)
             for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i)
-                put32(b, masks[i]);
+                AppendLE32(b, masks[i]);
         while (b.size() < 14 + headerSize + maskBytes)
             b.push_back(0);
     }
@@ -194,7 +183,7 @@ Bytes bmp(int bpp, uint32_t headerSize, bool topDown)
                 line[size_t(bit / 8)] |= uint8_t(index << (8 - bpp - bit % 8));
             } else if (bpp == 16) {
                 const uint32_t v = ((redOf(c) >> 3) << 11) | ((greenOf(c) >> 2) << 5) | (blueOf(c) >> 3);
-                line[size_t(x * 2)] = uint8_t(v), line[size_t(x * 2 + 1)] = uint8_t(v >> 8);
+                StoreLE16(&line[size_t(x * 2)], uint16_t(v));
             } else {
                 uint8_t* p = &line[size_t(x * bpp / 8)];
                 p[0] = blueOf(c), p[1] = greenOf(c), p[2] = redOf(c);

@@ -145,3 +145,46 @@ TEST(GlyphTest, UnderlineAndStrikeoutRunAlongTheCell)
     EXPECT_LT(kanjiUnder.x, kanji.x);
     EXPECT_GT(kanjiUnder.height, size * 0.9f);
 }
+
+// Glyphs in a solid colour wait on the bitmap to be drawn together; whatever comes next sees them
+// exactly where they would be had they been drawn at once.
+TEST(GlyphTest, GatheredGlyphsKeepTheDrawingOrder)
+{
+    const Font font(mincho(), 40, 0);
+    const StringFormat vertical(StringFormat::DirectionVertical);
+    const SolidBrush black(0xFF000000), red(0xFFFF0000), white(0xFFFFFFFF);
+    auto page = Bitmap::Create(120, 40);
+    page->Clear(0xFFFFFFFF);
+    {
+        Graphics g(page.get());
+        g.DrawGlyph(u'永', font, vertical, PointF{0, 0}, black);
+        g.FillRectangle(white, RectF{0, 0, 40, 40}); // covers the glyph before it
+        g.DrawGlyph(u'永', font, vertical, PointF{40, 0}, black);
+        g.SetClip(RectF{80, 0, 40, 40});
+        g.DrawGlyph(u'永', font, vertical, PointF{40, 0}, red); // clipped away entirely
+        g.DrawGlyph(u'永', font, vertical, PointF{80, 0}, red);
+    }
+    auto colourIn = [&](int x0, uint32_t rgb) {
+        for (int y = 0; y < 40; ++y)
+            for (int x = x0; x < x0 + 40; ++x) {
+                ARGB c = 0;
+                page->GetPixel(x, y, &c);
+                if ((c & 0xFFFFFF) == rgb)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(colourIn(0, 0x000000));
+    EXPECT_TRUE(colourIn(40, 0x000000));
+    EXPECT_FALSE(colourIn(40, 0xFF0000));
+    EXPECT_TRUE(colourIn(80, 0xFF0000));
+
+    // A bitmap drawn as a picture shows the glyphs still waiting on it.
+    auto copy = Bitmap::Create(40, 40);
+    copy->Clear(0xFFFFFFFF);
+    auto source = Bitmap::Create(40, 40);
+    source->Clear(0xFFFFFFFF);
+    Graphics(source.get()).DrawGlyph(u'永', font, vertical, PointF{0, 0}, black);
+    Graphics(copy.get()).DrawImage(*source, RectF{0, 0, 40, 40}, RectF{0, 0, 40, 40});
+    EXPECT_FALSE(inkBounds(*copy).isEmpty());
+}

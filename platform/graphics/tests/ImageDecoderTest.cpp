@@ -1,5 +1,6 @@
 // Picture decoding: each format from bytes written here by the formats' own rules, damaged
 // pictures, and pictures whose stated size is beyond the cap.
+#include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
 
 #include <gif_lib.h>
@@ -14,17 +15,6 @@ using namespace gfx;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
 // A BMP with a 40-byte info header; pixels are given top row first as ARGB.
 std::vector<uint8_t> bmp(int width, int height, int bpp, const std::vector<ARGB>& pixels, bool topDown = false)
 {
@@ -34,24 +24,24 @@ std::vector<uint8_t> bmp(int width, int height, int bpp, const std::vector<ARGB>
     const int maskBytes = bpp == 32 ? 12 : 0;
     const uint32_t offset = 14 + 40 + maskBytes + paletteBytes;
     std::vector<uint8_t> b = {'B', 'M'};
-    put32(b, offset + stride * height);
-    put32(b, 0);
-    put32(b, offset);
-    put32(b, 40);
-    put32(b, uint32_t(width));
-    put32(b, uint32_t(topDown ? -height : height));
-    put16(b, 1);
-    put16(b, uint32_t(bpp));
-    put32(b, bpp == 32 ? 3 : 0);
+    AppendLE32(b, offset + stride * height);
+    AppendLE32(b, 0);
+    AppendLE32(b, offset);
+    AppendLE32(b, 40);
+    AppendLE32(b, uint32_t(width));
+    AppendLE32(b, uint32_t(topDown ? -height : height));
+    AppendLE16(b, 1);
+    AppendLE16(b, uint32_t(bpp));
+    AppendLE32(b, bpp == 32 ? 3 : 0);
     for (int i = 0; i < 5; ++i)
-        put32(b, 0);
+        AppendLE32(b, 0);
     if (bpp == 32) {
-        put32(b, 0x00FF0000);
-        put32(b, 0x0000FF00);
-        put32(b, 0x000000FF);
+        AppendLE32(b, 0x00FF0000);
+        AppendLE32(b, 0x0000FF00);
+        AppendLE32(b, 0x000000FF);
     }
     for (int i = 0; i < paletteBytes / 4; ++i)
-        put32(b, i < int(palette.size()) ? palette[i] & 0xFFFFFF : 0);
+        AppendLE32(b, i < int(palette.size()) ? palette[i] & 0xFFFFFF : 0);
     for (int row = 0; row < height; ++row) {
         const int y = topDown ? row : height - 1 - row;
         std::vector<uint8_t> line;
@@ -155,14 +145,19 @@ std::vector<uint8_t> jpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b
 std::vector<uint8_t> progressiveJpeg(int width, int height, int scans)
 {
     auto marker = [](std::vector<uint8_t>& b, uint8_t code, std::vector<uint8_t> body) {
-        b.insert(b.end(), {0xFF, code, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+        b.insert(b.end(), {0xFF, code});
+        AppendBE16(b, uint16_t(body.size() + 2));
         b.insert(b.end(), body.begin(), body.end());
     };
     std::vector<uint8_t> b = {0xFF, 0xD8};
     std::vector<uint8_t> quant = {0x00};
     quant.resize(65, 1);
     marker(b, 0xDB, quant);
-    marker(b, 0xC2, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+    std::vector<uint8_t> frame = {8};
+    AppendBE16(frame, uint16_t(height));
+    AppendBE16(frame, uint16_t(width));
+    frame.insert(frame.end(), {1, 1, 0x11, 0});
+    marker(b, 0xC2, frame);
     std::vector<uint8_t> huffman = {0x00, 1};
     huffman.resize(17, 0);
     huffman.push_back(0);

@@ -15,22 +15,22 @@
 
 TEST(ContainerDumpTest, WritesMergedAttributesWithTheBooksDefaults)
 {
-    ObjectWriter root(1, 28);
+    ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
     root.Tag(0xF575, 2);
-    ObjectWriter blockAtr(2, 7);
+    ObjectWriter blockAtr(2, KVF_TYPE_BLOCK_ATR);
     blockAtr.Tag(0xF531, 500).Tag(0xF532, 200).Tag(0xF529, BackgroundParameter(1, 77));
-    ObjectWriter block(3, 6);
-    block.Tag(0xF531, 300).Tag(0xF503, 2).Stream(BlockContentStream(5));
-    ObjectWriter textAtr(4, 11);
+    ObjectWriter block(3, KVF_TYPE_BLOCK);
+    block.Tag(0xF531, 300).Tag(KVF_TAG_LINK, 2).Stream(BlockContentStream(5));
+    ObjectWriter textAtr(4, KVF_TYPE_TEXT_ATR);
     textAtr.Tag(0xF511, 250).CountedText(0xF516, u"Mincho");
-    ObjectWriter text(5, 10);
-    text.Tag(0xF503, 4).EmphasisDot(9, u"\u30FB", 1).Stream(Utf16Bytes(u"\u3042"));
-    ObjectWriter list(6, 9);
+    ObjectWriter text(5, KVF_TYPE_TEXT);
+    text.Tag(KVF_TAG_LINK, 4).EmphasisDot(9, u"\u30FB", 1).Stream(Utf16Bytes(u"\u3042"));
+    ObjectWriter list(6, KVF_TYPE_BLOCK_LIST);
     list.Tag(0xF544, 3).Stream(BlockContentStream(5));
-    ObjectWriter canvas(7, 13);
+    ObjectWriter canvas(7, KVF_TYPE_CANVAS);
     canvas.Tag(0xF551, 120).Stream(Bytes{});
-    ObjectWriter popup(8, 21);
-    popup.Tag(0xF503, 40);
+    ObjectWriter popup(8, KVF_TYPE_POPUP_WIN);
+    popup.Tag(KVF_TAG_LINK, 40);
 
     BookBuilder builder;
     builder.fileHeader.rootObjectId = 1;

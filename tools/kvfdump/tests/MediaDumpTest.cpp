@@ -13,17 +13,17 @@
 
 TEST(MediaDumpTest, WritesButtonStatesAndImportLocations)
 {
-    ObjectWriter image(1, 12);
+    ObjectWriter image(1, KVF_TYPE_IMAGE);
     image.Tag(0xF54C, 3).Tag(0xF54B, (60u << 16) | 80u).CountedText(0xF555, u"cover");
-    ObjectWriter sound(2, 22);
+    ObjectWriter sound(2, KVF_TYPE_SOUND);
     sound.Tag(0xF54C, 4).Tag(0xF557, 2);
-    ObjectWriter button(5, 19);
-    button.Tag(0xF561, 1).Tag(ButtonStateOpenCode(0)).Tag(0xF503, 1).Tag(0xF56E).TwoTexts(7, u"go", u"end");
+    ObjectWriter button(5, KVF_TYPE_BUTTON);
+    button.Tag(0xF561, 1).Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, 1).Tag(0xF56E).TwoTexts(7, u"go", u"end");
     button.Tag(ButtonStateCloseCode(0)).Tag(ButtonStateOpenCode(2)).Tag(0xF56C, Bytes{1, 2, 3, 4, 5, 6, 7, 0xAB});
     button.Tag(ButtonStateCloseCode(2));
-    ObjectWriter file = ImportObject(3, 17, LocationStream(3, u"images\\a.*"));
-    ObjectWriter other = ImportObject(4, 23, LocationWithObjectStream(2, u"BOOK0001", 66));
-    ObjectWriter font(6, 25);
+    ObjectWriter file = ImportObject(3, KVF_TYPE_IMAGE_STREAM, LocationStream(3, u"images\\a.*"));
+    ObjectWriter other = ImportObject(4, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(2, u"BOOK0001", 66));
+    ObjectWriter font(6, KVF_TYPE_FONT);
     font.CountedText(0xF559, u"Book Gothic").Stream(Bytes(100, 1), 0x200, 0x35);
 
     BookBuilder builder;

@@ -13,12 +13,12 @@ TEST(ObjectDumpTest, ListsTheTableAndEachObjectWithItsTextStream)
 {
     TagWriter content;
     content.Chars(u"ab").Tag(0xF5A2).Tag(0xF521, 4).CountedText(0xF516, u"ruby").Chars(u"c");
-    ObjectWriter page(8, 2);
+    ObjectWriter page(8, KVF_TYPE_PAGE);
     page.Tag(0xF525, 500).Stream(content.bytes(), 0x300, 0x35);
-    ObjectWriter tree(7, 1);
+    ObjectWriter tree(7, KVF_TYPE_PAGE_TREE);
     tree.IdList(0xF55C, {8});
     Bytes toc = TocStream({{8, 0, u"Go"}});
-    ObjectWriter contents(9, 30);
+    ObjectWriter contents(9, KVF_TYPE_TOC);
     contents.Stream(toc, 0x100, 0x35);
     ObjectWriter unknown(10, 15);
 

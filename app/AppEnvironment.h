@@ -1,0 +1,71 @@
+// The application's settings: every stored value of the program and the data folders.
+//
+// Each accessor opens its key, reads or writes one group of values, closes the key and says
+// whether it succeeded. Nothing is cached and no accessor supplies a default, with one
+// exception: a data root that is not stored is the user's data folder, so that the program
+// starts on a machine where nobody has set one. Defaults and ranges of the other values belong
+// to the windows that own them. A failed read leaves the caller's variable as it was.
+//
+// Keys: "Software\Tarn Corporation\Lectoria" in the machine scope holds the data root and the
+// store's addresses; its subkey "KOVA-PC1" holds the support site and the card-slot pair in the
+// machine scope, and the window and reader values in the user's scope (platform/Registry.h).
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// Reader flags, stored one value each as 0xFFFFFFFF (on) or 0 (off).
+enum : DWORD {
+    READER_FLAG_ZOOMING = 0x01,          // partial-zoom view
+    READER_FLAG_WAITING_SIGN = 0x02,     // key-wait sign shown
+    READER_FLAG_PANEL_INVISIBLE = 0x04,  // control panel hidden
+    READER_FLAG_ANTIALIASING = 0x08,     // antialiased text
+    READER_FLAG_SIMILAR_RESIZE = 0x10,   // proportional enlargement of the display area
+};
+
+class CAppEnvironment {
+public:
+    static CAppEnvironment* Instance();
+
+    // The data tree. Each creates the folders it names, ignoring failures, and always gives a
+    // path: data root + "/Tarn Corporation/Lectoria" (the program's own folder when no data
+    // root can be had at all), then "/DATA", then "/DATA/DOWNLOAD".
+    void GetAppDataFolder(CString& folder);
+    void GetDataFolder(CString& folder);
+    void GetDownloadFolder(CString& folder);
+
+    // RootDataPath in native form; when none (or an empty one) is stored, the user's data
+    // folder (created).
+    BOOL ReadRootDataPath(CString& path);
+    // TRUE when the data root reads and names an existing folder.
+    BOOL CheckRootDataPath();
+
+    BOOL GetServiceTopUrl(CString& url);
+    BOOL GetServiceRegistrationUrl(CString& url);
+    BOOL GetSupportSiteUrl(CString& url);
+
+    // Both values of the card-slot pair: TRUE only when both were read (or written).
+    BOOL GetCardSlotSettings(DWORD* option, DWORD* letter);
+    BOOL SetCardSlotSettings(DWORD option, DWORD letter);
+
+    BOOL GetMainFramePlacement(WINDOWPLACEMENT* placement);
+    BOOL SetMainFramePlacement(const WINDOWPLACEMENT* placement);
+
+    BOOL GetBookListSortKey(DWORD* key);
+    BOOL SetBookListSortKey(DWORD key);
+    BOOL GetBookListTopIndex(DWORD* index);
+    BOOL SetBookListTopIndex(DWORD index);
+    BOOL GetBookListOpenedIndex(DWORD* index);
+    BOOL SetBookListOpenedIndex(DWORD index);
+
+    // The reader flags selected by mask: each value read sets or clears its bit; a value that
+    // cannot be read leaves its bit and makes the result FALSE, the others are still read.
+    BOOL ReadReaderFlags(DWORD* flags, DWORD mask);
+    // Writes the flags selected by mask; TRUE only when every write succeeded.
+    BOOL WriteReaderFlags(DWORD flags, DWORD mask);
+
+private:
+    CAppEnvironment() = default;
+    CAppEnvironment(const CAppEnvironment&) = delete;
+    CAppEnvironment& operator=(const CAppEnvironment&) = delete;
+};

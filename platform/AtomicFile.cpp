@@ -1,0 +1,127 @@
+// Whole-file replacement through a temporary file and a rename.
+#include "platform/AtomicFile.h"
+
+#include "platform/Errors.h"
+#include "platform/FileApi.h"
+#include "platform/Path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+std::atomic<void (*)(const char*, const char*)> g_beforeRename{nullptr};
+
+std::string TempNameBeside(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", seed ^ static_cast<unsigned>(::getpid()),
+                  counter.fetch_add(1) & 0xFFFF);
+    return target + suffix;
+}
+
+// Makes a finished rename durable: the folder's entry is flushed as well as the file.
+void SyncFolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
+
+BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions)
+{
+    Abandon();
+    if (!targetPath || !*targetPath) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::string target;
+    if (!ResolveNewPathNoCase(targetPath, &target))
+        return FALSE;
+    if (permissions < 0) {
+        struct stat st;
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            permissions = static_cast<int>(st.st_mode & 07777);
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string temp = TempNameBeside(target);
+        HANDLE handle = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return FALSE;
+        }
+        if (permissions >= 0 && ::chmod(temp.c_str(), static_cast<mode_t>(permissions)) != 0) {
+            DWORD error = SetLastErrorFromErrno(errno);
+            CloseHandle(handle);
+            ::unlink(temp.c_str());
+            SetLastError(error);
+            return FALSE;
+        }
+        m_targetPath = target;
+        m_tempPath = temp;
+        m_handle = handle;
+        return TRUE;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+}
+
+BOOL CAtomicFileWriter::Commit()
+{
+    if (m_handle == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    BOOL flushed = FlushFileBuffers(m_handle);
+    DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    if (!flushed) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        SetLastError(error);
+        return FALSE;
+    }
+    if (auto hook = g_beforeRename.load())
+        hook(m_tempPath.c_str(), m_targetPath.c_str());
+    if (!MoveFileExA(m_tempPath.c_str(), m_targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        SetLastError(error);
+        return FALSE;
+    }
+    m_tempPath.clear();
+    SyncFolderOf(m_targetPath);
+    return TRUE;
+}
+
+void CAtomicFileWriter::Abandon()
+{
+    if (m_handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+void SetAtomicFileBeforeRenameHook(void (*hook)(const char* tempPath, const char* targetPath)) { g_beforeRename = hook; }

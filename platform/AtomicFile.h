@@ -1,0 +1,43 @@
+// A file replaced as a whole: the new contents are written to a temporary file in the target's
+// folder, flushed to disk and renamed over the target, so that the target is at every moment
+// either the old file whole or the new file whole, whatever happens while it is written (a full
+// disk, a crash, a pulled power cord).
+#pragma once
+
+#include "platform/Handle.h"
+#include "platform/Types.h"
+
+#include <string>
+
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter() = default;
+    // Deletes the temporary file unless Commit succeeded.
+    ~CAtomicFileWriter();
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // Creates a fresh temporary file beside targetPath, open for writing. permissions: the POSIX
+    // permission bits of the new file, or -1 for those of the file it replaces (the usual ones,
+    // under the process's file mask, when there is none). FALSE with the last error set.
+    BOOL Begin(const char* targetPath, int permissions = -1);
+    // The temporary file; INVALID_HANDLE_VALUE before Begin.
+    HANDLE GetHandle() const { return m_handle; }
+    // Flushes and closes the temporary file and renames it over the target. FALSE, with the
+    // target untouched and the temporary file deleted, when any step fails.
+    BOOL Commit();
+    // Closes and deletes the temporary file; the target stays as it was.
+    void Abandon();
+
+    const std::string& GetTempPath() const { return m_tempPath; }
+
+private:
+    std::string m_targetPath;
+    std::string m_tempPath;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// For tests: called by every Commit after the temporary file is complete and closed and before
+// the rename; null (the default) calls nothing. A test makes the process end here to see what a
+// crash at that moment leaves behind.
+void SetAtomicFileBeforeRenameHook(void (*hook)(const char* tempPath, const char* targetPath));

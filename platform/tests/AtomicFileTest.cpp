@@ -1,0 +1,73 @@
+// Whole-file replacement: the target changes only at the commit, keeps its permissions, and no
+// temporary file is left behind.
+#include "platform/AtomicFile.h"
+#include "platform/FileApi.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+size_t EntriesIn(const std::string& folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+bool WriteText(HANDLE file, const std::string& text)
+{
+    DWORD written = 0;
+    return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+TEST(AtomicFile, TargetChangesOnlyAtCommitAndKeepsItsPermissions)
+{
+    ScratchFolder folder;
+    const std::string target = folder.Write("memo.ant", "old");
+    ASSERT_EQ(0, ::chmod(target.c_str(), 0640));
+    {
+        CAtomicFileWriter writer;
+        ASSERT_TRUE(writer.Begin(target.c_str()));
+        ASSERT_TRUE(WriteText(writer.GetHandle(), "new contents"));
+        EXPECT_EQ("old", ScratchFolder::Read(target));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ("new contents", ScratchFolder::Read(target));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(target.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777);
+    EXPECT_EQ(1u, EntriesIn(folder.Path()));
+}
+
+TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile)
+{
+    ScratchFolder folder;
+    const std::string target = folder.Write("settings.reg", "old");
+    {
+        CAtomicFileWriter writer;
+        ASSERT_TRUE(writer.Begin(target.c_str(), 0600));
+        ASSERT_TRUE(WriteText(writer.GetHandle(), "half"));
+    }
+    EXPECT_EQ("old", ScratchFolder::Read(target));
+    EXPECT_EQ(1u, EntriesIn(folder.Path()));
+
+    // A new file gets the permissions asked for.
+    const std::string fresh = folder / "fresh";
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Begin(fresh.c_str(), 0600));
+    ASSERT_TRUE(writer.Commit());
+    struct stat st;
+    ASSERT_EQ(0, ::stat(fresh.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    // A folder that does not exist gives nothing to write.
+    EXPECT_FALSE(writer.Begin((folder / "missing/file").c_str()));
+}
+
+} // namespace

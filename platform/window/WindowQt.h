@@ -1,0 +1,113 @@
+// Inside the window layer: the native window behind a handle, its widget, and the application of
+// the toolkit. Only the layer's own sources include this header.
+#pragma once
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/window/Window.h"
+
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace winqt {
+
+class Widget;
+
+struct WindowClass {
+    std::u16string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+// The paint context behind an HDC.
+struct PaintContext {
+    gfx::Bitmap* target = nullptr;
+    std::unique_ptr<gfx::Graphics> graphics;
+};
+
+class NativeWindow : public CMessageWindow {
+public:
+    NativeWindow() = default;
+    ~NativeWindow() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DestroyOwnedWindows() override;
+    void DestroyChildWindows() override;
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    double Ratio() const;
+    // Client size in device pixels.
+    SIZE ClientSize() const { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
+    // Client origin on the screen, in device pixels.
+    POINT ScreenOrigin() const;
+    void Invalidate(const QRegion& deviceRegion, bool erase);
+    // Sends WM_PAINT when the update area is not empty; then shows the backing store.
+    void PaintNow();
+    gfx::Bitmap* Backing();
+    void ApplyGeometry();
+    void ApplyZOrder();
+
+    HWND hwnd = nullptr;
+    WindowClass cls;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT id = 0;
+    NativeWindow* parent = nullptr; // parent of a child, owner of a pop-up
+    std::vector<NativeWindow*> children; // top first
+    CWindowObject* object = nullptr;
+    Widget* widget = nullptr;
+    std::u16string text;
+    RECT rect; // device pixels: in the parent's client area for a child, on the screen otherwise
+    QRegion invalid; // device pixels, client coordinates
+    bool eraseNeeded = false;
+    bool redraw = true;
+    bool trackLeave = false;
+    bool destroying = false;
+    std::unique_ptr<gfx::Bitmap> backing;
+    // Set while a WM_PAINT is handled: the area being painted.
+    QRegion painting;
+    bool paintingErase = false;
+    bool paintValidated = false;
+    QRegion shape; // device pixels, window coordinates; empty for the full rectangle
+};
+
+class Widget : public QWidget {
+public:
+    Widget(NativeWindow* native, QWidget* parent, Qt::WindowFlags flags);
+
+    NativeWindow* native;
+    int eventDepth = 0;
+    bool deleteWhenDone = false;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+};
+
+NativeWindow* FromHandle(HWND hwnd);
+// Makes the toolkit's application when there is none yet, and the queue's wake hook.
+void EnsureApplication();
+QRect ToLogical(const RECT& r, double ratio);
+
+} // namespace winqt

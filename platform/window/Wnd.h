@@ -1,0 +1,236 @@
+// The class library's window objects: CWnd with its message dispatch to handlers, the geometry
+// helpers CPoint, CSize and CRect, the paint context CPaintDC, and the application object
+// CWinApp that runs the program's event loop.
+//
+// Dispatch. CWnd::WindowProc hands each message to OnWndMsg, which calls the handler of the
+// message (OnPaint, OnSize, OnLButtonDown, OnCommand, ...). A class overrides the handlers it
+// needs; a handler that it does not override does the default processing, as does a call of
+// Default() from an override. Messages without a handler (private messages, WM_APP and up)
+// reach WindowProc unchanged: a class that takes them overrides WindowProc or OnWndMsg.
+#pragma once
+
+#include "platform/Thread.h"
+#include "platform/window/Window.h"
+
+#include <memory>
+
+class CPoint : public POINT {
+public:
+    CPoint() : POINT{0, 0} {}
+    CPoint(int x, int y) : POINT{x, y} {}
+    CPoint(POINT pt) : POINT(pt) {}
+    // From a packed lParam (x low word, y high word, both signed).
+    explicit CPoint(LPARAM packed) : POINT{GET_X_LPARAM(packed), GET_Y_LPARAM(packed)} {}
+    CPoint operator+(POINT o) const { return CPoint(x + o.x, y + o.y); }
+    CPoint operator-(POINT o) const { return CPoint(x - o.x, y - o.y); }
+    bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
+};
+
+class CSize : public SIZE {
+public:
+    CSize() : SIZE{0, 0} {}
+    CSize(int cx, int cy) : SIZE{cx, cy} {}
+    bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
+};
+
+class CRect : public RECT {
+public:
+    CRect() : RECT{0, 0, 0, 0} {}
+    CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
+    CRect(const RECT& r) : RECT(r) {}
+    CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy} {}
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    CSize Size() const { return CSize(Width(), Height()); }
+    CPoint TopLeft() const { return CPoint(left, top); }
+    CPoint BottomRight() const { return CPoint(right, bottom); }
+    CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
+    BOOL IsRectEmpty() const { return ::IsRectEmpty(this); }
+    BOOL PtInRect(POINT pt) const { return ::PtInRect(this, pt); }
+    void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
+    void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
+    void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
+    void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
+    bool operator==(const RECT& o) const { return EqualRect(this, &o) != FALSE; }
+    operator RECT*() { return this; }
+    operator const RECT*() const { return this; }
+};
+
+class CWnd;
+
+// A drawing context: the graphics layer's drawing on a window's backing store.
+class CDC {
+public:
+    CDC() = default;
+    explicit CDC(HDC dc) : m_hDC(dc) {}
+    virtual ~CDC() = default;
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+    HDC GetSafeHdc() const { return m_hDC; }
+    gfx::Graphics* GetGraphics() const { return GetDCGraphics(m_hDC); }
+    gfx::Bitmap* GetBitmap() const { return GetDCBitmap(m_hDC); }
+    void FillSolidRect(const RECT& rect, COLORREF colour);
+
+    HDC m_hDC = nullptr;
+};
+
+// BeginPaint on construction, EndPaint on destruction.
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* wnd);
+    ~CPaintDC() override;
+    PAINTSTRUCT m_ps;
+
+private:
+    HWND m_hWnd;
+};
+
+class CWnd : public CWindowObject {
+public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // The object of a window: its own CWnd, or a stand-in owned by the window for a window that
+    // has none. Null for a null or invalid handle.
+    static CWnd* FromHandle(HWND hwnd);
+    static CWnd* FromHandlePermanent(HWND hwnd);
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        void* context = nullptr);
+    virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id, LPVOID param = nullptr);
+    virtual BOOL DestroyWindow();
+
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // TRUE when a handler took the message; its answer in *result.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The default processing of the message being handled.
+    LRESULT Default();
+    virtual void PostNcDestroy() {}
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Gives the message to PreTranslateMessage of the window and each parent up to (not
+    // including) stop; TRUE when one took it.
+    static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
+
+    // Handlers.
+    virtual int OnCreate(LPCREATESTRUCT cs);
+    virtual void OnDestroy();
+    virtual void OnNcDestroy();
+    virtual void OnPaint();
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    virtual void OnSize(UINT type, int cx, int cy);
+    virtual void OnMove(int x, int y);
+    virtual void OnShowWindow(BOOL show, UINT status);
+    virtual void OnEnable(BOOL enable);
+    virtual void OnClose();
+    virtual void OnTimer(UINT_PTR id);
+    virtual void OnMouseMove(UINT flags, CPoint point);
+    virtual void OnLButtonDown(UINT flags, CPoint point);
+    virtual void OnLButtonUp(UINT flags, CPoint point);
+    virtual void OnLButtonDblClk(UINT flags, CPoint point);
+    virtual void OnRButtonDown(UINT flags, CPoint point);
+    virtual void OnRButtonUp(UINT flags, CPoint point);
+    virtual void OnRButtonDblClk(UINT flags, CPoint point);
+    virtual void OnMButtonDown(UINT flags, CPoint point);
+    virtual void OnMButtonUp(UINT flags, CPoint point);
+    virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    virtual void OnMouseLeave();
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    virtual void OnChar(UINT ch, UINT repeat, UINT flags);
+    virtual void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnSysKeyUp(UINT key, UINT repeat, UINT flags);
+    virtual void OnSysChar(UINT ch, UINT repeat, UINT flags);
+    virtual void OnSetFocus(CWnd* oldWnd);
+    virtual void OnKillFocus(CWnd* newWnd);
+    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    virtual void OnContextMenu(CWnd* wnd, CPoint point);
+    virtual void OnCaptureChanged(CWnd* wnd);
+    virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
+    virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+
+    // The calls of a window, on its handle.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    CWnd* GetParent() const;
+    CWnd* GetDlgItem(int id) const;
+    int GetDlgCtrlID() const;
+    BOOL ShowWindow(int command);
+    BOOL IsWindowVisible() const;
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    void GetClientRect(RECT* rect) const;
+    void GetWindowRect(RECT* rect) const;
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
+    void ClientToScreen(POINT* pt) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* pt) const;
+    void ScreenToClient(RECT* rect) const;
+    void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+    void ValidateRect(const RECT* rect);
+    void UpdateWindow();
+    BOOL RedrawWindow(const RECT* rect = nullptr, HRGN region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    void SetRedraw(BOOL redraw = TRUE);
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
+    BOOL KillTimer(UINT_PTR id);
+    CWnd* SetCapture();
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    static CWnd* GetCapture();
+    int SetWindowRgn(HRGN region, BOOL redraw);
+    void SetWindowText(LPCWSTR text);
+    std::u16string GetWindowText() const;
+    DWORD GetStyle() const;
+    DWORD GetExStyle() const;
+    // Centred on the parent (or the owner, or the screen).
+    void CenterWindow(CWnd* alternate = nullptr);
+
+    // The message being handled, for Default.
+    struct CurrentMessage {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+protected:
+    CurrentMessage m_current{};
+};
+
+// The application: one per program. Run serves the event loop until WM_QUIT (or the last
+// window closes the main window) and returns ExitInstance's code; OnIdle runs when the queue
+// is empty.
+class CWinApp : public CWinThread {
+public:
+    explicit CWinApp(LPCWSTR appName = nullptr);
+    ~CWinApp() override;
+
+    BOOL InitInstance() override;
+    int Run() override;
+    BOOL OnIdle(LONG count) override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // The main window: closing it ends the program.
+    CWnd* m_pMainWnd = nullptr;
+    std::u16string m_pszAppName;
+    int m_nCmdShow = SW_SHOWNORMAL;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// The program's entry: takes the command line for the toolkit, runs InitInstance and, when it
+// succeeds, Run; then ends the window layer. The result is the exit code.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,206 @@
+// The program's bitmap resources and the calls that find them. The bitmaps are drawn by this code the first time one is asked for: panels, buttons in
+// their states, page arrows and the cover placeholder, as 24-bit bottom-up DIBs of the sizes the
+// windows lay them out at. The pictures are the project's own simple designs.
+#include "platform/Resource.h"
+
+#include "platform/Handle.h"
+#include "platform/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+enum class Look {
+    Panel,        // a vertical gradient with a light top edge and a dark bottom edge
+    Button,       // a rounded button face
+    ArrowLeft,    // a page arrow on white
+    ArrowRight,
+    Cover,        // a paper page with a frame and a closed book drawn in the middle
+};
+
+struct Colour {
+    int r, g, b;
+};
+
+struct Design {
+    UINT id;
+    int width;
+    int height;
+    Look look;
+    Colour base;
+};
+
+// Sizes as the windows place them; colours tell states apart (normal, hover or selected,
+// pressed, focused, disabled).
+constexpr Colour kSlate{60, 72, 92};
+constexpr Colour kNormal{88, 112, 150};
+constexpr Colour kHover{120, 150, 196};
+constexpr Colour kPressed{52, 70, 104};
+constexpr Colour kFocused{96, 128, 176};
+constexpr Colour kDisabled{150, 150, 150};
+constexpr Colour kPaper{246, 242, 230};
+
+constexpr Design kDesigns[] = {
+    {250, 123, 23, Look::Panel, kSlate},      {260, 131, 20, Look::Panel, kSlate},
+    {264, 877, 83, Look::Panel, kSlate},      {327, 169, 46, Look::Button, kPressed},
+    {328, 169, 46, Look::Button, kFocused},   {329, 169, 46, Look::Button, kNormal},
+    {330, 600, 56, Look::Panel, kSlate},      {331, 17, 24, Look::ArrowLeft, kNormal},
+    {332, 17, 24, Look::ArrowRight, kNormal}, {342, 187, 30, Look::Button, kHover},
+    {343, 187, 30, Look::Button, kFocused},   {344, 187, 30, Look::Button, kNormal},
+    {350, 300, 400, Look::Cover, kPaper},     {367, 55, 55, Look::Button, kDisabled},
+    {368, 55, 55, Look::Button, kPressed},    {369, 55, 55, Look::Button, kNormal},
+    {370, 55, 55, Look::Button, kFocused},    {375, 55, 55, Look::Button, kHover},
+};
+
+Colour Mix(Colour a, Colour b, double t)
+{
+    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+Colour Lighter(Colour c, double t) { return Mix(c, Colour{255, 255, 255}, t); }
+Colour Darker(Colour c, double t) { return Mix(c, Colour{0, 0, 0}, t); }
+
+// Inside a rectangle with rounded corners of radius r (pixel centres).
+bool InRounded(int x, int y, int w, int h, double r)
+{
+    double cx = std::clamp(x + 0.5, r, w - r);
+    double cy = std::clamp(y + 0.5, r, h - r);
+    double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+    return dx * dx + dy * dy <= r * r;
+}
+
+// Colour of pixel (x, y), y from the top.
+Colour PixelOf(const Design& d, int x, int y)
+{
+    const int w = d.width, h = d.height;
+    const double fy = h > 1 ? static_cast<double>(y) / (h - 1) : 0;
+    switch (d.look) {
+    case Look::Panel:
+        if (y == 0)
+            return Lighter(d.base, 0.45);
+        if (y == h - 1)
+            return Darker(d.base, 0.45);
+        return Mix(Lighter(d.base, 0.2), Darker(d.base, 0.2), fy);
+    case Look::Button: {
+        const Colour white{255, 255, 255};
+        double radius = std::min(w, h) * 0.25;
+        if (!InRounded(x, y, w, h, radius))
+            return white;
+        if (!InRounded(x - 1, y - 1, w - 2, h - 2, radius - 1) || x == 0 || y == 0 || x == w - 1 || y == h - 1)
+            return Darker(d.base, 0.35); // rim
+        return Mix(Lighter(d.base, 0.35), d.base, fy);
+    }
+    case Look::ArrowLeft:
+    case Look::ArrowRight: {
+        // A triangle pointing out of the page, centred.
+        double u = (x + 0.5) / w, v = (y + 0.5) / h;
+        double along = d.look == Look::ArrowLeft ? 1.0 - u : u; // 0 at the base, 1 at the tip
+        double half = 0.4 * (1.0 - along);
+        bool inside = along >= 0.15 && along <= 0.85 && std::abs(v - 0.5) <= half;
+        return inside ? d.base : Colour{255, 255, 255};
+    }
+    case Look::Cover: {
+        int margin = w / 12;
+        if (x < margin / 2 || y < margin / 2 || x >= w - margin / 2 || y >= h - margin / 2)
+            return Darker(d.base, 0.08);
+        if (x == margin || y == margin || x == w - 1 - margin || y == h - 1 - margin)
+            return Darker(d.base, 0.4);
+        // The book: a rectangle with a spine on its right (books open to the left).
+        int bx0 = w * 3 / 10, bx1 = w * 7 / 10, by0 = h * 3 / 10, by1 = h * 7 / 10;
+        if (x >= bx0 && x < bx1 && y >= by0 && y < by1)
+            return x >= bx1 - w / 20 ? Darker(kNormal, 0.3) : kNormal;
+        return d.base;
+    }
+    }
+    return d.base;
+}
+
+struct Made {
+    std::unique_ptr<uint32_t[]> storage; // keeps the DIB 4-byte aligned
+    SBitmapResource resource{};
+};
+
+std::unique_ptr<Made> Draw(const Design& d)
+{
+    const size_t stride = (static_cast<size_t>(d.width) * 3 + 3) & ~size_t(3);
+    const size_t imageSize = stride * static_cast<size_t>(d.height);
+    const size_t total = sizeof(BITMAPINFOHEADER) + imageSize;
+    auto made = std::make_unique<Made>();
+    made->storage = std::make_unique<uint32_t[]>((total + 3) / 4);
+    auto* bytes = reinterpret_cast<BYTE*>(made->storage.get());
+    auto* header = new (bytes) BITMAPINFOHEADER{};
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = d.width;
+    header->biHeight = d.height; // bottom-up
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(imageSize);
+    header->biXPelsPerMeter = 3780; // 96 dpi
+    header->biYPelsPerMeter = 3780;
+    BYTE* bits = bytes + sizeof(BITMAPINFOHEADER);
+    for (int y = 0; y < d.height; ++y) {
+        BYTE* row = bits + stride * static_cast<size_t>(d.height - 1 - y);
+        for (int x = 0; x < d.width; ++x) {
+            Colour c = PixelOf(d, x, y);
+            row[x * 3] = static_cast<BYTE>(std::clamp(c.b, 0, 255));
+            row[x * 3 + 1] = static_cast<BYTE>(std::clamp(c.g, 0, 255));
+            row[x * 3 + 2] = static_cast<BYTE>(std::clamp(c.r, 0, 255));
+        }
+    }
+    made->resource = SBitmapResource{header, total};
+    return made;
+}
+
+} // namespace
+
+const SBitmapResource* FindBitmapResource(UINT id)
+{
+    static std::mutex mutex;
+    static auto* made = new std::map<UINT, std::unique_ptr<Made>>;
+    const Design* design = std::find_if(std::begin(kDesigns), std::end(kDesigns), [id](const Design& d) { return d.id == id; });
+    if (design == std::end(kDesigns))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = (*made)[id];
+    if (!slot)
+        slot = Draw(*design);
+    return &slot->resource;
+}
+
+HRSRC FindResource(HINSTANCE, const char16_t* name, const char16_t* type)
+{
+    uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (type != RT_BITMAP || id == 0 || id > 0xFFFF) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const SBitmapResource* found = FindBitmapResource(static_cast<UINT>(id));
+    if (found == nullptr) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<SBitmapResource*>(found));
+}
+
+HGLOBAL LoadResource(HINSTANCE, HRSRC resource) { return resource; }
+
+LPVOID LockResource(HGLOBAL loaded)
+{
+    if (loaded == nullptr)
+        return nullptr;
+    return const_cast<BITMAPINFOHEADER*>(static_cast<const SBitmapResource*>(loaded)->dib);
+}
+
+DWORD SizeofResource(HINSTANCE, HRSRC resource)
+{
+    if (resource == nullptr)
+        return 0;
+    return static_cast<DWORD>(reinterpret_cast<const SBitmapResource*>(resource)->size);
+}
