@@ -50,6 +50,9 @@ void CKVFObjectAccess::Reset()
 {
     std::free(m_buffer);
     m_buffer = nullptr;
+    std::free(m_pendingInput);
+    m_pendingInput = nullptr;
+    m_pendingStart = m_pendingLength = 0;
     EndInflater();
     m_storedLength = m_decodedLength = m_bufferLength = m_key = 0;
     m_position = m_streamStart = m_rawFetched = m_bufferEnd = m_prefixBytes = 0;
@@ -85,12 +88,21 @@ BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
             continue;
         }
         if (m_position >= m_bufferEnd) {
-            if (!FillBuffer()) {
+            // Inflated bytes go straight to the caller's buffer; only the rest of a piece is kept.
+            DWORD direct = 0;
+            if (!FillBuffer(out, left, &direct)) {
                 // The bytes behind the position are gone and the decoding cannot go on: every
                 // later read fails too, rather than hand out bytes from the wrong place.
                 m_rawFetched = m_objectSize;
+                std::free(m_pendingInput);
+                m_pendingInput = nullptr;
+                EndInflater();
                 return FALSE;
             }
+            if (out)
+                out += direct;
+            m_position += direct;
+            left -= direct;
             continue;
         }
         DWORD inBuffer = m_position - (m_bufferEnd - m_bufferLength);
@@ -142,13 +154,17 @@ DWORD CKVFObjectAccess::ReadDirect(BYTE* out, DWORD length)
     return n;
 }
 
-BOOL CKVFObjectAccess::FillBuffer()
+BOOL CKVFObjectAccess::FillBuffer(BYTE* direct, DWORD room, DWORD* produced)
 {
-    if (!m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched))
-        return FALSE;
+    *produced = 0;
     std::free(m_buffer);
     m_buffer = nullptr;
     m_bufferLength = 0;
+    if (m_pendingInput)
+        return InflatePiece(direct, room, produced);
+
+    if (!m_reader || !m_reader->Seek(m_objectOffset + m_rawFetched))
+        return FALSE;
     // The tags at the start of an object are few: a small first fetch, so that a large stream
     // behind them is read once, straight where it goes.
     DWORD chunk = std::min(m_objectSize - m_rawFetched, m_rawFetched == 0 ? KVF_ACCESS_FIRST_FETCH : KVF_ACCESS_CHUNK);
@@ -164,8 +180,20 @@ BOOL CKVFObjectAccess::FillBuffer()
     m_rawFetched += chunk;
     if ((m_streamFlags & KVF_STREAM_SCRAMBLED) && !Descramble(m_buffer, m_bufferLength))
         return FALSE;
-    if ((m_streamFlags & KVF_STREAM_COMPRESSED) && !InflateBuffer())
-        return FALSE;
+    const uint64_t chunkStart = uint64_t(m_rawFetched) - chunk;
+    if ((m_streamFlags & KVF_STREAM_COMPRESSED) && chunkStart < uint64_t(m_streamStart) + m_storedLength) {
+        // Stored bytes of the stream: the inflater takes them piece by piece.
+        m_pendingInput = m_buffer;
+        m_pendingStart = static_cast<DWORD>(chunkStart);
+        m_pendingLength = chunk;
+        m_buffer = nullptr;
+        m_bufferLength = 0;
+        if (m_inflater) {
+            m_inflater->next_in = m_pendingInput;
+            m_inflater->avail_in = static_cast<uInt>(std::min<uint64_t>(chunk, uint64_t(m_streamStart) + m_storedLength - chunkStart));
+        }
+        return InflatePiece(direct, room, produced);
+    }
     m_bufferEnd += m_bufferLength;
     return TRUE;
 }
@@ -269,80 +297,97 @@ BOOL CKVFObjectAccess::Descramble(BYTE* bytes, DWORD length)
     return TRUE;
 }
 
-BOOL CKVFObjectAccess::InflateBuffer()
+BOOL CKVFObjectAccess::InflatePiece(BYTE* direct, DWORD room, DWORD* produced)
 {
-    if (!m_buffer || m_storedLength == 0)
+    if (!m_pendingInput || m_storedLength == 0)
         return FALSE;
-    uint64_t end = uint64_t(m_streamStart) + m_storedLength;
-    uint64_t chunkStart = uint64_t(m_rawFetched) - m_bufferLength;
-    if (chunkStart >= end)
-        return TRUE;
-    DWORD inputLength = static_cast<DWORD>(std::min<uint64_t>(m_bufferLength, end - chunkStart));
-    DWORD tailLength = m_bufferLength - inputLength;
-    bool lastStoredBytes = chunkStart + m_bufferLength >= end;
+    const uint64_t end = uint64_t(m_streamStart) + m_storedLength;
+    const DWORD inputLength = static_cast<DWORD>(std::min<uint64_t>(m_pendingLength, end - m_pendingStart));
+    const DWORD tailLength = m_pendingLength - inputLength;
+    const bool lastStoredBytes = uint64_t(m_pendingStart) + m_pendingLength >= end;
 
     // The inflated bytes never pass the declared size.
-    uint64_t produced = uint64_t(m_bufferEnd) - m_streamStart - m_prefixBytes;
-    if (produced > m_decodedLength)
+    const uint64_t done = uint64_t(m_bufferEnd) - m_streamStart - m_prefixBytes;
+    if (done > m_decodedLength)
         return FALSE;
-    uint64_t allowed = m_decodedLength - produced;
+    const uint64_t allowed = m_decodedLength - done;
 
+    // Straight into the caller's buffer while the declared size leaves room; otherwise into a
+    // piece of at most a chunk, one byte more than allowed so that a stream longer than declared
+    // shows.
+    if (!direct || room == 0 || allowed == 0)
+        direct = nullptr;
     bool streamEnded = (m_inflater == nullptr);
-    size_t outLength = 0;
-    BYTE* out = nullptr;
-    if (m_inflater) {
-        size_t capacity = static_cast<size_t>(std::min<uint64_t>(KVF_ACCESS_CHUNK, allowed + 1));
-        out = static_cast<BYTE*>(std::malloc(capacity + tailLength));
+    bool inputUsed = streamEnded;
+    size_t capacity = 0;
+    BYTE* out = direct;
+    if (direct)
+        capacity = static_cast<size_t>(std::min<uint64_t>(room, allowed));
+    else if (!streamEnded)
+        capacity = static_cast<size_t>(std::min<uint64_t>(KVF_ACCESS_CHUNK, allowed + 1));
+    if (!direct) {
+        out = static_cast<BYTE*>(std::malloc(capacity + tailLength ? capacity + tailLength : 1));
         if (!out)
             return FALSE;
-        m_inflater->next_in = m_buffer;
-        m_inflater->avail_in = inputLength;
+    }
+    auto fail = [&] {
+        if (!direct)
+            std::free(out);
+        return FALSE;
+    };
+
+    size_t outLength = 0;
+    if (!streamEnded) {
         for (;;) {
             m_inflater->next_out = out + outLength;
             m_inflater->avail_out = static_cast<uInt>(capacity - outLength);
             int result = inflate(m_inflater, Z_NO_FLUSH);
             outLength = capacity - m_inflater->avail_out;
-            if (outLength > allowed || (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)) {
-                std::free(out);
-                EndInflater();
-                return FALSE;
-            }
+            if (outLength > allowed || (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END))
+                return fail();
             if (result == Z_STREAM_END) {
-                streamEnded = true;
+                streamEnded = inputUsed = true;
                 break;
             }
-            if (result == Z_BUF_ERROR || m_inflater->avail_out > 0)
+            if (m_inflater->avail_out == 0)
+                break; // the piece is full; zlib may hold more output for the next one
+            if (m_inflater->avail_in == 0 || result == Z_BUF_ERROR) {
+                inputUsed = true;
                 break;
-            size_t grown = static_cast<size_t>(std::min<uint64_t>(capacity + KVF_ACCESS_CHUNK, allowed + 1));
-            BYTE* bigger = static_cast<BYTE*>(std::realloc(out, grown + tailLength));
-            if (!bigger) {
-                std::free(out);
-                return FALSE;
             }
-            out = bigger;
-            capacity = grown;
         }
         if (streamEnded) {
             EndInflater();
             // The stream must give exactly the declared size; the closing tags follow it.
-            if (outLength != allowed) {
-                std::free(out);
-                return FALSE;
-            }
+            if (outLength != allowed)
+                return fail();
         }
+    }
+    if (inputUsed && lastStoredBytes && !streamEnded)
+        return fail();
+
+    DWORD kept = 0;
+    if (inputUsed) {
+        // The bytes after the stored stream in this chunk (the closing tags) follow the output.
+        if (tailLength) {
+            BYTE* tail = direct ? static_cast<BYTE*>(std::malloc(tailLength)) : out + outLength;
+            if (!tail)
+                return fail();
+            std::memcpy(tail, m_pendingInput + inputLength, tailLength);
+            if (direct)
+                m_buffer = tail;
+            kept = tailLength;
+        }
+        std::free(m_pendingInput);
+        m_pendingInput = nullptr;
+    }
+    if (direct) {
+        *produced = static_cast<DWORD>(outLength);
+        m_bufferLength = kept;
     } else {
-        out = static_cast<BYTE*>(std::malloc(tailLength ? tailLength : 1));
-        if (!out)
-            return FALSE;
+        m_buffer = out;
+        m_bufferLength = static_cast<DWORD>(outLength) + kept;
     }
-    if (lastStoredBytes && !streamEnded) {
-        std::free(out);
-        return FALSE;
-    }
-    if (tailLength)
-        std::memcpy(out + outLength, m_buffer + inputLength, tailLength);
-    std::free(m_buffer);
-    m_buffer = out;
-    m_bufferLength = static_cast<DWORD>(outLength + tailLength);
+    m_bufferEnd += static_cast<DWORD>(outLength) + kept;
     return TRUE;
 }

@@ -75,16 +75,26 @@ public:
     BYTE* m_buffer = nullptr;
     CKVFReader* m_reader;
     z_stream_s* m_inflater = nullptr;
+    // Stored bytes of a compressed stream (with what follows the stream in their chunk) that the
+    // inflater has not used up, from object offset m_pendingStart.
+    BYTE* m_pendingInput = nullptr;
+    DWORD m_pendingStart = 0;
+    DWORD m_pendingLength = 0;
     DWORD m_accessFlags = 0;
 
 private:
-    BOOL FillBuffer();
+    // Makes the bytes at the position available: decoded into the buffer, or, for a compressed
+    // stream and a direct buffer of room bytes, inflated straight into it (*produced bytes,
+    // already past the position's end of the buffer).
+    BOOL FillBuffer(BYTE* direct, DWORD room, DWORD* produced);
     BOOL ReadMore(DWORD count);
     BOOL ReadSizePrefix();
     DWORD ReadDirect(BYTE* out, DWORD length);
     // Descrambles the last length bytes fetched, wherever they are.
     BOOL Descramble(BYTE* bytes, DWORD length);
-    BOOL InflateBuffer();
+    // Inflates the pending stored bytes into direct (up to room bytes) or a new buffer of up to
+    // a chunk; the pending bytes are freed once the inflater has used them.
+    BOOL InflatePiece(BYTE* direct, DWORD room, DWORD* produced);
     void EndInflater();
     BYTE KeyByte() const { return static_cast<BYTE>(m_key & 0xFF); }
 };

@@ -6,7 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 
@@ -98,25 +99,11 @@ const std::string& PrivateTempFolder()
 namespace {
 
 constexpr char kProcessFolderPrefix[] = "process-";
-
-// The process id a folder name gives, or 0 for a name of another form.
-pid_t ProcessOfFolder(const char* name)
-{
-    if (std::strncmp(name, kProcessFolderPrefix, sizeof kProcessFolderPrefix - 1) != 0)
-        return 0;
-    const char* digits = name + sizeof kProcessFolderPrefix - 1;
-    if (*digits < '1' || *digits > '9' || std::strlen(digits) > 9)
-        return 0;
-    pid_t pid = 0;
-    for (const char* p = digits; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return 0;
-        pid = pid * 10 + (*p - '0');
-    }
-    return pid;
-}
-
-bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+// Held locked by the process whose folder it is, for as long as it runs: the lock goes with the
+// process however it ends, also in another process id namespace that shares the folder.
+constexpr char kOwnerLock[] = ".owner";
+// A folder without its owner's lock is being made, unless it is this old.
+constexpr time_t kUnlockedFolderAge = 3600;
 
 // Removes everything inside the folder open as fd (closed here), not following links.
 void EmptyFolder(int fd)
@@ -139,13 +126,17 @@ void EmptyFolder(int fd)
     ::closedir(dir);
 }
 
-void RemoveFolderIn(int parent, const char* name)
+// True when the process folder open as fd belongs to no running process.
+bool IsLeftOver(int fd)
 {
-    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    EmptyFolder(fd);
-    ::unlinkat(parent, name, AT_REMOVEDIR);
+    int lock = ::openat(fd, kOwnerLock, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) {
+        struct stat st;
+        return errno == ENOENT && ::fstat(fd, &st) == 0 && ::time(nullptr) - st.st_mtime > kUnlockedFolderAge;
+    }
+    bool ownerGone = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    ::close(lock);
+    return ownerGone;
 }
 
 } // namespace
@@ -160,11 +151,18 @@ void RemoveEndedProcessFolders(const std::string& root)
         ::close(fd);
         return;
     }
-    const pid_t self = ::getpid();
     while (struct dirent* entry = ::readdir(dir)) {
-        pid_t pid = ProcessOfFolder(entry->d_name);
-        if (pid != 0 && pid != self && !ProcessRuns(pid))
-            RemoveFolderIn(fd, entry->d_name);
+        if (std::strncmp(entry->d_name, kProcessFolderPrefix, sizeof kProcessFolderPrefix - 1) != 0)
+            continue;
+        int folder = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        if (IsLeftOver(folder)) {
+            EmptyFolder(folder);
+            ::unlinkat(fd, entry->d_name, AT_REMOVEDIR);
+        } else {
+            ::close(folder);
+        }
     }
     ::closedir(dir);
 }
@@ -184,13 +182,21 @@ const std::string& ProcessTempFolder()
     if (root.empty())
         return folder;
     RemoveEndedProcessFolders(root);
-    const std::string name = kProcessFolderPrefix + std::to_string(owner);
-    std::string path = root + name;
-    if (!MakePrivateFolder(path))
+    std::string path = root + kProcessFolderPrefix + std::to_string(owner) + "-XXXXXX";
+    if (!::mkdtemp(path.data())) {
+        SetLastErrorFromErrno(errno);
         return folder;
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0)
-        EmptyFolder(fd);
+    }
+    // The lock stays held (its descriptor open) until the process ends.
+    int ownerLock = ::open((path + "/" + kOwnerLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (ownerLock < 0 || ::flock(ownerLock, LOCK_EX | LOCK_NB) != 0) {
+        SetLastErrorFromErrno(errno);
+        if (ownerLock >= 0)
+            ::close(ownerLock);
+        ::unlink((path + "/" + kOwnerLock).c_str());
+        ::rmdir(path.c_str());
+        return folder;
+    }
     folder = path + "/";
     return folder;
 }

@@ -24,14 +24,15 @@ std::string ChoosePrivateTempFolder(const char* runtimeDir, const char* tmpDir);
 // made (the last error says why).
 const std::string& PrivateTempFolder();
 
-// This process's own folder inside the private temporary folder, "process-<pid>/", made on first
-// use (a folder of that name can only be left by an ended process that had the same id: it is
-// emptied first). The folders that processes no longer running left behind are removed then.
-// Empty when none can be made.
+// This process's own folder inside the private temporary folder, "process-<pid>-<random>/", made
+// on first use; the process holds a lock on the file ".owner" in it for as long as it runs. The
+// folders that processes no longer running left behind are removed then. Empty when none can be
+// made.
 const std::string& ProcessTempFolder();
 
-// Removes, with everything in them, the "process-<pid>" folders in root whose process no longer
-// runs. Links are removed, never followed.
+// Removes, with everything in them, the "process-..." folders in root whose ".owner" lock no
+// process holds (and those without the file, once an hour old: a folder is made before its lock).
+// Links are removed, never followed.
 void RemoveEndedProcessFolders(const std::string& root);
 
 // Win32 GetTempPath: the process's temporary folder with its trailing "/". Returns the length

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 namespace {
 
 Bytes StreamData(const CKVFStream* stream)
@@ -30,6 +32,31 @@ struct OneObjectBook {
         object = reader->GetObject(writer.id(), mode);
     }
     ~OneObjectBook() { reader->ReleaseObject(object); }
+};
+
+// Object 5 of a book holding only the given sound, loaded with its stream left for reading on
+// demand through the access, under the reader's lock.
+struct DeferredSound {
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CKVFObject* object = nullptr;
+    CKVFObjectAccess* access = nullptr;
+    std::optional<CKVFReaderLock> lock;
+
+    explicit DeferredSound(ObjectWriter& sound)
+    {
+        book.Add(sound);
+        reader = book.Open();
+        object = reader->GetObject(5, KVF_LOAD_NORMAL);
+        if (object)
+            access = object->GetStreamPart()->m_access;
+        lock.emplace(reader.get());
+    }
+    ~DeferredSound()
+    {
+        lock.reset();
+        reader->ReleaseObject(object);
+    }
 };
 
 } // namespace
@@ -205,6 +232,38 @@ TEST(KVFObjectAccess, DeferredStreamIsReadOnDemand)
     reader->ReleaseObject(object);
 }
 
+TEST(KVFObjectAccess, InflatesIntoTheReadersBufferKeepingAtMostAChunk)
+{
+    // One stored chunk that inflates to many chunks: a read takes the inflated bytes straight
+    // into its own buffer, and the access never holds more than a chunk of them.
+    Bytes content(4 * KVF_ACCESS_CHUNK + 12345);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<BYTE>((i / 7) & 0xFF);
+    ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
+    sound.Stream(content, 0x300, kTestKeyBase);
+    DeferredSound deferred(sound);
+    CKVFObjectAccess* access = deferred.access;
+    ASSERT_NE(access, nullptr);
+    Bytes read(content.size());
+    const DWORD pieces[] = {10, 1000, KVF_ACCESS_CHUNK, 2 * KVF_ACCESS_CHUNK};
+    DWORD at = 0;
+    for (DWORD piece : pieces) {
+        ASSERT_TRUE(access->Read(read.data() + at, piece));
+        at += piece;
+        EXPECT_LE(access->m_bufferLength, KVF_ACCESS_CHUNK) << "after " << at << " bytes";
+    }
+    ASSERT_TRUE(access->Read(read.data() + at, static_cast<DWORD>(content.size() - at)));
+    EXPECT_LE(access->m_bufferLength, KVF_ACCESS_CHUNK);
+    EXPECT_TRUE(read == content);
+
+    // The whole stream loaded at once decodes the same.
+    ObjectWriter whole(5, KVF_TYPE_SOUND_DATA);
+    whole.Stream(content, 0x100);
+    OneObjectBook loaded(whole);
+    ASSERT_NE(loaded.object, nullptr);
+    EXPECT_TRUE(StreamData(loaded.object->GetStreamPart()) == content);
+}
+
 TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
 {
     // A sound of two chunks whose zlib stream gives one byte less than its size prefix declares:
@@ -216,21 +275,14 @@ TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
         stored[i] = static_cast<BYTE>(declared >> (8 * i));
     ObjectWriter sound(5, KVF_TYPE_SOUND_DATA);
     sound.StoredStream(stored, 0x100);
-    ReaderTestBook book;
-    book.Add(sound);
-    auto reader = book.Open();
-
-    CKVFObject* object = reader->GetObject(5, KVF_LOAD_NORMAL);
-    ASSERT_NE(object, nullptr);
-    CKVFObjectAccess* access = object->GetStreamPart()->m_access;
+    DeferredSound deferred(sound);
+    CKVFObjectAccess* access = deferred.access;
     ASSERT_NE(access, nullptr);
-    CKVFReaderLock lock(reader.get());
     Bytes head(1000), rest(declared - 1000);
     ASSERT_TRUE(access->Read(head.data(), 1000));
     EXPECT_FALSE(access->Read(rest.data(), declared - 1000));
     EXPECT_FALSE(access->Read(head.data(), 10));
     EXPECT_FALSE(access->Read(nullptr, 10));
-    reader->ReleaseObject(object);
 }
 
 TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)

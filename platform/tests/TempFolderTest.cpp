@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +46,8 @@ TEST(TempFolderTest, TempPathIsAPrivateFolderOfThisUser)
 TEST(TempFolderTest, EachProcessHasAFolderOfItsOwn)
 {
     const std::string own = ProcessTempFolder();
-    ASSERT_EQ(own, PrivateTempFolder() + "process-" + std::to_string(::getpid()) + "/");
+    const std::string prefix = PrivateTempFolder() + "process-";
+    ASSERT_EQ(own.rfind(prefix + std::to_string(::getpid()) + "-", 0), 0u) << own;
     EXPECT_EQ(ModeOf(own) & 0777, 0700u);
 
     // A second process (a forked child here) writes into another folder.
@@ -65,43 +68,47 @@ TEST(TempFolderTest, EachProcessHasAFolderOfItsOwn)
     ::close(fds[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(theirs, PrivateTempFolder() + "process-" + std::to_string(child) + "/");
-    EXPECT_NE(theirs, own);
+    EXPECT_EQ(theirs.rfind(prefix + std::to_string(child) + "-", 0), 0u) << theirs;
+    EXPECT_TRUE(std::filesystem::is_directory(theirs));
 
-    // The child has ended: the next process to start cleans its leftover up, never this
-    // process's folder.
+    // The child has ended: the next process to start cleans its leftover up, never the folder
+    // of a process that runs.
     RemoveEndedProcessFolders(PrivateTempFolder());
     EXPECT_FALSE(std::filesystem::exists(theirs));
     EXPECT_TRUE(std::filesystem::is_directory(own));
 }
 
-TEST(TempFolderTest, RemovesOnlyFoldersOfEndedProcesses)
+TEST(TempFolderTest, RemovesOnlyFoldersNoRunningProcessOwns)
 {
-    pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-
     ScratchFolder root;
     ScratchFolder outside;
     const std::string kept = outside.Write("kept", "x");
-    const std::string left = root / ("process-" + std::to_string(ended));
+    // Left by a process that ended: its lock file is held by nobody.
+    const std::string left = root / "process-77-abcdef";
     std::filesystem::create_directories(left + "/KVF/deeper");
+    std::ofstream(left + "/.owner") << "";
     std::ofstream(left + "/KVF/import.tmp") << "x";
     std::ofstream(left + "/KVF/deeper/file") << "x";
     std::filesystem::create_symlink(outside.Path(), left + "/link");
-    const std::string running[] = {root / ("process-" + std::to_string(::getpid())),
-                                   root / ("process-" + std::to_string(::getppid())), root / "process-x",
-                                   root / "process-0" + std::to_string(ended), root / "other"};
-    for (const std::string& folder : running)
-        std::filesystem::create_directory(folder);
+
+    // A running process holds its lock; a folder just made has none yet; others are not ours.
+    const std::string running = root / "process-78-ghijkl";
+    std::filesystem::create_directory(running);
+    int lock = ::open((running + "/.owner").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const std::string keptFolders[] = {running, root / "process-79-mnopqr", root / "other"};
+    std::filesystem::create_directory(root / "process-79-mnopqr");
+    std::filesystem::create_directory(root / "other");
 
     RemoveEndedProcessFolders(root.Path());
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_EQ(ScratchFolder::Read(kept), "x") << "a link is removed, not followed";
-    for (const std::string& folder : running)
+    for (const std::string& folder : keptFolders)
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    ::close(lock);
+    RemoveEndedProcessFolders(root.Path());
+    EXPECT_FALSE(std::filesystem::exists(running)) << "its lock went with the process";
 }
 
 TEST(TempFolderTest, RefusesFoldersOthersCouldHavePrepared)
