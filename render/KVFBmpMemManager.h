@@ -17,6 +17,7 @@
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/Region.h"
 #include "render/BookViewLink.h"
+#include "render/RenderDrawContext.h"
 #include "render/RenderBrush.h"
 #include "render/RenderFont.h"
 #include "render/RenderPen.h"
@@ -39,7 +40,7 @@ struct tagFontCacheInfo {
     std::bitset<65536> squareGlyphs;
 };
 
-class CKVFBmpMemManager : public IKVFFontRegistrar {
+class CKVFBmpMemManager : public IKVFFontRegistrar, public IRenderDrawContext {
 public:
     static constexpr int kPaneSlots = 8;
     static constexpr WORD kVerticalDirection = 0x41;
@@ -50,12 +51,12 @@ public:
     CKVFBmpMemManager& operator=(const CKVFBmpMemManager&) = delete;
 
     // ---- fonts and glyphs
-    SRenderFont* SelectFont(SRenderFont* record, BOOL forceNew);
-    SRenderFont* SelectDefaultFont();
+    SRenderFont* SelectFont(SRenderFont* record, BOOL forceNew) override;
+    SRenderFont* SelectDefaultFont() override;
     void ReleaseFontRecord(SRenderFont* record);
     // Measures (no target) or draws one character with the current font and brush; 0 when no
     // font is current, else 1.
-    int DrawGlyph(gfx::Bitmap* target, WCHAR code, gfx::RectF* rect, float angle, float* ascentOut);
+    int DrawGlyph(gfx::Bitmap* target, WCHAR code, gfx::RectF* rect, float angle, float* ascentOut) override;
     BOOL AddMemoryFont(const void* data, size_t length);
     // The font object part of offering a book's embedded font: once per object id, the data is
     // added unless the face already resolves in the private collection; TRUE when the face is
@@ -63,7 +64,7 @@ public:
     BOOL OfferEmbeddedFont(DWORD objectId, const WCHAR* face, const void* data, size_t length);
     // Offers the font object's decoded stream under its face name (OfferEmbeddedFont).
     BOOL AddEmbeddedFont(CKVFFont* font) override;
-    BOOL IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR* face);
+    BOOL IsGlyphDrawable(WCHAR code, int byteLength, const WCHAR* face) override;
     // The installed family that stands in for a face (UTF-8); family receives at most 31
     // bytes and a terminator.
     static BOOL FindSubstituteFace(const char* face, char family[32], BYTE* charset);
@@ -73,43 +74,43 @@ public:
                          BOOL forceNew);
     void ClearFontCache();
 
-    SRenderFont* GetCurrentFont() const { return m_fontRecord; }
+    SRenderFont* GetCurrentFont() const override { return m_fontRecord; }
     const gfx::Font* GetFont() const { return m_font.get(); }
     const tagFontCacheInfo* GetCurrentCacheEntry() const { return m_cacheEntry; }
 
     // ---- pens, brushes, lines, shapes, clipping
-    SRenderPen* SelectPen(SRenderPen* record);
-    SRenderBrush* SelectBrush(SRenderBrush* record);
-    SRenderBrush* SelectBackBrush(SRenderBrush* record);
-    void SwapInverseBrush();
-    void SwapBackBrush();
-    SRenderPen* SelectDefaultPen();
-    SRenderBrush* SelectDefaultBrush();
-    SRenderBrush* SelectDefaultBackBrush();
-    SRenderPen* GetPenRecord() const { return m_penRecord; }
-    SRenderBrush* GetBrushRecord() const { return m_brushRecord; }
-    SRenderBrush* GetBackBrushRecord() const { return m_backBrushRecord; }
+    SRenderPen* SelectPen(SRenderPen* record) override;
+    SRenderBrush* SelectBrush(SRenderBrush* record) override;
+    SRenderBrush* SelectBackBrush(SRenderBrush* record) override;
+    void SwapInverseBrush() override;
+    void SwapBackBrush() override;
+    SRenderPen* SelectDefaultPen() override;
+    SRenderBrush* SelectDefaultBrush() override;
+    SRenderBrush* SelectDefaultBackBrush() override;
+    SRenderPen* GetPenRecord() const override { return m_penRecord; }
+    SRenderBrush* GetBrushRecord() const override { return m_brushRecord; }
+    SRenderBrush* GetBackBrushRecord() const override { return m_backBrushRecord; }
 
-    void DrawLine(gfx::Bitmap* target, float x1, float y1, float x2, float y2);
-    void FillRect(gfx::Bitmap* target, const gfx::RectF& rect, WORD direction);
+    void DrawLine(gfx::Bitmap* target, float x1, float y1, float x2, float y2) override;
+    void FillRect(gfx::Bitmap* target, const gfx::RectF& rect, WORD direction) override;
     void DrawBrushImage(gfx::Graphics& graphics, const gfx::RectF& rect, WORD direction);
-    void DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset);
-    void FillEllipse(gfx::Bitmap* target, float x, float y, float width, float height);
-    void DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset);
+    void DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset) override;
+    void FillEllipse(gfx::Bitmap* target, float x, float y, float width, float height) override;
+    void DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset) override;
     BOOL DrawFrame(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float a, float b, float c,
-                   UINT sideMask, BOOL fill, WORD direction);
+                   UINT sideMask, BOOL fill, WORD direction) override;
     BOOL DrawFrameWithPen(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
-                          WORD direction);
+                          WORD direction) override;
     BOOL DrawFrameToEdge(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
-                         WORD direction);
+                         WORD direction) override;
     BOOL DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left, float top,
-                         float right, float bottom, BOOL fill, WORD direction);
+                         float right, float bottom, BOOL fill, WORD direction) override;
     gfx::Region* CreateClipRegion(const gfx::RectF& rect, UINT cornerMask, BOOL rounded, float a, float b,
-                                  float c);
-    BOOL ExcludeRectFromRegion(gfx::Region* region, const gfx::RectF& rect);
-    void DeleteRegion(gfx::Region* region);
-    gfx::Region* SetClipRegion(gfx::Region* region);
-    gfx::Region* GetClipRegion() const { return m_clipRegion; }
+                                  float c) override;
+    BOOL ExcludeRectFromRegion(gfx::Region* region, const gfx::RectF& rect) override;
+    void DeleteRegion(gfx::Region* region) override;
+    gfx::Region* SetClipRegion(gfx::Region* region) override;
+    gfx::Region* GetClipRegion() const override { return m_clipRegion; }
     static BOOL AddRoundedRectPath(gfx::Path* path, const gfx::RectF& rect, UINT mask, float a, float b, float c);
     static void GetTransformedBounds(gfx::RectF* out, const gfx::RectF& rect, const gfx::Matrix& matrix);
 
@@ -124,23 +125,23 @@ public:
     // none.
     static std::shared_ptr<gfx::Bitmap> LoadImageFromImport(CKVFImport* import);
     BOOL DrawImage(gfx::Bitmap* target, const gfx::Bitmap* image, const gfx::RectF& dest, const gfx::RectF& source,
-                   BOOL invert);
+                   BOOL invert) override;
     static std::shared_ptr<gfx::Bitmap> RotateFlipBitmap(const gfx::Bitmap* bitmap, UINT flags);
     BOOL SetPaneBitmap(gfx::Bitmap* bitmap, int slot);
     BOOL DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const SRenderLocation* range);
-    int ShowWaitSign(SHORT time);
+    int ShowWaitSign(SHORT time) override;
 
     // ---- sounds (the player thread of render/WaveOutBase.h)
     // Plays the sound data, sound file or other book's sound that the sound object names, with
     // its repeat count and no-wait flag; TRUE when a sound was started.
     BOOL PlaySoundObject(CKVFSound* sound, CKVFReader* reader);
     BOOL PlaySoundFile(const char* path, UINT repeatCount, BOOL noWait);
-    BOOL PlayBookSound(const char* bookPath, DWORD objectId, WORD streamFlags, UINT repeatCount, BOOL noWait);
+    BOOL PlayBookSound(const char* bookPath, DWORD objectId, WORD streamFlags, UINT repeatCount, BOOL noWait) override;
     // Mode 1 leaves a sound that blocks the page alone; mode 2 stops only such a sound and then
     // returns FALSE; any other mode stops any sound.
-    BOOL StopSound(int mode, BOOL keepNotify);
+    BOOL StopSound(int mode, BOOL keepNotify) override;
     // With mode 2, only a sound that blocks the page counts.
-    BOOL IsSoundPlaying(int mode);
+    BOOL IsSoundPlaying(int mode) override;
     CWaveOutBase* GetSoundPlayer() const { return m_soundPlayer.Get(); }
 
     // Pane windows showing this manager's bitmaps; slot 0 also receives the end notice of sounds.

@@ -1,0 +1,26 @@
+// CRenderScreenBase: the root of a render tree as the render items see it. The screen of the
+// page composition derives from it and answers for the references it keeps into its tree.
+#pragma once
+
+#include "render/RenderItem.h"
+
+class CRenderButtonInfo;
+
+class CRenderScreenBase : public CRenderWindow {
+public:
+    CRenderScreenBase() : CRenderWindow(WindowKind::kScreen) {}
+
+    // A child block is being deleted: the screen drops it from its lists.
+    virtual void RemoveBlock(CRenderBlock* block) = 0;
+    // A part of the tree is being deleted: the screen drops its references to it (its first
+    // item and the last committed part of its tag handlers).
+    virtual void ForgetPart(CRenderParts* part) = 0;
+    // A persistent timed control has acted; it is armed again before the screen is redrawn.
+    virtual void AddFiredControl(CRenderControl* control) = 0;
+    // The button range being collected from the text.
+    virtual CRenderButtonInfo* GetOpenTextButton() const = 0;
+    virtual void SetOpenTextButton(CRenderButtonInfo* button) = 0;
+
+    // 0: the first screen of a two-page spread, 1: the second.
+    int32_t m_side = 0;
+};
