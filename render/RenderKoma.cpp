@@ -52,8 +52,9 @@ std::vector<CRenderWindow*> WindowChildren(const CRenderContainer* c)
 {
     std::vector<CRenderWindow*> out;
     POSITION pos;
-    for (CRenderWindow* w = c->GetFirstWindowChild(pos); w; w = c->NextWindowChild(pos))
-        out.push_back(w);
+    if (c->GetFirstWindowChild(pos))
+        while (CRenderWindow* w = c->NextWindowChild(pos))
+            out.push_back(w);
     return out;
 }
 
@@ -209,9 +210,10 @@ DWORD CRenderKoma::AddItem(CRenderItem* item)
     window->m_parent = this;
     if (CRenderCharactor* glyph = AsGlyph(item)) {
         CRenderTextBox* box = FindEnclosingTextBox(this);
+        // Outside a text box there is no rotation to measure with: the caller keeps the glyph.
         if (!box) {
             window->m_parent = nullptr;
-            return RenderStatus::kAccepted;
+            return RenderStatus::kNotTaken;
         }
         glyph->m_angle = box->m_nekaseAngle;
         glyph->Measure();
@@ -512,7 +514,7 @@ int CRenderKomaBox::GetPad() const
 {
     const int unit = GetBaseUnit();
     if (m_frameStyle == SRenderPen::kDouble)
-        return static_cast<int>(static_cast<float>(10 * unit) + static_cast<float>(m_frameWidth) * 2.3333333f);
+        return static_cast<int>(10.0 * unit + m_frameWidth * static_cast<double>(2.3333333f));
     return m_frameWidth + 10 * unit;
 }
 
@@ -616,12 +618,18 @@ DWORD CRenderKomaYokomoji::AddItem(CRenderItem* item)
 
 bool CRenderKomaYokomoji::Squeeze()
 {
-    const LONG width = Width(m_layoutRect);
+    // The gaps between the glyphs keep their size: the glyphs take what is left of the room.
+    const std::vector<CRenderWindow*> children = WindowChildren(this);
+    LONG glyphs = 0;
+    for (CRenderWindow* c : children)
+        glyphs += Width(c->m_layoutRect);
+    const LONG gaps = Width(m_layoutRect) - glyphs;
+    const LONG room = m_availableLength - std::max<LONG>(gaps, 0);
     // No room at all: the run keeps its size rather than shrink to nothing.
-    if (m_availableLength <= 0 || width <= 0)
+    if (room <= 0 || glyphs <= 0)
         return false;
-    const double ratio = static_cast<double>(m_availableLength) / width;
-    for (CRenderWindow* c : WindowChildren(this)) {
+    const double ratio = static_cast<double>(room) / glyphs;
+    for (CRenderWindow* c : children) {
         RECT& r = c->m_layoutRect;
         r.right = r.left + static_cast<LONG>(Width(r) * ratio);
         r.bottom = r.top + static_cast<LONG>(Height(r) * ratio);
