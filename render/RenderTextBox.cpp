@@ -608,6 +608,24 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
         if (IRenderDrawContext* dc = GetDrawContext())
             dc->SelectPen(&m_pen);
         break;
+    case 0xF5B7:
+    case 0xF5B9:
+        // Taking back a superscript or subscript begin: the size before it returns.
+        if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
+            dc->GetCurrentFont()->size = static_cast<float>(GetSavedFontSize());
+            dc->SelectFont(dc->GetCurrentFont(), FALSE);
+        }
+        break;
+    case 0xF5B8:
+    case 0xF5BA:
+        // Taking back its end: the half size is in force again.
+        if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
+            SRenderFont* font = dc->GetCurrentFont();
+            SetSavedFontSize(static_cast<int>(font->size));
+            font->size /= 2;
+            dc->SelectFont(font, FALSE);
+        }
+        break;
     default:
         break;
     }
@@ -672,5 +690,5 @@ BOOL CRenderTextBox::UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRend
         if (deleteItems)
             delete item;
     }
-    return fromItem ? FALSE : TRUE;
+    return (passedStart || !fromItem) ? TRUE : FALSE;
 }
