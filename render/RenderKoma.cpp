@@ -261,6 +261,7 @@ void CRenderKoma::AttachToBlock(CRenderBlock* block)
     m_direction = block->GetDirection();
     m_textAttr = block->IsTextBox() ? static_cast<CRenderTextBox*>(block)->m_attr : nullptr;
     RECT rect;
+    SetRectEmpty(&rect);
     if (m_komaKind == KomaKind::kYokomoji && block->IsVertical()) {
         block->GetAvailableRect(rect);
         m_availableLength = Width(rect);
