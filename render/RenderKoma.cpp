@@ -569,6 +569,15 @@ CRenderKomaYokomoji::CRenderKomaYokomoji(const CRenderKomaYokomoji& other)
 {
 }
 
+CRenderKomaYokomoji::~CRenderKomaYokomoji()
+{
+    IRenderDrawContext* dc = GetDrawContext();
+    if (!dc || dc->GetCurrentFont() != &m_font)
+        return;
+    if (!m_previousFont || !dc->SelectFont(m_previousFont, FALSE))
+        dc->SelectDefaultFont();
+}
+
 CRenderKoma* CRenderKomaYokomoji::Clone() { return new CRenderKomaYokomoji(*this); }
 
 void CRenderKomaYokomoji::BeginRun()

@@ -34,6 +34,8 @@ class CRenderKomaYokomoji : public CRenderKoma {
 public:
     CRenderKomaYokomoji() : CRenderKoma(KomaKind::kYokomoji) {}
     CRenderKomaYokomoji(const CRenderKomaYokomoji& other);
+    // The run's font is no longer current in the drawing manager.
+    ~CRenderKomaYokomoji() override;
 
     DWORD Draw(DWORD flags) override;
     void SetHitRect(const RECT& rect) override;

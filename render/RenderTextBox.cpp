@@ -24,6 +24,7 @@ CRenderTextBox::~CRenderTextBox()
 {
     if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont() == &m_font)
         dc->SelectDefaultFont();
+    DeleteOpenKomas();
     DeletePendingItems();
     while (!m_heldSpaces.IsEmpty())
         delete m_heldSpaces.RemoveHead();
@@ -213,6 +214,12 @@ BOOL CRenderTextBox::LoadText(const CKVFTextAtr& text, DWORD textObjectId, SRati
     return TRUE;
 }
 
+void CRenderTextBox::DeleteOpenKomas()
+{
+    while (CRenderKoma* koma = PopOpenKoma())
+        delete koma;
+}
+
 void CRenderTextBox::DeletePendingItems()
 {
     while (!m_pendingLine.IsEmpty())
@@ -243,7 +250,7 @@ void CRenderTextBox::ResetLayout()
     ComputeColumnWidth();
     m_columnIndex = 0;
     m_lineOffset = 0;
-    m_openKoma = nullptr;
+    DeleteOpenKomas();
     m_recountPending = 0;
     m_fixedArea = 0;
 }
@@ -544,9 +551,24 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     }
 }
 
+namespace {
+
+void SetGlyphFlag(CRenderScreenBase* screen, DWORD flag, bool on)
+{
+    if (!screen)
+        return;
+    if (on)
+        screen->m_glyphFlags |= flag;
+    else
+        screen->m_glyphFlags &= ~flag;
+}
+
+} // namespace
+
 void CRenderTextBox::UndoControl(CRenderControl* control)
 {
     const DWORD code = control->m_code;
+    CRenderScreenBase* screen = GetScreen();
     if (int32_t* field = m_attr ? AttrField(m_attr, code) : nullptr) {
         *field = SavedOf(control);
         return;
@@ -596,12 +618,22 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
         break;
     case 0xF5B3:
         m_font.flags ^= SRenderFont::kVertical;
+        SetGlyphFlag(screen, PartFlag::kTate, !(m_font.flags & SRenderFont::kVertical));
         ReselectFont();
         break;
     case 0xF5B5:
         m_nekaseAngle -= static_cast<CRenderCtrlAngle*>(control)->m_angle;
         m_font.flags ^= SRenderFont::kVertical;
+        SetGlyphFlag(screen, PartFlag::kNekase, !(m_font.flags & SRenderFont::kVertical));
         ReselectFont();
+        break;
+    case 0xF5AA:
+        if (screen)
+            screen->m_rubyPart = 1;
+        break;
+    case 0xF5BD:
+    case 0xF5BE:
+        SetGlyphFlag(screen, PartFlag::kEmpDotsMode, code == 0xF5BE);
         break;
     case 0xF5F1:
         m_pen.width = static_cast<float>(SavedOf(control));
@@ -615,6 +647,7 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
             dc->GetCurrentFont()->size = static_cast<float>(GetSavedFontSize());
             dc->SelectFont(dc->GetCurrentFont(), FALSE);
         }
+        SetGlyphFlag(screen, code == 0xF5B7 ? PartFlag::kRaised : PartFlag::kLowered, false);
         break;
     case 0xF5B8:
     case 0xF5BA:
@@ -625,6 +658,7 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
             font->size /= 2;
             dc->SelectFont(font, FALSE);
         }
+        SetGlyphFlag(screen, code == 0xF5B8 ? PartFlag::kRaised : PartFlag::kLowered, true);
         break;
     default:
         break;

@@ -48,6 +48,8 @@ public:
     // Empties the layout for a new pass and reloads the attributes from the book.
     void ResetLayout();
     void DeletePendingItems();
+    // Komas still open when a pass is given up belong to nobody else: they are deleted.
+    void DeleteOpenKomas();
     void ComputeColumnWidth();
 
     // Applies a control item: a change of the text attributes, font, pen or spacing in force,

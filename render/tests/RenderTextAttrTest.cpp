@@ -2,6 +2,8 @@
 
 #include "bookfile/KVFTag.h"
 #include "bookfile/KVFText.h"
+#include "bookfile/tests/ReaderTestBook.h"
+#include "render/RenderControls.h"
 
 #include <cstring>
 #include <vector>
@@ -163,6 +165,41 @@ TEST_F(RenderTextAttrTest, DrawSelectsTheBoxRecordsInPixels)
     EXPECT_EQ(calls[3], "SelectBackBrush ff00ff00");
     EXPECT_EQ(box->m_nekaseAngle, 0);
     EXPECT_EQ(RenderRangeState(), 0xFFu & ~RangeState::kTextBoxClearMask);
+}
+
+TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
+{
+    ReaderTestBook book;
+    ObjectWriter atr(3, KVF_TYPE_TEXT_ATR);
+    atr.Tag(0xF511, 20).Tag(0xF519, 30);
+    book.Add(atr);
+    auto reader = book.Open();
+    SetBookReader(reader.get());
+
+    auto* box = new CRenderTextBox(WritingDirection::kVertical);
+    panel->AddItem(box);
+    box->m_contentRect = Rect(0, 0, 100000, 100000);
+    box->m_textObjectId = 3;
+    box->ResetLayout();
+    ASSERT_NE(box->m_attr, nullptr);
+    EXPECT_EQ(box->m_attr->fontSize, 3200);
+    EXPECT_EQ(box->m_attr->wordSpace, 4800);
+
+    box->AddItem(new CRenderCtrlFontSize(0, 1000));
+    box->AddItem(new CRenderCtrlWordSpace(0, 7));
+    box->AddItem(new CRenderControl(0xF5BB, 0));
+    EXPECT_EQ(box->m_font.size, 1000);
+    EXPECT_EQ(box->m_attr->wordSpace, 7);
+    box->ResetLayout();
+    EXPECT_EQ(box->m_font.size, 3200);
+    EXPECT_EQ(box->m_attr->wordSpace, 4800);
+    EXPECT_TRUE(box->m_pendingLine.IsEmpty());
+    EXPECT_EQ(box->m_openKoma, nullptr);
+
+    box->m_textObjectId = 99; // no such object
+    EXPECT_FALSE(box->LoadAttributes(nullptr, FALSE));
+    EXPECT_EQ(box->m_attr, nullptr);
+    SetBookReader(nullptr);
 }
 
 } // namespace

@@ -216,3 +216,34 @@ TEST_F(RenderTextBoxControlsTest, UndoingSuperscriptsRestoresTheSize)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTextBoxControlsTest, UndoingSetsTheScreensGlyphFlagsBack)
+{
+    struct Case {
+        CRenderControl* control;
+        DWORD before;
+        DWORD after;
+    };
+    const DWORD raised = PartFlag::kRaised, lowered = PartFlag::kLowered, dots = PartFlag::kEmpDotsMode;
+    const Case cases[] = {
+        {new CRenderCtrlBeginSup(0, 100), raised | lowered, lowered}, // the lowered flag stays
+        {new CRenderCtrlBeginSub(0, 100), raised | lowered, raised},
+        {new CRenderCtrlEndSup(0), 0, raised},
+        {new CRenderCtrlEndSub(0), 0, lowered},
+        {new CRenderControl(0xF5BD, 0), dots, 0},
+        {new CRenderControl(0xF5BE, 0), 0, dots},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CRenderControl> control(c.control);
+        screen.m_glyphFlags = c.before;
+        box->UndoControl(control.get());
+        EXPECT_EQ(screen.m_glyphFlags, c.after) << std::hex << control->m_code;
+    }
+    CRenderCtrlEndRuby rubyEnd(0);
+    box->UndoControl(&rubyEnd);
+    EXPECT_EQ(screen.m_rubyPart, 1);
+}
+
+} // namespace
