@@ -123,6 +123,31 @@ LONG LayoutGap(CRenderWindow* item, CRenderWindow* previous, const CRenderTextAt
     return gap;
 }
 
+// Walks the window children in order with the gap before each (a space control met among the
+// children adds its amount to the next gap) and has `place` set each one; the last placed.
+template <typename Place>
+CRenderWindow* PlaceInOrder(CRenderKoma& koma, bool vertical, Place place)
+{
+    const LONG start = vertical ? koma.m_layoutRect.top : koma.m_layoutRect.left;
+    CRenderCtrlSpace* pending = nullptr;
+    CRenderWindow* previous = nullptr;
+    for (POSITION pos = koma.m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = koma.m_children.GetNext(pos);
+        if (CRenderControl* control = AsControl(item)) {
+            if (control->m_code == 0xF5CA)
+                pending = static_cast<CRenderCtrlSpace*>(control);
+            continue;
+        }
+        CRenderWindow* c = AsWindow(item);
+        if (!c)
+            continue;
+        const LONG gap = LayoutGap(c, previous, koma.m_textAttr, pending, start, vertical);
+        place(c, previous, gap);
+        previous = c;
+    }
+    return previous;
+}
+
 } // namespace
 
 CRenderKoma::CRenderKoma(const CRenderKoma& other) : CRenderKoma(other.m_komaKind)
@@ -287,17 +312,7 @@ void CRenderKoma::LayoutHorizontal()
     }
     m_layoutRect.bottom = m_layoutRect.top + ascent + descent;
     const LONG baseline = m_layoutRect.top + ascent;
-    CRenderCtrlSpace* pending = nullptr;
-    CRenderWindow* previous = nullptr;
-    for (POSITION pos = m_children.GetHeadPosition(); pos;) {
-        CRenderItem* item = m_children.GetNext(pos);
-        if (CRenderControl* control = AsControl(item)) {
-            if (control->m_code == 0xF5CA)
-                pending = static_cast<CRenderCtrlSpace*>(control);
-            continue;
-        }
-        CRenderWindow* c = AsWindow(item);
-        const LONG gap = LayoutGap(c, previous, m_textAttr, pending, m_layoutRect.left, false);
+    CRenderWindow* last = PlaceInOrder(*this, false, [&](CRenderWindow* c, CRenderWindow* previous, LONG gap) {
         const LONG w = Width(c->m_layoutRect);
         const LONG h = Height(c->m_layoutRect);
         const LONG a = c->GetAscent();
@@ -312,9 +327,8 @@ void CRenderKoma::LayoutHorizontal()
         else if (IsLowered(c))
             OffsetRect(&r, 0, h / 2 - d);
         c->SetLayoutRect(r);
-        previous = c;
-    }
-    m_layoutRect.right = previous ? previous->m_layoutRect.right : m_layoutRect.left;
+    });
+    m_layoutRect.right = last ? last->m_layoutRect.right : m_layoutRect.left;
     m_ascent = ascent;
 }
 
@@ -330,17 +344,7 @@ void CRenderKoma::LayoutVertical()
     }
     const LONG axis = m_layoutRect.left + before;
     m_layoutRect.right = axis + after;
-    CRenderCtrlSpace* pending = nullptr;
-    CRenderWindow* previous = nullptr;
-    for (POSITION pos = m_children.GetHeadPosition(); pos;) {
-        CRenderItem* item = m_children.GetNext(pos);
-        if (CRenderControl* control = AsControl(item)) {
-            if (control->m_code == 0xF5CA)
-                pending = static_cast<CRenderCtrlSpace*>(control);
-            continue;
-        }
-        CRenderWindow* c = AsWindow(item);
-        const LONG gap = LayoutGap(c, previous, m_textAttr, pending, m_layoutRect.top, true);
+    CRenderWindow* last = PlaceInOrder(*this, true, [&](CRenderWindow* c, CRenderWindow* previous, LONG gap) {
         const LONG w = Width(c->m_layoutRect);
         const LONG h = Height(c->m_layoutRect);
         RECT r;
@@ -353,9 +357,8 @@ void CRenderKoma::LayoutVertical()
         else if (IsLowered(c))
             OffsetRect(&r, -w, 0);
         c->SetLayoutRect(r);
-        previous = c;
-    }
-    m_layoutRect.bottom = previous ? previous->m_layoutRect.bottom : m_layoutRect.top;
+    });
+    m_layoutRect.bottom = last ? last->m_layoutRect.bottom : m_layoutRect.top;
 }
 
 void CRenderKoma::RestorePendingSpace()
