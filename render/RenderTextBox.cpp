@@ -26,8 +26,7 @@ CRenderTextBox::~CRenderTextBox()
         dc->SelectDefaultFont();
     DeleteOpenKomas();
     DeletePendingItems();
-    while (!m_heldSpaces.IsEmpty())
-        delete m_heldSpaces.RemoveHead();
+    DeleteHeldSpaces();
     if (m_attr)
         m_attr->Release();
 }
@@ -220,6 +219,12 @@ void CRenderTextBox::DeleteOpenKomas()
         delete koma;
 }
 
+void CRenderTextBox::DeleteHeldSpaces()
+{
+    while (!m_heldSpaces.IsEmpty())
+        delete m_heldSpaces.RemoveHead();
+}
+
 void CRenderTextBox::DeletePendingItems()
 {
     while (!m_pendingLine.IsEmpty())
@@ -251,6 +256,7 @@ void CRenderTextBox::ResetLayout()
     m_columnIndex = 0;
     m_lineOffset = 0;
     DeleteOpenKomas();
+    DeleteHeldSpaces();
     m_recountPending = 0;
     m_fixedArea = 0;
 }

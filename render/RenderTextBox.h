@@ -57,8 +57,11 @@ public:
     DWORD AddControlItem(CRenderControl* control);
     void PushOpenKoma(CRenderKoma* koma);
     CRenderKoma* PopOpenKoma();
-    // Walks `list` backwards from its tail (or from `toItem`) and reverses the changes of the
-    // controls met, down to `fromItem`; see the text box's line building for the flags.
+    // Walks `list` backwards from its tail (or from `toItem`) down to `fromItem` and reverses
+    // the changes of the controls met (the controls inside komas too). `deleteItems` deletes
+    // the items passed, `fromItem` included; `removeNodes` unlinks them (controls are then
+    // reversed only when they are deleted as well). With `foundPart`, the walk goes on past
+    // `fromItem` to the first parts item before it. TRUE when `fromItem` was met (or is null).
     BOOL UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRenderItem* fromItem, CRenderItem* toItem,
                       CRenderParts** foundPart, BOOL deleteItems, BOOL removeNodes);
     // Reverses the change one control made when it was added.
@@ -104,6 +107,7 @@ private:
     void RefreshDrawingRecords();
     void ReselectFont(BOOL force = FALSE);
     bool PendingLineHasParts() const;
+    void DeleteHeldSpaces();
 
     // Space controls whose amount waits in the render state for the next item.
     CList<CRenderItem*, CRenderItem*> m_heldSpaces;

@@ -247,3 +247,28 @@ TEST_F(RenderTextBoxControlsTest, UndoingSetsTheScreensGlyphFlagsBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTextBoxControlsTest, EnclosingBlocksAndTheColumnRect)
+{
+    box->AddItem(new CRenderControl(0xF5BB, 0));
+    auto* glyph = new CRenderCharactor;
+    box->AddItem(glyph);
+    EXPECT_EQ(FindEnclosingBlock(glyph), box) << "through the koma";
+    EXPECT_EQ(FindEnclosingTextBox(glyph), box);
+    EXPECT_EQ(GetScreenContentsPanel(box), panel);
+    CRenderTextBox detached(WritingDirection::kVertical);
+    EXPECT_EQ(GetScreenContentsPanel(&detached), nullptr);
+    EXPECT_EQ(FindEnclosingBlock(&detached), nullptr);
+
+    box->ComputeColumnWidth();
+    EXPECT_EQ(box->m_columnWidth, kLine);
+    box->m_columnWidth = 1000;
+    RECT column;
+    box->GetContentRect(column);
+    EXPECT_TRUE(EqualRect(&column, &(const RECT&)Rect(0, 0, 90000, 1000)));
+    EXPECT_EQ(box->GetLineLength(), 1000);
+}
+
+} // namespace
