@@ -274,6 +274,8 @@ DWORD CRenderTextBox::Draw(DWORD flags)
         m_nekaseAngle = 0;
         const SRatio zoom = GetDisplayZoom();
         const double scale = static_cast<double>(zoom.num) / (zoom.den * 7200.0);
+        // The records in pixels stay current after the box has drawn (the next box selects
+        // its own), so they must outlive any one box.
         static SRenderFont drawFont;
         static SRenderPen drawPen;
         static SRenderBrush drawBrush;
@@ -359,7 +361,7 @@ DWORD CRenderTextBox::CloseKoma()
     if (!koma)
         return RenderStatus::kAccepted;
     koma->Layout();
-    // The line is built by the line builder; a koma that comes back unplaced is dropped.
+    // Placed on the line, or in the enclosing koma; a koma that is not placed is deleted.
     const DWORD r = AddItem(koma) & ~RenderStatus::kKomaCut;
     if (r != 0 && !(r & (RenderStatus::kSqueezed | RenderStatus::kAccepted)))
         delete koma;
@@ -416,7 +418,7 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     const DWORD code = control->m_code;
     if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kPlot)
         return m_openKoma->AddItem(control);
-    if (m_openKoma && GoesToOpenKoma(code) && code != 0xF5CA)
+    if (m_openKoma && GoesToOpenKoma(code))
         return m_openKoma->AddItem(control);
 
     auto keep = [&]() -> DWORD {
@@ -433,8 +435,6 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
 
     if (code == 0xF5CA) {
         // The amount waits in the render state for the next item; the box keeps the control.
-        if (m_openKoma)
-            return m_openKoma->AddItem(control);
         m_heldSpaces.AddTail(control);
         SetPendingSpace(static_cast<CRenderCtrlSpace*>(control));
         return RenderStatus::kAccepted;
