@@ -202,4 +202,38 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
     SetBookReader(nullptr);
 }
 
+TEST_F(RenderTextAttrTest, EmphasisDotFontMustBeAFontOfTheBook)
+{
+    struct Case {
+        DWORD fontId;
+        bool loads;
+    };
+    ReaderTestBook book;
+    ObjectWriter notAFont(9, KVF_TYPE_TEXT_ATR);
+    book.Add(notAFont);
+    DWORD id = 20;
+    for (Case c : {Case{0, true}, Case{9, false}, Case{99, false}}) {
+        ObjectWriter atr(id++, KVF_TYPE_TEXT_ATR);
+        atr.EmphasisDot(c.fontId, u"Dots", 0x25CF);
+        book.Add(atr);
+    }
+    auto reader = book.Open();
+    SetBookReader(reader.get());
+    id = 20;
+    for (Case c : {Case{0, true}, Case{9, false}, Case{99, false}}) {
+        auto* object = reader->GetObject(id++, KVF_LOAD_NORMAL);
+        auto* atr = dynamic_cast<CKVFTextAtr*>(object);
+        ASSERT_NE(atr, nullptr);
+        CRenderTextAttr attr;
+        EXPECT_EQ(attr.LoadFromBook(*atr, {1, 1}), c.loads ? TRUE : FALSE) << c.fontId;
+        if (c.loads) {
+            ASSERT_NE(attr.empDots, nullptr);
+            EXPECT_EQ(attr.empDots->dotCode, 0x25CF);
+            EXPECT_EQ(attr.empDots->fontObjectId, 0u);
+        }
+        reader->ReleaseObject(object);
+    }
+    SetBookReader(nullptr);
+}
+
 } // namespace
