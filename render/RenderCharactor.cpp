@@ -23,11 +23,6 @@ CRenderCharactor::~CRenderCharactor()
         m_button->RemovePart(this);
 }
 
-CRenderParts* CRenderCharactor::FindEither(const CRenderItem* a, const CRenderItem* b)
-{
-    return CRenderParts::FindEither(a, b);
-}
-
 int CRenderCharactor::GetCentreOffset()
 {
     return (2 * m_ascent - (m_layoutRect.right - m_layoutRect.left)) / 2;

@@ -3,6 +3,7 @@
 
 #include "render/RenderButtonInfo.h"
 #include "render/RenderCanvas.h"
+#include "render/RenderControlRecords.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderPen.h"
 #include "render/RenderBrush.h"
@@ -25,31 +26,51 @@ CRenderCanvas* OwnerCanvas(CRenderControl* control)
     return control->m_owner && control->m_owner->IsCanvas() ? static_cast<CRenderCanvas*>(control->m_owner) : nullptr;
 }
 
-// Changes the drawing manager's current font record and selects it again.
+// Selects the control's own copy of the current font record, changed.
 template <typename Change>
-DWORD ChangeFont(Change change, BOOL force = FALSE)
+DWORD ChangeFont(CRenderControl* control, Change change, BOOL force = FALSE)
 {
     IRenderDrawContext* dc = GetDrawContext();
-    SRenderFont* font = dc ? dc->GetCurrentFont() : nullptr;
-    if (!font)
+    SRenderFont* current = dc ? dc->GetCurrentFont() : nullptr;
+    if (!current)
         return RenderStatus::kDone;
-    change(*font);
-    dc->SelectFont(font, force);
+    SRenderFont& own = control->DrawRecords().font;
+    if (current != &own)
+        own = *current;
+    change(own);
+    dc->SelectFont(&own, force);
     return RenderStatus::kDone;
 }
 
-// Sets the drawing manager's current pen record to {colour, width in pixels, style} and
-// selects it again.
-void SetCurrentPen(DWORD colour, float layoutWidth, int32_t style)
+// Selects the control's own pen {colour, width in pixels, style}.
+void SetCurrentPen(CRenderControl* control, DWORD colour, float layoutWidth, int32_t style)
 {
     IRenderDrawContext* dc = GetDrawContext();
-    SRenderPen* pen = dc ? dc->GetPenRecord() : nullptr;
-    if (!pen)
+    if (!dc)
         return;
-    pen->colour = colour;
-    pen->width = LayoutToPixels(static_cast<LONG>(layoutWidth));
-    pen->style = style;
-    dc->SelectPen(pen);
+    SRenderPen& pen = control->DrawRecords().pen;
+    pen.colour = colour;
+    pen.width = LayoutToPixels(static_cast<LONG>(layoutWidth));
+    pen.style = style;
+    dc->SelectPen(&pen);
+}
+
+// Selects the control's own copy of the current brush (or back brush), changed.
+template <typename Change>
+void ChangeBrush(CRenderControl* control, bool back, Change change)
+{
+    IRenderDrawContext* dc = GetDrawContext();
+    SRenderBrush* current = dc ? (back ? dc->GetBackBrushRecord() : dc->GetBrushRecord()) : nullptr;
+    if (!current)
+        return;
+    SRenderBrush& own = back ? control->DrawRecords().backBrush : control->DrawRecords().brush;
+    if (current != &own)
+        own = *current;
+    change(own);
+    if (back)
+        dc->SelectBackBrush(&own);
+    else
+        dc->SelectBrush(&own);
 }
 
 } // namespace
@@ -63,36 +84,36 @@ DWORD CRenderCtrlFontSize::Draw(DWORD)
     if (size < 1 && box->m_attr)
         size = box->m_attr->fontSize;
     size = std::min(size, box->GetLineLength());
-    return ChangeFont([size](SRenderFont& font) { font.size = LayoutToPixels(size); });
+    return ChangeFont(this, [size](SRenderFont& font) { font.size = LayoutToPixels(size); });
 }
 
 DWORD CRenderCtrlFontWidth::Draw(DWORD)
 {
     const LONG width = m_value;
-    return ChangeFont([width](SRenderFont& font) { font.width = LayoutToPixels(width); });
+    return ChangeFont(this, [width](SRenderFont& font) { font.width = LayoutToPixels(width); });
 }
 
 DWORD CRenderCtrlFontWeight::Draw(DWORD)
 {
     const bool bold = m_value >= 600;
-    return ChangeFont([bold](SRenderFont& font) { font.style = bold ? (font.style | 1) : (font.style & ~1); });
+    return ChangeFont(this, [bold](SRenderFont& font) { font.style = bold ? (font.style | 1) : (font.style & ~1); });
 }
 
 DWORD CRenderCtrlItalic::Draw(DWORD)
 {
     const bool italic = m_value == 2;
-    return ChangeFont([italic](SRenderFont& font) { font.style = italic ? (font.style | 2) : (font.style & ~2); });
+    return ChangeFont(this, [italic](SRenderFont& font) { font.style = italic ? (font.style | 2) : (font.style & ~2); });
 }
 
 DWORD CRenderCtrlLineWidth::Draw(DWORD)
 {
     if (CRenderTextBox* box = OwnerTextBox(this)) {
         box->m_pen.width = static_cast<float>(m_value);
-        SetCurrentPen(box->m_pen.colour, box->m_pen.width, box->m_pen.style);
+        SetCurrentPen(this, box->m_pen.colour, box->m_pen.width, box->m_pen.style);
     } else if (CRenderCanvas* canvas = OwnerCanvas(this)) {
         SRatio scale = SRatio::Multiply(canvas->m_canvasZoom, canvas->m_blockScale);
         canvas->m_penWidth = static_cast<float>(MulDiv(m_value, scale.num, scale.den));
-        SetCurrentPen(canvas->m_penColour, canvas->m_penWidth, canvas->m_penStyle);
+        SetCurrentPen(this, canvas->m_penColour, canvas->m_penWidth, canvas->m_penStyle);
     }
     return RenderStatus::kDone;
 }
@@ -101,10 +122,10 @@ DWORD CRenderCtrlLineMode::Draw(DWORD)
 {
     if (CRenderTextBox* box = OwnerTextBox(this)) {
         box->m_pen.style = m_value;
-        SetCurrentPen(box->m_pen.colour, box->m_pen.width, m_value);
+        SetCurrentPen(this, box->m_pen.colour, box->m_pen.width, m_value);
     } else if (CRenderCanvas* canvas = OwnerCanvas(this)) {
         canvas->m_penStyle = static_cast<SHORT>(m_value);
-        SetCurrentPen(canvas->m_penColour, canvas->m_penWidth, m_value);
+        SetCurrentPen(this, canvas->m_penColour, canvas->m_penWidth, m_value);
     }
     return RenderStatus::kDone;
 }
@@ -134,37 +155,30 @@ DWORD CRenderCtrlColour::Draw(DWORD)
     case 0xF517: // text colour
         if (box)
             box->m_textBrush.colour = m_colour;
-        if (SRenderBrush* brush = dc->GetBrushRecord()) {
-            brush->colour = m_colour;
-            dc->SelectBrush(brush);
-        }
+        ChangeBrush(this, false, [this](SRenderBrush& brush) { brush.colour = m_colour; });
         break;
     case 0xF518: // text background colour
         if (box)
             box->m_backBrush.colour = m_colour;
-        if (SRenderBrush* brush = dc->GetBackBrushRecord()) {
-            brush->colour = m_colour;
-            dc->SelectBackBrush(brush);
-        }
+        ChangeBrush(this, true, [this](SRenderBrush& brush) { brush.colour = m_colour; });
         break;
     case 0xF5F2: // line colour
         if (box) {
             box->m_pen.colour = m_colour;
-            SetCurrentPen(m_colour, box->m_pen.width, box->m_pen.style);
+            SetCurrentPen(this, m_colour, box->m_pen.width, box->m_pen.style);
         } else if (canvas) {
             canvas->m_penColour = m_colour;
-            SetCurrentPen(m_colour, canvas->m_penWidth, canvas->m_penStyle);
+            SetCurrentPen(this, m_colour, canvas->m_penWidth, canvas->m_penStyle);
         }
         break;
     case 0xF5F3: // fill colour
         if (canvas) {
             canvas->m_fillColour = m_colour;
-            if (SRenderBrush* brush = dc->GetBrushRecord()) {
-                brush->colour = m_colour;
-                brush->kind = static_cast<WORD>(canvas->m_fillKind);
-                brush->image = canvas->m_fillTexture;
-                dc->SelectBrush(brush);
-            }
+            ChangeBrush(this, false, [this, canvas](SRenderBrush& brush) {
+                brush.colour = m_colour;
+                brush.kind = static_cast<WORD>(canvas->m_fillKind);
+                brush.image = canvas->m_fillTexture;
+            });
         }
         break;
     default:
@@ -180,7 +194,7 @@ DWORD CRenderCtrlAngle::Draw(DWORD)
         box->m_nekaseAngle = m_angle;
     } else if (m_code == 0xF5B5 && box) {
         box->m_nekaseAngle += m_angle;
-        return ChangeFont([](SRenderFont& font) { font.flags ^= SRenderFont::kVertical; });
+        return ChangeFont(this, [](SRenderFont& font) { font.flags ^= SRenderFont::kVertical; });
     }
     return RenderStatus::kDone;
 }
@@ -217,7 +231,7 @@ DWORD CRenderCtrlFontFacename::Draw(DWORD)
     if (!m_hasFace)
         return RenderStatus::kDone;
     const std::u16string face = m_face;
-    return ChangeFont([&face](SRenderFont& font) { font.SetFace(face.c_str(), static_cast<int>(face.size())); },
+    return ChangeFont(this, [&face](SRenderFont& font) { font.SetFace(face.c_str(), static_cast<int>(face.size())); },
                       TRUE);
 }
 
@@ -238,7 +252,7 @@ DWORD CRenderCtrlEmpDotsCode::Draw(DWORD)
 DWORD CRenderCtrlBeginSup::Draw(DWORD)
 {
     const LONG size = m_fontSize;
-    return ChangeFont([size](SRenderFont& font) { font.size = LayoutToPixels(size); });
+    return ChangeFont(this, [size](SRenderFont& font) { font.size = LayoutToPixels(size); });
 }
 
 DWORD CRenderCtrlEndSup::Draw(DWORD)
@@ -247,20 +261,20 @@ DWORD CRenderCtrlEndSup::Draw(DWORD)
     if (!box)
         return RenderStatus::kDone;
     const LONG size = static_cast<LONG>(box->m_font.size);
-    return ChangeFont([size](SRenderFont& font) { font.size = LayoutToPixels(size); });
+    return ChangeFont(this, [size](SRenderFont& font) { font.size = LayoutToPixels(size); });
 }
 
 DWORD CRenderCtrlTate::Draw(DWORD)
 {
     if (!m_owner || !m_owner->IsVertical())
         return RenderStatus::kDone;
-    return ChangeFont([](SRenderFont& font) { font.flags ^= SRenderFont::kVertical; });
+    return ChangeFont(this, [](SRenderFont& font) { font.flags ^= SRenderFont::kVertical; });
 }
 
 DWORD CRenderCtrlBeginEmpLine::Draw(DWORD)
 {
     if (CRenderTextBox* box = OwnerTextBox(this))
-        SetCurrentPen(box->m_pen.colour, box->m_pen.width, box->m_lineMode);
+        SetCurrentPen(this, box->m_pen.colour, box->m_pen.width, box->m_lineMode);
     return RenderStatus::kDone;
 }
 

@@ -1,7 +1,8 @@
 // The control items that change the drawing state of the items after them: font, colour,
 // spacing, pen and emphasis changes, superscripts, buttons, drop caps, ruled lines and the
-// line markers. Each Apply (Draw) acts on the drawing manager's current records and on its
-// owner; a control that acts on its owner does nothing without one.
+// line markers. Each Apply (Draw) acts on its owner and selects into the drawing manager a
+// changed copy of the record it finds current (SControlDrawRecords); a control that acts on its
+// owner does nothing without one.
 #pragma once
 
 #include "render/RenderFont.h"

@@ -3,6 +3,8 @@
 
 #include "render/RangeDecorations.h"
 #include "render/RenderContainer.h"
+#include "render/RenderControlRecords.h"
+#include "render/RenderDrawContext.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 
@@ -11,9 +13,32 @@ CRenderItem::~CRenderItem()
     ForgetRenderItem(this);
 }
 
+CRenderControl::~CRenderControl()
+{
+    IRenderDrawContext* dc = GetDrawContext();
+    if (m_records && dc) {
+        if (dc->GetCurrentFont() == &m_records->font)
+            dc->SelectDefaultFont();
+        if (dc->GetPenRecord() == &m_records->pen)
+            dc->SelectDefaultPen();
+        if (dc->GetBrushRecord() == &m_records->brush)
+            dc->SelectDefaultBrush();
+        if (dc->GetBackBrushRecord() == &m_records->backBrush)
+            dc->SelectDefaultBackBrush();
+    }
+    delete m_records;
+}
+
 DWORD CRenderControl::Draw(DWORD)
 {
     return RenderStatus::kDone;
+}
+
+SControlDrawRecords& CRenderControl::DrawRecords()
+{
+    if (!m_records)
+        m_records = new SControlDrawRecords();
+    return *m_records;
 }
 
 DWORD CRenderWindow::Draw(DWORD)

@@ -9,6 +9,7 @@
 
 class CRenderBlock;
 class CRenderContainer;
+struct SControlDrawRecords;
 class CRenderScreenBase;
 struct SRenderElementNode;
 
@@ -36,12 +37,19 @@ public:
     CRenderControl(DWORD code, ULONG_PTR source) : CRenderItem(RenderCategory::kControl), m_code(code), m_source(source)
     {
     }
+    // A record of the control still selected in the drawing manager is replaced by the default.
+    ~CRenderControl() override;
     // A plain control changes nothing when drawn.
     DWORD Draw(DWORD flags) override;
+    // The records this control selects, made on first use.
+    SControlDrawRecords& DrawRecords();
 
     DWORD m_code;
     ULONG_PTR m_source; // the tag's stream offset, or the element record, or a filler block
     CRenderBlock* m_owner = nullptr;
+
+private:
+    SControlDrawRecords* m_records = nullptr; // owned
 };
 
 class CRenderWindow : public CRenderItem {
@@ -122,7 +130,6 @@ public:
     // Marks its button, paints the cell background, the highlight and the glyph, opens the
     // ranges that start at the glyph and draws the range decorations that end at it.
     DWORD Draw(DWORD flags) override;
-    CRenderParts* FindEither(const CRenderItem* a, const CRenderItem* b) override;
     // (2 x ascent - width) / 2: where the glyph's centre line lies from its left edge.
     int GetCentreOffset() override;
 

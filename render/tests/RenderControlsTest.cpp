@@ -72,7 +72,11 @@ TEST_F(RenderControlsTest, FontControlsChangeTheCurrentFont)
         dc.currentFont = &dc.font;
         std::unique_ptr<CRenderControl> control(c.make());
         c.check(Apply(*control, &box));
-        EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "the current record is selected again";
+        EXPECT_NE(dc.GetCurrentFont(), &dc.font) << "the control selects a copy of its own";
+        EXPECT_FLOAT_EQ(dc.font.size, 12);
+        EXPECT_EQ(dc.font.style, 0);
+        control.reset();
+        EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "a destroyed control's record is not left selected";
     }
 }
 
@@ -121,13 +125,14 @@ TEST_F(RenderControlsTest, ColourAndPenControlsUpdateOwnerAndManager)
     text.m_owner = &box;
     text.Draw(0);
     EXPECT_EQ(box.m_textBrush.colour, 0xFF112233u);
-    EXPECT_EQ(dc.brush.colour, 0xFF112233u);
+    EXPECT_EQ(dc.GetBrushRecord()->colour, 0xFF112233u);
+    EXPECT_EQ(dc.brush.colour, 0xFF000000u) << "the default record is left as it was";
 
     CRenderCtrlTextBgColor back(0, 0x80445566);
     back.m_owner = &box;
     back.Draw(0);
     EXPECT_EQ(box.m_backBrush.colour, 0x80445566u);
-    EXPECT_EQ(dc.backBrush.colour, 0x80445566u);
+    EXPECT_EQ(dc.GetBackBrushRecord()->colour, 0x80445566u);
 
     CRenderCanvas canvas;
     canvas.m_canvasZoom = {3, 2};
@@ -150,7 +155,8 @@ TEST_F(RenderControlsTest, ColourAndPenControlsUpdateOwnerAndManager)
     canvas.m_fillKind = 2;
     fill.Draw(0);
     EXPECT_EQ(canvas.m_fillColour, 0xFF00FF00u);
-    EXPECT_EQ(dc.brush.kind, 2);
+    EXPECT_EQ(dc.GetBrushRecord()->kind, 2);
+    EXPECT_EQ(dc.GetBrushRecord()->colour, 0xFF00FF00u);
 
     CRenderCtrlLineWidth plain(0, kPx);
     CRenderBlock block(BlockKind::kPlain);

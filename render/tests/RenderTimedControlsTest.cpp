@@ -1,6 +1,9 @@
 #include "RecordingDrawContext.h"
 #include "RenderTreeFixtures.h"
 
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/tests/ReaderTestBook.h"
 #include "render/RenderCanvas.h"
 #include "render/RenderTimedControls.h"
 
@@ -268,4 +271,76 @@ TEST_F(TimedControlsTest, PopupOpensOnceAndRecentresAKeptBlock)
     EXPECT_EQ(screen.fired, (std::vector<CRenderControl*>{&control}));
     control.Draw(0);
     EXPECT_EQ(controller.popups.size(), 1u) << "disarmed after opening";
+}
+
+namespace {
+
+constexpr DWORD kSoundObjectId = 20;
+constexpr DWORD kSoundDataId = 21;
+constexpr DWORD kParagraphAtrId = 22;
+constexpr DWORD kTextAtrId = 23;
+constexpr WORD kMpegStream = 0x12;
+
+// A book with a sound object, its sound data, a paragraph attribute naming the data and an
+// object of another kind.
+class SoundFromBookTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        ObjectWriter sound(kSoundObjectId, KVF_TYPE_SOUND);
+        sound.Tag(0xF54C, kSoundDataId).Tag(0xF557, 3).Tag(0xF558, 0);
+        ObjectWriter data(kSoundDataId, KVF_TYPE_SOUND_DATA);
+        data.Stream(Bytes(64, 0x55), kMpegStream);
+        ObjectWriter paragraph(kParagraphAtrId, KVF_TYPE_PARAGRAPH_ATR);
+        paragraph.Tag(0xF553, kSoundDataId);
+        ObjectWriter other(kTextAtrId, KVF_TYPE_TEXT_ATR);
+        book.Add(sound).Add(data).Add(paragraph).Add(other);
+        reader = book.Open();
+        SetBookReader(reader.get());
+    }
+    void TearDown() override
+    {
+        SetBookReader(nullptr);
+        RenderStateTest::TearDown();
+    }
+
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+};
+
+} // namespace
+
+TEST_F(SoundFromBookTest, SettersTakeTheStreamFromTheRightObjects)
+{
+    CRenderCtrlPutSound fromObject(0);
+    fromObject.m_active = 0;
+    ASSERT_TRUE(fromObject.SetSoundObject(kSoundObjectId));
+    EXPECT_EQ(fromObject.m_streamId, kSoundDataId);
+    EXPECT_EQ(fromObject.m_streamValue & 0xFF, kMpegStream);
+    EXPECT_EQ(fromObject.m_repeatCount, 3);
+    EXPECT_EQ(fromObject.m_noWait, 0);
+    EXPECT_EQ(fromObject.m_active, 1);
+    EXPECT_EQ(fromObject.m_ready, 1);
+
+    CRenderCtrlParagraphSound fromParagraph(0);
+    ASSERT_TRUE(fromParagraph.SetParagraphAtr(kParagraphAtrId));
+    EXPECT_EQ(fromParagraph.m_streamId, kSoundDataId);
+
+    struct Case {
+        const char* what;
+        bool (CRenderCtrlSound::*set)(DWORD);
+        DWORD id;
+    } refused[] = {
+        {"a sound object that is not one", &CRenderCtrlSound::SetSoundObject, kTextAtrId},
+        {"a stream that is a sound object", &CRenderCtrlSound::SetSoundStream, kSoundObjectId},
+        {"a paragraph attribute that is not one", &CRenderCtrlSound::SetParagraphAtr, kSoundDataId},
+        {"a missing object", &CRenderCtrlSound::SetSoundStream, 99},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        CRenderCtrlPutSound sound(0);
+        EXPECT_FALSE((sound.*c.set)(c.id));
+        EXPECT_EQ(sound.m_ready, 0);
+    }
 }
