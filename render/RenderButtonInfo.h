@@ -9,7 +9,14 @@ class CRenderParts;
 
 class CRenderButtonInfo {
 public:
-    virtual ~CRenderButtonInfo() = default;
+    CRenderButtonInfo() = default;
+    CRenderButtonInfo(const CRenderButtonInfo&) = delete;
+    CRenderButtonInfo& operator=(const CRenderButtonInfo&) = delete;
+    // The glyphs of the range forget the button.
+    virtual ~CRenderButtonInfo();
+
+    // Takes a part out of the range; nothing when it is not in it.
+    void RemovePart(CRenderParts* part);
 
     int32_t m_state = 0; // 0 normal, 1 focused, 2 pressed, 3 activated
     CList<CRenderParts*, CRenderParts*> m_parts; // not owned

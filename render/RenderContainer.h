@@ -107,13 +107,51 @@ public:
     void* m_placementLink = nullptr;
 };
 
+class CRenderCtrlSpace;
+class CRenderTextAttr;
+
+// An inline unit of a text line: glyphs, nested komas and controls that the text box places,
+// measures and breaks as one item. The koma arranges its inside itself (Layout); it is built
+// with its layout rect at (0, 0) and moved into the line with SetLayoutRect.
 class CRenderKoma : public CRenderContainer {
 public:
     explicit CRenderKoma(int32_t komaKind) : CRenderContainer(ContainerKind::kKoma), m_komaKind(komaKind)
     {
         m_active = 0;
+        SetRectEmpty(&m_layoutRect);
+        SetRectEmpty(&m_hitRect);
     }
+    // The empty twin of another koma: its kind and settings, no children.
+    explicit CRenderKoma(const CRenderKoma& other);
 
+    // Moves the koma with its children; only the rect's top-left counts.
+    void SetLayoutRect(const RECT& rect) override;
+    // Spreads the cell over the children along the line.
+    void SetHitRect(const RECT& rect) override;
+    int GetAxisOffset() override;
+    int GetExtentBeforeAxis() override;
+    int GetExtentAfterAxis() override;
+    int GetCentreOffset() override;
+    // Window items are placed after the last with the inter-character gap; controls are kept.
+    DWORD AddItem(CRenderItem* item) override;
+
+    virtual void AttachToBlock(CRenderBlock* block);
+    virtual int Layout();
+    // A new empty koma of the same kind and settings, or null.
+    virtual CRenderKoma* Clone();
+    // Protrusions of a ruby over its neighbours; 0x80000000 when there is none.
+    virtual int GetTopProtrusion();
+    virtual int GetBottomProtrusion();
+    virtual int GetLeftProtrusion();
+    virtual int GetRightProtrusion();
+    virtual int AbsorbTopProtrusion();
+    virtual int AbsorbBottomProtrusion();
+    virtual int AbsorbRightProtrusion();
+    virtual int AbsorbLeftProtrusion();
+    virtual int GetFirstBaseAscent();
+    virtual int GetLastBaseAscent();
+    virtual int GetFirstBaseExtentAfterAxis();
+    virtual int GetLastBaseExtentAfterAxis();
     // The first and last glyph of the koma along its line, or null.
     virtual CRenderCharactor* GetFirstGlyph();
     virtual CRenderCharactor* GetLastGlyph();
@@ -121,7 +159,34 @@ public:
     // that glyph's rect (the render state's pending ruby).
     virtual void DrawPendingRuby(const RECT& glyphRect, DWORD value);
 
+    // The codes of the direct glyph children, at most `count`; the number copied.
+    int CopyGlyphCodes(WCHAR* out, int count) const;
+    // Cuts the koma after the children that fit the available length; the element of the
+    // first child that did not fit (where the next line resumes), or null.
+    SRenderElementNode* TruncateKomaAt();
+    // Marks the elements of the part kept on this line to be read again on the next line,
+    // except the begin tags still in force.
+    void ReopenControls(SRenderElementNode* cut);
+    // Lays out the nested komas, innermost first, but not this one.
+    void LayoutNested();
+
+    bool IsVerticalKoma() const;
+
     int32_t m_komaKind;
+    int32_t m_direction = 0;
+    int32_t m_availableLength = 0;
+    CRenderTextAttr* m_textAttr = nullptr; // the block's, not owned
+    CRenderKoma* m_enclosingKoma = nullptr;
+    int32_t m_hasContent = 0;
+    int32_t m_splitFlag = 0;
+    CRenderCtrlSpace* m_savedPendingSpace = nullptr; // not owned
+
+protected:
+    // Lays the window children out along a horizontal or a vertical line.
+    void LayoutHorizontal();
+    void LayoutVertical();
+    // Gives the pending space taken at attach time back to the render state.
+    void RestorePendingSpace();
 };
 
 inline CRenderContainer* AsContainer(CRenderItem* item)

@@ -120,8 +120,3 @@ CRenderParts* CRenderParts::FindEither(const CRenderItem* a, const CRenderItem* 
     return (this == a || this == b) ? this : nullptr;
 }
 
-DWORD CRenderCharactor::Draw(DWORD flags)
-{
-    OpenRangesAtGlyph(this);
-    return DrawRangeDecorations(this, flags);
-}

@@ -117,13 +117,35 @@ protected:
     explicit CRenderParts(int32_t partsKind) : CRenderWindow(WindowKind::kParts), m_partsKind(partsKind) {}
 };
 
-// The base of the glyph item: one character with its rect.
+class CRenderButtonInfo;
+
+// The glyph item: one UTF-16 code unit of the text with its glyph box (layout rect), its cell
+// in the line (hit rect) and its ascent. A space is measured and placed but never painted.
 class CRenderCharactor : public CRenderParts {
 public:
     CRenderCharactor() : CRenderParts(PartsKind::kGlyph) {}
+    // Leaves the part list of its button.
+    ~CRenderCharactor() override;
 
-    // Opens the ranges that start at the glyph and draws the range decorations that end at it.
+    // Marks its button, paints the cell background, the highlight and the glyph, opens the
+    // ranges that start at the glyph and draws the range decorations that end at it.
     DWORD Draw(DWORD flags) override;
+    // (2 x ascent - width) / 2: where the glyph's centre line lies from its left edge.
+    int GetCentreOffset() override;
+
+    int SetCode(WCHAR code)
+    {
+        m_code = code;
+        return 0;
+    }
+    // Measures the glyph with the drawing manager's current font and the glyph's angle: the
+    // layout rect takes the box's size from its top-left corner, the ascent the font's.
+    void Measure();
+
+    float m_angle = 0;
+    WCHAR m_code = 0;
+    CRenderButtonInfo* m_button = nullptr; // not owned
+    int32_t m_repeatMode = 0;
 };
 
 inline CRenderWindow* AsWindow(CRenderItem* item)

@@ -23,4 +23,8 @@ public:
 
     // 0: the first screen of a two-page spread, 1: the second.
     int32_t m_side = 0;
+    // The part flags given to new glyphs (raised, lowered, emphasis-dot mode, tate, nekase).
+    DWORD m_glyphFlags = 0;
+    // Set while the glyphs that arrive form the ruby text of a ruby koma.
+    int32_t m_rubyPart = 0;
 };

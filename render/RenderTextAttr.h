@@ -4,7 +4,11 @@
 
 #include "platform/Types.h"
 
+#include "render/Ratio.h"
+
 #include <string>
+
+class CKVFTextAtr;
 
 struct SRenderEmpDotsCode {
     static constexpr int kMaxFaceBytes = 63;
@@ -31,6 +35,14 @@ public:
     ~CRenderTextAttr() { delete empDots; }
     CRenderTextAttr(const CRenderTextAttr&) = delete;
     CRenderTextAttr& operator=(const CRenderTextAttr&) = delete;
+
+    // Converts a book colour (bytes from the lowest: transparency, red, green, blue) to ARGB.
+    static DWORD ConvertBookColour(DWORD value);
+
+    // Takes the fields that the text attribute object sets, scaled by `ratio` (the text scale);
+    // the fields it leaves unset keep their defaults. FALSE for a face name of 64 bytes or
+    // more, or an emphasis-dot font that is missing, not a font or cannot be added.
+    BOOL LoadFromBook(const CKVFTextAtr& object, SRatio ratio);
 
     void AddRef() { ++refCount; }
     // Drops one reference and deletes the record at zero.

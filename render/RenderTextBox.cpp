@@ -1,6 +1,14 @@
 // The data of a text box and the line measures over ranges of its items.
 #include "render/RenderTextBox.h"
 
+#include "bookfile/KVFHeldObject.h"
+#include "bookfile/KVFText.h"
+#include "render/RenderControls.h"
+#include "render/RenderDrawContext.h"
+#include "render/RenderKoma.h"
+#include "render/RenderScreenBase.h"
+#include "render/RenderState.h"
+
 #include <algorithm>
 
 CRenderTextBox::CRenderTextBox(WORD direction) : CRenderBox(BlockKind::kTextBox, direction)
@@ -14,6 +22,11 @@ CRenderTextBox::CRenderTextBox(WORD direction) : CRenderBox(BlockKind::kTextBox,
 
 CRenderTextBox::~CRenderTextBox()
 {
+    if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont() == &m_font)
+        dc->SelectDefaultFont();
+    DeleteOpenKomas();
+    DeletePendingItems();
+    DeleteHeldSpaces();
     if (m_attr)
         m_attr->Release();
 }
@@ -104,4 +117,618 @@ CRenderTextBox* FindEnclosingTextBox(CRenderWindow* item)
         if (CRenderBlock* block = AsBlock(up); block && block->IsTextBox())
             return static_cast<CRenderTextBox*>(block);
     return nullptr;
+}
+
+CRenderBlock* FindEnclosingBlock(CRenderWindow* item)
+{
+    for (CRenderWindow* up = item ? item->m_parent : nullptr; up; up = up->m_parent)
+        if (CRenderBlock* block = AsBlock(up))
+            return block;
+    return nullptr;
+}
+
+CRenderBlock* GetScreenContentsPanel(CRenderBlock* block)
+{
+    CRenderScreenBase* screen = block ? block->GetScreen() : nullptr;
+    if (!screen)
+        return nullptr;
+    for (CRenderWindow* up = block; up && up != screen; up = up->m_parent)
+        if (CRenderBlock* b = AsBlock(up); b && b->m_blockKind == BlockKind::kContentsPanel && b->m_parent == screen)
+            return b;
+    return nullptr;
+}
+
+// ---- set-up
+
+void CRenderTextBox::RefreshDrawingRecords()
+{
+    if (!m_attr)
+        return;
+    m_font.size = static_cast<float>(m_attr->fontSize);
+    m_font.width = static_cast<float>(m_attr->fontWidth);
+    m_font.style = m_attr->fontWeight >= 600 ? 1 : 0;
+    m_font.flags = IsVertical() ? SRenderFont::kVertical : 0;
+    // A text with no face of its own is set in the drawing manager's default face.
+    if (m_attr->faceName.empty() || !m_font.SetFace(m_attr->faceName.c_str(), static_cast<int>(m_attr->faceName.size())))
+        m_font.SetFace(DefaultRenderFont()->face);
+    m_textBrush.colour = m_attr->textColor;
+    m_backBrush.colour = m_attr->textBgColor;
+    m_pen.style = m_attr->empLineMode;
+    m_lineMode = m_attr->empLineMode;
+    m_pen.width = static_cast<float>(m_attr->lineWidth);
+    m_pen.colour = m_attr->lineColor;
+}
+
+void CRenderTextBox::ReselectFont(BOOL force)
+{
+    if (IRenderDrawContext* dc = GetDrawContext())
+        dc->SelectFont(&m_font, force);
+}
+
+BOOL CRenderTextBox::LoadAttributes(const CKVFTextAtr* object, BOOL rememberFont)
+{
+    SetAttr(nullptr);
+    CKVFHeldObject held;
+    if (!object) {
+        held.Load(GetBookReader(), m_textObjectId);
+        object = held.As<CKVFTextAtr>();
+        if (!object)
+            return FALSE;
+    }
+    auto* attr = new CRenderTextAttr;
+    attr->AddRef();
+    if (!attr->LoadFromBook(*object, GetTextScale())) {
+        attr->Release();
+        return FALSE;
+    }
+    held.Reset();
+    m_attr = attr;
+    RefreshDrawingRecords();
+    if (IRenderDrawContext* dc = GetDrawContext()) {
+        SRenderFont* previous = dc->SelectFont(&m_font, TRUE);
+        if (rememberFont)
+            m_savedFont = previous;
+    }
+    const LONG indent = m_noFirstIndent ? 0 : m_attr->parIndent;
+    if (IsVertical()) {
+        m_yOffset = indent;
+        m_xOffset = m_attr->baseLineSkip;
+    } else {
+        m_xOffset = indent;
+        m_yOffset = m_attr->baseLineSkip;
+    }
+    m_lineOffset = 0;
+    return TRUE;
+}
+
+BOOL CRenderTextBox::LoadText(const CKVFTextAtr& text, DWORD textObjectId, SRatio ratio, BOOL noFirstIndent)
+{
+    m_loadZoom = ratio;
+    m_noFirstIndent = noFirstIndent ? 1 : 0;
+    m_textObjectId = textObjectId;
+    if (!LoadAttributes(&text, FALSE)) {
+        DeletePendingItems();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CRenderTextBox::DeleteOpenKomas()
+{
+    while (CRenderKoma* koma = PopOpenKoma())
+        delete koma;
+}
+
+void CRenderTextBox::DeleteHeldSpaces()
+{
+    while (!m_heldSpaces.IsEmpty())
+        delete m_heldSpaces.RemoveHead();
+}
+
+void CRenderTextBox::DeletePendingItems()
+{
+    while (!m_pendingLine.IsEmpty())
+        delete m_pendingLine.RemoveHead();
+}
+
+void CRenderTextBox::ComputeColumnWidth()
+{
+    RECT content = m_contentRect;
+    m_columnWidth = IsVertical() ? content.bottom - content.top : content.right - content.left;
+}
+
+void CRenderTextBox::GetContentRect(RECT& rect)
+{
+    rect = m_contentRect;
+    if (m_columnWidth <= 0)
+        return;
+    if (IsVertical())
+        rect.bottom = std::min(rect.bottom, rect.top + m_columnWidth);
+    else
+        rect.right = std::min(rect.right, rect.left + m_columnWidth);
+}
+
+void CRenderTextBox::ResetLayout()
+{
+    DeletePendingItems();
+    LoadAttributes(nullptr, FALSE);
+    ComputeColumnWidth();
+    m_columnIndex = 0;
+    m_lineOffset = 0;
+    DeleteOpenKomas();
+    DeleteHeldSpaces();
+    m_recountPending = 0;
+    m_fixedArea = 0;
+}
+
+DWORD CRenderTextBox::Draw(DWORD flags)
+{
+    IRenderDrawContext* dc = GetDrawContext();
+    if (dc) {
+        dc->SelectDefaultFont();
+        const SRenderFont* defaultFont = dc->GetCurrentFont();
+        dc->SelectDefaultPen();
+        dc->SelectDefaultBrush();
+        dc->SelectDefaultBackBrush();
+        RefreshDrawingRecords();
+        m_nekaseAngle = 0;
+        const SRatio zoom = GetDisplayZoom();
+        const double scale = static_cast<double>(zoom.num) / (zoom.den * 7200.0);
+        // The records in pixels stay current after the box has drawn (the next box selects
+        // its own), so they must outlive any one box.
+        static SRenderFont drawFont;
+        static SRenderPen drawPen;
+        static SRenderBrush drawBrush;
+        static SRenderBrush drawBackBrush;
+        drawFont = m_font;
+        BOOL faceChanged = FALSE;
+        if (defaultFont) {
+            faceChanged = std::u16string_view(defaultFont->face) != std::u16string_view(m_font.face);
+        }
+        drawFont.size = static_cast<float>(m_font.size * scale);
+        drawFont.width = static_cast<float>(m_font.width * scale);
+        dc->SelectFont(&drawFont, faceChanged);
+        drawPen = m_pen;
+        drawPen.width = static_cast<float>(m_pen.width * scale);
+        dc->SelectPen(&drawPen);
+        drawBrush.colour = m_textBrush.colour;
+        drawBrush.kind = 0;
+        drawBrush.image.reset();
+        dc->SelectBrush(&drawBrush);
+        drawBackBrush.colour = m_backBrush.colour;
+        drawBackBrush.kind = 0;
+        drawBackBrush.image.reset();
+        dc->SelectBackBrush(&drawBackBrush);
+    }
+    RenderRangeState() &= ~RangeState::kTextBoxClearMask;
+    return CRenderBox::Draw(flags);
+}
+
+// ---- items and controls
+
+bool CRenderTextBox::PendingLineHasParts() const
+{
+    for (POSITION pos = m_pendingLine.GetHeadPosition(); pos;)
+        if (AsParts(m_pendingLine.GetNext(pos)))
+            return true;
+    return false;
+}
+
+DWORD CRenderTextBox::AddItem(CRenderItem* item)
+{
+    if (CRenderControl* control = AsControl(item))
+        return AddControlItem(control);
+    if (!AsParts(item))
+        return RenderStatus::kNotTaken;
+    if (m_openKoma)
+        return m_openKoma->AddItem(item);
+    if (CRenderWindow* window = AsWindow(item))
+        window->m_parent = this;
+    m_pendingLine.AddTail(item);
+    return RenderStatus::kAccepted;
+}
+
+void CRenderTextBox::PushOpenKoma(CRenderKoma* koma)
+{
+    koma->m_enclosingKoma = m_openKoma;
+    if (m_openKoma)
+        koma->m_parent = m_openKoma->m_parent;
+    m_openKoma = koma;
+}
+
+CRenderKoma* CRenderTextBox::PopOpenKoma()
+{
+    CRenderKoma* koma = m_openKoma;
+    if (!koma)
+        return nullptr;
+    m_openKoma = koma->m_enclosingKoma;
+    koma->m_enclosingKoma = nullptr;
+    return koma;
+}
+
+DWORD CRenderTextBox::OpenKoma(CRenderKoma* koma, CRenderControl* control)
+{
+    delete control;
+    koma->AttachToBlock(this);
+    koma->m_parent = this;
+    PushOpenKoma(koma);
+    return RenderStatus::kAccepted;
+}
+
+DWORD CRenderTextBox::CloseKoma()
+{
+    CRenderKoma* koma = PopOpenKoma();
+    if (!koma)
+        return RenderStatus::kAccepted;
+    koma->Layout();
+    // Placed on the line, or in the enclosing koma; a koma that is not placed is deleted.
+    const DWORD r = AddItem(koma) & ~RenderStatus::kKomaCut;
+    if (r != 0 && !(r & (RenderStatus::kSqueezed | RenderStatus::kAccepted)))
+        delete koma;
+    return r;
+}
+
+namespace {
+
+bool GoesToOpenKoma(DWORD code)
+{
+    switch (code) {
+    case 0xF5AA: case 0xF5B7: case 0xF5B8: case 0xF5B9: case 0xF5BA: case 0xF5BD: case 0xF5BE: case 0xF5C1:
+    case 0xF5C2: case 0xF5CA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t& ValueOf(CRenderControl* c) { return static_cast<CRenderCtrlValue*>(c)->m_value; }
+int32_t& SavedOf(CRenderControl* c) { return static_cast<CRenderCtrlValue*>(c)->m_previous; }
+
+// The attribute field a layout value control changes, or null.
+int32_t* AttrField(CRenderTextAttr* a, DWORD code)
+{
+    switch (code) {
+    case 0xF519: return &a->wordSpace;
+    case 0xF51A: return &a->letterSpace;
+    case 0xF51B: return &a->baseLineSkip;
+    case 0xF51C: return &a->lineSpace;
+    case 0xF51D: return &a->parIndent;
+    case 0xF51E: return &a->parSkip;
+    case 0xF5DD: return &a->charSpace;
+    default: return nullptr;
+    }
+}
+
+SHORT* ShortAttrField(CRenderTextAttr* a, DWORD code)
+{
+    switch (code) {
+    case 0xF575: return &a->rubyAlign;
+    case 0xF576: return &a->rubyOverhang;
+    case 0xF577: return &a->empDotsPosition;
+    case 0xF579: return &a->empLinePosition;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
+{
+    control->m_owner = this;
+    const DWORD code = control->m_code;
+    if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kPlot)
+        return m_openKoma->AddItem(control);
+    if (m_openKoma && GoesToOpenKoma(code))
+        return m_openKoma->AddItem(control);
+
+    auto keep = [&]() -> DWORD {
+        if (m_openKoma)
+            m_openKoma->AddItem(control);
+        else
+            m_pendingLine.AddTail(control);
+        return RenderStatus::kAccepted;
+    };
+    auto drop = [&]() -> DWORD {
+        delete control;
+        return RenderStatus::kAccepted;
+    };
+
+    if (code == 0xF5CA) {
+        // The amount waits in the render state for the next item; the box keeps the control.
+        m_heldSpaces.AddTail(control);
+        SetPendingSpace(static_cast<CRenderCtrlSpace*>(control));
+        return RenderStatus::kAccepted;
+    }
+    if (int32_t* field = m_attr ? AttrField(m_attr, code) : nullptr) {
+        SavedOf(control) = *field;
+        *field = ValueOf(control);
+        const DWORD r = keep();
+        if (code == 0xF51D && m_paragraphStart && !PendingLineHasParts())
+            (IsVertical() ? m_yOffset : m_xOffset) = m_attr->parIndent;
+        return r;
+    }
+    if (SHORT* field = m_attr ? ShortAttrField(m_attr, code) : nullptr) {
+        SavedOf(control) = *field;
+        *field = static_cast<SHORT>(ValueOf(control));
+        return keep();
+    }
+
+    switch (code) {
+    case PseudoCode::kBeginWord:
+        if (m_openKoma)
+            return drop();
+        return OpenKoma(new CRenderKomaWord, control);
+    case PseudoCode::kEndWord:
+        delete control;
+        if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kWord)
+            return CloseKoma();
+        return RenderStatus::kAccepted;
+    case 0xF511: {
+        LONG size = ValueOf(control);
+        if (size <= 0 && m_attr)
+            size = m_attr->fontSize;
+        size = std::min(size, GetLineLength());
+        SavedOf(control) = static_cast<int32_t>(m_font.size);
+        m_font.size = static_cast<float>(size);
+        ReselectFont();
+        return keep();
+    }
+    case 0xF512:
+        SavedOf(control) = static_cast<int32_t>(m_font.width);
+        m_font.width = static_cast<float>(ValueOf(control));
+        ReselectFont();
+        return keep();
+    case 0xF513:
+    case 0xF514:
+        return drop();
+    case 0xF515:
+        SavedOf(control) = m_font.style;
+        m_font.style = (m_font.style & ~1) | (ValueOf(control) > 400 ? 1 : 0);
+        ReselectFont();
+        return keep();
+    case 0xF581:
+        SavedOf(control) = m_font.style;
+        m_font.style = (m_font.style & ~2) | (ValueOf(control) == 2 ? 2 : 0);
+        ReselectFont();
+        return keep();
+    case 0xF516: {
+        auto* face = static_cast<CRenderCtrlFontFacename*>(control);
+        std::u16string_view old(m_font.face);
+        face->SetPreviousFaceName(static_cast<int>(old.size() * 2), old.data());
+        if (face->HasFace())
+            m_font.SetFace(face->m_face.c_str(), static_cast<int>(face->m_face.size()));
+        ReselectFont(TRUE);
+        return keep();
+    }
+    case 0xF578: {
+        auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
+        if (m_attr) {
+            if (!m_attr->empDots)
+                m_attr->empDots = new SRenderEmpDotsCode;
+            SRenderEmpDotsCode& current = *m_attr->empDots;
+            dots->m_previous.dotCode = current.dotCode;
+            dots->m_previous.SetFaceName(current.faceNameBytes, current.faceName.c_str());
+            current.dotCode = dots->m_code.dotCode;
+            current.SetFaceName(dots->m_code.faceNameBytes, dots->m_code.faceName.c_str());
+        }
+        return keep();
+    }
+    case 0xF57A:
+        SavedOf(control) = m_pen.style;
+        m_pen.style = ValueOf(control);
+        m_lineMode = static_cast<SHORT>(ValueOf(control));
+        return keep();
+    case 0xF5F1:
+        SavedOf(control) = static_cast<int32_t>(m_pen.width);
+        m_pen.width = static_cast<float>(ValueOf(control));
+        if (IRenderDrawContext* dc = GetDrawContext())
+            dc->SelectPen(&m_pen);
+        return keep();
+    case 0xF5B3:
+        if (!IsVertical())
+            return drop();
+        m_font.flags ^= SRenderFont::kVertical;
+        ReselectFont();
+        return keep();
+    case 0xF5B5:
+        if (!IsVertical())
+            return drop();
+        m_nekaseAngle += static_cast<CRenderCtrlAngle*>(control)->m_angle;
+        m_font.flags ^= SRenderFont::kVertical;
+        ReselectFont();
+        return keep();
+    case 0xF5A2:
+        m_pendingLine.AddTail(control);
+        return RenderStatus::kAccepted;
+    case 0xF517: case 0xF518: case 0xF5A1: case 0xF5A7: case 0xF5A8: case 0xF5AA: case 0xF5B7: case 0xF5B8:
+    case 0xF5B9: case 0xF5BA: case 0xF5BD: case 0xF5BE: case 0xF5C1: case 0xF5C2: case 0xF5F2:
+        return keep();
+    case 0xF5BB:
+        return OpenKoma(new CRenderKoma(KomaKind::kGroup), control);
+    case 0xF5C6:
+        // The box koma's begin carries the tag's parameter as its value: the frame's pen style.
+        return OpenKoma(new CRenderKomaBox(static_cast<WORD>(ValueOf(control) & 0xFFFF)), control);
+    case 0xF5BC:
+    case 0xF5C7:
+        delete control;
+        return CloseKoma();
+    default:
+        return RenderStatus::kNotTaken;
+    }
+}
+
+namespace {
+
+void SetGlyphFlag(CRenderScreenBase* screen, DWORD flag, bool on)
+{
+    if (!screen)
+        return;
+    if (on)
+        screen->m_glyphFlags |= flag;
+    else
+        screen->m_glyphFlags &= ~flag;
+}
+
+} // namespace
+
+void CRenderTextBox::UndoControl(CRenderControl* control)
+{
+    const DWORD code = control->m_code;
+    CRenderScreenBase* screen = GetScreen();
+    if (int32_t* field = m_attr ? AttrField(m_attr, code) : nullptr) {
+        *field = SavedOf(control);
+        return;
+    }
+    if (SHORT* field = m_attr ? ShortAttrField(m_attr, code) : nullptr) {
+        *field = static_cast<SHORT>(SavedOf(control));
+        return;
+    }
+    switch (code) {
+    case 0xF511:
+        m_font.size = static_cast<float>(SavedOf(control));
+        ReselectFont();
+        break;
+    case 0xF512:
+        m_font.width = static_cast<float>(SavedOf(control));
+        ReselectFont();
+        break;
+    case 0xF515:
+    case 0xF581:
+        m_font.style = SavedOf(control);
+        ReselectFont();
+        break;
+    case 0xF516: {
+        auto* face = static_cast<CRenderCtrlFontFacename*>(control);
+        m_font.SetFace(face->m_previousFace.c_str(), static_cast<int>(face->m_previousFace.size()));
+        ReselectFont(TRUE);
+        break;
+    }
+    case 0xF57A:
+        m_pen.style = SavedOf(control);
+        m_lineMode = static_cast<SHORT>(SavedOf(control));
+        if (m_attr)
+            m_attr->empLineMode = static_cast<SHORT>(SavedOf(control));
+        break;
+    case 0xF578:
+        if (m_attr && m_attr->empDots) {
+            auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
+            m_attr->empDots->dotCode = dots->m_previous.dotCode;
+            m_attr->empDots->SetFaceName(dots->m_previous.faceNameBytes, dots->m_previous.faceName.c_str());
+        }
+        break;
+    case 0xF5A7:
+        static_cast<CRenderCtrlBeginButton*>(control)->Undo();
+        break;
+    case 0xF5A8:
+        static_cast<CRenderCtrlEndButton*>(control)->Undo();
+        break;
+    case 0xF5B3:
+        m_font.flags ^= SRenderFont::kVertical;
+        SetGlyphFlag(screen, PartFlag::kTate, !(m_font.flags & SRenderFont::kVertical));
+        ReselectFont();
+        break;
+    case 0xF5B5:
+        m_nekaseAngle -= static_cast<CRenderCtrlAngle*>(control)->m_angle;
+        m_font.flags ^= SRenderFont::kVertical;
+        SetGlyphFlag(screen, PartFlag::kNekase, !(m_font.flags & SRenderFont::kVertical));
+        ReselectFont();
+        break;
+    case 0xF5AA:
+        if (screen)
+            screen->m_rubyPart = 1;
+        break;
+    case 0xF5BD:
+    case 0xF5BE:
+        SetGlyphFlag(screen, PartFlag::kEmpDotsMode, code == 0xF5BE);
+        break;
+    case 0xF5F1:
+        m_pen.width = static_cast<float>(SavedOf(control));
+        if (IRenderDrawContext* dc = GetDrawContext())
+            dc->SelectPen(&m_pen);
+        break;
+    case 0xF5B7:
+    case 0xF5B9:
+        // Taking back a superscript or subscript begin: the size before it returns.
+        if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
+            dc->GetCurrentFont()->size = static_cast<float>(GetSavedFontSize());
+            dc->SelectFont(dc->GetCurrentFont(), FALSE);
+        }
+        SetGlyphFlag(screen, code == 0xF5B7 ? PartFlag::kRaised : PartFlag::kLowered, false);
+        break;
+    case 0xF5B8:
+    case 0xF5BA:
+        // Taking back its end: the half size is in force again.
+        if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
+            SRenderFont* font = dc->GetCurrentFont();
+            SetSavedFontSize(static_cast<int>(font->size));
+            font->size /= 2;
+            dc->SelectFont(font, FALSE);
+        }
+        SetGlyphFlag(screen, code == 0xF5B8 ? PartFlag::kRaised : PartFlag::kLowered, true);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+void UndoKomaChildren(CRenderTextBox* box, CRenderKoma* koma)
+{
+    for (POSITION pos = koma->m_children.GetTailPosition(); pos;) {
+        CRenderItem* item = koma->m_children.GetPrev(pos);
+        if (CRenderKoma* inner = AsKoma(item); inner && inner->m_komaKind != KomaKind::kPlot)
+            UndoKomaChildren(box, inner);
+        else if (CRenderControl* control = AsControl(item))
+            box->UndoControl(control);
+    }
+}
+
+} // namespace
+
+BOOL CRenderTextBox::UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRenderItem* fromItem, CRenderItem* toItem,
+                                  CRenderParts** foundPart, BOOL deleteItems, BOOL removeNodes)
+{
+    POSITION pos = list.GetTailPosition();
+    if (toItem)
+        while (pos && list.GetAt(pos) != toItem)
+            list.GetPrev(pos);
+    const bool bounded = fromItem || toItem;
+    bool passedStart = false;
+    while (pos) {
+        const POSITION here = pos;
+        CRenderItem* item = list.GetPrev(pos);
+        CRenderControl* control = AsControl(item);
+        const bool lineMarker = control && (control->m_code == PseudoCode::kLineHead || control->m_code == PseudoCode::kLineTail);
+        if (lineMarker && bounded)
+            continue;
+        if (passedStart) {
+            if (control && !removeNodes)
+                UndoControl(control);
+            if (!*foundPart)
+                if (CRenderParts* parts = AsParts(item))
+                    *foundPart = parts;
+            if (*foundPart)
+                return TRUE;
+            continue;
+        }
+        if (CRenderKoma* koma = AsKoma(item); koma && koma->m_komaKind != KomaKind::kPlot)
+            UndoKomaChildren(this, koma);
+        if (control && (deleteItems || !removeNodes))
+            UndoControl(control);
+        if (removeNodes)
+            list.RemoveAt(here);
+        if (item == fromItem) {
+            if (deleteItems)
+                delete item;
+            if (!foundPart)
+                return TRUE;
+            *foundPart = nullptr;
+            passedStart = true;
+            continue;
+        }
+        if (deleteItems)
+            delete item;
+    }
+    return (passedStart || !fromItem) ? TRUE : FALSE;
 }

@@ -9,6 +9,9 @@
 #include "render/RenderPen.h"
 #include "render/RenderTextAttr.h"
 
+class CKVFTextAtr;
+class CRenderControl;
+class CRenderCtrlSpace;
 class CRenderKoma;
 
 class CRenderBox : public CRenderBlock {
@@ -25,8 +28,44 @@ public:
     explicit CRenderTextBox(WORD direction = WritingDirection::kVertical);
     ~CRenderTextBox() override;
 
+    // Sets the box's font, pen and brushes for drawing in pixels, then draws the box.
+    DWORD Draw(DWORD flags) override;
+    // Controls go to AddControlItem; glyphs and komas go to the innermost open koma, else
+    // onto the line being built.
+    DWORD AddItem(CRenderItem* item) override;
+    // The content rect of one column: the box's content rect with the column's inline extent.
+    void GetContentRect(RECT& rect) override;
+
     // Takes one reference to the attribute record, dropping the one held.
     void SetAttr(CRenderTextAttr* attr);
+    // Builds a new attribute record from `object` (or the box's text object fetched again from
+    // the reader) and refreshes the font, pen and brushes from it; FALSE when it cannot be
+    // loaded. The insertion position goes to the start of a line.
+    BOOL LoadAttributes(const CKVFTextAtr* object, BOOL rememberFont);
+    // Takes the attributes of the text object; FALSE (and nothing kept) when they cannot be
+    // loaded.
+    BOOL LoadText(const CKVFTextAtr& text, DWORD textObjectId, SRatio ratio, BOOL noFirstIndent);
+    // Empties the layout for a new pass and reloads the attributes from the book.
+    void ResetLayout();
+    void DeletePendingItems();
+    // Komas still open when a pass is given up belong to nobody else: they are deleted.
+    void DeleteOpenKomas();
+    void ComputeColumnWidth();
+
+    // Applies a control item: a change of the text attributes, font, pen or spacing in force,
+    // the opening or closing of a koma, or a pass-through onto the line.
+    DWORD AddControlItem(CRenderControl* control);
+    void PushOpenKoma(CRenderKoma* koma);
+    CRenderKoma* PopOpenKoma();
+    // Walks `list` backwards from its tail (or from `toItem`) down to `fromItem` and reverses
+    // the changes of the controls met (the controls inside komas too). `deleteItems` deletes
+    // the items passed, `fromItem` included; `removeNodes` unlinks them (controls are then
+    // reversed only when they are deleted as well). With `foundPart`, the walk goes on past
+    // `fromItem` to the first parts item before it. TRUE when `fromItem` was met (or is null).
+    BOOL UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRenderItem* fromItem, CRenderItem* toItem,
+                      CRenderParts** foundPart, BOOL deleteItems, BOOL removeNodes);
+    // Reverses the change one control made when it was added.
+    void UndoControl(CRenderControl* control);
     // The inline extent of the content rect: its width in horizontal, its height in vertical
     // writing.
     LONG GetLineLength();
@@ -49,11 +88,37 @@ public:
     SHORT m_lineMode = 16;
     float m_nekaseAngle = 0;
     CRenderKoma* m_openKoma = nullptr;
+    LONG m_lineOffset = 0;
+    SRenderFont* m_savedFont = nullptr;
+    int32_t m_paragraphStart = 1;
+    CList<CRenderItem*, CRenderItem*> m_pendingLine; // owned until committed
+    LONG m_columnWidth = 0;
+    int32_t m_columnIndex = 0;
+    float m_spacingFactor = 1;
+    int32_t m_noFirstIndent = 1;
+    int32_t m_recountPending = 0;
+    int32_t m_fixedArea = 0;
+    int32_t m_continuesPrevious = 0;
 
 private:
+    DWORD OpenKoma(CRenderKoma* koma, CRenderControl* control);
+    DWORD CloseKoma();
+    // Font, pen and brush records from the attribute record.
+    void RefreshDrawingRecords();
+    void ReselectFont(BOOL force = FALSE);
+    bool PendingLineHasParts() const;
+    void DeleteHeldSpaces();
+
+    // Space controls whose amount waits in the render state for the next item.
+    CList<CRenderItem*, CRenderItem*> m_heldSpaces;
+
     template <typename Measure>
     LONG MaxOverRange(const CRenderItem* from, const CRenderItem* to, POSITION startNode, Measure measure);
 };
 
 // The text box that holds an item: the nearest enclosing block of kind 1 or 2.
 CRenderTextBox* FindEnclosingTextBox(CRenderWindow* item);
+// The nearest enclosing block of any kind.
+CRenderBlock* FindEnclosingBlock(CRenderWindow* item);
+// The contents panel of the screen that holds the block, or null.
+CRenderBlock* GetScreenContentsPanel(CRenderBlock* block);

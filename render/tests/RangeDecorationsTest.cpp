@@ -47,21 +47,25 @@ protected:
         panel = screen.Contents();
         panel->m_attr.direction = WritingDirection::kVertical;
         box = new CRenderTextBox(WritingDirection::kVertical);
-        box->SetAttr(new CRenderTextAttr());
+        auto* attr = new CRenderTextAttr();
+        // The box takes its pen from its attributes when it draws.
+        attr->lineColor = 0xFFFF0000;
+        attr->lineWidth = 2 * kPx;
+        box->SetAttr(attr);
         panel->AddItem(box);
-        box->m_pen.colour = 0xFFFF0000;
-        box->m_pen.width = 2 * kPx;
+        box->m_pen.colour = attr->lineColor;
+        box->m_pen.width = static_cast<float>(attr->lineWidth);
         pen.width = 1;
         manager.SelectPen(&pen);
         auto* begin = new CRenderCtrlBeginEmpLine(0);
         begin->m_owner = box;
-        box->AddItem(begin);
+        box->CRenderContainer::AddItem(begin); // as committed lines
         for (int line = 0; line < 3; ++line)
             for (int i = 0; i < 4; ++i) {
                 const LONG left = (70 - 30 * line) * kPx;
                 const LONG top = (10 + kCell * i) * kPx;
                 cells[line][i] = new CellGlyph(line * 4 + i, Rect(left, top, left + kCell * kPx, top + kCell * kPx));
-                box->AddItem(cells[line][i]);
+                box->CRenderContainer::AddItem(cells[line][i]);
             }
         for (auto& line : cells) {
             MarkLineFirstGlyph(line[0]);
@@ -168,7 +172,7 @@ protected:
     {
         auto* g = new TestGlyph(0, rect);
         g->m_ascent = ascent;
-        box.AddItem(g);
+        box.CRenderContainer::AddItem(g);
         return g;
     }
 
@@ -246,14 +250,14 @@ TEST_F(DecorationCallsTest, LineMarksReachThroughKomas)
     inner->AddItem(first);
     koma->AddItem(inner);
     koma->AddItem(last);
-    box.AddItem(koma);
+    box.CRenderContainer::AddItem(koma);
     MarkLineFirstGlyph(koma);
     MarkLineLastGlyph(koma);
     EXPECT_EQ(first->m_partFlags, PartFlag::kLineFirst);
     EXPECT_EQ(last->m_partFlags, PartFlag::kLineLast);
 
     auto* empty = new TestKoma();
-    box.AddItem(empty);
+    box.CRenderContainer::AddItem(empty);
     MarkLineFirstGlyph(empty);
     CRenderControl control(0xF5AB, 0);
     MarkLineFirstGlyph(&control);

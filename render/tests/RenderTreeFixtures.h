@@ -103,6 +103,8 @@ public:
 class TestKoma : public CRenderKoma {
 public:
     explicit TestKoma(int32_t kind = KomaKind::kBox) : CRenderKoma(kind) {}
+    // The tree tests nest items as plain children, without the koma's placing.
+    DWORD AddItem(CRenderItem* item) override { return CRenderContainer::AddItem(item); }
 };
 
 inline RECT Rect(LONG l, LONG t, LONG r, LONG b)

@@ -1,0 +1,51 @@
+// A recording drawing manager that also measures glyphs, and a fixture that puts text items
+// inside a screen so they have a draw target.
+#pragma once
+
+#include "RecordingDrawContext.h"
+#include "RenderTreeFixtures.h"
+
+#include "render/RenderTextBox.h"
+
+#include <sstream>
+
+// Every glyph measures glyphWidth x glyphHeight layout units with the given ascent; drawing
+// logs the code and the angle.
+class MeasuringDrawContext : public RecordingDrawContext {
+public:
+    int DrawGlyph(gfx::Bitmap* target, WCHAR code, gfx::RectF* rect, float angle, float* ascentOut) override
+    {
+        if (!target) {
+            rect->width = glyphWidth;
+            rect->height = glyphHeight;
+            if (ascentOut)
+                *ascentOut = ascent;
+            return 1;
+        }
+        std::ostringstream line;
+        line << "DrawGlyph " << static_cast<int>(code) << " angle " << angle;
+        calls.push_back(line.str());
+        return 1;
+    }
+
+    float glyphWidth = 1000;
+    float glyphHeight = 1200;
+    float ascent = 900;
+};
+
+class TextItemTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        SetDrawContext(&dc);
+        SetReaderController(&controller);
+        SetFirstDrawTarget(reinterpret_cast<gfx::Bitmap*>(0x1000));
+        panel = screen.Contents();
+    }
+
+    MeasuringDrawContext dc;
+    TestController controller;
+    TestScreen screen;
+    CRenderBlock* panel = nullptr;
+};
