@@ -142,19 +142,23 @@ public:
             else
                 Tag(tag, offset);
         }
+        m_endOffset = source.m_position;
         if (source.m_position != source.m_size)
             throw CRenderException(kErrorDamaged);
     }
 
-    // Closes a run still open at the object's end.
-    void CloseRun()
+    DWORD EndOffset() const { return m_endOffset; }
+
+    // Closes the open run at the offset of the unit that ends it. The word's brackets carry the
+    // offsets of its first letter and of the unit after its last, so that they sort with the text.
+    void CloseRun(DWORD offset)
     {
         if (m_runCount == 2 && m_runBegin) {
             if (*m_tail == m_runBegin)
                 *m_tail = m_runBegin->previous;
             UnlinkNode(m_runBegin);
         } else if (m_runCount >= 3) {
-            AppendTag(RENDER_TAG_LATIN_END, 0, 0, false);
+            AppendTag(RENDER_TAG_LATIN_END, offset, 0, false);
         }
         m_runCount = 0;
         m_runBegin = nullptr;
@@ -165,11 +169,11 @@ private:
     {
         if (IsLatin(code)) {
             if (m_runCount == 0) {
-                m_runBegin = AppendTag(RENDER_TAG_LATIN_BEGIN, 0, 0, false);
+                m_runBegin = AppendTag(RENDER_TAG_LATIN_BEGIN, offset, 0, false);
                 m_runCount = 1;
             }
         } else if (m_runCount != 0) {
-            CloseRun();
+            CloseRun(offset);
         }
         AppendCharacter(code, offset);
     }
@@ -177,7 +181,7 @@ private:
     void Tag(tagKVFTag& tag, DWORD offset)
     {
         if (m_runCount != 0 && ClosesLatinRun(tag.code))
-            CloseRun();
+            CloseRun(offset);
         const BYTE* param = static_cast<const BYTE*>(tag.GetParam());
         switch (tag.code) {
         case KVF_TAG_LINK:
@@ -348,6 +352,7 @@ private:
     int m_runCount = 0;
     SRenderElementNode* m_runBegin = nullptr;
     bool m_gaiji = false;
+    DWORD m_endOffset = 0;
 };
 
 int CRenderPaginator::Init(CKVFReader* reader, CKVFBmpMemManager* manager)
@@ -432,7 +437,7 @@ int CRenderPaginator::BuildElementList(CKVFReader* reader, DWORD objectId, SRend
         }
     }
     try {
-        builder.CloseRun();
+        builder.CloseRun(builder.EndOffset());
     } catch (const CRenderException&) {
         return 0;
     }
