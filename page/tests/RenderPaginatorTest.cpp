@@ -169,6 +169,13 @@ TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
             chain.push_back(link ? link->element->value : 0);
         }
     EXPECT_EQ(chain, (std::vector<DWORD>{31, 32, 0}));
+    // Every element starts pending and unexpanded; a short parameter is the tag's value.
+    for (const SRenderElementNode* node = head; node; node = node->next) {
+        EXPECT_EQ(node->element->flags, RENDER_ELEMENT_NEW);
+        if (node->element->IsTag(0xF511)) {
+            EXPECT_EQ(node->element->extra, 12u);
+        }
+    }
 }
 
 // A gaiji whose embedded font draws the glyph is listed as its tag and the glyph; one whose font
