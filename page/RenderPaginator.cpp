@@ -14,15 +14,17 @@
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderElement.h"
 #include "render/RenderException.h"
+#include "render/RenderStatus.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
 
-constexpr DWORD kErrorMissingObject = 4;
-constexpr DWORD kErrorDamaged = 8;
-constexpr DWORD kErrorNoMemory = 512;
+// A book object that cannot be read fails as an object whose render object cannot be made.
+constexpr DWORD kErrorMissingObject = RenderError::kInitFailed;
+constexpr DWORD kErrorDamaged = RenderError::kBadObject;
+constexpr DWORD kErrorNoMemory = RenderError::kOutOfMemory;
 
 constexpr WORD kTagSound = 0xF549;
 constexpr WORD kTagGaiji = 0xF5A5;
