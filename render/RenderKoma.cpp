@@ -99,7 +99,7 @@ bool IsEndCode(WORD c)
 void ClearPending(SRenderElementNode* node)
 {
     if (node && node->element)
-        node->element->flags &= static_cast<WORD>(~SRenderElement::kPending);
+        node->element->flags &= static_cast<WORD>(~RENDER_ELEMENT_PENDING);
 }
 
 // The gap before `item` in a layout pass: the inter-character space, plus a pending space.
@@ -485,7 +485,7 @@ void CRenderKoma::ReopenControls(SRenderElementNode* cut)
         const SRenderElement* e = node->element;
         if (!e)
             continue;
-        if (e->kind != SRenderElement::kTag) {
+        if (e->kind != RENDER_ELEMENT_TAG) {
             ClearPending(node);
         } else if (IsBeginCode(e->code)) {
             continue;

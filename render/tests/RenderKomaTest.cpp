@@ -231,7 +231,7 @@ struct ElementList {
         }
     }
     SRenderElementNode* operator[](size_t i) { return nodes[i].get(); }
-    bool Pending(size_t i) const { return elements[i]->flags & SRenderElement::kPending; }
+    bool Pending(size_t i) const { return elements[i]->flags & RENDER_ELEMENT_PENDING; }
 
     std::vector<std::unique_ptr<SRenderElement>> elements;
     std::vector<std::unique_ptr<SRenderElementNode>> nodes;
@@ -239,7 +239,7 @@ struct ElementList {
 
 TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt)
 {
-    constexpr WORD kTag = SRenderElement::kTag, kChar = SRenderElement::kCharacter;
+    constexpr WORD kTag = RENDER_ELEMENT_TAG, kChar = RENDER_ELEMENT_CHARACTER;
     // 0 koma begin, 1 'a', 2 font size (begin), 3 'b', 4 emphasis-line end with its begin 7,
     // 5 space tag, 6 'c', 7 an emphasis-line begin outside the koma
     ElementList list({{kTag, 0xF5BB}, {kChar, u'a'}, {kTag, 0xF511}, {kChar, u'b'}, {kTag, 0xF5C2}, {kTag, 0xF5CA},
@@ -277,8 +277,8 @@ TEST_F(RenderKomaTest, ReopenTreatsBeginAndEndCodesByClass)
     const WORD ends[] = {0x8003, 0xF582, 0xF5A6, 0xF5AE, 0xF5BC, 0xF5C7, 0xF5C9};
     const WORD others[] = {0xF5A1, 0xF5A2, 0xF5CA, 0xF5D2};
     auto run = [&](WORD code, bool& selfPending, bool& partnerPending) {
-        ElementList list({{SRenderElement::kTag, 0xF5BB}, {SRenderElement::kTag, code}, {SRenderElement::kCharacter, u'x'},
-                          {SRenderElement::kTag, 0xF5F2}});
+        ElementList list({{RENDER_ELEMENT_TAG, 0xF5BB}, {RENDER_ELEMENT_TAG, code}, {RENDER_ELEMENT_CHARACTER, u'x'},
+                          {RENDER_ELEMENT_TAG, 0xF5F2}});
         list[1]->partner = list[3];
         CRenderKoma koma(KomaKind::kGroup);
         koma.m_sourceElement = list[0];
