@@ -6,6 +6,7 @@
 #include "render/RenderDrawContext.h"
 #include "render/RenderPen.h"
 #include "render/RenderState.h"
+#include "render/RenderTextBox.h"
 
 void OpenRangesAtGlyph(CRenderParts* part)
 {
@@ -105,8 +106,41 @@ void DrawRangeBox(CRenderParts* end, CRenderParts* start, bool inflate)
 
 void DrawEmphasisLine(CRenderParts* end, CRenderParts* start)
 {
-    (void)end;
-    (void)start;
+    IRenderDrawContext* dc = GetDrawContext();
+    const SRenderPen* pen = dc ? dc->GetPenRecord() : nullptr;
+    if (!start || !end || !pen || pen->width <= 0)
+        return;
+    // Only a glyph set in a text box has a line to draw beside.
+    CRenderTextBox* box = FindEnclosingTextBox(end);
+    if (!box)
+        return;
+
+    const float x = LayoutToPixels(start->m_layoutRect.left);
+    const float y = LayoutToPixels(start->m_layoutRect.top);
+    const float width =
+        LayoutToPixels(end->m_layoutRect.left) + LayoutToPixels(end->m_layoutRect.right - end->m_layoutRect.left) - x;
+    const float height =
+        LayoutToPixels(end->m_layoutRect.top) + LayoutToPixels(end->m_layoutRect.bottom - end->m_layoutRect.top) - y;
+
+    const SRatio zoom = GetDisplayZoom();
+    const auto toPixels = [&zoom](LONG layout) { return static_cast<float>(MulDiv(layout, zoom.num, zoom.den)) / 7200.0f; };
+    const float offset =
+        pen->width * (pen->style == SRenderPen::kDouble ? 1.1666666f : 0.5f) + toPixels(10 * GetBaseUnit());
+
+    const CRenderBlock* parent = AsBlock(box->m_parent);
+    const bool vertical = (parent ? parent->GetDirection() : box->GetDirection()) == WritingDirection::kVertical;
+    const SHORT position = box->m_attr ? box->m_attr->empLinePosition : 1;
+    gfx::Bitmap* target = GetDrawTarget(end);
+    if (vertical) {
+        const float lineX = position == 2
+                                ? toPixels(GetLineAxisX(end) - box->GetMaxExtentBeforeAxis(start, end)) - offset
+                                : toPixels(GetLineAxisX(end) + box->GetMaxExtentAfterAxis(start, end)) + offset;
+        dc->DrawLine(target, lineX, y, lineX, y + height);
+    } else {
+        const float lineY = position == 1 ? toPixels(GetLineBaselineY(end) - box->GetMaxAscent(start, end)) - offset
+                                          : toPixels(GetLineBaselineY(end) + box->GetMaxDescent(start, end)) + offset;
+        dc->DrawLine(target, x, lineY, x + width, lineY);
+    }
 }
 
 namespace {

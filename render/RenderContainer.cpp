@@ -87,13 +87,18 @@ bool CRenderContainer::RemoveItem(CRenderItem* item)
             if (!child || (child != block && (id == 0 || child->m_sourceId != id)))
                 continue;
             m_children.RemoveAt(at);
-            if (CRenderScreenBase* screen = GetScreen())
+            if (CRenderScreenBase* screen = GetScreen()) {
                 screen->RemoveBlock(child);
+                screen->ForgetPart(child);
+            }
             delete child;
             removed = true;
         }
     } else if (POSITION at = m_children.Find(item)) {
         m_children.RemoveAt(at);
+        if (CRenderScreenBase* screen = GetScreen())
+            if (CRenderParts* parts = AsParts(item))
+                screen->ForgetPart(parts);
         delete item;
         removed = true;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Collections.h"
+#include "render/Ratio.h"
 #include "render/RenderItem.h"
 
 #include <vector>
@@ -61,21 +62,47 @@ protected:
     }
 };
 
+struct SRenderImage;
+
+// The attributes a block takes from its book object.
+struct CRenderBlockAttr {
+    virtual ~CRenderBlockAttr() = default;
+
+    LONG laidOutWidth = 0;
+    LONG laidOutHeight = 0;
+    LONG naturalWidth = 0; // book value x 7200, not scaled
+    LONG naturalHeight = 0;
+    DWORD backgroundColour = 0; // ARGB
+    SHORT direction = WritingDirection::kVertical;
+    LONG frameWidth = 0;
+    DWORD frameColour = 0;
+    SHORT frameStyle = 1;
+    SHORT ruleCode = 0;
+    SRenderImage* backgroundImage = nullptr;
+};
+
 class CRenderBlock : public CRenderContainer {
 public:
     explicit CRenderBlock(WORD blockKind, WORD direction = WritingDirection::kHorizontal)
-        : CRenderContainer(ContainerKind::kBlock), m_blockKind(blockKind), m_direction(direction)
+        : CRenderContainer(ContainerKind::kBlock), m_blockKind(blockKind)
     {
+        m_attr.direction = static_cast<SHORT>(direction);
     }
 
     virtual void GetContentRect(RECT& rect);
 
     bool IsTextBox() const { return m_blockKind == BlockKind::kTextBox || m_blockKind == BlockKind::kListTextBox; }
-    bool IsVertical() const { return m_direction == WritingDirection::kVertical; }
+    bool IsCanvas() const { return m_blockKind == BlockKind::kCanvas; }
+    WORD GetDirection() const { return static_cast<WORD>(m_attr.direction); }
+    bool IsVertical() const { return GetDirection() == WritingDirection::kVertical; }
 
     WORD m_blockKind;
-    WORD m_direction;
+    CRenderBlockAttr m_attr;
+    LONG m_xOffset = 0;
+    LONG m_yOffset = 0;
     RECT m_contentRect;
+    SRatio m_blockScale; // the factor by which a shrink-to-fit placement scaled the block
+    BOOL m_keepRect = FALSE;
     // A mini page's link to the block that places it.
     void* m_placementLink = nullptr;
 };

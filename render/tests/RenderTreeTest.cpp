@@ -176,8 +176,10 @@ TEST_F(RenderTreeTest, RemovingABlockTakesItsSiblingsOfTheSameObject)
     CRenderBlock stranger(BlockKind::kPlain);
     EXPECT_FALSE(panel->RemoveItem(&stranger));
     TestGlyph* glyph = AddGlyph(*panel, 1);
+    screen.firstItem = glyph;
     EXPECT_TRUE(panel->RemoveItem(glyph));
     EXPECT_EQ(panel->m_children.GetCount(), 2);
+    EXPECT_EQ(screen.firstItem, nullptr) << "the screen forgets a removed part";
 }
 
 TEST_F(RenderTreeTest, ContainsItemSearchesTheWholeSubtree)
