@@ -20,6 +20,10 @@ public:
     // The button range being collected from the text.
     virtual CRenderButtonInfo* GetOpenTextButton() const = 0;
     virtual void SetOpenTextButton(CRenderButtonInfo* button) = 0;
+    // The block that holds the screen's body, or null.
+    virtual CRenderBlock* GetContentsPanel() { return nullptr; }
+    // The body's panes were given up (cut or cleared).
+    virtual void ClearPaneFlag() {}
 
     // 0: the first screen of a two-page spread, 1: the second.
     int32_t m_side = 0;

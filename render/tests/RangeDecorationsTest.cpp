@@ -46,22 +46,25 @@ protected:
         SetFirstDrawTarget(page.get());
         panel = screen.Contents();
         panel->m_attr.direction = WritingDirection::kVertical;
+        panel->SetLayoutRect(RECT{0, 0, 100 * kPx, 100 * kPx});
         box = new CRenderTextBox(WritingDirection::kVertical);
+        box->SetLayoutRect(RECT{0, 0, 100 * kPx, 100 * kPx});
+        box->m_active = 1;
         box->SetAttr(new CRenderTextAttr());
-        panel->AddItem(box);
+        panel->CRenderContainer::AddItem(box);
         box->m_pen.colour = 0xFFFF0000;
         box->m_pen.width = 2 * kPx;
         pen.width = 1;
         manager.SelectPen(&pen);
         auto* begin = new CRenderCtrlBeginEmpLine(0);
         begin->m_owner = box;
-        box->AddItem(begin);
+        box->CRenderContainer::AddItem(begin);
         for (int line = 0; line < 3; ++line)
             for (int i = 0; i < 4; ++i) {
                 const LONG left = (70 - 30 * line) * kPx;
                 const LONG top = (10 + kCell * i) * kPx;
                 cells[line][i] = new CellGlyph(line * 4 + i, Rect(left, top, left + kCell * kPx, top + kCell * kPx));
-                box->AddItem(cells[line][i]);
+                box->CRenderContainer::AddItem(cells[line][i]);
             }
         for (auto& line : cells) {
             MarkLineFirstGlyph(line[0]);
@@ -157,7 +160,7 @@ protected:
         RenderStateTest::SetUp();
         SetDrawContext(&dc);
         box.SetAttr(new CRenderTextAttr());
-        parent.AddItem(&box);
+        parent.CRenderContainer::AddItem(&box);
     }
     void TearDown() override
     {
@@ -168,7 +171,7 @@ protected:
     {
         auto* g = new TestGlyph(0, rect);
         g->m_ascent = ascent;
-        box.AddItem(g);
+        box.CRenderContainer::AddItem(g);
         return g;
     }
 
@@ -243,17 +246,17 @@ TEST_F(DecorationCallsTest, LineMarksReachThroughKomas)
     auto* inner = new TestKoma();
     TestGlyph* first = new TestGlyph(0);
     TestGlyph* last = new TestGlyph(1);
-    inner->AddItem(first);
-    koma->AddItem(inner);
-    koma->AddItem(last);
-    box.AddItem(koma);
+    inner->CRenderContainer::AddItem(first);
+    koma->CRenderContainer::AddItem(inner);
+    koma->CRenderContainer::AddItem(last);
+    box.CRenderContainer::AddItem(koma);
     MarkLineFirstGlyph(koma);
     MarkLineLastGlyph(koma);
     EXPECT_EQ(first->m_partFlags, PartFlag::kLineFirst);
     EXPECT_EQ(last->m_partFlags, PartFlag::kLineLast);
 
     auto* empty = new TestKoma();
-    box.AddItem(empty);
+    box.CRenderContainer::AddItem(empty);
     MarkLineFirstGlyph(empty);
     CRenderControl control(0xF5AB, 0);
     MarkLineFirstGlyph(&control);
