@@ -1,0 +1,124 @@
+// The contents panel's overflow handling and the block's drawing passes.
+#include "render/RenderContentsPanel.h"
+#include "render/RenderTextBox.h"
+#include "render/tests/RecordingDrawContext.h"
+#include "render/tests/RenderTreeFixtures.h"
+
+#include "platform/graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class ContentsPanelTest : public RenderStateTest {};
+
+TEST_F(ContentsPanelTest, OverflowGoesToTheNextPaneOrGrowsTheBlockOnce)
+{
+    CRenderContentsPanel passThrough(WritingDirection::kHorizontal);
+    EXPECT_EQ(passThrough.HandleOverflow(RenderStatus::kFull | RenderStatus::kChainMember, nullptr),
+              RenderStatus::kFull | RenderStatus::kChainMember);
+
+    CRenderContentsPanel panel(WritingDirection::kHorizontal);
+    panel.SetLayoutRect(Rect(0, 0, 1000, 1000));
+    panel.SetPanes(2, 0, 0, 0, 0);
+    CRenderBlock* box = new CRenderTextBox(WritingDirection::kHorizontal);
+    box->m_attr.ruleCode = 0x21;
+    box->m_attr.laidOutWidth = box->m_attr.naturalWidth = 400;
+    box->m_attr.laidOutHeight = box->m_attr.naturalHeight = 200;
+    ASSERT_EQ(panel.AddItem(box), RenderStatus::kDone);
+    ASSERT_EQ(panel.GetInsertionBlock(), box);
+    EXPECT_EQ(panel.HandleOverflow(RenderStatus::kFull, nullptr), RenderStatus::kStopped);
+    EXPECT_EQ(panel.m_paneIndex, 1);
+    EXPECT_EQ(panel.m_insertionBlock, nullptr);
+
+    CRenderContentsPanel single(WritingDirection::kHorizontal);
+    single.SetLayoutRect(Rect(0, 0, 1000, 1000));
+    CRenderBlock* grown = new CRenderTextBox(WritingDirection::kHorizontal);
+    grown->m_attr.ruleCode = 0x21;
+    grown->m_attr.laidOutWidth = grown->m_attr.naturalWidth = 400;
+    grown->m_attr.laidOutHeight = grown->m_attr.naturalHeight = 200;
+    ASSERT_EQ(single.AddItem(grown), RenderStatus::kDone);
+    EXPECT_EQ(single.HandleOverflow(RenderStatus::kFull, nullptr), RenderStatus::kLayoutAgain);
+    EXPECT_EQ(grown->m_layoutRect, Rect(0, 0, 1000, 1000));
+    EXPECT_EQ(grown->m_layoutStage, 3);
+    EXPECT_EQ(single.HandleOverflow(RenderStatus::kFull, nullptr), RenderStatus::kFull) << "grown only once";
+
+    auto* lineEnd = new CRenderControl(0xF5D2, 0);
+    EXPECT_EQ(single.AddControlItem(lineEnd), RenderStatus::kDone) << "taken and deleted, not leaked";
+}
+
+class BlockDrawingTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        SetDrawContext(&manager);
+        SetReaderController(&controller);
+        SetFirstDrawTarget(page.get());
+        block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+        screen.Contents()->SetLayoutRect(Rect(0, 0, 100 * 7200, 100 * 7200));
+        screen.Contents()->CRenderContainer::AddItem(block);
+        block->SetLayoutRect(Rect(0, 0, 100 * 7200, 100 * 7200));
+        block->m_active = 1;
+    }
+
+    size_t Count(const std::vector<std::string>& calls, const std::string& prefix)
+    {
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+            return c.rfind(prefix, 0) == 0;
+        }));
+    }
+
+    RecordingDrawContext manager;
+    TestController controller;
+    TestScreen screen;
+    std::unique_ptr<gfx::Bitmap> page = gfx::Bitmap::Create(100, 100);
+    CRenderBlock* block = nullptr;
+};
+
+TEST_F(BlockDrawingTest, BackgroundSeparatorsAndClip)
+{
+    block->m_attr.backgroundColour = 0x00FFFFFF;
+    block->Draw(0);
+    std::vector<std::string> calls = manager.Take();
+    EXPECT_EQ(Count(calls, "FillRect"), 0u) << "a transparent colour paints nothing";
+    EXPECT_EQ(manager.clip, nullptr) << "clip restored";
+
+    block->m_attr.backgroundColour = 0xFF00FF00;
+    block->SetPanes(2, 10 * 7200, 1, 7200, 0xFF000000);
+    block->Draw(0);
+    calls = manager.Take();
+    EXPECT_EQ(Count(calls, "FillRect"), 1u);
+    ASSERT_EQ(Count(calls, "DrawLine"), 1u);
+    const auto line = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("DrawLine", 0) == 0; });
+    EXPECT_EQ(*line, "DrawLine 50 0 50 100") << "in the middle of the gap";
+    EXPECT_EQ(manager.clip, nullptr);
+
+    block->m_active = 0;
+    block->Draw(0);
+    EXPECT_TRUE(manager.Take().empty()) << "an inactive block is not drawn in the interactive view";
+}
+
+TEST_F(BlockDrawingTest, FirstBlockOfAChainPaintsEveryMemberOnce)
+{
+    auto* second = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    screen.Contents()->CRenderContainer::AddItem(second);
+    second->SetLayoutRect(Rect(0, 50 * 7200, 100 * 7200, 100 * 7200));
+    second->m_active = 1;
+    block->m_nextBlock = second;
+    second->m_prevBlock = block;
+    for (CRenderBlock* b : {block, second}) {
+        b->m_attr.backgroundColour = 0xFF00FF00;
+        b->m_attr.frameWidth = 7200;
+        b->m_attr.frameColour = 0xFF000000;
+    }
+    screen.Contents()->m_active = 1;
+    screen.Contents()->Draw(0);
+    const std::vector<std::string> calls = manager.Take();
+    EXPECT_EQ(Count(calls, "DrawFrame"), 4u) << "two filled backgrounds and two frames";
+    EXPECT_EQ(manager.clip, nullptr);
+}
+
+} // namespace
