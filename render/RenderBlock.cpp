@@ -679,6 +679,10 @@ void CRenderBlock::RebuildFreeRegion()
 
 void CRenderBlock::UpdateFreeRegionForFloats()
 {
+    if (IsMiniPage()) {
+        RouteAroundFloats();
+        return;
+    }
     CRenderBlock* last = FindLastChildBlock();
     if (!last)
         return;
@@ -692,6 +696,64 @@ void CRenderBlock::UpdateFreeRegionForFloats()
             return;
     }
     RebuildFreeRegion();
+}
+
+void CRenderBlock::RouteAroundFloats()
+{
+    if (m_placed) {
+        RebuildFreeRegion();
+        return;
+    }
+    if (!FindLastChildBlock())
+        return;
+    m_freeRegion.Clear();
+    RECT a;
+    GetContentRect(a);
+    const bool vertical = IsVertical();
+    for (POSITION pos = m_children.GetHeadPosition(); pos;) {
+        CRenderBlock* child = AsBlock(m_children.GetNext(pos));
+        if (!child || !Inside(child->m_layoutRect, m_contentRect))
+            continue;
+        const POINT c = child->GetCornerPoint(GetDirection());
+        const SHORT mode = child->m_cornerMode;
+        if (!vertical) {
+            const RECT below{a.left, c.y, a.right, a.bottom};
+            switch (mode) {
+            case 0:
+                m_freeRegion.Clear();
+                m_freeRegion.AddRect(below);
+                break;
+            case 2:
+                m_freeRegion.AddPair(below, RECT{c.x, a.top, a.right, a.bottom});
+                break;
+            case 3:
+                m_freeRegion.AddRect(RECT{c.x, a.top, a.right, a.bottom});
+                break;
+            default:
+                m_freeRegion.AddPair(below, RECT{a.left, a.top, c.x, a.bottom});
+                break;
+            }
+        } else {
+            const RECT beyond{a.left, a.top, c.x, a.bottom};
+            switch (mode) {
+            case 0:
+                m_freeRegion.Clear();
+                m_freeRegion.AddRect(beyond);
+                break;
+            case 2:
+                m_freeRegion.AddPair(beyond, RECT{a.left, c.y, a.right, a.bottom});
+                break;
+            case 3:
+                m_freeRegion.AddRect(RECT{a.left, c.y, a.right, a.bottom});
+                break;
+            default:
+                m_freeRegion.AddPair(beyond, RECT{a.left, a.top, a.right, c.y});
+                break;
+            }
+        }
+    }
+    if (m_freeRegion.IsEmpty())
+        RebuildFreeRegion();
 }
 
 bool CRenderBlock::CheckFreeArea(const RECT& candidate, SRenderOverflow& overflow)

@@ -161,6 +161,8 @@ public:
     CRenderBlock* FindLastChildBlock() const;
 
     bool CheckFreeArea(const RECT& candidate, SRenderOverflow& overflow);
+    // A mini page's region: text routed around the child blocks set aside as floats.
+    void RouteAroundFloats();
     POINT GetCornerPoint(WORD direction) const;
 
     // 0 fitted, 1 moved to the next pane, 2 no room.

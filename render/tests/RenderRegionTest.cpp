@@ -62,6 +62,38 @@ TEST(RenderRegionTest, AnLShapedEntryFreesBesideAndBelowAFloat)
     EXPECT_EQ(area.left, 80);
 }
 
+TEST(RenderRegionTest, AMiniPageRoutesItsTextAroundAFloat)
+{
+    const struct {
+        WORD direction;
+        SHORT mode;
+        RECT floatRect;
+        POINT beside;
+        POINT beyond;
+        POINT inside;
+    } cases[] = {
+        {WritingDirection::kHorizontal, 2, Rect(0, 0, 80, 50), {100, 10}, {10, 60}, {10, 10}},
+        {WritingDirection::kVertical, 2, Rect(120, 0, 200, 50), {150, 60}, {100, 10}, {150, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        CRenderBlock mini(BlockKind::kMiniPage, c.direction);
+        mini.SetLayoutRect(Rect(0, 0, 200, 200));
+        auto* floating = new CRenderBlock(BlockKind::kPlain, c.direction);
+        floating->m_layoutRect = c.floatRect;
+        floating->m_cornerMode = c.mode;
+        mini.CRenderContainer::AddItem(floating);
+        mini.UpdateFreeRegionForFloats();
+        EXPECT_TRUE(mini.m_freeRegion.ContainsPoint(c.beside, true, true));
+        EXPECT_TRUE(mini.m_freeRegion.ContainsPoint(c.beyond, true, true));
+        EXPECT_FALSE(mini.m_freeRegion.ContainsPoint(c.inside, true, true));
+        // A placed mini page keeps the plain region.
+        mini.m_placed = TRUE;
+        mini.UpdateFreeRegionForFloats();
+        EXPECT_TRUE(mini.m_freeRegion.ContainsPoint(c.inside, true, true));
+    }
+}
+
 TEST(RenderRegionTest, CheckFreeAreaReportsEachSideInBothDirections)
 {
     for (WORD direction : {WritingDirection::kHorizontal, WritingDirection::kVertical}) {
