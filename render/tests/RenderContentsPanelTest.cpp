@@ -122,3 +122,57 @@ TEST_F(BlockDrawingTest, FirstBlockOfAChainPaintsEveryMemberOnce)
 }
 
 } // namespace
+
+#include "render/tests/ManagerFixture.h"
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
+
+namespace {
+
+class BlockPictureTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ResetRenderGlobals();
+        SetDrawContext(&manager);
+        SetReaderController(&controller);
+        SetFirstDrawTarget(page.get());
+    }
+    void TearDown() override { ResetRenderGlobals(); }
+
+    TestController controller;
+    TestScreen screen;
+    std::shared_ptr<gfx::Bitmap> page = White(100, 60);
+};
+
+// A framed block of two columns with a separator: frame, fill and the line in the gap.
+TEST_F(BlockPictureTest, FramedTwoPaneBlock)
+{
+    constexpr LONG px = 7200;
+    CRenderBlock* panel = screen.Contents();
+    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
+    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    panel->CRenderContainer::AddItem(block);
+    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
+    block->m_active = 1;
+    block->m_attr.backgroundColour = 0xFF00C000;
+    block->m_attr.frameWidth = 2 * px;
+    block->m_attr.frameColour = 0xFF000000;
+    block->SetPanes(2, 10 * px, SRenderPen::kSolid, px, 0xFFFF0000);
+    panel->m_active = 1;
+    panel->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/framed-two-pane-block.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+
+    EXPECT_EQ(Pixel(*page, 5, 30) & 0xFFFFFF, 0xFFFFFFu) << "outside the block";
+    EXPECT_EQ(Pixel(*page, 10, 30) & 0xFFFFFF, 0u) << "frame";
+    EXPECT_EQ(Pixel(*page, 11, 30) & 0xFFFFFF, 0u) << "frame";
+    EXPECT_EQ(Pixel(*page, 30, 30) & 0xFFFFFF, 0x00C000u) << "background in the first column";
+    EXPECT_EQ(Pixel(*page, 50, 30) & 0xFFFFFF, 0xFF0000u) << "separator in the middle of the gap";
+    EXPECT_EQ(Pixel(*page, 70, 30) & 0xFFFFFF, 0x00C000u) << "background in the second column";
+    EXPECT_EQ(Pixel(*page, 89, 30) & 0xFFFFFF, 0u) << "frame";
+}
+
+} // namespace
