@@ -362,43 +362,46 @@ void ShrinkAlong(CRenderBlock* child, RECT& c, const RECT& content, bool vertica
 
 } // namespace
 
+int CRenderBlock::ShiftAlongOrCut(RECT& c, CRenderBlock* child, bool atEnd)
+{
+    const bool vertical = IsVertical();
+    const POINT probe = vertical ? POINT{c.right - 1, c.top} : POINT{c.left, c.top};
+    RECT area;
+    if (!m_freeRegion.GetFreeArea(probe, area, GetDirection())) {
+        // A refusal that leaves the candidate as it was would give the same answer again.
+        const RECT before = c;
+        return !CanPlace(c, child, 1) || c == before ? kShiftNoRoom : kShiftAgain;
+    }
+    const bool inside = atEnd ? (vertical ? area.bottom : area.right) >= AlongEnd(c, vertical)
+                              : AlongStart(c, vertical) >= (vertical ? area.top : area.left);
+    if (inside || ShiftIntoArea(child, c, AlongExtent(c, vertical), area))
+        return kShiftFitted;
+    if (m_panesOn)
+        return CutPanes(vertical ? c.right : c.top, child) ? kShiftAgain : kShiftNoRoom;
+    return CanPlace(c, child, 1) ? kShiftGoOn : kShiftNoRoom;
+}
+
 DWORD CRenderBlock::FitInlineEnd(RECT& c, CRenderBlock* child)
 {
     const bool vertical = IsVertical();
-    for (;;) {
-        if (FillsAlong(child->m_attr.ruleCode, vertical))
-            return 0;
-        const POINT probe = vertical ? POINT{c.right - 1, c.top} : POINT{c.left, c.top};
-        RECT area;
-        if (!m_freeRegion.GetFreeArea(probe, area, GetDirection())) {
-            const RECT before = c;
-            if (!CanPlace(c, child, 1) || c == before)
-                return 2;
-            continue;
-        }
-        if ((vertical ? area.bottom : area.right) >= AlongEnd(c, vertical))
-            return 0;
-        if (ShiftIntoArea(child, c, AlongExtent(c, vertical), area))
-            return 0;
-        if (m_panesOn) {
-            if (CutPanes(vertical ? c.right : c.top, child))
-                continue;
-            return 2;
-        }
-        if (!CanPlace(c, child, 1))
-            return 2;
-        RECT content;
-        GetContentRect(content);
-        if (AlongEnd(c, vertical) > AlongEnd(content, vertical)) {
-            if (IsShrinkRule(child->m_attr.ruleCode)) {
-                ShrinkAlong(child, c, content, vertical);
-            } else {
-                AlongStart(c, vertical) = std::max(AlongStart(c, vertical), AlongStart(content, vertical));
-                AlongEnd(c, vertical) = AlongEnd(content, vertical);
-            }
-        }
+    if (FillsAlong(child->m_attr.ruleCode, vertical))
         return 0;
+    int step;
+    while ((step = ShiftAlongOrCut(c, child, true)) == kShiftAgain) {
     }
+    if (step != kShiftGoOn)
+        return static_cast<DWORD>(step);
+    RECT content;
+    GetContentRect(content);
+    if (AlongEnd(c, vertical) > AlongEnd(content, vertical)) {
+        if (IsShrinkRule(child->m_attr.ruleCode)) {
+            ShrinkAlong(child, c, content, vertical);
+        } else {
+            AlongStart(c, vertical) = std::max(AlongStart(c, vertical), AlongStart(content, vertical));
+            AlongEnd(c, vertical) = AlongEnd(content, vertical);
+        }
+    }
+    return 0;
 }
 
 DWORD CRenderBlock::FitInlineStart(RECT& c, CRenderBlock* child)
@@ -406,38 +409,22 @@ DWORD CRenderBlock::FitInlineStart(RECT& c, CRenderBlock* child)
     const bool vertical = IsVertical();
     if (!vertical && child->m_attr.ruleCode == kRule41)
         return 2;
-    for (;;) {
-        const POINT probe = vertical ? POINT{c.right - 1, c.top} : POINT{c.left, c.top};
-        RECT area;
-        if (!m_freeRegion.GetFreeArea(probe, area, GetDirection())) {
-            const RECT before = c;
-            if (!CanPlace(c, child, 1) || c == before)
-                return 2;
-            continue;
-        }
-        if (AlongStart(c, vertical) >= (vertical ? area.top : area.left))
-            return 0;
-        if (ShiftIntoArea(child, c, AlongExtent(c, vertical), area))
-            return 0;
-        if (m_panesOn) {
-            if (CutPanes(vertical ? c.right : c.top, child))
-                continue;
-            return 2;
-        }
-        if (!CanPlace(c, child, 1))
-            return 2;
-        RECT content;
-        GetContentRect(content);
-        if (AlongStart(c, vertical) < AlongStart(content, vertical)) {
-            if (IsShrinkRule(child->m_attr.ruleCode)) {
-                ShrinkAlong(child, c, content, vertical);
-            } else {
-                AlongStart(c, vertical) = AlongStart(content, vertical);
-                AlongEnd(c, vertical) = AlongEnd(content, vertical);
-            }
-        }
-        return 0;
+    int step;
+    while ((step = ShiftAlongOrCut(c, child, false)) == kShiftAgain) {
     }
+    if (step != kShiftGoOn)
+        return static_cast<DWORD>(step);
+    RECT content;
+    GetContentRect(content);
+    if (AlongStart(c, vertical) < AlongStart(content, vertical)) {
+        if (IsShrinkRule(child->m_attr.ruleCode)) {
+            ShrinkAlong(child, c, content, vertical);
+        } else {
+            AlongStart(c, vertical) = AlongStart(content, vertical);
+            AlongEnd(c, vertical) = AlongEnd(content, vertical);
+        }
+    }
+    return 0;
 }
 
 DWORD CRenderBlock::FitProgressEnd(RECT& c, CRenderBlock* child)

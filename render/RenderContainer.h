@@ -226,6 +226,10 @@ protected:
     void ComputeContinuedRect(CRenderBlock* child, RECT& rect);
     DWORD PlaceChild(CRenderBlock* child, int kind);
     DWORD NextPaneOrNoRoom();
+    // The shared steps of the two inline fitters: the free area at the candidate, a shift into
+    // it, or a pane cut.
+    enum { kShiftFitted = 0, kShiftAgain = 1, kShiftNoRoom = 2, kShiftGoOn = 3 };
+    int ShiftAlongOrCut(RECT& candidate, CRenderBlock* child, bool atEnd);
 };
 
 // The gap between blocks: 120 base units, scaled by the damped text scale.

@@ -49,6 +49,29 @@ TEST_F(ContentsPanelTest, OverflowGoesToTheNextPaneOrGrowsTheBlockOnce)
     EXPECT_EQ(single.AddControlItem(lineEnd), RenderStatus::kDone) << "taken and deleted, not leaked";
 }
 
+// A block whose finish answers done but leaves it open, as a text box waiting for more text does.
+class NeverFinished : public CRenderBlock {
+public:
+    NeverFinished() : CRenderBlock(BlockKind::kPlain) {}
+    DWORD Finish(BOOL) override
+    {
+        ++finishes;
+        return RenderStatus::kDone;
+    }
+    int finishes = 0;
+};
+
+TEST_F(ContentsPanelTest, FinishAllStopsWhenTheInsertionBlockStaysOpen)
+{
+    CRenderContentsPanel panel(WritingDirection::kHorizontal);
+    panel.SetLayoutRect(Rect(0, 0, 1000, 1000));
+    auto* open = new NeverFinished;
+    panel.CRenderContainer::AddItem(open);
+    panel.m_insertionBlock = open;
+    EXPECT_EQ(panel.FinishAll(FALSE), RenderStatus::kDone);
+    EXPECT_EQ(open->finishes, 2);
+}
+
 class BlockDrawingTest : public RenderStateTest {
 protected:
     void SetUp() override
