@@ -62,6 +62,11 @@ bool CRenderBlock::ContinueFromPrevious(CRenderBlock*)
     return false;
 }
 
+DWORD CRenderBlock::BreakLine(CRenderItem*)
+{
+    return RenderStatus::kDone;
+}
+
 DWORD CRenderBlock::NextPaneOrNoRoom()
 {
     return m_panesOn && NextPane() ? 1 : 2;

@@ -137,6 +137,9 @@ public:
     virtual bool CanPlace(RECT& candidate, CRenderBlock* child, int flag);
     virtual void AdvanceAfterChild(CRenderBlock* child);
     virtual void GetOwnClipRect(RECT& rect);
+    // A text box breaks its line before `item` (horizontally or vertically by its direction);
+    // other blocks take no line break (0).
+    virtual DWORD BreakLine(CRenderItem* item);
     // A block-list text box takes over the rest of its predecessor's text; true when it did.
     virtual bool ContinueFromPrevious(CRenderBlock* previous);
 

@@ -76,14 +76,10 @@ DWORD CRenderContentsPanel::AddText(CRenderItem* lineBreak)
 {
     CRenderBlock* insertion = GetInsertionBlock();
     DWORD result = RenderStatus::kDone;
-    if (insertion != this && (insertion->IsTextBox() || insertion->IsMiniPage())) {
-        if (insertion->IsMiniPage())
-            result = static_cast<CRenderContentsPanel*>(insertion)->AddText(lineBreak);
-        else
-            result = insertion->AddItem(lineBreak);
-    } else {
-        delete lineBreak;
-    }
+    if (insertion != this && insertion->IsTextBox())
+        result = insertion->BreakLine(lineBreak);
+    else if (insertion != this && insertion->IsMiniPage())
+        result = static_cast<CRenderContentsPanel*>(insertion)->AddText(lineBreak);
     if (RenderStatus::IsNegative(result))
         result = HandleOverflow(result, nullptr);
     return result;

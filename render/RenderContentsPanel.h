@@ -24,6 +24,7 @@ public:
     DWORD PlaceMiniPage(CRenderBlock* child) override;
     DWORD PlaceBoxBlock(CRenderBlock* child) override;
 
+    // Breaks the line of the insertion text box before `lineBreak`; the item stays the caller's.
     virtual DWORD AddText(CRenderItem* lineBreak);
     virtual DWORD FinishAll(BOOL advanceAfter);
     virtual DWORD HandleOverflow(DWORD status, CRenderItem* item);
