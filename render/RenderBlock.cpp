@@ -3,6 +3,7 @@
 // and finishing, and the block's free region.
 #include "render/RenderContainer.h"
 #include "render/RenderControls.h"
+#include "render/RenderImage.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 
@@ -54,6 +55,7 @@ CRenderBlock::CRenderBlock(WORD blockKind, WORD direction)
 CRenderBlock::~CRenderBlock()
 {
     ClearPanes();
+    delete m_attr.backgroundImage;
 }
 
 void CRenderBlock::Reset(bool keepChain)

@@ -4,41 +4,21 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "render/RenderBrush.h"
+#include "render/KVFBmpMemManager.h"
 #include "render/RenderController.h"
 #include "render/RenderDrawContext.h"
+#include "render/RenderImage.h"
 #include "render/RenderPen.h"
+#include "render/RenderScopedClip.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int32_t kFramePenStyle = 16;
-
-// Sets a rectangular clip for its lifetime and restores the previous one on every path.
-class ScopedClip {
-public:
-    ScopedClip(IRenderDrawContext* context, const gfx::RectF& rect) : m_context(context)
-    {
-        m_region = context->CreateClipRegion(rect, 0, FALSE, 0, 0, 0);
-        m_previous = context->SetClipRegion(m_region);
-    }
-    ~ScopedClip()
-    {
-        m_context->SetClipRegion(m_previous);
-        m_context->DeleteRegion(m_region);
-    }
-    ScopedClip(const ScopedClip&) = delete;
-    ScopedClip& operator=(const ScopedClip&) = delete;
-
-    gfx::Region* Region() const { return m_region; }
-
-private:
-    IRenderDrawContext* m_context;
-    gfx::Region* m_region;
-    gfx::Region* m_previous;
-};
 
 gfx::RectF ToPixels(const RECT& rect)
 {
@@ -124,6 +104,38 @@ FrameExtents ExtentsOf(CRenderBlock* block)
 
 } // namespace
 
+bool PrepareImageBrush(IRenderDrawContext* context, const SRenderImage& image, const gfx::RectF& area,
+                       SRenderBrush& brush, std::shared_ptr<gfx::Bitmap>& texture)
+{
+    if (!image.bitmap)
+        return false;
+    brush.kind = static_cast<WORD>(image.backgroundMode);
+    const bool hasSource = image.sourceRight > image.sourceLeft && image.sourceBottom > image.sourceTop;
+    if (!hasSource || image.naturalWidth <= 0 || image.naturalHeight <= 0) {
+        brush.image = image.bitmap;
+        return true;
+    }
+    // A texture larger than the area would only be cut away, and a damaged book could ask for
+    // one of any size.
+    const float width = std::min(LayoutToPixels(image.naturalWidth), std::ceil(area.width));
+    const float height = std::min(LayoutToPixels(image.naturalHeight), std::ceil(area.height));
+    if (!(width >= 1) || !(height >= 1))
+        return false;
+    texture = CKVFBmpMemManager::CreateWhiteBitmap(static_cast<int>(width), static_cast<int>(height));
+    if (!texture)
+        return false;
+    gfx::Region* clip = context->SetClipRegion(nullptr);
+    const gfx::RectF source{static_cast<float>(image.sourceLeft), static_cast<float>(image.sourceTop),
+                            static_cast<float>(image.sourceRight - image.sourceLeft),
+                            static_cast<float>(image.sourceBottom - image.sourceTop)};
+    context->DrawImage(texture.get(), image.bitmap.get(),
+                       gfx::RectF{0, 0, LayoutToPixels(image.naturalWidth), LayoutToPixels(image.naturalHeight)},
+                       source, FALSE);
+    context->SetClipRegion(clip);
+    brush.image = texture;
+    return true;
+}
+
 DWORD CRenderBlock::Draw(DWORD flags)
 {
     if (!m_active && IsInteractiveView())
@@ -183,13 +195,19 @@ DWORD CRenderBlock::DrawBlockBackground()
 {
     gfx::Bitmap* target = GetDrawTarget(this);
     IRenderDrawContext* context = GetDrawContext();
-    if (!target || !context || !HasColour(m_attr.backgroundColour))
+    const SRenderImage* image = m_attr.backgroundImage;
+    if (!target || !context || (!image && !HasColour(m_attr.backgroundColour)))
         return 0;
     const float fw = FrameWidthPixels(this);
     const FrameExtents e = ExtentsOf(this);
     const gfx::RectF rect = ToPixels(m_layoutRect);
     SRenderBrush brush;
-    brush.colour = m_attr.backgroundColour;
+    if (HasColour(m_attr.backgroundColour))
+        brush.colour = m_attr.backgroundColour;
+    std::shared_ptr<gfx::Bitmap> texture;
+    // A picture whose texture cannot be made leaves this background out, not the page.
+    if (image && !PrepareImageBrush(context, *image, rect, brush, texture))
+        return 0;
     ScopedClip scoped(context, PassBounds(this, target));
     SRenderBrush* oldBrush = context->SelectBrush(&brush);
     if (fw > 0) {

@@ -2,7 +2,13 @@
 // of the insertion block, and the statuses that tell the paginator a screen is full.
 #include "render/RenderContentsPanel.h"
 
+#include "platform/graphics/GraphicsTypes.h"
+#include "render/RenderBrush.h"
 #include "render/RenderButtonInfo.h"
+#include "render/RenderDrawContext.h"
+#include "render/RenderImage.h"
+#include "render/RenderPen.h"
+#include "render/RenderScopedClip.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 
@@ -298,12 +304,34 @@ void CRenderContentsPanel::RebuildButtonRegions()
 
 void CRenderContentsPanel::DrawBackgroundImage()
 {
-    // The page attributes' picture is drawn by the screen that knows them.
+    CRenderScreenBase* screen = GetScreen();
+    const SRenderImage* image = screen ? screen->GetPageBackgroundImage() : nullptr;
+    gfx::Bitmap* target = GetDrawTarget(this);
+    IRenderDrawContext* context = GetDrawContext();
+    if (!image || !image->bitmap || !target || !context)
+        return;
+    gfx::RectF area;
+    LayoutRectToPixels(m_layoutRect, area);
+    SRenderBrush brush;
+    std::shared_ptr<gfx::Bitmap> texture;
+    if (!PrepareImageBrush(context, *image, area, brush, texture))
+        return;
+    SRenderPen none;
+    none.Init();
+    SRenderPen* oldPen = context->SelectPen(&none);
+    SRenderBrush* oldBrush = context->SelectBrush(&brush);
+    context->FillRect(target, area, GetDirection());
+    context->SelectBrush(oldBrush);
+    context->SelectPen(oldPen);
 }
 
 DWORD CRenderContentsPanel::Draw(DWORD flags)
 {
-    if (m_drawBackgroundImage)
+    if (m_drawBackgroundImage && GetDrawContext()) {
+        gfx::RectF area;
+        LayoutRectToPixels(m_layoutRect, area);
+        ScopedClip clip(GetDrawContext(), area);
         DrawBackgroundImage();
+    }
     return CRenderBlock::Draw(flags);
 }

@@ -1,5 +1,6 @@
 // The contents panel's overflow handling and the block's drawing passes.
 #include "render/RenderContentsPanel.h"
+#include "render/RenderImage.h"
 #include "render/RenderTextBox.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
@@ -196,6 +197,67 @@ TEST_F(BlockPictureTest, FramedTwoPaneBlock)
     EXPECT_EQ(Pixel(*page, 50, 30) & 0xFFFFFF, 0xFF0000u) << "separator in the middle of the gap";
     EXPECT_EQ(Pixel(*page, 70, 30) & 0xFFFFFF, 0x00C000u) << "background in the second column";
     EXPECT_EQ(Pixel(*page, 89, 30) & 0xFFFFFF, 0u) << "frame";
+}
+
+// A picture of two blue and two white pixels, tiled.
+std::shared_ptr<gfx::Bitmap> Checker()
+{
+    std::shared_ptr<gfx::Bitmap> tile = CKVFBmpMemManager::CreateWhiteBitmap(2, 2);
+    tile->SetPixel(0, 0, 0xFF0000FF);
+    tile->SetPixel(1, 1, 0xFF0000FF);
+    return tile;
+}
+
+TEST_F(BlockPictureTest, FramedTiledTwoPaneBlock)
+{
+    constexpr LONG px = 7200;
+    CRenderBlock* panel = screen.Contents();
+    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
+    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    panel->CRenderContainer::AddItem(block);
+    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
+    block->m_active = 1;
+    block->m_attr.backgroundImage = new SRenderImage;
+    block->m_attr.backgroundImage->bitmap = Checker();
+    block->m_attr.backgroundImage->backgroundMode = SRenderBrush::kTiled;
+    block->m_attr.frameWidth = 2 * px;
+    block->m_attr.frameColour = 0xFF000000;
+    block->SetPanes(2, 10 * px, SRenderPen::kSolid, px, 0xFFFF0000);
+    panel->m_active = 1;
+    panel->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/framed-tiled-two-pane-block.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+
+    EXPECT_EQ(Row(*page, 5, 0, 100), std::string(100, '.')) << "nothing above the block";
+    EXPECT_EQ(Row(*page, 30, 8, 16), "..###.#.") << "frame, then the tiles";
+    EXPECT_EQ(Pixel(*page, 50, 30) & 0xFFFFFF, 0xFF0000u) << "separator";
+    int blue = 0;
+    for (int x = 20; x < 40; ++x)
+        blue += (Pixel(*page, x, 30) & 0xFFFFFF) == 0x0000FF;
+    EXPECT_EQ(blue, 10) << "every other pixel of a row is blue";
+}
+
+// A damaged book may ask for a picture of any display size: the texture is made no larger
+// than the block it fills, so the background is still painted.
+TEST_F(BlockPictureTest, HugeDisplaySizeIsCappedAtTheBlock)
+{
+    constexpr LONG px = 7200;
+    CRenderBlock* panel = screen.Contents();
+    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
+    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    panel->CRenderContainer::AddItem(block);
+    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
+    block->m_active = 1;
+    auto* image = new SRenderImage;
+    image->bitmap = Checker();
+    image->sourceRight = image->sourceBottom = 1;
+    image->naturalWidth = image->naturalHeight = 2000000000;
+    image->backgroundMode = SRenderBrush::kTiled;
+    block->m_attr.backgroundImage = image;
+    panel->m_active = 1;
+    panel->Draw(0);
+    EXPECT_EQ(Pixel(*page, 30, 30) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Pixel(*page, 5, 5) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 } // namespace
