@@ -3,6 +3,9 @@
 #include "bookfile/KVFHeaderFooter.h"
 #include "bookfile/KVFPage.h"
 #include "render/RenderContainer.h"
+#include "render/RenderImage.h"
+
+#include <new>
 
 namespace {
 
@@ -29,6 +32,26 @@ void TakeSize(CRenderBlockAttr& attr, WORD width, WORD height)
 {
     attr.naturalWidth = attr.laidOutWidth = static_cast<LONG>(width) * kUnitsPerBookUnit;
     attr.naturalHeight = attr.laidOutHeight = static_cast<LONG>(height) * kUnitsPerBookUnit;
+}
+
+// A background pair of an object: none leaves the image as it is, an id of 0 drops it, any
+// other makes a new record; a picture that does not load is dropped and the load goes on.
+bool TakeBackground(CRenderBlockAttr& attr, const KVFBackgroundRecord* pair)
+{
+    if (!pair)
+        return true;
+    delete attr.backgroundImage;
+    attr.backgroundImage = nullptr;
+    if (pair->imageId() == 0)
+        return true;
+    auto* image = new (std::nothrow) SRenderImage;
+    if (!image)
+        return false;
+    if (LoadBackgroundImage(image, pair))
+        attr.backgroundImage = image;
+    else
+        delete image;
+    return true;
 }
 
 } // namespace
@@ -60,7 +83,7 @@ bool CRenderBlockAttr::Load(const CKVFObject* object, SRatio s)
         backgroundColour =
             (block->m_setBits & KVF_BLOCKATR_BACKGROUND_COLOR) ? ConvertBookColour(block->m_backgroundColor) : 0;
         TakeFrame(*this, block->m_frameWidth, block->m_frameColor, block->m_frameStyle);
-        return true;
+        return TakeBackground(*this, block->m_pBackground);
     }
     case KVF_TYPE_CANVAS:
     case KVF_TYPE_MINI_PAGE: {
@@ -86,6 +109,7 @@ bool CRenderBlockAttr::Load(const CKVFObject* object, SRatio s)
                 laidOutWidth = Scaled(laidOutWidth, s);
             else
                 laidOutHeight = Scaled(laidOutHeight, s);
+            return TakeBackground(*this, mini->m_pBackground);
         }
         return true;
     }

@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class CKVFImage;
 class IRenderDrawContext;
+struct KVFBackgroundRecord;
 struct SRenderBrush;
 
 struct SRenderImage {
@@ -24,6 +26,12 @@ struct SRenderImage {
     // Drops the bitmap; the owner frees the record.
     void Release() { bitmap.reset(); }
 };
+
+// Fills a record from an image object of the open book: 1 loaded, 0 not.
+int LoadImageRecord(SRenderImage* record, const CKVFImage* image);
+// Fills a record from a block's or page's background pair (mode, image object id); the
+// natural size comes out in layout units. 1 loaded, 0 not.
+int LoadBackgroundImage(SRenderImage* record, const KVFBackgroundRecord* pair);
 
 // Sets up `brush` to paint the picture over `area` (device pixels), tiled or placed by the
 // record's mode. A record with a source rect and a display size is first drawn into a texture

@@ -3,6 +3,7 @@
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFHeaderFooter.h"
 #include "render/RenderControls.h"
+#include "render/RenderImage.h"
 #include "render/RenderTextBox.h"
 #include "render/tests/RenderTreeFixtures.h"
 
@@ -71,6 +72,18 @@ TEST_F(RenderBlockTest, AttributesLoadPerObjectClass)
     ASSERT_TRUE(attr.Load(&canvas, twice));
     EXPECT_EQ(attr.laidOutWidth, 144000);
     EXPECT_EQ(attr.laidOutHeight, 288000);
+
+    // A background pair: a picture that cannot be loaded is dropped, the load goes on; an id
+    // of 0 drops the picture held.
+    const BYTE pair[6] = {2, 0, 5, 0, 0, 0};
+    object.m_pBackground = static_cast<KVFBackgroundRecord*>(KVFCopyParameter(pair, sizeof pair));
+    attr.backgroundImage = new SRenderImage;
+    EXPECT_TRUE(attr.Load(&object, twice));
+    EXPECT_EQ(attr.backgroundImage, nullptr);
+    attr.backgroundImage = new SRenderImage;
+    object.m_pBackground->bytes[2] = 0;
+    EXPECT_TRUE(attr.Load(&object, twice));
+    EXPECT_EQ(attr.backgroundImage, nullptr);
 
     CKVFObject other;
     EXPECT_FALSE(attr.Load(&other, twice));
