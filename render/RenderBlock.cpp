@@ -648,7 +648,7 @@ bool CRenderBlock::HasContent()
                 return true;
             continue;
         }
-        if (block->m_blockKind == BlockKind::kListTextBox && block->m_nextBlock)
+        if (block->m_blockKind == BlockKind::kListTextBox && (block->m_nextMemberId || block->m_nextBlock))
             return true;
         if (!block->IsBlank(false))
             return true;

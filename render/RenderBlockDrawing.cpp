@@ -140,7 +140,7 @@ DWORD CRenderBlock::Draw(DWORD flags)
 {
     if (!m_active && IsInteractiveView())
         return RenderStatus::kDone;
-    if ((m_blockKind == BlockKind::kTextBox || (m_blockKind == BlockKind::kListTextBox && !m_nextBlock)) &&
+    if ((m_blockKind == BlockKind::kTextBox || (m_blockKind == BlockKind::kListTextBox && !m_nextMemberId && !m_nextBlock)) &&
         !HasContent())
         return RenderStatus::kDone;
     gfx::Bitmap* target = GetDrawTarget(this);

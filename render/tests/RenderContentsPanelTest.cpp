@@ -50,6 +50,27 @@ TEST_F(ContentsPanelTest, OverflowGoesToTheNextPaneOrGrowsTheBlockOnce)
     EXPECT_EQ(single.AddControlItem(lineEnd), RenderStatus::kDone) << "taken and deleted, not leaked";
 }
 
+// A block that grew past its pane after a later pane was reached: the screen is full and the
+// block goes to the next screen.
+TEST_F(ContentsPanelTest, ABlockThatNoLongerFitsItsLaterPaneFillsTheScreen)
+{
+    CRenderContentsPanel panel(WritingDirection::kHorizontal);
+    panel.SetLayoutRect(Rect(0, 0, 1000, 1000));
+    panel.SetPanes(2, 0, 0, 0, 0);
+    ASSERT_TRUE(panel.NextPane());
+    CRenderBlock* box = new CRenderTextBox(WritingDirection::kHorizontal);
+    box->m_attr.ruleCode = 0x21;
+    box->m_attr.laidOutWidth = box->m_attr.naturalWidth = 400;
+    box->m_attr.laidOutHeight = box->m_attr.naturalHeight = 200;
+    ASSERT_EQ(panel.AddItem(box), RenderStatus::kDone);
+    EXPECT_EQ(box->m_layoutRect, Rect(500, 0, 1000, 200));
+    box->m_layoutRect.bottom = 2000;
+    EXPECT_EQ(panel.Finish(FALSE), 0x88101000u);
+    EXPECT_EQ(GetLayoutStatus(), LayoutStatus::kNone);
+    EXPECT_EQ(panel.m_insertionBlock, nullptr);
+    EXPECT_TRUE(panel.m_children.IsEmpty()) << "the block was removed for the next screen";
+}
+
 // A block whose finish answers done but leaves it open, as a text box waiting for more text does.
 class NeverFinished : public CRenderBlock {
 public:
