@@ -3,23 +3,11 @@
 #pragma once
 
 #include "platform/graphics/Forward.h"
-#include "render/RenderContainer.h"
+#include "render/RenderContentsPanel.h"
 
 #include <memory>
 
-class CRenderButtonInfo;
 class CRenderCtrlMoveObj;
-
-class CRenderContentsPanel : public CRenderBlock {
-public:
-    explicit CRenderContentsPanel(WORD direction = WritingDirection::kVertical, WORD kind = BlockKind::kContentsPanel)
-        : CRenderBlock(kind, direction)
-    {
-    }
-
-    // The page's buttons; not owned here.
-    CList<CRenderButtonInfo*, CRenderButtonInfo*> m_buttons;
-};
 
 class CRenderCanvas : public CRenderContentsPanel {
 public:

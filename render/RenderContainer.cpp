@@ -277,11 +277,6 @@ void CRenderContainer::DeleteChildren()
     }
 }
 
-void CRenderBlock::GetContentRect(RECT& rect)
-{
-    rect = m_contentRect;
-}
-
 namespace {
 
 // The first (or last) glyph in list order, looking through nested komas.

@@ -253,6 +253,7 @@ public:
     WORD m_style = 0; // pen style
     LONG m_width = 0;
     DWORD m_colour = 0;
+    CRenderBlock* m_filler = nullptr; // the block that keeps the line's place, owned by the block
 };
 
 class CRenderCtrlMoveTo : public CRenderControl {

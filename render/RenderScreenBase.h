@@ -5,6 +5,7 @@
 #include "render/RenderItem.h"
 
 class CRenderButtonInfo;
+struct SRenderImage;
 
 class CRenderScreenBase : public CRenderWindow {
 public:
@@ -20,6 +21,12 @@ public:
     // The button range being collected from the text.
     virtual CRenderButtonInfo* GetOpenTextButton() const = 0;
     virtual void SetOpenTextButton(CRenderButtonInfo* button) = 0;
+    // The block that holds the screen's body, or null.
+    virtual CRenderBlock* GetContentsPanel() { return nullptr; }
+    // The background picture of the page's attributes, or null.
+    virtual const SRenderImage* GetPageBackgroundImage() const { return nullptr; }
+    // The body's panes were given up (cut or cleared).
+    virtual void ClearPaneFlag() {}
 
     // 0: the first screen of a two-page spread, 1: the second.
     int32_t m_side = 0;

@@ -127,17 +127,6 @@ CRenderBlock* FindEnclosingBlock(CRenderWindow* item)
     return nullptr;
 }
 
-CRenderBlock* GetScreenContentsPanel(CRenderBlock* block)
-{
-    CRenderScreenBase* screen = block ? block->GetScreen() : nullptr;
-    if (!screen)
-        return nullptr;
-    for (CRenderWindow* up = block; up && up != screen; up = up->m_parent)
-        if (CRenderBlock* b = AsBlock(up); b && b->m_blockKind == BlockKind::kContentsPanel && b->m_parent == screen)
-            return b;
-    return nullptr;
-}
-
 // ---- set-up
 
 void CRenderTextBox::RefreshDrawingRecords()

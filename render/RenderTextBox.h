@@ -120,5 +120,3 @@ private:
 CRenderTextBox* FindEnclosingTextBox(CRenderWindow* item);
 // The nearest enclosing block of any kind.
 CRenderBlock* FindEnclosingBlock(CRenderWindow* item);
-// The contents panel of the screen that holds the block, or null.
-CRenderBlock* GetScreenContentsPanel(CRenderBlock* block);

@@ -46,13 +46,16 @@ protected:
         SetFirstDrawTarget(page.get());
         panel = screen.Contents();
         panel->m_attr.direction = WritingDirection::kVertical;
+        panel->SetLayoutRect(RECT{0, 0, 100 * kPx, 100 * kPx});
         box = new CRenderTextBox(WritingDirection::kVertical);
+        box->SetLayoutRect(RECT{0, 0, 100 * kPx, 100 * kPx});
+        box->m_active = 1;
         auto* attr = new CRenderTextAttr();
         // The box takes its pen from its attributes when it draws.
         attr->lineColor = 0xFFFF0000;
         attr->lineWidth = 2 * kPx;
         box->SetAttr(attr);
-        panel->AddItem(box);
+        panel->CRenderContainer::AddItem(box);
         box->m_pen.colour = attr->lineColor;
         box->m_pen.width = static_cast<float>(attr->lineWidth);
         pen.width = 1;
@@ -161,7 +164,7 @@ protected:
         RenderStateTest::SetUp();
         SetDrawContext(&dc);
         box.SetAttr(new CRenderTextAttr());
-        parent.AddItem(&box);
+        parent.CRenderContainer::AddItem(&box);
     }
     void TearDown() override
     {

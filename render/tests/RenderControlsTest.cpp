@@ -201,11 +201,11 @@ TEST_F(RenderControlsTest, ButtonControlsSetStateAndUndo)
     screen.contents = panel;
     panel->m_parent = &screen;
     CRenderTextBox* text = new CRenderTextBox();
-    panel->AddItem(text);
+    panel->CRenderContainer::AddItem(text);
     TestGlyph* first = new TestGlyph(0);
     TestGlyph* last = new TestGlyph(1);
-    text->AddItem(first);
-    text->AddItem(last);
+    text->CRenderContainer::AddItem(first);
+    text->CRenderContainer::AddItem(last);
     first->m_partFlags = PartFlag::kButtonStart;
     last->m_partFlags = PartFlag::kButtonEnd;
 

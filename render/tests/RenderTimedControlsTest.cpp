@@ -22,7 +22,7 @@ protected:
         SetDrawContext(&dc);
         SetReaderController(&controller);
         canvas = new CRenderCanvas();
-        screen.Contents()->AddItem(canvas);
+        screen.Contents()->CRenderContainer::AddItem(canvas);
         canvas->m_layoutRect = Rect(100, 200, 300, 400);
     }
 
@@ -165,9 +165,9 @@ TEST_F(TimedControlsTest, MoveStepsAcrossTheCanvas)
 {
     auto* block = new CRenderBlock(BlockKind::kPlain);
     block->m_layoutRect = Rect(0, 0, 20, 10);
-    canvas->AddItem(block);
+    canvas->CRenderContainer::AddItem(block);
     auto* move = Own(new CRenderCtrlMoveObj(0, {0, 0}, {10, 20}));
-    canvas->AddItem(move);
+    canvas->CRenderContainer::AddItem(move);
     move->m_block = block;
     move->SetStepCount(4);
 
@@ -206,9 +206,9 @@ TEST_F(TimedControlsTest, SuppressedMoveShowsTheBlockAtItsEnd)
     canvas->m_attr.direction = WritingDirection::kVertical;
     auto* block = new CRenderBlock(BlockKind::kPlain);
     block->m_layoutRect = Rect(0, 0, 20, 10);
-    canvas->AddItem(block);
+    canvas->CRenderContainer::AddItem(block);
     auto* move = Own(new CRenderCtrlMoveObj(0, {0, 0}, {30, 5}));
-    canvas->AddItem(move);
+    canvas->CRenderContainer::AddItem(move);
     move->m_block = block;
     move->SetStepCount(3);
     move->Draw(kResetRead); // a page read before: not persistent, so suppressed

@@ -32,6 +32,7 @@ public:
         if (!contents) {
             contents = new CRenderBlock(BlockKind::kContentsPanel);
             contents->m_parent = this;
+            contents->m_active = 1;
         }
         return contents;
     }

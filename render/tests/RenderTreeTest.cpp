@@ -29,14 +29,14 @@ CRenderBlock* AddBlock(CRenderContainer& parent, WORD kind, DWORD id, RECT rect 
     block->m_sourceId = id;
     block->m_layoutRect = rect;
     block->m_hitRect = rect;
-    parent.AddItem(block);
+    parent.CRenderContainer::AddItem(block);
     return block;
 }
 
 TestGlyph* AddGlyph(CRenderContainer& parent, DWORD offset, RECT rect = {})
 {
     auto* glyph = new TestGlyph(offset, rect);
-    parent.AddItem(glyph);
+    parent.CRenderContainer::AddItem(glyph);
     return glyph;
 }
 
@@ -46,9 +46,9 @@ TEST_F(RenderTreeTest, ContainerDrawStopsAtNegativeStatusWithoutDecorations)
 {
     std::vector<std::string> log;
     CRenderBlock block(BlockKind::kPlain);
-    block.AddItem(new FixedItem(log, "a", 0x800));
-    block.AddItem(new FixedItem(log, "b", RenderStatus::kFull));
-    block.AddItem(new FixedItem(log, "c", 0));
+    block.CRenderContainer::AddItem(new FixedItem(log, "a", 0x800));
+    block.CRenderContainer::AddItem(new FixedItem(log, "b", RenderStatus::kFull));
+    block.CRenderContainer::AddItem(new FixedItem(log, "c", 0));
     // The container's own range check would close the open emphasis line.
     block.m_partFlags = PartFlag::kEmpLineEnd;
     TestGlyph start(0);
@@ -56,16 +56,16 @@ TEST_F(RenderTreeTest, ContainerDrawStopsAtNegativeStatusWithoutDecorations)
     SetEmpLineStartPart(&start);
     RenderRangeState() = RangeState::kEmpLineOpen;
 
-    EXPECT_EQ(block.Draw(0), RenderStatus::kFull | 0x800);
+    EXPECT_EQ(block.CRenderContainer::Draw(0), RenderStatus::kFull | 0x800);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(GetEmpLineStartPart(), &start);
     EXPECT_EQ(RenderRangeState(), RangeState::kEmpLineOpen);
 
     log.clear();
     CRenderBlock calm(BlockKind::kPlain);
-    calm.AddItem(new FixedItem(log, "a", 0x800));
+    calm.CRenderContainer::AddItem(new FixedItem(log, "a", 0x800));
     calm.m_partFlags = PartFlag::kEmpLineEnd;
-    EXPECT_EQ(calm.Draw(0), 0x800u);
+    EXPECT_EQ(calm.CRenderContainer::Draw(0), 0x800u);
     EXPECT_EQ(RenderRangeState(), 0u) << "decorations ran after the children";
 }
 
@@ -73,7 +73,7 @@ TEST_F(RenderTreeTest, HitTestAnswersChildrenNeverTheContainer)
 {
     CRenderBlock block(BlockKind::kPlain);
     block.m_layoutRect = Rect(0, 0, 100, 100);
-    block.AddItem(new CRenderControl(0xF5AB, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
     TestGlyph* a = AddGlyph(block, 0, Rect(0, 0, 10, 10));
     TestGlyph* b = AddGlyph(block, 1, Rect(5, 5, 20, 20));
     EXPECT_EQ(block.HitTest({7, 7}, 0), a) << "first in list order";
@@ -93,16 +93,16 @@ TEST_F(RenderTreeTest, WalkReturnsLeavesInDepthFirstOrder)
     TestGlyph* g1 = AddGlyph(root, 1);
     auto* koma = new TestKoma();
     TestGlyph* k1 = AddGlyph(*koma, 2);
-    root.AddItem(new CRenderControl(0xF5AB, 0));
+    root.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
     TestGlyph* k2 = AddGlyph(*koma, 3);
-    root.AddItem(koma);
+    root.CRenderContainer::AddItem(koma);
     CRenderBlock* text = AddBlock(root, BlockKind::kTextBox, 7);
     AddBlock(*text, BlockKind::kPlain, 0); // an empty block gives nothing
     TestGlyph* t1 = AddGlyph(*text, 4);
     CRenderBlock* image = AddBlock(root, BlockKind::kImageBox, 8);
     AddGlyph(*image, 9); // a box is a leaf: its children are not visited
     auto* plot = new TestKoma(KomaKind::kPlot);
-    root.AddItem(plot);
+    root.CRenderContainer::AddItem(plot);
 
     SRenderWalk walk;
     root.BeginWalk(walk);
@@ -189,7 +189,7 @@ TEST_F(RenderTreeTest, ContainsItemSearchesTheWholeSubtree)
     AddGlyph(*first, 0);
     CRenderBlock* second = AddBlock(root, BlockKind::kPlain, 2);
     auto* koma = new TestKoma();
-    second->AddItem(koma);
+    second->CRenderContainer::AddItem(koma);
     TestGlyph* deep = AddGlyph(*koma, 3);
     TestGlyph* late = AddGlyph(root, 4);
     TestGlyph outside(5);
@@ -203,7 +203,7 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
 {
     CRenderBlock text(BlockKind::kTextBox);
     TestGlyph* glyph = AddGlyph(text, 0);
-    text.AddItem(new CRenderControl(0xF5AB, 0));
+    text.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
     glyph->m_active = 0;
     EXPECT_TRUE(text.IsBlank(true));
     EXPECT_FALSE(text.IsBlank(false));
@@ -211,7 +211,7 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
     CRenderBlock block(BlockKind::kPlain);
     CRenderBlock* inner = AddBlock(block, BlockKind::kPlain, 0);
     EXPECT_TRUE(block.IsBlank(false));
-    inner->AddItem(new CRenderControl(0xF573, 0));
+    inner->CRenderContainer::AddItem(new CRenderControl(0xF573, 0));
     EXPECT_FALSE(block.IsBlank(false)) << "a ruled line counts";
 
     for (WORD kind : {BlockKind::kImageBox, BlockKind::kButtonBox, BlockKind::kCanvas}) {
@@ -227,11 +227,11 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
 TEST_F(RenderTreeTest, WindowChildrenSkipControls)
 {
     CRenderBlock block(BlockKind::kPlain);
-    block.AddItem(new CRenderControl(0xF5AB, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
     TestGlyph* a = AddGlyph(block, 0);
-    block.AddItem(new CRenderControl(0xF5AC, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(0xF5AC, 0));
     TestGlyph* b = AddGlyph(block, 1);
-    block.AddItem(new CRenderControl(0xF5AD, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(0xF5AD, 0));
 
     POSITION pos;
     EXPECT_EQ(block.GetFirstWindowChild(pos), a);

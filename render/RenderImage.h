@@ -1,0 +1,42 @@
+// SRenderImage: one loaded picture of the book (the part to show, its natural size and the
+// decoded bitmap), as image boxes, block backgrounds and page backgrounds hold it; and the
+// brush that paints a background picture.
+#pragma once
+
+#include "platform/Types.h"
+#include "platform/graphics/Forward.h"
+
+#include <memory>
+
+class CKVFImage;
+class IRenderDrawContext;
+struct KVFBackgroundRecord;
+struct SRenderBrush;
+
+struct SRenderImage {
+    LONG sourceLeft = 0;
+    LONG sourceTop = 0;
+    LONG sourceRight = 0;
+    LONG sourceBottom = 0;
+    LONG naturalWidth = 0; // layout units in background records
+    LONG naturalHeight = 0;
+    std::shared_ptr<gfx::Bitmap> bitmap;
+    DWORD backgroundMode = 3;
+
+    // Drops the bitmap; the owner frees the record.
+    void Release() { bitmap.reset(); }
+};
+
+// Fills a record from an image object of the open book: 1 loaded, 0 not.
+int LoadImageRecord(SRenderImage* record, const CKVFImage* image);
+// Fills a record from a block's or page's background pair (mode, image object id); the
+// natural size comes out in layout units. 1 loaded, 0 not.
+int LoadBackgroundImage(SRenderImage* record, const KVFBackgroundRecord* pair);
+
+// Sets up `brush` to paint the picture over `area` (device pixels), tiled or placed by the
+// record's mode. A record with a source rect and a display size is first drawn into a texture
+// of its display size at the display zoom, no larger than the area it fills; `texture` keeps
+// it alive while the brush is in use. False when there is nothing to paint or the texture
+// cannot be made.
+bool PrepareImageBrush(IRenderDrawContext* context, const SRenderImage& image, const gfx::RectF& area,
+                       SRenderBrush& brush, std::shared_ptr<gfx::Bitmap>& texture);
