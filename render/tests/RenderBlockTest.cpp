@@ -234,6 +234,37 @@ CRenderBlock* AddChild(CRenderBlock& parent, WORD kind, SHORT rule, LONG w, LONG
     return child;
 }
 
+TEST_F(RenderBlockTest, CandidateRectFollowsTheRuleCode)
+{
+    // Horizontal: inline 100, progress 200. Vertical: inline 100, progress 200 from the right.
+    const struct {
+        SHORT rule;
+        RECT horizontal;
+        RECT vertical;
+    } cases[] = {
+        {0x12, Rect(100, 200, 400, 1000), Rect(500, 100, 800, 1100)},
+        {0x14, Rect(100, 200, 400, 1000), Rect(500, 100, 800, 1100)},
+        {0x21, Rect(100, 200, 1100, 600), Rect(0, 100, 800, 500)},
+        {0x41, Rect(100, 200, 1100, 600), Rect(0, 100, 800, 500)},
+        {0x22, Rect(100, 200, 400, 600), Rect(500, 100, 800, 500)},
+        {0x44, Rect(100, 200, 400, 600), Rect(500, 100, 800, 500)},
+        {0, Rect(100, 200, 1000, 1000), Rect(0, 100, 800, 1000)},
+    };
+    for (WORD direction : kDirections)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << direction << " rule " << c.rule);
+            auto parent = MakeBlock(direction, Rect(0, 0, 1000, 1000));
+            parent->SetLayoutPos(100, 200);
+            CRenderBlock child(BlockKind::kPlain, direction);
+            child.m_attr.ruleCode = c.rule;
+            child.m_attr.laidOutWidth = 300;
+            child.m_attr.laidOutHeight = 400;
+            RECT candidate;
+            parent->ComputeChildRect(&child, candidate);
+            EXPECT_EQ(candidate, direction == WritingDirection::kHorizontal ? c.horizontal : c.vertical);
+        }
+}
+
 TEST_F(RenderBlockTest, ChildrenArePlacedByRuleCode)
 {
     auto parent = MakeBlock(WritingDirection::kHorizontal, Rect(0, 0, 1000, 1000));

@@ -187,6 +187,20 @@ protected:
     }
     void TearDown() override { ResetRenderGlobals(); }
 
+    // An active block at (10, 10)-(90, 50) pixels on a 100 x 60 page.
+    CRenderBlock* PlaceBlock()
+    {
+        CRenderBlock* panel = screen.Contents();
+        panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
+        panel->m_active = 1;
+        auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+        panel->CRenderContainer::AddItem(block);
+        block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
+        block->m_active = 1;
+        return block;
+    }
+
+    static constexpr LONG px = 7200;
     TestController controller;
     TestScreen screen;
     std::shared_ptr<gfx::Bitmap> page = White(100, 60);
@@ -195,18 +209,12 @@ protected:
 // A framed block of two columns with a separator: frame, fill and the line in the gap.
 TEST_F(BlockPictureTest, FramedTwoPaneBlock)
 {
-    constexpr LONG px = 7200;
     CRenderBlock* panel = screen.Contents();
-    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
-    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
-    panel->CRenderContainer::AddItem(block);
-    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
-    block->m_active = 1;
+    CRenderBlock* block = PlaceBlock();
     block->m_attr.backgroundColour = 0xFF00C000;
     block->m_attr.frameWidth = 2 * px;
     block->m_attr.frameColour = 0xFF000000;
     block->SetPanes(2, 10 * px, SRenderPen::kSolid, px, 0xFFFF0000);
-    panel->m_active = 1;
     panel->Draw(0);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/framed-two-pane-block.png";
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
@@ -231,20 +239,14 @@ std::shared_ptr<gfx::Bitmap> Checker()
 
 TEST_F(BlockPictureTest, FramedTiledTwoPaneBlock)
 {
-    constexpr LONG px = 7200;
     CRenderBlock* panel = screen.Contents();
-    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
-    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
-    panel->CRenderContainer::AddItem(block);
-    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
-    block->m_active = 1;
+    CRenderBlock* block = PlaceBlock();
     block->m_attr.backgroundImage = new SRenderImage;
     block->m_attr.backgroundImage->bitmap = Checker();
     block->m_attr.backgroundImage->backgroundMode = SRenderBrush::kTiled;
     block->m_attr.frameWidth = 2 * px;
     block->m_attr.frameColour = 0xFF000000;
     block->SetPanes(2, 10 * px, SRenderPen::kSolid, px, 0xFFFF0000);
-    panel->m_active = 1;
     panel->Draw(0);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/framed-tiled-two-pane-block.png";
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
@@ -262,20 +264,14 @@ TEST_F(BlockPictureTest, FramedTiledTwoPaneBlock)
 // than the block it fills, so the background is still painted.
 TEST_F(BlockPictureTest, HugeDisplaySizeIsCappedAtTheBlock)
 {
-    constexpr LONG px = 7200;
     CRenderBlock* panel = screen.Contents();
-    panel->SetLayoutRect(Rect(0, 0, 100 * px, 60 * px));
-    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
-    panel->CRenderContainer::AddItem(block);
-    block->SetLayoutRect(Rect(10 * px, 10 * px, 90 * px, 50 * px));
-    block->m_active = 1;
+    CRenderBlock* block = PlaceBlock();
     auto* image = new SRenderImage;
     image->bitmap = Checker();
     image->sourceRight = image->sourceBottom = 1;
     image->naturalWidth = image->naturalHeight = 2000000000;
     image->backgroundMode = SRenderBrush::kTiled;
     block->m_attr.backgroundImage = image;
-    panel->m_active = 1;
     panel->Draw(0);
     EXPECT_EQ(Pixel(*page, 30, 30) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(Pixel(*page, 5, 5) & 0xFFFFFF, 0xFFFFFFu);
