@@ -142,7 +142,7 @@ TEST_F(RenderCharactorTest, GlyphTakesTheRotationOfItsTextBox)
 {
     Glyph* outside = AddGlyph(*panel, u'あ');
     auto* box = new CRenderTextBox(WritingDirection::kVertical);
-    panel->AddItem(box);
+    panel->CRenderContainer::AddItem(box);
     box->m_nekaseAngle = 90;
     Glyph* inside = AddGlyph(*box, u'い');
     outside->Draw(0);

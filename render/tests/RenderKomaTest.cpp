@@ -28,7 +28,7 @@ protected:
     CRenderTextBox* MakeBox(WORD direction, LONG lineLength = 100000)
     {
         auto* b = new CRenderTextBox(direction);
-        panel->AddItem(b);
+        panel->CRenderContainer::AddItem(b);
         b->SetAttr(attr);
         b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
                                                                      : Rect(0, 0, lineLength, 50000);

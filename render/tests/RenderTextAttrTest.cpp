@@ -150,7 +150,7 @@ TEST_F(RenderTextAttrTest, DrawSelectsTheBoxRecordsInPixels)
     book.m_textBackgroundColor = 0x00FF0000; // opaque green background
     book.m_emphasisLineMode = 0x20;
     auto* box = new CRenderTextBox(WritingDirection::kVertical);
-    panel->AddItem(box);
+    panel->CRenderContainer::AddItem(box);
     ASSERT_TRUE(box->LoadAttributes(&book, FALSE));
     SetDisplayZoom({1, 2});
     box->m_nekaseAngle = 90;
@@ -177,7 +177,7 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
     SetBookReader(reader.get());
 
     auto* box = new CRenderTextBox(WritingDirection::kVertical);
-    panel->AddItem(box);
+    panel->CRenderContainer::AddItem(box);
     box->m_contentRect = Rect(0, 0, 100000, 100000);
     box->m_textObjectId = 3;
     box->ResetLayout();

@@ -21,7 +21,7 @@ protected:
     CRenderTextBox* MakeBox(WORD direction)
     {
         auto* b = new CRenderTextBox(direction);
-        panel->AddItem(b);
+        panel->CRenderContainer::AddItem(b);
         b->SetAttr(new CRenderTextAttr);
         b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 90000, kLine) : Rect(0, 0, kLine, 90000);
         b->m_font.size = 20000;

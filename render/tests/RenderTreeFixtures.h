@@ -37,6 +37,8 @@ public:
         return contents;
     }
 
+    CRenderBlock* GetContentsPanel() override { return contents; }
+
     CRenderBlock* contents = nullptr;
     CRenderParts* firstItem = nullptr;
     CRenderButtonInfo* openButton = nullptr;

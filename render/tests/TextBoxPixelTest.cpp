@@ -35,7 +35,7 @@ protected:
         manager.Antialiasing = 1;
 
         box = new CRenderTextBox(WritingDirection::kVertical);
-        screen.Contents()->AddItem(box);
+        screen.Contents()->CRenderContainer::AddItem(box);
         auto* attr = new CRenderTextAttr;
         attr->fontSize = kSize;
         attr->wordSpace = kSize / 3;
@@ -45,6 +45,7 @@ protected:
         attr->faceName = u"IPAMincho";
         box->SetAttr(attr);
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
+        box->m_active = 1;
         box->m_font.size = kSize;
         box->m_font.flags = SRenderFont::kVertical;
         box->m_font.SetFace(u"IPAMincho");
