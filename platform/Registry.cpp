@@ -427,10 +427,7 @@ bool MakeScopeFolder(int scope, const std::string& folder)
         return true;
     if (scope == ScopeMachine)
         return ::mkdir(folder.c_str(), 0755) == 0 || IsFolder(folder);
-    std::string parent = ParentOf(folder);
-    if (parent != folder && !IsFolder(parent) && !MakeScopeFolder(scope, parent))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || IsFolder(folder);
+    return CreatePrivateFolders(folder);
 }
 
 bool MayWriteScope(int scope)
