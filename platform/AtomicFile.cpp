@@ -17,14 +17,26 @@ namespace {
 
 std::atomic<void (*)(const char*, const char*)> g_beforeRename{nullptr};
 
+// A name beside the target's that is unlikely to be taken. It begins with the target's own name,
+// cut (at a whole UTF-8 character) where that is needed to keep the name within the 255 bytes a
+// folder entry may have, so a target whose own name is that long can still be replaced.
 std::string TempNameBeside(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
     char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", seed ^ static_cast<unsigned>(::getpid()),
-                  counter.fetch_add(1) & 0xFFFF);
-    return target + suffix;
+    const int suffixBytes = std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp",
+                                          seed ^ static_cast<unsigned>(::getpid()), counter.fetch_add(1) & 0xFFFF);
+    constexpr size_t kMaxNameBytes = 255;
+    const size_t slash = target.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t keep = target.size() - nameStart;
+    if (keep + static_cast<size_t>(suffixBytes) > kMaxNameBytes) {
+        keep = kMaxNameBytes - static_cast<size_t>(suffixBytes);
+        while (keep > 0 && (static_cast<unsigned char>(target[nameStart + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return target.substr(0, nameStart + keep) + suffix;
 }
 
 // Makes a finished rename durable: the folder's entry is flushed as well as the file.

@@ -34,24 +34,24 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeFolders(const std::string& path)
+} // namespace
+
+BOOL CreatePrivateFolders(const std::string& path)
 {
     if (path.empty() || IsFolder(path))
         return !path.empty();
     size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-        return false;
+    if (slash != std::string::npos && slash > 0 && !CreatePrivateFolders(path.substr(0, slash)))
+        return FALSE;
     return ::mkdir(path.c_str(), 0700) == 0 || IsFolder(path);
 }
-
-} // namespace
 
 std::string GetUserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 BOOL GetUserDataFolder(std::string* folder, BOOL create)
 {
     std::string path = XdgFolder("XDG_DATA_HOME", "/.local/share");
-    if (path.empty() || (create && !MakeFolders(path)))
+    if (path.empty() || (create && !CreatePrivateFolders(path)))
         return FALSE;
     *folder = path;
     return TRUE;

@@ -14,5 +14,9 @@ std::string GetUserConfigFolder();
 // folder is known or the folder cannot be made.
 BOOL GetUserDataFolder(std::string* folder, BOOL create);
 
+// Makes the folder with its missing parents, each new one private to the user (mode 0700).
+// TRUE when the folder is there.
+BOOL CreatePrivateFolders(const std::string& path);
+
 // The folder of the running program's executable, without a trailing "/"; FALSE when unknown.
 BOOL GetProgramFolder(std::string* folder);

@@ -363,16 +363,30 @@ bool IsTrustedMachineFile(const struct stat& st)
     return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-StoreContents LoadScope(int scope)
+// The scope's contents. *status (when given) is ERROR_SUCCESS when the file was read whole or
+// there is none, else why it could not be taken in (unreadable, not trusted, too large, not a
+// regular file, a short read): what reads as empty then must not be written over the file.
+StoreContents LoadScope(int scope, LONG* status = nullptr)
 {
+    LONG dummy = ERROR_SUCCESS;
+    LONG& result = status ? *status : dummy;
+    result = ERROR_SUCCESS;
     std::string path = ScopeFile(scope);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != ENOENT)
+            result = static_cast<LONG>(Win32ErrorFromErrno(errno));
         return {};
+    }
     struct stat st;
     std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes &&
-        (scope != ScopeMachine || IsTrustedMachineFile(st))) {
+    if (::fstat(fd, &st) != 0)
+        result = ERROR_READ_FAULT;
+    else if (!S_ISREG(st.st_mode) || st.st_size > kMaxStoreBytes)
+        result = ERROR_INVALID_DATA;
+    else if (scope == ScopeMachine && !IsTrustedMachineFile(st))
+        result = ERROR_ACCESS_DENIED;
+    if (result == ERROR_SUCCESS) {
         text.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < text.size()) {
@@ -383,10 +397,12 @@ StoreContents LoadScope(int scope)
                 break;
             got += static_cast<size_t>(n);
         }
+        if (got < text.size())
+            result = ERROR_READ_FAULT;
         text.resize(got);
     }
     ::close(fd);
-    return ParseStore(text);
+    return result == ERROR_SUCCESS ? ParseStore(text) : StoreContents{};
 }
 
 bool IsFolder(const std::string& path)
@@ -411,10 +427,7 @@ bool MakeScopeFolder(int scope, const std::string& folder)
         return true;
     if (scope == ScopeMachine)
         return ::mkdir(folder.c_str(), 0755) == 0 || IsFolder(folder);
-    std::string parent = ParentOf(folder);
-    if (parent != folder && !IsFolder(parent) && !MakeScopeFolder(scope, parent))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || IsFolder(folder);
+    return CreatePrivateFolders(folder);
 }
 
 bool MayWriteScope(int scope)
@@ -494,13 +507,16 @@ LONG OpenOrCreate(HKEY root, const char* subKey, DWORD access, bool create, HKEY
     std::lock_guard<std::mutex> lock(g_storeLock);
     if (writes && !MayWriteScope(scope))
         return ERROR_ACCESS_DENIED;
-    StoreContents store = LoadScope(scope);
+    LONG loaded = ERROR_SUCCESS;
+    StoreContents store = LoadScope(scope, &loaded);
     bool exists = KeyExists(store, path);
     if (!exists && !create)
         return ERROR_FILE_NOT_FOUND;
     if (!exists) {
         if (!writes && !MayWriteScope(scope))
             return ERROR_ACCESS_DENIED;
+        if (loaded != ERROR_SUCCESS)
+            return loaded;
         store.keys.push_back(StoredKey{path, {}});
         if (LONG saved = SaveScope(scope, store); saved != ERROR_SUCCESS)
             return saved;
@@ -588,7 +604,10 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
     std::lock_guard<std::mutex> lock(g_storeLock);
     if (!MayWriteScope(scope))
         return ERROR_ACCESS_DENIED;
-    StoreContents store = LoadScope(scope);
+    LONG loaded = ERROR_SUCCESS;
+    StoreContents store = LoadScope(scope, &loaded);
+    if (loaded != ERROR_SUCCESS)
+        return loaded;
     StoredKey* stored = FindKey(store, path);
     if (!stored) {
         store.keys.push_back(StoredKey{path, {}});
@@ -616,7 +635,10 @@ LONG RegDeleteValueA(HKEY key, const char* valueName)
     std::lock_guard<std::mutex> lock(g_storeLock);
     if (!MayWriteScope(scope))
         return ERROR_ACCESS_DENIED;
-    StoreContents store = LoadScope(scope);
+    LONG loaded = ERROR_SUCCESS;
+    StoreContents store = LoadScope(scope, &loaded);
+    if (loaded != ERROR_SUCCESS)
+        return loaded;
     StoredKey* stored = FindKey(store, path);
     if (!stored)
         return ERROR_FILE_NOT_FOUND;

@@ -5,7 +5,8 @@
 // writes it only when the process may write there (the file then gets mode 0644). A machine
 // file that someone other than root or the process's own user owns, or that its group or
 // others may write, is not trusted and reads as empty, so that no local user can plant a web
-// address or a data path for everyone.
+// address or a data path for everyone. A file that is there but cannot be read whole (not
+// trusted, unreadable, too large) is never written over: a change to its scope fails instead.
 // HKEY_CURRENT_USER is "lectoria/settings.reg" under the user's configuration folder
 // ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config); the folder is created with
 // mode 0700 and the file is always written with mode 0600.

@@ -44,7 +44,16 @@ private:
     HANDLE m_file;
 };
 
-bool SameFile(const char* a, const char* b) { return AbsolutePath(a) == AbsolutePath(b); }
+// The file layer finds names without regard to case, so two spellings that differ only in case
+// name the same file: compared as the layer resolves them.
+bool SameFile(const char* a, const char* b)
+{
+    auto resolve = [](const char* path) {
+        std::string resolved;
+        return AbsolutePath(ResolveNewPathNoCase(path, &resolved) ? resolved : std::string(path));
+    };
+    return resolve(a) == resolve(b);
+}
 
 } // namespace
 

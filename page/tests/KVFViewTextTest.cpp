@@ -169,8 +169,10 @@ TEST_F(PaneTextTest, WrappedTextRejectsBadArguments)
     for (const Case& c : cases)
         EXPECT_FALSE(pane.DrawWrappedText(c.target, c.text, c.length, c.perLine, c.maxLines, c.origin, 0, 0,
                                           0xFF000000, 0));
+    // A refused call draws nothing.
+    EXPECT_EQ(InkBounds(*bitmap).width, 0);
     EXPECT_TRUE(pane.DrawWrappedText(bitmap.get(), text, 2, 32, 1, &origin, 0, 0, 0xFF000000, 0));
-    EXPECT_EQ(InkBounds(*WhiteBitmap(40, 40)).width, 0);
+    EXPECT_GT(InkBounds(*bitmap).width, 0);
 }
 
 TEST_F(PaneTextTest, TextIsSmoothedByTheViewsSettingUnlessTheFlagsSayOtherwise)

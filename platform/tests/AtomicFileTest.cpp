@@ -46,6 +46,24 @@ TEST(AtomicFile, TargetChangesOnlyAtCommitAndKeepsItsPermissions)
     EXPECT_EQ(1u, EntriesIn(folder.Path()));
 }
 
+TEST(AtomicFile, ATargetWithTheLongestNameAFolderTakesCanBeReplaced)
+{
+    // 255 bytes, the longest name a folder takes: no room for a temporary name made longer.
+    std::string name;
+    for (int i = 0; i < 83; ++i)
+        name += "\xE6\x9C\xAC";  // 本
+    name += "ab.ant";
+    ASSERT_EQ(255u, name.size());
+    ScratchFolder folder;
+    const std::string target = folder.Write(name, "old");
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Begin(target.c_str()));
+    ASSERT_TRUE(WriteText(writer.GetHandle(), "new"));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ("new", ScratchFolder::Read(target));
+    EXPECT_EQ(1u, EntriesIn(folder.Path()));
+}
+
 TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile)
 {
     ScratchFolder folder;

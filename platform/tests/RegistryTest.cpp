@@ -208,6 +208,24 @@ TEST_F(RegistryTest, MachineFileOthersCanWriteIsNotTrusted)
     }
 }
 
+TEST_F(RegistryTest, AFileThatReadsAsEmptyIsNeverWrittenOver)
+{
+    // The administrator's file, left writable by its group: not trusted, and not to be replaced
+    // by one that holds only the value being set.
+    const std::string text = "[Software\\Tarn Corporation\\Lectoria]\n\"RootDataPath\"=\"/srv/lectoria\"\n";
+    m_scratch.Write("machine/settings.reg", text);
+    const char* path = GetRegistryFilePath(HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(0, ::chmod(path, 0664));
+    HKEY key = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
+    if (key) {
+        const BYTE option[4] = {};
+        RegSetValueExA(key, "FPDriveOption", 0, REG_BINARY, option, sizeof option);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(text, ScratchFolder::Read(path));
+}
+
 TEST_F(RegistryTest, MachineScopeRefusesWritesWithoutTheRightToWriteIt)
 {
     if (::geteuid() == 0)

@@ -296,6 +296,12 @@ TEST_F(AnnotationFileTest, RekeyingWritesTheNewFileThenDeletesTheOld)
     EXPECT_TRUE(again.RekeyAnnotationFile(newPath.c_str(), newId.data(), 30, newPath.c_str(), oldId.data(), 20));
     CAnnotationFile inPlace;
     EXPECT_EQ(0, inPlace.LoadAnnotationFile(newPath.c_str(), kBookId));
+    // The same file spelled in another case is still the same file: it is kept.
+    CAnnotationFile otherCase;
+    EXPECT_TRUE(otherCase.RekeyAnnotationFile(newPath.c_str(), oldId.data(), 20, Path("KVBOOK0001_2026.ANT").c_str(),
+                                              newId.data(), 30));
+    CAnnotationFile kept;
+    EXPECT_EQ(0, kept.LoadAnnotationFile(newPath.c_str(), CStringW(newId.c_str())));
 }
 
 } // namespace
