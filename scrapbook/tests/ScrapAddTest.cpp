@@ -26,21 +26,6 @@ namespace {
 
 constexpr DWORD kListPage = 55;
 
-struct Entry {
-    DWORD id, offset, size;
-};
-
-std::vector<Entry> Table(const std::vector<BYTE>& file)
-{
-    std::vector<Entry> entries;
-    const DWORD count = LoadLE32(&file[16]), table = LoadLE32(&file[24]);
-    for (DWORD i = 0; i < count; ++i) {
-        const BYTE* e = &file[table + 16 * i];
-        entries.push_back({LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8)});
-    }
-    return entries;
-}
-
 // The decoded table-of-contents stream of a plain TOC object at the offset.
 struct Toc {
     DWORD count = 0;
@@ -73,8 +58,6 @@ Toc ReadToc(const std::vector<BYTE>& file, DWORD offset)
     return toc;
 }
 
-std::u16string Str(const CKVFString& s) { return std::u16string(s.GetString(), size_t(s.GetLength())); }
-
 const char16_t kLabel[] = u"吾輩は猫である";
 
 int AddPicture(const std::vector<BYTE>& bmp)
@@ -86,30 +69,6 @@ int AddPicture(const std::vector<BYTE>& bmp)
 }
 
 int AddWhitePicture() { return AddPicture(Bmp32(600, 800, 255, 255, 255)); }
-
-// Every object of the table loads with the book reader, and the reader's checksum is the one of
-// the table; the metadata is returned.
-void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr)
-{
-    const std::vector<BYTE> file = ReadWholeFile(path);
-    CKVFReader reader;
-    ASSERT_TRUE(reader.Open(path.c_str(), TRUE));
-    for (const Entry& e : Table(file)) {
-        SCOPED_TRACE(e.id);
-        CKVFObject* object = reader.GetObject(e.id, KVF_LOAD_NORMAL);
-        EXPECT_NE(object, nullptr);
-        reader.ReleaseObject(object);
-    }
-    EXPECT_EQ(reader.TakePendingException(), nullptr);
-    DWORD sum = 0;
-    for (int i = 0; i < 84; ++i)
-        sum += file[i];
-    for (const Entry& e : Table(file))
-        sum += e.id + e.offset + e.size;
-    EXPECT_EQ(ComputeBookFileChecksum(path.c_str()), sum);
-    if (title)
-        *title = Str(reader.m_pBookHeader->xmlInfo->Title);
-}
 
 TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
 {
