@@ -28,7 +28,7 @@ tagQBObjInfoSet* OpenObject(DWORD) { return nullptr; }
 int ReadBytes(tagQBObjInfoSet*, DWORD, DWORD, void*) { return -1; }
 int ReleaseObject(tagQBObjInfoSet*) { return 0; }
 WORD KeyWord() { return 0; }
-const ScrapSourceCallbacks kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
+const ScrapSourceCallbackTable kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
 
 ULONGLONG FreeSpace(const char* folder)
 {
