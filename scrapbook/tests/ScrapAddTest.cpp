@@ -3,6 +3,7 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFStream.h"
 #include "bookfile/KVFXMLInfo.h"
 #include "platform/FileApi.h"
 #include "platform/Errors.h"
@@ -248,14 +249,14 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
 }
 
 // The list page 55 of a builder scrapbook with the given links in its stream, stored with flags.
-BookBuilder ScrapbookWithLinks(int links, WORD flags = 0)
+BookBuilder ScrapbookWithLinks(int links, WORD flags = 0, const std::vector<DWORD>& contents = {57, 300})
 {
     BookBuilder book = Scrapbook(0xFF6D, 12);
     TagWriter stream;
     for (int i = 0; i < links; ++i)
         stream.Tag(0xF546, 5).Tag(0xF503, 200 + i);
     book.objects[2].bytes =
-        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57, 300}).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
+        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, contents).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
     return book;
 }
 
@@ -269,6 +270,22 @@ std::vector<DWORD> PageTreeIds(const std::vector<BYTE>& file)
         EXPECT_EQ(LoadLE16(p + 8), 0xF55C);
         for (WORD i = 0; i < LoadLE16(p + 10); ++i)
             ids.push_back(LoadLE32(p + 12 + 4 * i));
+        return ids;
+    }
+    return {};
+}
+
+// The contents list of the receiving page.
+std::vector<DWORD> PageContents(const std::vector<BYTE>& file, DWORD pageId)
+{
+    for (const Entry& e : Table(file)) {
+        if (e.id != pageId)
+            continue;
+        const BYTE* contents = &file[e.offset + 8];
+        EXPECT_EQ(LoadLE16(contents), 0xF50B);
+        std::vector<DWORD> ids;
+        for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
+            ids.push_back(LoadLE32(contents + 4 + 4 * i));
         return ids;
     }
     return {};
@@ -292,27 +309,103 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
         ASSERT_EQ(toc.count, 1u);
         EXPECT_EQ(toc.items[0].page, c.receivingPage);
         // The receiving page's contents: its own ids first, then the scrap's, 57 written once.
-        for (const Entry& e : Table(file)) {
-            if (e.id != c.receivingPage)
-                continue;
-            const BYTE* contents = &file[e.offset + 8];
-            ASSERT_EQ(LoadLE16(contents), 0xF50B);
-            std::vector<DWORD> ids;
-            for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
-                ids.push_back(LoadLE32(contents + 4 + 4 * i));
-            ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
-            if (c.links == 6) {
-                EXPECT_EQ(ids[0], 300u);
-            }
-            EXPECT_EQ(std::count(ids.begin(), ids.end(), 57u), 1);
-            EXPECT_EQ(ids[ids.size() - 9], 57u);
+        const std::vector<DWORD> ids = PageContents(file, c.receivingPage);
+        ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
+        if (c.links == 6) {
+            EXPECT_EQ(ids[0], 300u);
         }
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 57u), 1);
+        EXPECT_EQ(ids[ids.size() - 9], 57u);
         ExpectOpensWithTheReader(env.LivePath());
     }
 }
 
-TEST(ScrapAdd, ReceivingPageStoredCompressedOrScrambledIsRefusedAsDamaged)
+TEST(ScrapAdd, SharedIdsAlreadyInTheContentsListAreWrittenOnceAtTheEnd)
 {
+    ScrapTestEnvironment env;
+    ScrapbookWithLinks(2, 0, {57, 58, 300, 59, 67, 68, 71, 301}).WriteTo(env.LivePath());
+    ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+    const std::vector<DWORD> ids = PageContents(ReadWholeFile(env.LivePath()), kListPage);
+    ASSERT_EQ(ids.size(), 12u);
+    EXPECT_EQ(ids[0], 300u);
+    EXPECT_EQ(ids[1], 301u);
+    // button, 57, 58, 59, button block, 67, label text, label block, 68, 71
+    const std::vector<DWORD> shared = {ids[3], ids[4], ids[5], ids[7], ids[10], ids[11]};
+    EXPECT_EQ(shared, (std::vector<DWORD>{57, 58, 59, 67, 68, 71}));
+    for (DWORD id : {57u, 58u, 59u, 67u, 68u, 71u})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+    EXPECT_EQ(ids[6], ids[2] + 1);  // the button block follows its button
+    ExpectOpensWithTheReader(env.LivePath());
+}
+
+// Two scraps read back through the book reader: the list page's decoded stream ends with the
+// links of the range scrap after those of the picture scrap, and the table of contents holds both
+// entries in order.
+TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
+{
+    ScrapTestEnvironment env;
+    ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
+    ASSERT_EQ(ScrapAdd(kLabel, sizeof kLabel - 2, 10, 1, 0, 1, 4, nullptr), SCRAP_KEPT_ADDED);
+    const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
+    const Toc toc = ReadToc(file, LoadLE32(&file[72]));
+    ASSERT_EQ(toc.count, 2u);
+
+    CKVFReader reader;
+    ASSERT_TRUE(reader.Open(env.LivePath().c_str(), TRUE));
+    CKVFObject* page = reader.GetObject(kListPage, KVF_LOAD_ALL);
+    ASSERT_NE(page, nullptr);
+    CKVFStream* stream = page->GetStreamPart();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->IsLoaded());
+    // Picture scrap: 0xF546 {5}, 0xF546 {10}, button block, 0xF546 {5}, label block, 0xF546 {25};
+    // the range scrap that copied nothing: its label block.
+    std::vector<BYTE> expected;
+    const auto tag16 = [&](WORD code, WORD value) {
+        for (WORD w : {code, value})
+            expected.insert(expected.end(), {BYTE(w), BYTE(w >> 8)});
+    };
+    const auto tag32 = [&](WORD code, DWORD value) {
+        expected.insert(expected.end(), {BYTE(code), BYTE(code >> 8)});
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(BYTE(value >> (8 * i)));
+    };
+    tag16(0xF546, 5);
+    tag16(0xF546, 10);
+    tag32(0xF503, toc.items[0].object);
+    tag16(0xF546, 5);
+    tag32(0xF503, toc.items[0].object + 2);  // the label block follows the button block, its text between
+    tag16(0xF546, 25);
+    tag32(0xF503, toc.items[1].object);
+    ASSERT_GE(stream->m_decodedLength, expected.size());
+    EXPECT_EQ(std::vector<BYTE>(stream->m_pData + stream->m_decodedLength - expected.size(),
+                                stream->m_pData + stream->m_decodedLength),
+              expected);
+    reader.ReleaseObject(page);
+
+    CKVFObject* tocObject = reader.GetObject(LoadLE32(&file[68]), KVF_LOAD_ALL);
+    ASSERT_NE(tocObject, nullptr);
+    CKVFStream* tocStream = tocObject->GetStreamPart();
+    ASSERT_NE(tocStream, nullptr);
+    ASSERT_GE(tocStream->m_decodedLength, 4u);
+    EXPECT_EQ(LoadLE16(tocStream->m_pData), 2);
+    EXPECT_EQ(toc.items[0].page, kListPage);
+    EXPECT_EQ(toc.items[1].page, kListPage);
+    EXPECT_EQ(toc.items[1].label, kLabel);
+    reader.ReleaseObject(tocObject);
+}
+
+TEST(ScrapAdd, ReceivingPageOrContentsStoredCompressedOrScrambledIsRefusedAsDamaged)
+{
+    for (WORD flags : {WORD(0x100), WORD(0x200)}) {
+        SCOPED_TRACE(flags);
+        ScrapTestEnvironment env;
+        BookBuilder contents = ScrapbookWithLinks(2);
+        contents.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}, flags, 0x6D).End();
+        contents.WriteTo(env.LivePath());
+        const std::vector<BYTE> stored = ReadWholeFile(env.LivePath());
+        EXPECT_EQ(AddWhitePicture(), SCRAP_DAMAGED);
+        EXPECT_EQ(ReadWholeFile(env.LivePath()), stored);
+    }
     for (WORD flags : {WORD(0x100), WORD(0x200)}) {
         SCOPED_TRACE(flags);
         ScrapTestEnvironment env;
