@@ -394,25 +394,60 @@ TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
     reader.ReleaseObject(tocObject);
 }
 
-TEST(ScrapAdd, ReceivingPageOrContentsStoredCompressedOrScrambledIsRefusedAsDamaged)
+// A scrapbook copied back from elsewhere may store its list page or table of contents
+// compressed or scrambled: both are decoded, extended and written plain.
+TEST(ScrapAdd, ReceivingPageAndContentsStoredCompressedOrScrambledAreDecoded)
 {
-    for (WORD flags : {WORD(0x100), WORD(0x200)}) {
+    // One earlier entry {page 55, object 64, label "あ"}.
+    const std::vector<BYTE> tocStream = {1, 0, 0, 0, 0, 0, 0, 0, 55, 0, 0, 0, 64, 0, 0, 0, 2, 0, 0x42, 0x30};
+    for (WORD flags : {WORD(0x100), WORD(0x200), WORD(0x300)}) {
         SCOPED_TRACE(flags);
         ScrapTestEnvironment env;
-        BookBuilder contents = ScrapbookWithLinks(2);
-        contents.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}, flags, 0x6D).End();
-        contents.WriteTo(env.LivePath());
-        const std::vector<BYTE> stored = ReadWholeFile(env.LivePath());
-        EXPECT_EQ(AddWhitePicture(), SCRAP_DAMAGED);
-        EXPECT_EQ(ReadWholeFile(env.LivePath()), stored);
+        BookBuilder book = ScrapbookWithLinks(2, flags);
+        book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).Stream(tocStream, flags, 0x6D).End();
+        book.WriteTo(env.LivePath());
+        ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+        const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
+        const Toc toc = ReadToc(file, LoadLE32(&file[72]));
+        ASSERT_EQ(toc.count, 2u);
+        EXPECT_EQ(toc.items[0].object, 64u);
+        EXPECT_EQ(toc.items[0].label, u"あ");
+        EXPECT_EQ(toc.items[1].page, kListPage);
+        EXPECT_EQ(toc.items[1].label, kLabel);
+
+        CKVFReader reader;
+        ASSERT_TRUE(reader.Open(env.LivePath().c_str(), TRUE));
+        CKVFObject* page = reader.GetObject(kListPage, KVF_LOAD_ALL);
+        ASSERT_NE(page, nullptr);
+        CKVFStream* stream = page->GetStreamPart();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->m_streamFlags & 0x300, 0);
+        // The old links first (0xF546 {5}, 0xF503 {200 + i}), then the six tags of the scrap.
+        const std::vector<BYTE> oldLinks = {0x46, 0xF5, 5, 0, 0x03, 0xF5, 200, 0, 0, 0,
+                                            0x46, 0xF5, 5, 0, 0x03, 0xF5, 201, 0, 0, 0};
+        ASSERT_EQ(stream->m_decodedLength, oldLinks.size() + 28);
+        EXPECT_EQ(std::vector<BYTE>(stream->m_pData, stream->m_pData + oldLinks.size()), oldLinks);
+        reader.ReleaseObject(page);
+        ExpectOpensWithTheReader(env.LivePath());
     }
-    for (WORD flags : {WORD(0x100), WORD(0x200)}) {
-        SCOPED_TRACE(flags);
+}
+
+TEST(ScrapAdd, ReceivingPageOrContentsThatDoNotDecodeAreDamaged)
+{
+    const std::vector<BYTE> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
         ScrapTestEnvironment env;
-        ScrapbookWithLinks(2, flags).WriteTo(env.LivePath());
+        BookBuilder book = ScrapbookWithLinks(2);
+        if (which == 0)
+            book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57}).StoredStream(garbage, 0x100).End();
+        else
+            book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).StoredStream(garbage, 0x100).End();
+        book.WriteTo(env.LivePath());
         const std::vector<BYTE> before = ReadWholeFile(env.LivePath());
         EXPECT_EQ(AddWhitePicture(), SCRAP_DAMAGED);
         EXPECT_EQ(ReadWholeFile(env.LivePath()), before);
+        EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
     }
 }
 
