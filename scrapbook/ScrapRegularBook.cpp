@@ -33,15 +33,6 @@ std::string Format(const char* format, int a, int b, int c)
 // Two U+2015 in Shift_JIS.
 const std::string kTwoBars = "\x81\x5C\x81\x5C";
 
-struct HandleCloser {
-    HANDLE handle;
-    ~HandleCloser()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The header region of the new book, bytes 76 to 4095: the metadata block, the thumbnail and
@@ -56,7 +47,7 @@ int BuildRegion(const std::string& metadata, BYTE* region)
     std::string folder, thumbPath;
     if (blockLength < 0 || !ScrapGetWorkingFolder(&folder) || !ScrapBuildPath(folder, SCRAP_THUMBNAIL_NAME, &thumbPath))
         return -5;
-    HandleCloser thumb{CreateFileA(thumbPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    ScrapHandleCloser thumb{CreateFileA(thumbPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr)};
     DWORD thumbLength = 0;
     if (thumb.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(thumb.handle, &thumbLength))
@@ -78,42 +69,19 @@ int BuildRegion(const std::string& metadata, BYTE* region)
 
 std::string ScrapRegularMetadataText(const SYSTEMTIME& date, const SYSTEMTIME& created, const std::string& bookId)
 {
-    const int year = date.wYear, yy = date.wYear % 100, mm = date.wMonth, dd = date.wDay;
-    const std::string digits = Format("%02d%02d%02d", yy, mm, dd);
-    std::string wide;
-    for (char c : digits) {
-        wide += char(0x82);
-        wide += char(0x4F + (c - '0'));
-    }
-    const std::string quillo = Sjis("クイロフォーウィンドウズ");
+    const std::string digits = ScrapMetadataDigits(date);
     const std::string scrapbook = Sjis("ＳＣＲＡＰＢＯＯＫ");
     const char* end = "\r\n";
-    std::string text;
-    text += std::string("<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>") + end;
-    text += std::string("<Info version=\"1.0\">") + end;
-    text += std::string("<BookInfo>") + end;
-    text += "<Title reading=\"" + scrapbook + wide + "\"> " + scrapbook + Sjis("　") + kTwoBars + " " + digits +
-            " " + Sjis("版") + " " + kTwoBars + "</Title>" + end;
-    text += "<Author reading=\"" + Sjis("サクセイビ") + wide + "\">" + Sjis("作成日 ") + digits + " </Author>" + end;
+    std::string text = ScrapMetadataHead();
+    text += "<Title reading=\"" + scrapbook + ScrapFullWidthDigits(digits) + "\"> " + scrapbook + Sjis("　") +
+            kTwoBars + " " + digits + " " + Sjis("版") + " " + kTwoBars + "</Title>" + end;
+    text += ScrapMetadataAuthor(date);
     text += "<BookID> " + bookId + " </BookID>" + end;
-    text += "<Publisher reading=\"" + quillo + "\">Quillo for Windows</Publisher>" + end;
-    text += "<Label reading=\"" + quillo + "\">Quillo for Windows</Label>" + end;
-    text += Sjis("<Category> スクラップブック </Category>") + end;
-    text += std::string("<Classification> </Classification>") + end;
-    text += std::string("<FreeText>") + end;
+    text += ScrapMetadataPublisher();
     if (created.wYear != 0 && created.wMonth != 0 && created.wDay != 0)
         text += Sjis(Format("新規作成日　%04d年%02d月%02d日", created.wYear, created.wMonth, created.wDay).c_str()) + end;
-    text += Sjis(Format("通常書籍化　%04d年%02d月%02d日", year, mm, dd).c_str()) + end;
-    text += std::string("</FreeText>") + end;
-    text += std::string("</BookInfo>") + end;
-    text += std::string("<DocInfo>") + end;
-    text += std::string("<Language> ja </Language>") + end;
-    text += std::string("<Creator> FPENGINE 1.0 </Creator>") + end;
-    text += "<CreationDate> " + Format("%04d-%02d-%02d", year, mm, dd) + "</CreationDate>" + end;
-    text += std::string("<Producer>Quillo for Windows</Producer>") + end;
-    text += std::string("<Page> </Page>") + end;
-    text += std::string("</DocInfo>") + end;
-    text += std::string("</Info>") + end;
+    text += Sjis(Format("通常書籍化　%04d年%02d月%02d日", date.wYear, date.wMonth, date.wDay).c_str()) + end;
+    text += ScrapMetadataTail(date);
     return text;
 }
 
@@ -126,7 +94,7 @@ int ScrapMakeRegularBook(ScrapTitleRecord* title, char* pathBuffer, char16_t* bo
     if (source.size() < kScrapbookNameLength ||
         source.compare(source.size() - kScrapbookNameLength, kScrapbookNameLength, kScrapbookName) != 0)
         return -1;
-    HandleCloser in{CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    ScrapHandleCloser in{CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
     BYTE header[kFixedHeaderLength];
     DWORD sourceSize = 0;
