@@ -356,7 +356,7 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
     DWORD storedLength = 0;
     // A stream stored compressed or scrambled is decoded and written plain.
     std::optional<std::vector<BYTE>> decoded;
-    bool ended = false, streamSeen = false;
+    bool ended = false, streamSeen = false, lengthSeen = false;
     while (!ended && walker.Next(&tag)) {
         const DWORD length = tag.end - tag.start;
         switch (tag.code) {
@@ -371,7 +371,8 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
         case SCRAP_TAG_STREAM_FLAGS: {
             const WORD flags = walker.U16After(tag);
             if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED)) {
-                decoded = DecodedStoredStream(state.objects[state.tocNode]);
+                // The decoded length is written as the stored one: the flags must come first.
+                decoded = lengthSeen ? std::nullopt : DecodedStoredStream(state.objects[state.tocNode]);
                 if (!decoded)
                     return SCRAP_DAMAGED;
             }
@@ -380,6 +381,7 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
         }
         case SCRAP_TAG_STORED_LENGTH:
             storedLength = walker.U32After(tag);
+            lengthSeen = true;
             out.Tag(SCRAP_TAG_STORED_LENGTH).U32((decoded ? DWORD(decoded->size()) : storedLength) + labelBytes + 14);
             break;
         case SCRAP_TAG_STREAM_BEGIN: {

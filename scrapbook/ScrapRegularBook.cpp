@@ -48,7 +48,7 @@ int BuildRegion(const std::string& metadata, BYTE* region)
     if (blockLength < 0 || !ScrapGetWorkingFolder(&folder) || !ScrapBuildPath(folder, SCRAP_THUMBNAIL_NAME, &thumbPath))
         return -5;
     ScrapHandleCloser thumb{CreateFileA(thumbPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr)};
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)};
     DWORD thumbLength = 0;
     if (thumb.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(thumb.handle, &thumbLength))
         return -5;
@@ -95,7 +95,7 @@ int ScrapMakeRegularBook(ScrapTitleRecord* title, char* pathBuffer, char16_t* bo
         source.compare(source.size() - kScrapbookNameLength, kScrapbookNameLength, kScrapbookName) != 0)
         return -1;
     ScrapHandleCloser in{CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
     BYTE header[kFixedHeaderLength];
     DWORD sourceSize = 0;
     if (in.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(in.handle, &sourceSize) || sourceSize < SCRAP_HEADER_REGION ||
