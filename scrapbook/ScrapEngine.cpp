@@ -82,6 +82,7 @@ void ResetState(ScrapEngineState& state)
     state.scrapbookSize = 0;
     state.title.clear();
     state.liveScrapbookPath.clear();
+    state.scrapbookPath.clear();
 }
 
 } // namespace
@@ -184,6 +185,7 @@ int ScrapOpenSession()
     const ULONGLONG tempFree = ScrapFreeSpace(tempFolder.c_str());
 
     state.scrapbook = OpenReadOnly(state.liveScrapbookPath);
+    state.scrapbookPath = state.liveScrapbookPath;
     state.kind = SCRAP_KIND_EXISTING;
     if (state.scrapbook == INVALID_HANDLE_VALUE) {
         // Only a scrapbook that is not there is made anew: one that exists but does not open now
@@ -194,6 +196,7 @@ int ScrapOpenSession()
         std::string templatePath;
         if (ScrapBuildPath(state.workingFolder, SCRAP_TEMPLATE_NAME, &templatePath))
             state.scrapbook = OpenReadOnly(templatePath);
+        state.scrapbookPath = templatePath;
         state.kind = SCRAP_KIND_TEMPLATE;
         if (state.scrapbook == INVALID_HANDLE_VALUE)
             return SCRAP_CANNOT_OPEN;

@@ -57,6 +57,7 @@ struct ScrapEngineState {
 
     int kind = 0;
     HANDLE scrapbook = INVALID_HANDLE_VALUE;
+    std::string scrapbookPath;  // the file scrapbook reads: the live scrapbook or the template
     DWORD scrapbookSize = 0;
     CScrapTempFile tmpFile;   // "TMP": objects the scrap creates or rewrites
     CScrapTempFile tocFile;   // "TOC": the rewritten table of contents

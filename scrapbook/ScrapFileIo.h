@@ -35,6 +35,16 @@ BOOL ScrapCopyBytes(HANDLE source, HANDLE target, DWORD count);
 // compressed count), or -1 on a read, write or compression failure.
 int64_t ScrapCompressRemaining(HANDLE source, HANDLE target);
 
+// Closes the handle it holds when it goes.
+struct ScrapHandleCloser {
+    HANDLE handle;
+    ~ScrapHandleCloser()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+
 // One temporary file of the session: a fresh name with the prefix in the program's private
 // temporary folder, open read-write, deleted when closed.
 class CScrapTempFile {

@@ -28,16 +28,6 @@ std::string Format(const char* format, int a, int b, int c)
     return buffer;
 }
 
-// The six digits yymmdd in the full-width digits of Shift_JIS.
-std::string FullWidthDigits(const std::string& digits)
-{
-    std::string out;
-    for (char c : digits) {
-        out += char(0x82);
-        out += char(0x4F + (c - '0'));
-    }
-    return out;
-}
 
 HANDLE OpenInWorkingFolder(const char* name, DWORD access, DWORD disposition)
 {
@@ -47,15 +37,6 @@ HANDLE OpenInWorkingFolder(const char* name, DWORD access, DWORD disposition)
     DWORD share = access == GENERIC_READ ? FILE_SHARE_READ : 0;
     return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-
-struct HandleCloser {
-    HANDLE handle;
-    ~HandleCloser()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
 
 BOOL FailStep(ScrapSwapStep step) { return g_swapFailureHook && g_swapFailureHook(step); }
 
@@ -143,31 +124,69 @@ BOOL ReadOldHeader(ScrapEngineState& state, BYTE* region)
 
 std::string ScrapMetadataText(const std::string& title, const SYSTEMTIME& date)
 {
-    const int year = date.wYear, yy = date.wYear % 100, mm = date.wMonth, dd = date.wDay;
-    const std::string digits = Format("%02d%02d%02d", yy, mm, dd);
+    const int year = date.wYear, mm = date.wMonth, dd = date.wDay;
+    const char* end = "\r\n";
+    std::string text = ScrapMetadataHead();
+    text += Sjis("<Title reading=\"ＳＣＲＡＰＢＯＯＫ\"> ") + (title.empty() ? Sjis("ＳＣＲＡＰＢＯＯＫ") : XmlEscapeText(title)) +
+            " </Title>" + end;
+    text += ScrapMetadataAuthor(date);
+    text += std::string("<BookID> CBSCRAP </BookID>") + end;
+    text += ScrapMetadataPublisher();
+    text += Sjis(Format("新規作成　%02d年%02d月%02d日", year, mm, dd).c_str()) + end;
+    text += ScrapMetadataTail(date);
+    return text;
+}
+
+std::string ScrapMetadataDigits(const SYSTEMTIME& date)
+{
+    return Format("%02d%02d%02d", date.wYear % 100, date.wMonth, date.wDay);
+}
+
+std::string ScrapFullWidthDigits(const std::string& digits)
+{
+    std::string out;
+    for (char c : digits) {
+        out += char(0x82);
+        out += char(0x4F + (c - '0'));
+    }
+    return out;
+}
+
+std::string ScrapMetadataHead()
+{
+    return "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n<Info version=\"1.0\">\r\n<BookInfo>\r\n";
+}
+
+std::string ScrapMetadataAuthor(const SYSTEMTIME& date)
+{
+    const std::string digits = ScrapMetadataDigits(date);
+    return Sjis("<Author reading=\"サクセイビ") + ScrapFullWidthDigits(digits) + "\">" + Sjis("作成日 ") + digits +
+           " </Author>\r\n";
+}
+
+std::string ScrapMetadataPublisher()
+{
     const std::string quillo = Sjis("クイロフォーウィンドウズ");
     const char* end = "\r\n";
     std::string text;
-    text += Sjis("<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>") + end;
-    text += Sjis("<Info version=\"1.0\">") + end;
-    text += Sjis("<BookInfo>") + end;
-    text += Sjis("<Title reading=\"ＳＣＲＡＰＢＯＯＫ\"> ") + (title.empty() ? Sjis("ＳＣＲＡＰＢＯＯＫ") : XmlEscapeText(title)) +
-            " </Title>" + end;
-    text += Sjis("<Author reading=\"サクセイビ") + FullWidthDigits(digits) + "\">" + Sjis("作成日 ") + digits +
-            " </Author>" + end;
-    text += std::string("<BookID> CBSCRAP </BookID>") + end;
     text += "<Publisher reading=\"" + quillo + "\">Quillo for Windows</Publisher>" + end;
     text += "<Label reading=\"" + quillo + "\">Quillo for Windows</Label>" + end;
     text += Sjis("<Category> スクラップブック </Category>") + end;
     text += std::string("<Classification> </Classification>") + end;
     text += std::string("<FreeText>") + end;
-    text += Sjis(Format("新規作成　%02d年%02d月%02d日", year, mm, dd).c_str()) + end;
+    return text;
+}
+
+std::string ScrapMetadataTail(const SYSTEMTIME& date)
+{
+    const char* end = "\r\n";
+    std::string text;
     text += std::string("</FreeText>") + end;
     text += std::string("</BookInfo>") + end;
     text += std::string("<DocInfo>") + end;
     text += std::string("<Language> ja </Language>") + end;
     text += std::string("<Creator> FPENGINE 1.0 </Creator>") + end;
-    text += "<CreationDate> " + Format("%04d-%02d-%02d", year, mm, dd) + "</CreationDate>" + end;
+    text += "<CreationDate> " + Format("%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay) + "</CreationDate>" + end;
     text += std::string("<Producer>Quillo for Windows</Producer>") + end;
     text += std::string("<Page> </Page>") + end;
     text += std::string("</DocInfo>") + end;
@@ -223,7 +242,7 @@ int ScrapBuildNewFile(int kind)
     ScrapEngineState& state = ScrapState();
     // Everything the header needs is prepared before newscrap.kvf is touched.
     CScrapTempFile metadataText, metadataBlock;
-    HandleCloser thumbnail{INVALID_HANDLE_VALUE};
+    ScrapHandleCloser thumbnail{INVALID_HANDLE_VALUE};
     BYTE oldHeader[SCRAP_HEADER_REGION] = {};
     if (kind == SCRAP_KIND_TEMPLATE) {
         if (!metadataText.Create("BIX") || !metadataBlock.Create("BIZ") || !ScrapWriteMetadata(metadataText.Handle()) ||
@@ -238,7 +257,7 @@ int ScrapBuildNewFile(int kind)
         return -1;
     }
 
-    HandleCloser file{OpenInWorkingFolder(SCRAP_NEW_FILE_NAME, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS)};
+    ScrapHandleCloser file{OpenInWorkingFolder(SCRAP_NEW_FILE_NAME, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS)};
     if (file.handle == INVALID_HANDLE_VALUE)
         return -1;
     BOOL written = kind == SCRAP_KIND_TEMPLATE
@@ -265,7 +284,7 @@ int ScrapSwapFiles()
     std::string workingFolder, newPath;
     if (!ScrapGetWorkingFolder(&workingFolder) || !ScrapBuildPath(workingFolder, SCRAP_NEW_FILE_NAME, &newPath))
         return -1;
-    HandleCloser source{INVALID_HANDLE_VALUE};
+    ScrapHandleCloser source{INVALID_HANDLE_VALUE};
     if (!FailStep(SCRAP_SWAP_OPEN_NEW))
         source.handle = CreateFileA(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

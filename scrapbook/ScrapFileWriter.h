@@ -23,6 +23,15 @@ constexpr const char* SCRAP_BACKUP_NAME = "fpbook.kvf";
 // The metadata text of a new scrapbook (Shift_JIS, CR LF line ends) for the date; title is the
 // schedule's Shift_JIS title, empty for the default. The title is escaped for XML.
 std::string ScrapMetadataText(const std::string& title, const SYSTEMTIME& date);
+// Pieces of that text that the regular book's metadata shares, CR LF ended: the digits yymmdd,
+// the same in full-width Shift_JIS digits, the three opening lines, the Author line, the lines
+// from Publisher to the opening FreeText, and the lines from the closing FreeText to the end.
+std::string ScrapMetadataDigits(const SYSTEMTIME& date);
+std::string ScrapFullWidthDigits(const std::string& digits);
+std::string ScrapMetadataHead();
+std::string ScrapMetadataAuthor(const SYSTEMTIME& date);
+std::string ScrapMetadataPublisher();
+std::string ScrapMetadataTail(const SYSTEMTIME& date);
 // Writes that text, for the engine's title and today, into the file.
 BOOL ScrapWriteMetadata(HANDLE file);
 

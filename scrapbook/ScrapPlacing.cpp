@@ -4,6 +4,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReadBuffer.h"
+#include "bookfile/KVFStreamCursor.h"
 #include "bookfile/KVFTag.h"
 #include "platform/FileApi.h"
 #include "scrapbook/ScrapEngine.h"
@@ -240,8 +241,26 @@ bool IsKeptStreamTag(WORD code)
     }
 }
 
+// The decoded stream of an object still stored compressed or scrambled in the old scrapbook,
+// read with the book reader's stream code under the scrapbook's own key; none for an object of
+// the session (those are written plain) or one whose stream does not decode.
+std::optional<std::vector<BYTE>> DecodedStoredStream(const ScrapObjectNode& node)
+{
+    const ScrapEngineState& state = ScrapState();
+    if (node.file != state.scrapbook || state.scrapbookPath.empty())
+        return std::nullopt;
+    CKVFStreamCursor cursor;
+    if (!cursor.OpenFile(state.scrapbookPath.c_str(), node.id))
+        return std::nullopt;
+    std::vector<BYTE> decoded(cursor.GetRemaining());
+    if (!decoded.empty() && !cursor.Read(decoded.data(), DWORD(decoded.size())))
+        return std::nullopt;
+    return decoded;
+}
+
 // The receiving page with the new contents ids and the new links at the end of its stream. A
-// stream stored compressed or scrambled is not one this engine can extend: -4.
+// stream stored compressed or scrambled is decoded first and written plain; one that does not
+// decode is damaged: -4.
 int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& newLinks)
 {
     ScrapEngineState& state = ScrapState();
@@ -287,12 +306,16 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
             storedLength = walker.U32After(tag);
             break;
         case SCRAP_TAG_STREAM_BEGIN: {
-            if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))
-                return SCRAP_DAMAGED;
             const DWORD streamStart = walker.Position();
             if (!walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
             std::vector<BYTE> stored(walker.At(streamStart), walker.At(streamStart) + storedLength);
+            if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED)) {
+                std::optional<std::vector<BYTE>> decoded = DecodedStoredStream(state.objects[state.lastPageNode]);
+                if (!decoded)
+                    return SCRAP_DAMAGED;
+                stored = std::move(*decoded);
+            }
             TagWalker inner(stored);
             CScrapBytes stream;
             RawTag unit;
@@ -331,7 +354,9 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
     RawTag tag;
     CScrapBytes out;
     DWORD storedLength = 0;
-    bool ended = false, streamSeen = false;
+    // A stream stored compressed or scrambled is decoded and written plain.
+    std::optional<std::vector<BYTE>> decoded;
+    bool ended = false, streamSeen = false, lengthSeen = false;
     while (!ended && walker.Next(&tag)) {
         const DWORD length = tag.end - tag.start;
         switch (tag.code) {
@@ -343,26 +368,39 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
             out.Bytes(walker.At(tag.start), length);
             ended = true;
             break;
-        case SCRAP_TAG_STREAM_FLAGS:
-            if (walker.U16After(tag) & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))
-                return SCRAP_DAMAGED;
-            out.Bytes(walker.At(tag.start), length);
+        case SCRAP_TAG_STREAM_FLAGS: {
+            const WORD flags = walker.U16After(tag);
+            if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED)) {
+                // The decoded length is written as the stored one: the flags must come first.
+                decoded = lengthSeen ? std::nullopt : DecodedStoredStream(state.objects[state.tocNode]);
+                if (!decoded)
+                    return SCRAP_DAMAGED;
+            }
+            out.Tag(SCRAP_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
             break;
+        }
         case SCRAP_TAG_STORED_LENGTH:
             storedLength = walker.U32After(tag);
-            out.Tag(SCRAP_TAG_STORED_LENGTH).U32(storedLength + labelBytes + 14);
+            lengthSeen = true;
+            out.Tag(SCRAP_TAG_STORED_LENGTH).U32((decoded ? DWORD(decoded->size()) : storedLength) + labelBytes + 14);
             break;
         case SCRAP_TAG_STREAM_BEGIN: {
-            const DWORD start = walker.Position();
-            if (storedLength < 4 || !walker.Skip(storedLength))
+            if (!walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
-            const WORD count = LoadLE16(walker.At(start));
+            std::vector<BYTE> stored = decoded ? std::move(*decoded)
+                                               : std::vector<BYTE>(walker.At(walker.Position() - storedLength),
+                                                                   walker.At(walker.Position()));
+            storedLength = DWORD(stored.size());
+            if (storedLength < 4)
+                return SCRAP_DAMAGED;
+            const BYTE* base = stored.data();
+            const WORD count = LoadLE16(base);
             const DWORD offsetsEnd = 4 + DWORD(count) * 4;
             if (count == 0xFFFF || offsetsEnd > storedLength)
                 return SCRAP_DAMAGED;
-            out.Tag(SCRAP_TAG_STREAM_BEGIN).U16(WORD(count + 1)).Bytes(walker.At(start + 2), 2);
-            out.Bytes(walker.At(start + 4), DWORD(count) * 4).U32(storedLength - offsetsEnd);
-            out.Bytes(walker.At(start + offsetsEnd), storedLength - offsetsEnd);
+            out.Tag(SCRAP_TAG_STREAM_BEGIN).U16(WORD(count + 1)).Bytes(base + 2, 2);
+            out.Bytes(base + 4, DWORD(count) * 4).U32(storedLength - offsetsEnd);
+            out.Bytes(base + offsetsEnd, storedLength - offsetsEnd);
             out.U32(pageId).U32(objectId).U16(labelBytes);
             if (labelBytes)
                 out.Bytes(label.text, labelBytes);

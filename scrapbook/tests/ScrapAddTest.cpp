@@ -3,6 +3,7 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFStream.h"
 #include "bookfile/KVFXMLInfo.h"
 #include "platform/FileApi.h"
 #include "platform/Errors.h"
@@ -25,21 +26,6 @@
 namespace {
 
 constexpr DWORD kListPage = 55;
-
-struct Entry {
-    DWORD id, offset, size;
-};
-
-std::vector<Entry> Table(const std::vector<BYTE>& file)
-{
-    std::vector<Entry> entries;
-    const DWORD count = LoadLE32(&file[16]), table = LoadLE32(&file[24]);
-    for (DWORD i = 0; i < count; ++i) {
-        const BYTE* e = &file[table + 16 * i];
-        entries.push_back({LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8)});
-    }
-    return entries;
-}
 
 // The decoded table-of-contents stream of a plain TOC object at the offset.
 struct Toc {
@@ -73,8 +59,6 @@ Toc ReadToc(const std::vector<BYTE>& file, DWORD offset)
     return toc;
 }
 
-std::u16string Str(const CKVFString& s) { return std::u16string(s.GetString(), size_t(s.GetLength())); }
-
 const char16_t kLabel[] = u"吾輩は猫である";
 
 int AddPicture(const std::vector<BYTE>& bmp)
@@ -86,30 +70,6 @@ int AddPicture(const std::vector<BYTE>& bmp)
 }
 
 int AddWhitePicture() { return AddPicture(Bmp32(600, 800, 255, 255, 255)); }
-
-// Every object of the table loads with the book reader, and the reader's checksum is the one of
-// the table; the metadata is returned.
-void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr)
-{
-    const std::vector<BYTE> file = ReadWholeFile(path);
-    CKVFReader reader;
-    ASSERT_TRUE(reader.Open(path.c_str(), TRUE));
-    for (const Entry& e : Table(file)) {
-        SCOPED_TRACE(e.id);
-        CKVFObject* object = reader.GetObject(e.id, KVF_LOAD_NORMAL);
-        EXPECT_NE(object, nullptr);
-        reader.ReleaseObject(object);
-    }
-    EXPECT_EQ(reader.TakePendingException(), nullptr);
-    DWORD sum = 0;
-    for (int i = 0; i < 84; ++i)
-        sum += file[i];
-    for (const Entry& e : Table(file))
-        sum += e.id + e.offset + e.size;
-    EXPECT_EQ(ComputeBookFileChecksum(path.c_str()), sum);
-    if (title)
-        *title = Str(reader.m_pBookHeader->xmlInfo->Title);
-}
 
 TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
 {
@@ -289,14 +249,14 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
 }
 
 // The list page 55 of a builder scrapbook with the given links in its stream, stored with flags.
-BookBuilder ScrapbookWithLinks(int links, WORD flags = 0)
+BookBuilder ScrapbookWithLinks(int links, WORD flags = 0, const std::vector<DWORD>& contents = {57, 300})
 {
     BookBuilder book = Scrapbook(0xFF6D, 12);
     TagWriter stream;
     for (int i = 0; i < links; ++i)
         stream.Tag(0xF546, 5).Tag(0xF503, 200 + i);
     book.objects[2].bytes =
-        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57, 300}).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
+        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, contents).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
     return book;
 }
 
@@ -310,6 +270,22 @@ std::vector<DWORD> PageTreeIds(const std::vector<BYTE>& file)
         EXPECT_EQ(LoadLE16(p + 8), 0xF55C);
         for (WORD i = 0; i < LoadLE16(p + 10); ++i)
             ids.push_back(LoadLE32(p + 12 + 4 * i));
+        return ids;
+    }
+    return {};
+}
+
+// The contents list of the receiving page.
+std::vector<DWORD> PageContents(const std::vector<BYTE>& file, DWORD pageId)
+{
+    for (const Entry& e : Table(file)) {
+        if (e.id != pageId)
+            continue;
+        const BYTE* contents = &file[e.offset + 8];
+        EXPECT_EQ(LoadLE16(contents), 0xF50B);
+        std::vector<DWORD> ids;
+        for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
+            ids.push_back(LoadLE32(contents + 4 + 4 * i));
         return ids;
     }
     return {};
@@ -333,34 +309,145 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
         ASSERT_EQ(toc.count, 1u);
         EXPECT_EQ(toc.items[0].page, c.receivingPage);
         // The receiving page's contents: its own ids first, then the scrap's, 57 written once.
-        for (const Entry& e : Table(file)) {
-            if (e.id != c.receivingPage)
-                continue;
-            const BYTE* contents = &file[e.offset + 8];
-            ASSERT_EQ(LoadLE16(contents), 0xF50B);
-            std::vector<DWORD> ids;
-            for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
-                ids.push_back(LoadLE32(contents + 4 + 4 * i));
-            ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
-            if (c.links == 6) {
-                EXPECT_EQ(ids[0], 300u);
-            }
-            EXPECT_EQ(std::count(ids.begin(), ids.end(), 57u), 1);
-            EXPECT_EQ(ids[ids.size() - 9], 57u);
+        const std::vector<DWORD> ids = PageContents(file, c.receivingPage);
+        ASSERT_EQ(ids.size(), c.links == 6 ? 11u : 10u);
+        if (c.links == 6) {
+            EXPECT_EQ(ids[0], 300u);
         }
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 57u), 1);
+        EXPECT_EQ(ids[ids.size() - 9], 57u);
         ExpectOpensWithTheReader(env.LivePath());
     }
 }
 
-TEST(ScrapAdd, ReceivingPageStoredCompressedOrScrambledIsRefusedAsDamaged)
+TEST(ScrapAdd, SharedIdsAlreadyInTheContentsListAreWrittenOnceAtTheEnd)
 {
-    for (WORD flags : {WORD(0x100), WORD(0x200)}) {
+    ScrapTestEnvironment env;
+    ScrapbookWithLinks(2, 0, {57, 58, 300, 59, 67, 68, 71, 301}).WriteTo(env.LivePath());
+    ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+    const std::vector<DWORD> ids = PageContents(ReadWholeFile(env.LivePath()), kListPage);
+    ASSERT_EQ(ids.size(), 12u);
+    EXPECT_EQ(ids[0], 300u);
+    EXPECT_EQ(ids[1], 301u);
+    // button, 57, 58, 59, button block, 67, label text, label block, 68, 71
+    const std::vector<DWORD> shared = {ids[3], ids[4], ids[5], ids[7], ids[10], ids[11]};
+    EXPECT_EQ(shared, (std::vector<DWORD>{57, 58, 59, 67, 68, 71}));
+    for (DWORD id : {57u, 58u, 59u, 67u, 68u, 71u})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+    EXPECT_EQ(ids[6], ids[2] + 1);  // the button block follows its button
+    ExpectOpensWithTheReader(env.LivePath());
+}
+
+// Two scraps read back through the book reader: the list page's decoded stream ends with the
+// links of the range scrap after those of the picture scrap, and the table of contents holds both
+// entries in order.
+TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
+{
+    ScrapTestEnvironment env;
+    ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_NEW);
+    ASSERT_EQ(ScrapAdd(kLabel, sizeof kLabel - 2, 10, 1, 0, 1, 4, nullptr), SCRAP_KEPT_ADDED);
+    const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
+    const Toc toc = ReadToc(file, LoadLE32(&file[72]));
+    ASSERT_EQ(toc.count, 2u);
+
+    CKVFReader reader;
+    ASSERT_TRUE(reader.Open(env.LivePath().c_str(), TRUE));
+    CKVFObject* page = reader.GetObject(kListPage, KVF_LOAD_ALL);
+    ASSERT_NE(page, nullptr);
+    CKVFStream* stream = page->GetStreamPart();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->IsLoaded());
+    // Picture scrap: 0xF546 {5}, 0xF546 {10}, button block, 0xF546 {5}, label block, 0xF546 {25};
+    // the range scrap that copied nothing: its label block.
+    std::vector<BYTE> expected;
+    const auto tag16 = [&](WORD code, WORD value) {
+        for (WORD w : {code, value})
+            expected.insert(expected.end(), {BYTE(w), BYTE(w >> 8)});
+    };
+    const auto tag32 = [&](WORD code, DWORD value) {
+        expected.insert(expected.end(), {BYTE(code), BYTE(code >> 8)});
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(BYTE(value >> (8 * i)));
+    };
+    tag16(0xF546, 5);
+    tag16(0xF546, 10);
+    tag32(0xF503, toc.items[0].object);
+    tag16(0xF546, 5);
+    tag32(0xF503, toc.items[0].object + 2);  // the label block follows the button block, its text between
+    tag16(0xF546, 25);
+    tag32(0xF503, toc.items[1].object);
+    ASSERT_GE(stream->m_decodedLength, expected.size());
+    EXPECT_EQ(std::vector<BYTE>(stream->m_pData + stream->m_decodedLength - expected.size(),
+                                stream->m_pData + stream->m_decodedLength),
+              expected);
+    reader.ReleaseObject(page);
+
+    CKVFObject* tocObject = reader.GetObject(LoadLE32(&file[68]), KVF_LOAD_ALL);
+    ASSERT_NE(tocObject, nullptr);
+    CKVFStream* tocStream = tocObject->GetStreamPart();
+    ASSERT_NE(tocStream, nullptr);
+    ASSERT_GE(tocStream->m_decodedLength, 4u);
+    EXPECT_EQ(LoadLE16(tocStream->m_pData), 2);
+    EXPECT_EQ(toc.items[0].page, kListPage);
+    EXPECT_EQ(toc.items[1].page, kListPage);
+    EXPECT_EQ(toc.items[1].label, kLabel);
+    reader.ReleaseObject(tocObject);
+}
+
+// A scrapbook copied back from elsewhere may store its list page or table of contents
+// compressed or scrambled: both are decoded, extended and written plain.
+TEST(ScrapAdd, ReceivingPageAndContentsStoredCompressedOrScrambledAreDecoded)
+{
+    // One earlier entry {page 55, object 64, label "あ"}.
+    const std::vector<BYTE> tocStream = {1, 0, 0, 0, 0, 0, 0, 0, 55, 0, 0, 0, 64, 0, 0, 0, 2, 0, 0x42, 0x30};
+    for (WORD flags : {WORD(0x100), WORD(0x200), WORD(0x300)}) {
         SCOPED_TRACE(flags);
         ScrapTestEnvironment env;
-        ScrapbookWithLinks(2, flags).WriteTo(env.LivePath());
+        BookBuilder book = ScrapbookWithLinks(2, flags);
+        book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).Stream(tocStream, flags, 0x6D).End();
+        book.WriteTo(env.LivePath());
+        ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
+        const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
+        const Toc toc = ReadToc(file, LoadLE32(&file[72]));
+        ASSERT_EQ(toc.count, 2u);
+        EXPECT_EQ(toc.items[0].object, 64u);
+        EXPECT_EQ(toc.items[0].label, u"あ");
+        EXPECT_EQ(toc.items[1].page, kListPage);
+        EXPECT_EQ(toc.items[1].label, kLabel);
+
+        CKVFReader reader;
+        ASSERT_TRUE(reader.Open(env.LivePath().c_str(), TRUE));
+        CKVFObject* page = reader.GetObject(kListPage, KVF_LOAD_ALL);
+        ASSERT_NE(page, nullptr);
+        CKVFStream* stream = page->GetStreamPart();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->m_streamFlags & 0x300, 0);
+        // The old links first (0xF546 {5}, 0xF503 {200 + i}), then the six tags of the scrap.
+        const std::vector<BYTE> oldLinks = {0x46, 0xF5, 5, 0, 0x03, 0xF5, 200, 0, 0, 0,
+                                            0x46, 0xF5, 5, 0, 0x03, 0xF5, 201, 0, 0, 0};
+        ASSERT_EQ(stream->m_decodedLength, oldLinks.size() + 28);
+        EXPECT_EQ(std::vector<BYTE>(stream->m_pData, stream->m_pData + oldLinks.size()), oldLinks);
+        reader.ReleaseObject(page);
+        ExpectOpensWithTheReader(env.LivePath());
+    }
+}
+
+TEST(ScrapAdd, ReceivingPageOrContentsThatDoNotDecodeAreDamaged)
+{
+    const std::vector<BYTE> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
+        ScrapTestEnvironment env;
+        BookBuilder book = ScrapbookWithLinks(2);
+        if (which == 0)
+            book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57}).StoredStream(garbage, 0x100).End();
+        else
+            book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).StoredStream(garbage, 0x100).End();
+        book.WriteTo(env.LivePath());
         const std::vector<BYTE> before = ReadWholeFile(env.LivePath());
         EXPECT_EQ(AddWhitePicture(), SCRAP_DAMAGED);
         EXPECT_EQ(ReadWholeFile(env.LivePath()), before);
+        EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
     }
 }
 

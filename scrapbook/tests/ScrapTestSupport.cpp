@@ -1,5 +1,9 @@
 #include "scrapbook/tests/ScrapTestSupport.h"
 
+#include "bookfile/KVFFile.h"
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFXMLInfo.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/Registry.h"
@@ -24,7 +28,7 @@ tagQBObjInfoSet* OpenObject(DWORD) { return nullptr; }
 int ReadBytes(tagQBObjInfoSet*, DWORD, DWORD, void*) { return -1; }
 int ReleaseObject(tagQBObjInfoSet*) { return 0; }
 WORD KeyWord() { return 0; }
-const ScrapSourceCallbacks kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
+const ScrapSourceCallbackTable kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
 
 ULONGLONG FreeSpace(const char* folder)
 {
@@ -78,6 +82,42 @@ void WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<Entry> Table(const std::vector<BYTE>& file)
+{
+    std::vector<Entry> entries;
+    const DWORD count = LoadLE32(&file[16]), table = LoadLE32(&file[24]);
+    for (DWORD i = 0; i < count; ++i) {
+        const BYTE* e = &file[table + 16 * i];
+        entries.push_back({LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8)});
+    }
+    return entries;
+}
+
+void ExpectOpensWithTheReader(const std::string& path, std::u16string* title, std::u16string* bookId)
+{
+    const std::vector<BYTE> file = ReadWholeFile(path);
+    CKVFReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), TRUE));
+    for (const Entry& e : Table(file)) {
+        SCOPED_TRACE(e.id);
+        CKVFObject* object = reader.GetObject(e.id, KVF_LOAD_NORMAL);
+        EXPECT_NE(object, nullptr);
+        reader.ReleaseObject(object);
+    }
+    EXPECT_EQ(reader.TakePendingException(), nullptr);
+    DWORD sum = 0;
+    for (int i = 0; i < 84; ++i)
+        sum += file[i];
+    for (const Entry& e : Table(file))
+        sum += e.id + e.offset + e.size;
+    EXPECT_EQ(ComputeBookFileChecksum(path.c_str()), sum);
+    const auto text = [](const CKVFString& s) { return std::u16string(s.GetString(), size_t(s.GetLength())); };
+    if (title)
+        *title = text(reader.m_pBookHeader->xmlInfo->Title);
+    if (bookId)
+        *bookId = text(reader.m_pBookHeader->xmlInfo->BookID);
+}
 
 ScrapTestEnvironment::ScrapTestEnvironment()
     : m_work(m_folder.File("work")), m_root(m_folder.File("root")),

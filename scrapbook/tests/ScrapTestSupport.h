@@ -15,6 +15,16 @@ std::vector<BYTE> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes);
 bool FileExists(const std::string& path);
 
+// One entry of a book file's object table.
+struct Entry {
+    DWORD id, offset, size;
+};
+std::vector<Entry> Table(const std::vector<BYTE>& file);
+
+// Every object of the table loads with the book reader, and the reader's checksum is the one of
+// the table; the metadata's title and book id are returned.
+void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr, std::u16string* bookId = nullptr);
+
 // The engine pointed at a test folder: the working folder holds the built data files, the
 // machine settings name a data root in the folder (its scrapbook folder made, no scrapbook yet), today is 9 April 2004, every volume has
 // room, and a source whose check entry answers checkResult is registered.
