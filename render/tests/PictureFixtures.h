@@ -1,5 +1,6 @@
 // A test book of pictures for the image and button box tests: a 30 x 10 PNG stream whose left
-// third is red, middle third green and right third blue, with image objects that show it whole,
+// third is red, middle third green and right third blue, with a black mark over the top two rows
+// of the red third (so a turn and a mirror can be told apart), and image objects that show it whole,
 // not at all (zero-width source) or through an import of a missing file; and a block object
 // of given rule code and direction for the boxes to load from.
 #pragma once
@@ -23,7 +24,7 @@ constexpr DWORD kMissingFile = 11; // through import 12, a file that is not ther
 constexpr DWORD kZeroWidth = 13;   // source 5,0,5,10
 constexpr DWORD kSecond = 14;      // the picture at natural size 20 x 10, for a second state
 constexpr DWORD kNotAnImage = 15;  // a page attribute object
-constexpr gfx::ARGB kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+constexpr gfx::ARGB kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 inline Bytes SourceRect(WORD l, WORD t, WORD r, WORD b)
 {
@@ -38,7 +39,7 @@ inline Bytes StripesPng(const TestFolder& folder)
     std::unique_ptr<gfx::Bitmap> picture = gfx::Bitmap::Create(30, 10);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 30; ++x)
-            picture->SetPixel(x, y, x < 10 ? kRed : x < 20 ? kGreen : kBlue);
+            picture->SetPixel(x, y, x < 10 ? (y < 2 ? kBlack : kRed) : x < 20 ? kGreen : kBlue);
     const std::string path = folder.File("stripes.png");
     EXPECT_EQ(picture->SavePng(path), gfx::Status::Ok);
     std::ifstream in(path, std::ios::binary);
