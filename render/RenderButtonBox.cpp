@@ -17,13 +17,8 @@ CRenderButtonBox::~CRenderButtonBox()
 void CRenderButtonBox::FreePictures()
 {
     m_image = nullptr;
-    for (SRenderImage*& picture : m_pictures) {
-        if (picture) {
-            picture->Release();
-            delete picture;
-            picture = nullptr;
-        }
-    }
+    for (SRenderImage*& picture : m_pictures)
+        FreeImageRecord(picture);
 }
 
 void CRenderButtonBox::ReleaseContent()

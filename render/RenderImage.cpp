@@ -33,6 +33,15 @@ std::shared_ptr<gfx::Bitmap> LoadPicture(CKVFObject* object)
 
 } // namespace
 
+void FreeImageRecord(SRenderImage*& record)
+{
+    if (record) {
+        record->Release();
+        delete record;
+        record = nullptr;
+    }
+}
+
 int LoadImageRecord(SRenderImage* record, const CKVFImage* image)
 {
     CKVFReader* reader = GetBookReader();

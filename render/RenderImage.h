@@ -29,6 +29,9 @@ struct SRenderImage {
     void Release() { bitmap.reset(); }
 };
 
+// Releases and frees a record the caller owns, and empties the pointer.
+void FreeImageRecord(SRenderImage*& record);
+
 // Fills a record from an image object of the open book: 1 loaded, 0 not.
 int LoadImageRecord(SRenderImage* record, const CKVFImage* image);
 // Fills a record from a block's or page's background pair (mode, image object id); the

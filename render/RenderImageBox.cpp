@@ -30,21 +30,12 @@ CRenderImageBox::CRenderImageBox(WORD blockKind) : CRenderBox(blockKind) {}
 
 CRenderImageBox::~CRenderImageBox()
 {
-    FreeImage();
-}
-
-void CRenderImageBox::FreeImage()
-{
-    if (m_image) {
-        m_image->Release();
-        delete m_image;
-        m_image = nullptr;
-    }
+    FreeImageRecord(m_image);
 }
 
 void CRenderImageBox::ReleaseContent()
 {
-    FreeImage();
+    FreeImageRecord(m_image);
     CRenderBox::ReleaseContent();
 }
 

@@ -37,5 +37,4 @@ protected:
     bool DrawContent();
     // The factor from natural picture pixels to device pixels.
     float GetDeviceScale();
-    void FreeImage();
 };

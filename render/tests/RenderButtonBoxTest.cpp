@@ -5,25 +5,20 @@
 #include "bookfile/KVFButton.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderImage.h"
-#include "render/tests/PictureFixtures.h"
-#include "render/tests/RecordingDrawContext.h"
-#include "render/tests/RenderTreeFixtures.h"
+#include "render/tests/PictureBoxFixture.h"
 
 using namespace picture_book;
 
 namespace {
 
-constexpr LONG px = 7200;
 constexpr DWORD kButton = 30;       // normal: the whole picture, pressed: the second, with one command
 constexpr DWORD kBrokenButton = 31; // its focused picture names an object that is not there
 constexpr DWORD kOddButton = 32;    // its normal picture names an object that is no picture
 
-class ButtonTest : public RenderStateTest {
+class ButtonTest : public PictureBoxTest {
 protected:
-    void SetUp() override
+    void AddObjects(ReaderTestBook& pictures) override
     {
-        RenderStateTest::SetUp();
-        AddPictures(book);
         ObjectWriter button(kButton, KVF_TYPE_BUTTON);
         button.Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, kWhole).Tag(0xF56E).Tag(ButtonStateCloseCode(0));
         button.Tag(ButtonStateOpenCode(2)).Tag(KVF_TAG_LINK, kSecond).Tag(ButtonStateCloseCode(2));
@@ -32,13 +27,7 @@ protected:
         broken.Tag(ButtonStateOpenCode(1)).Tag(KVF_TAG_LINK, 99).Tag(ButtonStateCloseCode(1));
         ObjectWriter odd(kOddButton, KVF_TYPE_BUTTON);
         odd.Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, kNotAnImage).Tag(ButtonStateCloseCode(0));
-        book.Add(button).Add(broken).Add(odd);
-        reader = book.Open();
-        SetBookReader(reader.get());
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        SetFirstDrawTarget(page.get());
-        screen.Contents()->SetLayoutRect(Rect(0, 0, 200 * px, 200 * px));
+        pictures.Add(button).Add(broken).Add(odd);
     }
 
     CRenderButtonBox* Load(DWORD buttonId, BOOL* loaded = nullptr)
@@ -50,11 +39,7 @@ protected:
         if (loaded)
             *loaded = result;
         reader->ReleaseObject(button);
-        screen.Contents()->CRenderContainer::AddItem(box);
-        box->SetLayoutRect(Rect(10 * px, 20 * px, 110 * px, 70 * px));
-        box->m_hitRect = box->m_layoutRect;
-        box->m_active = 1;
-        return box;
+        return PlaceBox(box);
     }
     std::string DrawnPicture(CRenderButtonBox* box, DWORD flags = 0)
     {
@@ -65,13 +50,6 @@ protected:
                 return call;
         return {};
     }
-
-    ReaderTestBook book;
-    std::unique_ptr<CKVFReader> reader;
-    RecordingDrawContext manager;
-    TestController controller;
-    TestScreen screen;
-    std::unique_ptr<gfx::Bitmap> page = gfx::Bitmap::Create(200, 200);
 };
 
 TEST_F(ButtonTest, BoxShowsThePictureOfItsStateOrTheNormalOne)

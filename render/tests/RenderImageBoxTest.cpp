@@ -3,30 +3,14 @@
 
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderImage.h"
-#include "render/tests/PictureFixtures.h"
-#include "render/tests/RecordingDrawContext.h"
-#include "render/tests/RenderTreeFixtures.h"
+#include "render/tests/PictureBoxFixture.h"
 
 using namespace picture_book;
 
 namespace {
 
-constexpr LONG px = 7200;
-
-class ImageBoxTest : public RenderStateTest {
+class ImageBoxTest : public PictureBoxTest {
 protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        AddPictures(book);
-        reader = book.Open();
-        SetBookReader(reader.get());
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        SetFirstDrawTarget(page.get());
-        screen.Contents()->SetLayoutRect(Rect(0, 0, 200 * px, 200 * px));
-    }
-
     // A box loaded with the image object, placed at (10, 20)-(110, 70) pixels on the page.
     CRenderImageBox* Place(DWORD imageId, WORD ruleCode = 0x44, WORD direction = WritingDirection::kHorizontal)
     {
@@ -35,10 +19,7 @@ protected:
         auto object = BlockObject(ruleCode, direction);
         EXPECT_TRUE(box->LoadImage(object.get(), image, GetTextScale(), nullptr));
         reader->ReleaseObject(const_cast<CKVFImage*>(image));
-        screen.Contents()->CRenderContainer::AddItem(box);
-        box->SetLayoutRect(Rect(10 * px, 20 * px, 110 * px, 70 * px));
-        box->m_active = 1;
-        return box;
+        return PlaceBox(box);
     }
     std::vector<std::string> DrawCalls(CRenderImageBox* box)
     {
@@ -50,13 +31,6 @@ protected:
                 calls.push_back(call);
         return calls;
     }
-
-    ReaderTestBook book;
-    std::unique_ptr<CKVFReader> reader;
-    RecordingDrawContext manager;
-    TestController controller;
-    TestScreen screen;
-    std::unique_ptr<gfx::Bitmap> page = gfx::Bitmap::Create(200, 200);
 };
 
 TEST_F(ImageBoxTest, EmptySourceAndNaturalSizeShowTheWholePictureAtItsPixelSize)
