@@ -5,6 +5,7 @@
 
 #include "render/RenderImage.h"
 #include "render/RenderImageBox.h"
+#include "render/RenderTextBox.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
 
@@ -143,6 +144,40 @@ TEST_F(KomaPlotTest, PlotTextRestoresTheDrawingRecordsItOpenedWith)
     CRenderKomaPlotText* copy = static_cast<CRenderKomaPlotText*>(plot.Clone());
     EXPECT_EQ(copy->m_textFlag, 1);
     delete copy;
+}
+
+// A column whose free area is its whole content rect.
+class OpenColumn : public CRenderBlock {
+public:
+    OpenColumn() : CRenderBlock(BlockKind::kPlain, WritingDirection::kVertical)
+    {
+        m_contentRect = Rect(0, 0, 5000, 20000);
+    }
+    void GetAvailableRect(RECT& rect) override { rect = m_contentRect; }
+};
+
+// The inner text box takes its length along the line from the limit (the height in vertical
+// writing) and the whole extent across it, and becomes the koma's only child when the koma is laid out.
+TEST_F(KomaPlotTest, PlotTextHoldsItsInnerBoxAndDeletesOneNeverLaidOut)
+{
+    for (bool laidOut : {false, true}) {
+        SCOPED_TRACE(laidOut ? "laid out" : "given up");
+        OpenColumn column;
+        CRenderKomaPlotText plot;
+        plot.AttachToBlock(&column);
+        plot.m_maxWidth = 1000;
+        plot.m_maxHeight = 3000;
+        auto* inner = new CRenderTextBox(WritingDirection::kVertical);
+        EXPECT_EQ(plot.AddItem(inner), RenderStatus::kAccepted);
+        EXPECT_EQ(inner->m_layoutRect, Rect(0, 0, 5000, 3000));
+        EXPECT_EQ(inner->m_keepRect, TRUE);
+        if (!laidOut)
+            continue;
+        EXPECT_EQ(plot.Layout(), 1);
+        EXPECT_EQ(plot.m_children.GetCount(), 1);
+        EXPECT_EQ(plot.m_children.GetHead(), inner);
+        EXPECT_EQ(plot.m_layoutRect.bottom - plot.m_layoutRect.top, 3000);
+    }
 }
 
 // Three cells of 1000 with no gap: one child is centred, two go to both ends, four are left
