@@ -1,5 +1,5 @@
-// Pixels of a page with pictures: a turned and a turned-and-mirrored picture, a picture button
-// in two states and a gaiji from the book's embedded font, drawn by the drawing manager into a
+// Pixels of a page with pictures: a turned and a turned-and-mirrored picture, a picture in a
+// vertical line, a picture button in two states and a gaiji from the book's embedded font, drawn by the drawing manager into a
 // PNG under the build folder.
 #include "render/tests/ManagerFixture.h"
 
@@ -9,6 +9,7 @@
 #include "render/RenderButtonInfo.h"
 #include "render/RenderImage.h"
 #include "render/RenderKomaGaiji.h"
+#include "render/RenderKomaPlot.h"
 #include "render/tests/GaijiFontFixture.h"
 #include "render/tests/PictureFixtures.h"
 #include "render/tests/RenderTreeFixtures.h"
@@ -54,13 +55,15 @@ protected:
         box->m_active = 1;
         return box;
     }
-    CRenderImageBox* Picture(UINT flags, RECT pixels)
+    CRenderImageBox* Picture(UINT flags, RECT pixels, bool placed = true)
     {
         auto* box = new CRenderImageBox;
         auto* image = static_cast<CKVFImage*>(reader->GetObject(kWhole, 0));
         auto object = BlockObject(0x44, WritingDirection::kHorizontal);
         box->LoadImage(object.get(), image, GetTextScale(), nullptr);
         reader->ReleaseObject(image);
+        if (!placed)
+            return box;
         box->SetImageFlags(flags);
         return Place(box, pixels);
     }
@@ -74,6 +77,23 @@ protected:
         box->m_record = &record;
         record.m_parts.AddTail(box);
         return Place(box, pixels);
+    }
+    // A plot in a vertical column at the right of the page, 30 pixels along the line and 10
+    // across, with its top-left corner at the given pixel.
+    CRenderKomaPlot* InlinePicture(POINT at)
+    {
+        auto* column = new CRenderBlock(BlockKind::kPlain, WritingDirection::kVertical);
+        Place(column, Rect(100, 0, 120, 50));
+        auto* plot = new CRenderKomaPlot;
+        plot->AttachToBlock(column);
+        plot->m_maxWidth = 30 * px;
+        plot->m_maxHeight = 10 * px;
+        plot->AddItem(Picture(0, Rect(0, 0, 0, 0), false));
+        plot->Layout();
+        column->CRenderContainer::AddItem(plot);
+        plot->SetLayoutRect(Rect(at.x * px, at.y * px, at.x * px, at.y * px));
+        plot->m_active = 1;
+        return plot;
     }
     CRenderKomaGaiji* Gaiji(RECT pixels)
     {
@@ -139,6 +159,7 @@ TEST_F(PicturePixelTest, TurnedPicturesButtonStatesAndGaiji)
     Button(normal, Rect(40, 5, 70, 15));
     Button(pressed, Rect(40, 25, 70, 35));
     Gaiji(Rect(80, 10, 100, 30));
+    CRenderKomaPlot* plot = InlinePicture(POINT{105, 5});
     screen.Contents()->Draw(0);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/pictures-buttons-gaiji.png";
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
@@ -148,6 +169,10 @@ TEST_F(PicturePixelTest, TurnedPicturesButtonStatesAndGaiji)
     EXPECT_EQ(Colours(5, 4, 16), ".RRRRRRRRKK.");
     EXPECT_EQ(Colours(5, 19, 31), ".KKRRRRRRRR.");
     EXPECT_EQ(ColoursDown(10, 4, 36), "." + std::string(10, 'R') + std::string(10, 'G') + std::string(10, 'B') + ".");
+    // In vertical writing the plot turns its picture and stretches it over 10 x 30 pixels.
+    EXPECT_EQ(plot->m_layoutRect, Rect(105 * px, 5 * px, 115 * px, 35 * px));
+    EXPECT_EQ(Colours(5, 104, 116), ".RRRRRRRRKK.");
+    EXPECT_EQ(ColoursDown(110, 4, 36), "." + std::string(10, 'R') + std::string(10, 'G') + std::string(10, 'B') + ".");
     // The normal picture whole, the pressed picture its green and blue thirds, each at its size.
     EXPECT_EQ(Colours(10, 39, 71), "." + std::string(10, 'R') + std::string(10, 'G') + std::string(10, 'B') + ".");
     EXPECT_EQ(Colours(30, 39, 71), "." + std::string(10, 'G') + std::string(10, 'B') + std::string(11, '.'));
