@@ -298,6 +298,8 @@ void CRenderContentsPanel::RebuildButtonRegions()
         if (button->m_parts.IsEmpty()) {
             m_buttons.RemoveAt(at);
             delete button;
+        } else {
+            button->BuildHitRegion();
         }
     }
 }

@@ -10,6 +10,8 @@
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kLoadPlain = 0;
@@ -30,6 +32,15 @@ std::shared_ptr<gfx::Bitmap> LoadPicture(CKVFObject* object)
 }
 
 } // namespace
+
+void FreeImageRecord(SRenderImage*& record)
+{
+    if (record) {
+        record->Release();
+        delete record;
+        record = nullptr;
+    }
+}
 
 int LoadImageRecord(SRenderImage* record, const CKVFImage* image)
 {
@@ -80,4 +91,36 @@ int LoadBackgroundImage(SRenderImage* record, const KVFBackgroundRecord* pair)
     }
     reader->ReleaseObject(object);
     return result;
+}
+
+bool ApplyImageFlags(SRenderImage& record, UINT flags)
+{
+    const UINT transforms = flags & ImageFlag::kTransforms;
+    if (!transforms || record.appliedFlags || !record.bitmap)
+        return false;
+    std::shared_ptr<gfx::Bitmap> turned = CKVFBmpMemManager::RotateFlipBitmap(record.bitmap.get(), transforms);
+    if (!turned)
+        return false;
+    record.bitmap = std::move(turned);
+    record.appliedFlags = transforms;
+    const LONG l = record.sourceLeft, t = record.sourceTop, r = record.sourceRight, b = record.sourceBottom;
+    if (transforms & ImageFlag::kTurn) {
+        const LONG h = record.naturalHeight;
+        record.sourceLeft = h - b;
+        record.sourceTop = l;
+        record.sourceRight = h - t;
+        record.sourceBottom = r;
+        std::swap(record.naturalWidth, record.naturalHeight);
+    }
+    if (transforms & ImageFlag::kMirrorX) {
+        const LONG w = record.naturalWidth, left = record.sourceLeft;
+        record.sourceLeft = w - record.sourceRight;
+        record.sourceRight = w - left;
+    }
+    if (transforms & ImageFlag::kMirrorY) {
+        const LONG h = record.naturalHeight, top = record.sourceTop;
+        record.sourceTop = h - record.sourceBottom;
+        record.sourceBottom = h - top;
+    }
+    return true;
 }

@@ -125,6 +125,7 @@ inline constexpr DWORD kRaised = 0x10000;
 inline constexpr DWORD kLowered = 0x20000;
 inline constexpr DWORD kEmpDotsMode = 0x40000;
 inline constexpr DWORD kOpenPlot = 0x80000;
+inline constexpr DWORD kKomaLaidOut = 0x100000;
 inline constexpr DWORD kTate = 0x200000;
 inline constexpr DWORD kYokomoji = 0x400000;
 inline constexpr DWORD kNekase = 0x800000;

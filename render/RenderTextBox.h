@@ -18,6 +18,11 @@ class CRenderBox : public CRenderBlock {
 public:
     using CRenderBlock::CRenderBlock;
 
+    // Loads the block and takes the object's three margins.
+    BOOL LoadBox(const CKVFObject* object, SRatio textScale, const RECT* parentRect);
+    // The layout rect less the margins, by the writing direction.
+    void GetInnerRect(RECT& rect) const;
+
     LONG m_headMargin = 0;
     LONG m_sideMargin = 0;
     LONG m_footMargin = 0;
