@@ -131,8 +131,7 @@ DWORD CRenderCanvas::AddWindowItem(CRenderWindow* item)
         return RenderStatus::kNotTaken;
     }
     CRenderBlock* block = AsBlock(item);
-    if (result == RenderStatus::kDone && block && m_pendingMove && !m_pendingMove->m_block &&
-        !m_pendingMove->m_popup) {
+    if (result == RenderStatus::kDone && block && TakesNextObject()) {
         m_pendingMove->m_block = block;
         const RECT& c = m_layoutRect;
         const RECT& r = block->m_layoutRect;
@@ -146,6 +145,21 @@ DWORD CRenderCanvas::AddWindowItem(CRenderWindow* item)
         block->m_active = 0;
     }
     return result;
+}
+
+bool CRenderCanvas::TakesNextObject()
+{
+    if (!m_pendingMove)
+        return false;
+    // The control may have gone with a reset of the canvas; only one still kept here counts.
+    bool kept = false;
+    for (POSITION pos = m_children.GetHeadPosition(); pos && !kept;)
+        kept = m_children.GetNext(pos) == m_pendingMove;
+    if (!kept) {
+        m_pendingMove = nullptr;
+        return false;
+    }
+    return !m_pendingMove->m_block && !m_pendingMove->m_popup;
 }
 
 bool CRenderCanvas::DropsTimedControls() const
@@ -174,7 +188,7 @@ DWORD CRenderCanvas::AddControlItem(CRenderControl* control)
     control->m_owner = this;
     switch (control->m_code) {
     case PseudoCode::kPopupWin:
-        if (m_pendingMove && !m_pendingMove->m_block && !m_pendingMove->m_popup) {
+        if (TakesNextObject()) {
             auto* popup = static_cast<CRenderCtrlPopupWin*>(control);
             m_pendingMove->m_popup = popup;
             popup->m_x = IsVertical() ? m_layoutRect.right - m_pendingMove->m_startX

@@ -70,6 +70,8 @@ public:
 
 private:
     POINT InsertionPoint() const;
+    // Whether a pending move-object control waits for the block or pop-up that comes next.
+    bool TakesNextObject();
     // Whether the controls of a canvas that shows only on a first reading are dropped now.
     bool DropsTimedControls() const;
     DWORD TakeTimedControl(CRenderControl* control, int32_t* persistent);

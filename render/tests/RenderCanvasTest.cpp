@@ -223,6 +223,19 @@ TEST_F(CanvasTest, ABlockAfterAMoveObjectGoesToItsOffsetsAndWaitsInactive)
     EXPECT_EQ(popup->m_x, 1300);
     EXPECT_EQ(popup->m_y, 2400);
     EXPECT_EQ(popup->m_active, 0);
+
+    // A move that went with a reset of the canvas takes nothing (leak- and use-checked).
+    CRenderCanvas* reset = MakeCanvas(0);
+    reset->AddControlItem(new CRenderCtrlMoveObj(0, POINT{300, 400}, POINT{0, 0}));
+    reset->ResetLayout();
+    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    block->m_attr.ruleCode = 0x12;
+    block->m_attr.laidOutWidth = 100;
+    block->m_active = 1;
+    reset->SetLayoutRect(Rect(1000, 2000, 9000, 9000));
+    ASSERT_EQ(reset->AddItem(block), RenderStatus::kDone);
+    EXPECT_EQ(reset->m_pendingMove, nullptr);
+    EXPECT_EQ(block->m_active, 1);
 }
 
 TEST_F(CanvasTest, ChildRulesFollowTheCanvasRule)
