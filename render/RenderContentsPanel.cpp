@@ -95,17 +95,9 @@ DWORD CRenderContentsPanel::HandleOverflow(DWORD status, CRenderItem* item)
 {
     if (status & RenderStatus::kChainMember)
         return status;
+    if (StopAtNextPane(status, item))
+        return status;
     CRenderBlock* insertion = m_insertionBlock;
-    if (TryBreakToNextPane()) {
-        if (insertion)
-            SetStopElement(insertion->m_sourceElement);
-        else if (CRenderParts* parts = AsParts(item))
-            SetStopElement(parts->m_sourceElement);
-        if (insertion && insertion->IsBlank(false))
-            SetLayoutStatus(LayoutStatus::kBlankAfterSplit);
-        m_insertionBlock = nullptr;
-        return (status & ~(RenderStatus::kFull | RenderStatus::kStopped)) | RenderStatus::kStopped;
-    }
     if (insertion && TryGrowCurrent()) {
         if (insertion->IsMiniPage()) {
             insertion->SetInsertionBlock(nullptr, true);
@@ -119,6 +111,22 @@ DWORD CRenderContentsPanel::HandleOverflow(DWORD status, CRenderItem* item)
         return (status & ~(RenderStatus::kFull | RenderStatus::kLayoutAgain)) | RenderStatus::kLayoutAgain;
     }
     return status;
+}
+
+bool CRenderContentsPanel::StopAtNextPane(DWORD& status, CRenderItem* item)
+{
+    CRenderBlock* insertion = m_insertionBlock;
+    if (!TryBreakToNextPane())
+        return false;
+    if (insertion)
+        SetStopElement(insertion->m_sourceElement);
+    else if (CRenderParts* parts = AsParts(item))
+        SetStopElement(parts->m_sourceElement);
+    if (insertion && insertion->IsBlank(false))
+        SetLayoutStatus(LayoutStatus::kBlankAfterSplit);
+    m_insertionBlock = nullptr;
+    status = (status & ~(RenderStatus::kFull | RenderStatus::kStopped)) | RenderStatus::kStopped;
+    return true;
 }
 
 bool CRenderContentsPanel::TryBreakToNextPane()

@@ -33,6 +33,9 @@ public:
     virtual void ClampChildSize(CRenderBlock* child);
 
     bool TryBreakToNextPane();
+    // When the overflow can go on in the next pane: stops at the insertion block (or the item),
+    // clears the link and turns `status` into a stop; false when there is no next pane.
+    bool StopAtNextPane(DWORD& status, CRenderItem* item);
     void RebuildButtonRegions();
     void DrawBackgroundImage();
 

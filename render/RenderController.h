@@ -30,4 +30,9 @@ public:
                                          int y) = 0;
     // The path of the open book's file, for sounds played from it.
     virtual const char* GetBookPath() const = 0;
+    // 0 when the page shown has been read before.
+    virtual int GetPageState() const { return 1; }
+    // The bounds of the focused button relative to the origin of `canvas` (layout units); false
+    // when no button of the canvas has the focus.
+    virtual bool GetFocusedButtonBounds(const CRenderBlock* /*canvas*/, RECT& /*bounds*/) const { return false; }
 };

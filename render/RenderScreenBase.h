@@ -27,6 +27,9 @@ public:
     virtual const SRenderImage* GetPageBackgroundImage() const { return nullptr; }
     // The body's panes were given up (cut or cleared).
     virtual void ClearPaneFlag() {}
+    // The show-order options of the screen's attributes, which canvases without a mode of
+    // their own take.
+    virtual WORD GetShowOrderOptions() const { return 2; }
 
     // 0: the first screen of a two-page spread, 1: the second.
     int32_t m_side = 0;

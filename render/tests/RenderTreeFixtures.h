@@ -38,10 +38,12 @@ public:
     }
 
     CRenderBlock* GetContentsPanel() override { return contents; }
+    WORD GetShowOrderOptions() const override { return showOrder; }
 
     CRenderBlock* contents = nullptr;
     CRenderParts* firstItem = nullptr;
     CRenderButtonInfo* openButton = nullptr;
+    WORD showOrder = 2;
     std::vector<CRenderBlock*> removedBlocks;
     std::vector<CRenderControl*> fired;
 };
@@ -67,6 +69,12 @@ public:
         return popupBlock;
     }
     const char* GetBookPath() const override { return "book.kvf"; }
+    int GetPageState() const override { return pageState; }
+    bool GetFocusedButtonBounds(const CRenderBlock*, RECT& bounds) const override
+    {
+        bounds = focusBounds;
+        return hasFocus;
+    }
 
     struct Popup {
         DWORD id;
@@ -74,6 +82,9 @@ public:
     };
     BOOL interactive = TRUE;
     BOOL leftToRight = FALSE;
+    int pageState = 1;
+    bool hasFocus = false;
+    RECT focusBounds{};
     int pendingKind = 0;
     CRenderControl* pending = nullptr;
     std::vector<int> waitSigns;
