@@ -212,30 +212,6 @@ TEST_F(RenderKomaTest, YokomojiWiderThanTheColumnIsSqueezedToFit)
     }
 }
 
-struct ElementList {
-    explicit ElementList(const std::vector<std::pair<WORD, WORD>>& items)
-    {
-        for (auto [kind, code] : items) {
-            auto element = std::make_unique<SRenderElement>();
-            element->kind = kind;
-            element->code = code;
-            auto node = std::make_unique<SRenderElementNode>();
-            node->element = element.get();
-            element->node = node.get();
-            if (!nodes.empty()) {
-                node->previous = nodes.back().get();
-                nodes.back()->next = node.get();
-            }
-            elements.push_back(std::move(element));
-            nodes.push_back(std::move(node));
-        }
-    }
-    SRenderElementNode* operator[](size_t i) { return nodes[i].get(); }
-    bool Pending(size_t i) const { return elements[i]->flags & RENDER_ELEMENT_PENDING; }
-
-    std::vector<std::unique_ptr<SRenderElement>> elements;
-    std::vector<std::unique_ptr<SRenderElementNode>> nodes;
-};
 
 TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt)
 {

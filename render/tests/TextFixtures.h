@@ -5,7 +5,12 @@
 #include "RecordingDrawContext.h"
 #include "RenderTreeFixtures.h"
 
+#include "render/RenderElement.h"
 #include "render/RenderTextBox.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <sstream>
 
@@ -48,4 +53,30 @@ protected:
     TestController controller;
     TestScreen screen;
     CRenderBlock* panel = nullptr;
+};
+
+// A linked list of elements of the given kinds and codes, as the screen's element list holds.
+struct ElementList {
+    explicit ElementList(const std::vector<std::pair<WORD, WORD>>& items)
+    {
+        for (auto [kind, code] : items) {
+            auto element = std::make_unique<SRenderElement>();
+            element->kind = kind;
+            element->code = code;
+            auto node = std::make_unique<SRenderElementNode>();
+            node->element = element.get();
+            element->node = node.get();
+            if (!nodes.empty()) {
+                node->previous = nodes.back().get();
+                nodes.back()->next = node.get();
+            }
+            elements.push_back(std::move(element));
+            nodes.push_back(std::move(node));
+        }
+    }
+    SRenderElementNode* operator[](size_t i) { return nodes[i].get(); }
+    bool Pending(size_t i) const { return elements[i]->flags & RENDER_ELEMENT_PENDING; }
+
+    std::vector<std::unique_ptr<SRenderElement>> elements;
+    std::vector<std::unique_ptr<SRenderElementNode>> nodes;
 };
