@@ -352,109 +352,93 @@ int CRenderKomaRuby::GetBottomProtrusion()
 }
 int CRenderKomaRuby::GetRightProtrusion() { return m_hasRuby ? m_lastRubyRect.right - m_layoutRect.right : kNoProtrusion; }
 
+namespace {
+
+LONG& StartOf(RECT& r, bool vertical) { return vertical ? r.top : r.left; }
+LONG& EndOf(RECT& r, bool vertical) { return vertical ? r.bottom : r.right; }
+
+} // namespace
+
 LONG CRenderKomaRuby::BaseStart(bool vertical) const
 {
-    LONG start = vertical ? m_layoutRect.bottom : m_layoutRect.right;
+    RECT box = m_layoutRect;
+    LONG start = EndOf(box, vertical);
     for (CRenderWindow* w : WindowsOf(m_children))
-        start = std::min(start, vertical ? w->m_layoutRect.top : w->m_layoutRect.left);
+        start = std::min(start, StartOf(w->m_layoutRect, vertical));
     return start;
 }
 
 LONG CRenderKomaRuby::BaseEnd(bool vertical) const
 {
-    LONG end = vertical ? m_layoutRect.top : m_layoutRect.left;
+    RECT box = m_layoutRect;
+    LONG end = StartOf(box, vertical);
     for (CRenderWindow* w : WindowsOf(m_children))
-        end = std::max(end, vertical ? w->m_layoutRect.bottom : w->m_layoutRect.right);
+        end = std::max(end, EndOf(w->m_layoutRect, vertical));
     return end;
 }
 
-int CRenderKomaRuby::AbsorbTopProtrusion()
+int CRenderKomaRuby::AbsorbStart(bool vertical)
 {
     POSITION pos;
     CRenderWindow* first = GetFirstWindowChild(pos);
     if (!first || !m_hasRuby || (m_alignment & kAlignStart))
         return 0;
+    LONG& kStart = StartOf(m_layoutRect, vertical);
+    const LONG rubyStart = StartOf(m_firstRubyRect, vertical);
     if (!(m_alignment & kPullInside)) {
-        if (m_firstRubyRect.top >= m_layoutRect.top)
+        if (rubyStart >= kStart)
             return 0;
-        m_layoutRect.top = m_firstRubyRect.top;
+        kStart = rubyStart;
         return 1;
     }
-    if (first->m_layoutRect.top < m_firstRubyRect.top)
+    // The ruby moves in to start with the base.
+    const LONG baseStart = StartOf(first->m_layoutRect, vertical);
+    if (baseStart < rubyStart)
         return 0;
-    MoveRuby(0, first->m_layoutRect.top - m_firstRubyRect.top);
-    m_layoutRect.top = first->m_layoutRect.top;
+    const LONG shift = baseStart - rubyStart;
+    MoveRuby(vertical ? 0 : shift, vertical ? shift : 0);
+    kStart = baseStart;
     RecordRubyRects();
-    if (GetBottomProtrusion() > 0)
-        m_layoutRect.bottom = std::max(BaseEnd(true), (m_overhang & kOverhang) ? m_lastRubyRect.top : m_lastRubyRect.bottom);
+    if ((vertical ? GetBottomProtrusion() : GetRightProtrusion()) > 0) {
+        const LONG reach = (m_overhang & kOverhang) ? StartOf(m_lastRubyRect, vertical) : EndOf(m_lastRubyRect, vertical);
+        // The koma never ends inside its own base.
+        EndOf(m_layoutRect, vertical) = std::max(BaseEnd(vertical), reach);
+    }
     return 1;
 }
 
-int CRenderKomaRuby::AbsorbBottomProtrusion()
+int CRenderKomaRuby::AbsorbEnd(bool vertical)
 {
     POSITION pos;
     CRenderWindow* last = GetLastWindowChild(pos);
     if (!last || !m_hasRuby)
         return 0;
+    LONG& kEnd = EndOf(m_layoutRect, vertical);
+    const LONG rubyEnd = EndOf(m_lastRubyRect, vertical);
     if (!(m_alignment & kPullInside)) {
-        if (m_lastRubyRect.bottom <= m_layoutRect.bottom)
+        if (rubyEnd <= kEnd)
             return 0;
-        m_layoutRect.bottom = m_lastRubyRect.bottom;
+        kEnd = rubyEnd;
         return 1;
     }
-    if (last->m_layoutRect.bottom > m_lastRubyRect.bottom)
+    const LONG baseEnd = EndOf(last->m_layoutRect, vertical);
+    if (baseEnd > rubyEnd)
         return 0;
-    MoveRuby(0, last->m_layoutRect.bottom - m_lastRubyRect.bottom);
-    m_layoutRect.bottom = last->m_layoutRect.bottom;
+    const LONG shift = baseEnd - rubyEnd;
+    MoveRuby(vertical ? 0 : shift, vertical ? shift : 0);
+    kEnd = baseEnd;
     RecordRubyRects();
-    if (GetTopProtrusion() > 0)
-        m_layoutRect.top = std::min(BaseStart(true), (m_overhang & kOverhang) ? m_firstRubyRect.bottom : m_firstRubyRect.top);
+    if ((vertical ? GetTopProtrusion() : GetLeftProtrusion()) > 0) {
+        const LONG reach = (m_overhang & kOverhang) ? EndOf(m_firstRubyRect, vertical) : StartOf(m_firstRubyRect, vertical);
+        StartOf(m_layoutRect, vertical) = std::min(BaseStart(vertical), reach);
+    }
     return 1;
 }
 
-int CRenderKomaRuby::AbsorbLeftProtrusion()
-{
-    POSITION pos;
-    CRenderWindow* first = GetFirstWindowChild(pos);
-    if (!first || !m_hasRuby || (m_alignment & kAlignStart))
-        return 0;
-    if (!(m_alignment & kPullInside)) {
-        if (m_firstRubyRect.left >= m_layoutRect.left)
-            return 0;
-        m_layoutRect.left = m_firstRubyRect.left;
-        return 1;
-    }
-    if (first->m_layoutRect.left < m_firstRubyRect.left)
-        return 0;
-    MoveRuby(first->m_layoutRect.left - m_firstRubyRect.left, 0);
-    m_layoutRect.left = first->m_layoutRect.left;
-    RecordRubyRects();
-    if (GetRightProtrusion() > 0)
-        m_layoutRect.right = std::max(BaseEnd(false), (m_overhang & kOverhang) ? m_lastRubyRect.left : m_lastRubyRect.right);
-    return 1;
-}
-
-int CRenderKomaRuby::AbsorbRightProtrusion()
-{
-    POSITION pos;
-    CRenderWindow* last = GetLastWindowChild(pos);
-    if (!last || !m_hasRuby)
-        return 0;
-    if (!(m_alignment & kPullInside)) {
-        if (m_lastRubyRect.right <= m_layoutRect.right)
-            return 0;
-        m_layoutRect.right = m_lastRubyRect.right;
-        return 1;
-    }
-    if (last->m_layoutRect.right > m_lastRubyRect.right)
-        return 0;
-    MoveRuby(last->m_layoutRect.right - m_lastRubyRect.right, 0);
-    m_layoutRect.right = last->m_layoutRect.right;
-    RecordRubyRects();
-    if (GetLeftProtrusion() > 0)
-        m_layoutRect.left = std::min(BaseStart(false), (m_overhang & kOverhang) ? m_firstRubyRect.right : m_firstRubyRect.left);
-    return 1;
-}
+int CRenderKomaRuby::AbsorbTopProtrusion() { return AbsorbStart(true); }
+int CRenderKomaRuby::AbsorbLeftProtrusion() { return AbsorbStart(false); }
+int CRenderKomaRuby::AbsorbBottomProtrusion() { return AbsorbEnd(true); }
+int CRenderKomaRuby::AbsorbRightProtrusion() { return AbsorbEnd(false); }
 
 CRenderItem* CRenderKomaRuby::GetHighlightFirst()
 {

@@ -89,6 +89,9 @@ protected:
     // Where the base glyphs start and end along the line.
     LONG BaseStart(bool vertical) const;
     LONG BaseEnd(bool vertical) const;
+    // A protrusion at the line start or end taken into the koma, or the ruby pulled inside.
+    int AbsorbStart(bool vertical);
+    int AbsorbEnd(bool vertical);
 
 private:
     void LayoutRubyHorizontal(SHORT alignment, SHORT overhang);

@@ -24,26 +24,13 @@ std::vector<RECT> RectsOf(const CList<CRenderItem*, CRenderItem*>& list)
     return out;
 }
 
-class RenderKomaRubyTest : public TextItemTest {
+class RenderKomaRubyTest : public TextBoxItemTest {
 protected:
     void SetUp() override
     {
-        TextItemTest::SetUp();
-        SetBaseUnit(160);
-        attr = new CRenderTextAttr;
-        attr->wordSpace = 300;
+        TextBoxItemTest::SetUp();
         attr->charSpace = 0;
         attr->letterSpace = 0;
-    }
-
-    CRenderTextBox* MakeBox(WORD direction, LONG lineLength = 100000)
-    {
-        auto* b = new CRenderTextBox(direction);
-        panel->CRenderContainer::AddItem(b);
-        b->SetAttr(attr);
-        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
-                                                                     : Rect(0, 0, lineLength, 50000);
-        return b;
     }
 
     CRenderCharactor* Glyph(WCHAR code, SRenderElementNode* node = nullptr)
@@ -75,8 +62,6 @@ protected:
         ruby->Layout();
         return ruby;
     }
-
-    CRenderTextAttr* attr = nullptr;
 };
 
 // Ruby over narrower and wider bases, in both directions, start-aligned and centred, with and

@@ -12,27 +12,14 @@ namespace {
 constexpr LONG kW = 1000; // measured glyph width
 constexpr LONG kH = 1200; // measured glyph height
 
-class RenderKomaTest : public TextItemTest {
+class RenderKomaTest : public TextBoxItemTest {
 protected:
     void SetUp() override
     {
-        TextItemTest::SetUp();
-        SetBaseUnit(160);
-        attr = new CRenderTextAttr;
-        attr->wordSpace = 300;
+        TextBoxItemTest::SetUp();
         attr->charSpace = 50;
         attr->letterSpace = 20;
         box = MakeBox(WritingDirection::kHorizontal);
-    }
-
-    CRenderTextBox* MakeBox(WORD direction, LONG lineLength = 100000)
-    {
-        auto* b = new CRenderTextBox(direction);
-        panel->CRenderContainer::AddItem(b);
-        b->SetAttr(attr);
-        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
-                                                                     : Rect(0, 0, lineLength, 50000);
-        return b;
     }
 
     template <typename Koma = CRenderKoma, typename... Args>
@@ -52,7 +39,6 @@ protected:
         return glyph;
     }
 
-    CRenderTextAttr* attr = nullptr;
     CRenderTextBox* box = nullptr;
 };
 

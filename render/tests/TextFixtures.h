@@ -55,6 +55,32 @@ protected:
     CRenderBlock* panel = nullptr;
 };
 
+// Text items in a text box of the screen's contents panel: the boxes share one attribute
+// record (word space 300 layout units, base unit 160).
+class TextBoxItemTest : public TextItemTest {
+protected:
+    void SetUp() override
+    {
+        TextItemTest::SetUp();
+        SetBaseUnit(160);
+        attr = new CRenderTextAttr;
+        attr->wordSpace = 300;
+    }
+
+    // A text box whose content rect is `lineLength` long along its lines.
+    CRenderTextBox* MakeBox(WORD direction, LONG lineLength = 100000)
+    {
+        auto* b = new CRenderTextBox(direction);
+        panel->CRenderContainer::AddItem(b);
+        b->SetAttr(attr);
+        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
+                                                                     : Rect(0, 0, lineLength, 50000);
+        return b;
+    }
+
+    CRenderTextAttr* attr = nullptr;
+};
+
 // A linked list of elements of the given kinds and codes, as the screen's element list holds.
 struct ElementList {
     explicit ElementList(const std::vector<std::pair<WORD, WORD>>& items)
