@@ -320,6 +320,9 @@ protected:
     void LayoutVertical();
     // Gives the pending space taken at attach time back to the render state.
     void RestorePendingSpace();
+    // Clears the pending bit of the elements before `from`, back to but not including `stop`,
+    // so that they are read again on the next line; begin tags still in force are kept.
+    static void ReopenElementsBefore(SRenderElementNode* from, const SRenderElementNode* stop);
 };
 
 inline CRenderContainer* AsContainer(CRenderItem* item)

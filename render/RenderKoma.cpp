@@ -481,7 +481,12 @@ void CRenderKoma::ReopenControls(SRenderElementNode* cut)
 {
     SetSplitElement(cut ? cut->element : nullptr);
     SetStopElement(m_sourceElement);
-    for (SRenderElementNode* node = cut ? cut->previous : nullptr; node && node != m_sourceElement; node = node->previous) {
+    ReopenElementsBefore(cut, m_sourceElement);
+}
+
+void CRenderKoma::ReopenElementsBefore(SRenderElementNode* from, const SRenderElementNode* stop)
+{
+    for (SRenderElementNode* node = from ? from->previous : nullptr; node && node != stop; node = node->previous) {
         const SRenderElement* e = node->element;
         if (!e)
             continue;

@@ -6,6 +6,7 @@
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderKoma.h"
+#include "render/RenderKomaRuby.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 
@@ -357,7 +358,47 @@ DWORD CRenderTextBox::CloseKoma()
     return r;
 }
 
+DWORD CRenderTextBox::CloseRubyKoma()
+{
+    auto* ruby = static_cast<CRenderKomaRuby*>(PopOpenKoma());
+    ruby->Layout();
+    // A ruby alone at the start of a line that still runs past its end is cut there; the rest
+    // is read again on the next line.
+    SRenderElementNode* baseResume = nullptr;
+    SRenderElementNode* rubyResume = nullptr;
+    bool cut = false;
+    if (!PendingLineHasParts() && !m_openKoma) {
+        CRenderWindow* baseCut = nullptr;
+        CRenderWindow* rubyCut = nullptr;
+        if (ruby->FindCut(baseCut, rubyCut))
+            cut = ruby->CutAt(baseCut, rubyCut, baseResume, rubyResume);
+    }
+    const DWORD r = AddItem(ruby);
+    if (cut) {
+        const DWORD b = BreakLine(ruby);
+        if (static_cast<int32_t>(b) < 0)
+            return b & ~RenderStatus::kKomaCut;
+        ruby->ReopenControls(baseResume, rubyResume);
+        return (r & ~RenderStatus::kAccepted) | RenderStatus::kLineCommitted;
+    }
+    const DWORD result = r & ~RenderStatus::kKomaCut;
+    if (result != 0 && !(result & (RenderStatus::kSqueezed | RenderStatus::kAccepted)))
+        delete ruby;
+    return result;
+}
+
 namespace {
+
+// Plain controls made from a tag carry the tag's element node as their source.
+SRenderElementNode* ElementNodeOf(const CRenderControl* control)
+{
+    return reinterpret_cast<SRenderElementNode*>(control->m_source);
+}
+
+CRenderKomaRuby* OpenRuby(CRenderKoma* koma)
+{
+    return koma && koma->m_komaKind == KomaKind::kRuby ? static_cast<CRenderKomaRuby*>(koma) : nullptr;
+}
 
 bool GoesToOpenKoma(DWORD code)
 {
@@ -532,6 +573,31 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     case 0xF517: case 0xF518: case 0xF5A1: case 0xF5A7: case 0xF5A8: case 0xF5AA: case 0xF5B7: case 0xF5B8:
     case 0xF5B9: case 0xF5BA: case 0xF5BD: case 0xF5BE: case 0xF5C1: case 0xF5C2: case 0xF5F2:
         return keep();
+    case 0xF5AB: {
+        auto* ruby = new CRenderKomaRuby;
+        ruby->m_sourceElement = ElementNodeOf(control);
+        return OpenKoma(ruby, control);
+    }
+    case 0xF5AC:
+        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma))
+            ruby->m_baseStartElement = ElementNodeOf(control);
+        return drop();
+    case 0xF5AD:
+        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
+            ruby->m_rubyPart = 1;
+            ruby->m_rubyStartElement = ElementNodeOf(control);
+            ruby->StartRubyText();
+        }
+        return drop();
+    case 0xF5AE:
+        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
+            ruby->m_endElement = ElementNodeOf(control);
+            ruby->EndRubyText();
+            delete control;
+            return CloseRubyKoma();
+        }
+        delete control;
+        return m_openKoma ? CloseKoma() : RenderStatus::kAccepted;
     case 0xF5BB:
         return OpenKoma(new CRenderKoma(KomaKind::kGroup), control);
     case 0xF5C6:

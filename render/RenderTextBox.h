@@ -108,6 +108,8 @@ public:
 private:
     DWORD OpenKoma(CRenderKoma* koma, CRenderControl* control);
     DWORD CloseKoma();
+    // Closes the open ruby koma, cutting it at the line end when it cannot fit a line.
+    DWORD CloseRubyKoma();
     // Font, pen and brush records from the attribute record.
     void RefreshDrawingRecords();
     void ReselectFont(BOOL force = FALSE);

@@ -12,27 +12,14 @@ namespace {
 constexpr LONG kW = 1000; // measured glyph width
 constexpr LONG kH = 1200; // measured glyph height
 
-class RenderKomaTest : public TextItemTest {
+class RenderKomaTest : public TextBoxItemTest {
 protected:
     void SetUp() override
     {
-        TextItemTest::SetUp();
-        SetBaseUnit(160);
-        attr = new CRenderTextAttr;
-        attr->wordSpace = 300;
+        TextBoxItemTest::SetUp();
         attr->charSpace = 50;
         attr->letterSpace = 20;
         box = MakeBox(WritingDirection::kHorizontal);
-    }
-
-    CRenderTextBox* MakeBox(WORD direction, LONG lineLength = 100000)
-    {
-        auto* b = new CRenderTextBox(direction);
-        panel->CRenderContainer::AddItem(b);
-        b->SetAttr(attr);
-        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
-                                                                     : Rect(0, 0, lineLength, 50000);
-        return b;
     }
 
     template <typename Koma = CRenderKoma, typename... Args>
@@ -52,7 +39,6 @@ protected:
         return glyph;
     }
 
-    CRenderTextAttr* attr = nullptr;
     CRenderTextBox* box = nullptr;
 };
 
@@ -212,30 +198,6 @@ TEST_F(RenderKomaTest, YokomojiWiderThanTheColumnIsSqueezedToFit)
     }
 }
 
-struct ElementList {
-    explicit ElementList(const std::vector<std::pair<WORD, WORD>>& items)
-    {
-        for (auto [kind, code] : items) {
-            auto element = std::make_unique<SRenderElement>();
-            element->kind = kind;
-            element->code = code;
-            auto node = std::make_unique<SRenderElementNode>();
-            node->element = element.get();
-            element->node = node.get();
-            if (!nodes.empty()) {
-                node->previous = nodes.back().get();
-                nodes.back()->next = node.get();
-            }
-            elements.push_back(std::move(element));
-            nodes.push_back(std::move(node));
-        }
-    }
-    SRenderElementNode* operator[](size_t i) { return nodes[i].get(); }
-    bool Pending(size_t i) const { return elements[i]->flags & RENDER_ELEMENT_PENDING; }
-
-    std::vector<std::unique_ptr<SRenderElement>> elements;
-    std::vector<std::unique_ptr<SRenderElementNode>> nodes;
-};
 
 TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt)
 {

@@ -1,10 +1,11 @@
-// A short vertical paragraph with a word koma, a box koma and a yokomoji run, set in a text
-// box and drawn by the drawing manager into a PNG for a reader to look at.
+// Short vertical paragraphs with word, box, yokomoji, ruby and emphasis-dot komas, set in a text
+// box and drawn by the drawing manager into PNGs for a reader to look at.
 #include "ManagerFixture.h"
 #include "RenderTreeFixtures.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
+#include "render/RenderKomaRuby.h"
 #include "render/RenderTextBox.h"
 
 #include <string>
@@ -144,6 +145,90 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     EXPECT_GT(inkInColumn(kWidth - kPitch - 6, kWidth), 500);
     EXPECT_GT(inkInColumn(kWidth - 2 * kPitch - 6, kWidth - kPitch - 6), 500);
     EXPECT_EQ(inkInColumn(0, kWidth - 3 * kPitch), 0);
+}
+
+// Two vertical lines: 漢字 with its reading かんじ, の, 強調 with sesame dots, 。; then 東京 with
+// a reading longer than its base, へ行く。 The readings and dots stand at the right of their
+// base, at half size, centred on it.
+TEST_F(TextBoxPixelTest, VerticalRubyAndEmphasisDots)
+{
+    box->m_attr->rubyAlign = CRenderKomaRuby::kAlignCentre;
+    box->m_attr->rubyOverhang = 0;
+    box->m_attr->empDotsPosition = 1;
+    box->m_attr->empDots = new SRenderEmpDotsCode;
+    box->m_attr->empDots->dotCode = 0xFE45; // sesame dot
+    auto ruby = [&](const std::u16string& base, const std::u16string& reading) {
+        box->AddItem(new CRenderControl(0xF5AB, 0));
+        AddText(base);
+        box->AddItem(new CRenderControl(0xF5AC, 0));
+        box->AddItem(new CRenderControl(0xF5AD, 0));
+        AddText(reading);
+        box->AddItem(new CRenderControl(0xF5AE, 0));
+    };
+    auto dotted = [&](const std::u16string& text) {
+        for (char16_t c : text) {
+            auto* koma = new CRenderKomaEmpDotChar;
+            koma->AttachToBlock(box);
+            koma->BuildDotGlyph();
+            koma->AddItem(Glyph(c));
+            koma->Layout();
+            box->AddItem(koma);
+        }
+    };
+    constexpr LONG kRubyPitch = 44;
+    constexpr LONG kFirstAxis = kWidth - 4 - kSize; // room for the reading at the right
+    constexpr LONG kSecondAxis = kFirstAxis - kRubyPitch;
+    ruby(u"漢字", u"かんじ");
+    AddText(u"の");
+    dotted(u"強調");
+    AddText(u"。");
+    CommitLine(kFirstAxis);
+    ruby(u"東京", u"とうきょう");
+    AddText(u"へ行く。");
+    CommitLine(kSecondAxis);
+
+    manager.SelectDefaultFont();
+    EXPECT_EQ(box->Draw(0), 0u);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-ruby.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+
+    // The first and last row with ink in a strip of columns, within rows [top, bottom).
+    auto inkRows = [&](int left, int right, int top, int bottom) {
+        int first = -1, last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (!IsWhite(*page, x, y)) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+        return std::pair{first, last};
+    };
+    const int half = kSize / 2;
+    // The reading of 漢字 (rows 12-60) lies in the strip right of the base, centred on it.
+    const auto [rubyTop, rubyBottom] = inkRows(kFirstAxis + half + 1, kFirstAxis + kSize, 0, 84);
+    ASSERT_GE(rubyTop, 0) << "the reading is drawn";
+    EXPECT_GE(rubyTop, 12 + 4);
+    EXPECT_LE(rubyBottom, 60 - 4);
+    EXPECT_NEAR((rubyTop + rubyBottom) / 2.0, 36, 4) << "centred on its two base glyphs";
+    // A sesame dot beside each of 強 (rows 84-108) and 調 (108-132), at the middle of its glyph.
+    for (int top : {84, 108}) {
+        const auto [dotTop, dotBottom] = inkRows(kFirstAxis + half + 1, kFirstAxis + kSize, top, top + kSize);
+        ASSERT_GE(dotTop, 0) << "a dot beside the glyph at " << top;
+        EXPECT_NEAR((dotTop + dotBottom) / 2.0, top + half, 4);
+        EXPECT_LE(dotBottom - dotTop, half) << "a half-size mark";
+    }
+    // The reading of 東京 is longer than its base: the koma makes room for it, and the base
+    // stays centred on it.
+    const auto [longTop, longBottom] = inkRows(kSecondAxis + half + 1, kSecondAxis + kSize, 0, 90);
+    ASSERT_GE(longTop, 0);
+    const auto [baseTop, baseBottom] = inkRows(kSecondAxis - half, kSecondAxis + half, 0, 72);
+    EXPECT_LT(longTop, baseTop) << "the reading begins above its base";
+    EXPECT_GT(longBottom, baseBottom);
+    EXPECT_NEAR((longTop + longBottom) / 2.0, (baseTop + baseBottom) / 2.0, 4);
+    // Nothing reaches the page's right edge or the base column of the line before.
+    EXPECT_EQ(inkRows(kWidth - 3, kWidth, 0, kHeight).first, -1);
+    EXPECT_EQ(inkRows(kSecondAxis + kSize + 1, kFirstAxis - half - 1, 0, kHeight).first, -1)
+        << "the second line's reading stays clear of the first line";
 }
 
 } // namespace
