@@ -295,13 +295,19 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
 {
     const struct {
         int links;
+        WORD flags;
         std::vector<DWORD> pageTree;
         DWORD receivingPage;
-    } cases[] = {{6, {kListPage}, kListPage}, {7, {kListPage, 72}, 72}};  // 71 is the highest id before the scrap
+    } cases[] = {{6, 0, {kListPage}, kListPage},
+                 {7, 0, {kListPage, 72}, 72},  // 71 is the highest id before the scrap
+                 // links stored compressed or scrambled are counted from the decoded stream
+                 {6, 0x300, {kListPage}, kListPage},
+                 {7, 0x100, {kListPage, 72}, 72},
+                 {7, 0x300, {kListPage, 72}, 72}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.links);
+        SCOPED_TRACE(testing::Message() << c.links << " links, flags " << c.flags);
         ScrapTestEnvironment env;
-        ScrapbookWithLinks(c.links).WriteTo(env.LivePath());
+        ScrapbookWithLinks(c.links, c.flags).WriteTo(env.LivePath());
         ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
         const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
         EXPECT_EQ(PageTreeIds(file), c.pageTree);
