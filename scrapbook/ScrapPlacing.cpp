@@ -448,7 +448,10 @@ BOOL ScrapFindReceivingPage()
     if (count == 0 || tree->size() < 12 + size_t(count) * 4)
         return FALSE;
     const DWORD lastPage = LoadLE32(tree->data() + 12 + size_t(count - 1) * 4);
+    // Scraps placed in an object that is not a page would be kept where no page shows them.
     state.lastPageNode = FindNode(lastPage);
+    if (state.lastPageNode != SCRAP_NO_NODE && state.objects[state.lastPageNode].type != KVF_TYPE_PAGE)
+        state.lastPageNode = SCRAP_NO_NODE;
     return state.lastPageNode != SCRAP_NO_NODE;
 }
 

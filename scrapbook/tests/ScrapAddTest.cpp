@@ -228,6 +228,14 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
         {"no page tree", Scrapbook(0xFF6D, 4, false), SCRAP_DAMAGED},
         {"no table of contents", Scrapbook(0xFF6D, 4, true, false), SCRAP_DAMAGED},
         {"page list not first", Scrapbook(0xFF6D, 4, true, true, false), SCRAP_DAMAGED},
+        {"last page is a block",
+         [] {
+             BookBuilder book = Scrapbook(0xFF6D, 12);
+             book.objects[0].bytes = ObjectWriter(53, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {kListPage, 150}).End();
+             book.AddObject(150, ObjectWriter(150, KVF_TYPE_BLOCK).IdList(0xF50B, {}).Tag(0xF503, 66).Stream({}).End());
+             return book;
+         }(),
+         SCRAP_DAMAGED},
         {"damaged before full", Scrapbook(0x0000, 32513, false), SCRAP_DAMAGED},
         {"full before not a scrapbook", Scrapbook(0x0000, 32513), SCRAP_FULL},
         {"not a scrapbook", Scrapbook(0x006D, 4), SCRAP_NOT_SCRAPBOOK},
