@@ -125,14 +125,31 @@ private:
     CKVFBufStreamAccess m_access;
 };
 
-// The links of a page's stream: every 0xF503 after 0xF505. -1 when the page cannot be walked.
-int CountLinks(const std::vector<BYTE>& page)
+std::optional<std::vector<BYTE>> DecodedStoredStream(const ScrapObjectNode& node);
+
+// The links of a page's stream: every 0xF503 after 0xF505, counted in the decoded stream when
+// it is stored compressed or scrambled. -1 when that stream does not decode.
+int CountLinks(const ScrapObjectNode& node, const std::vector<BYTE>& page)
 {
     TagWalker walker(page);
     RawTag tag;
     int links = 0;
     bool inStream = false;
+    WORD flags = 0;
     while (walker.Next(&tag, inStream)) {
+        if (!inStream && tag.code == SCRAP_TAG_STREAM_FLAGS)
+            flags = walker.U16After(tag);
+        if (!inStream && tag.code == SCRAP_TAG_STREAM_BEGIN && (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))) {
+            std::optional<std::vector<BYTE>> decoded = DecodedStoredStream(node);
+            if (!decoded)
+                return -1;
+            TagWalker inner(*decoded);
+            RawTag unit;
+            while (inner.Next(&unit, true))
+                if (unit.code == SCRAP_TAG_LINK)
+                    ++links;
+            return links;
+        }
         if (tag.code == SCRAP_TAG_STREAM_BEGIN)
             inStream = true;
         else if (inStream && tag.code == SCRAP_TAG_LINK)
@@ -172,7 +189,7 @@ int PrepareReceivingPage()
     std::optional<std::vector<BYTE>> page = ReadNode(state.objects[state.lastPageNode]);
     if (!page)
         return SCRAP_WRITE_FAILED;
-    if (CountLinks(*page) >= SCRAP_LINKS_PER_PAGE && !MakeNewListPage())
+    if (CountLinks(state.objects[state.lastPageNode], *page) >= SCRAP_LINKS_PER_PAGE && !MakeNewListPage())
         return SCRAP_WRITE_FAILED;
     return 0;
 }
@@ -431,7 +448,10 @@ BOOL ScrapFindReceivingPage()
     if (count == 0 || tree->size() < 12 + size_t(count) * 4)
         return FALSE;
     const DWORD lastPage = LoadLE32(tree->data() + 12 + size_t(count - 1) * 4);
+    // Scraps placed in an object that is not a page would be kept where no page shows them.
     state.lastPageNode = FindNode(lastPage);
+    if (state.lastPageNode != SCRAP_NO_NODE && state.objects[state.lastPageNode].type != KVF_TYPE_PAGE)
+        state.lastPageNode = SCRAP_NO_NODE;
     return state.lastPageNode != SCRAP_NO_NODE;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,20 @@ bool IsDateToken(long value) { return value / 100 >= 1 && value / 100 <= 12 && v
 
 bool IsEmptyLine(const std::string& line) { return line.empty() || line == "\n"; }
 
+bool IsShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// A title that the line limit cut inside a double-byte character loses that character's lead
+// byte, which would otherwise spoil the character after it in the metadata.
+std::string WithoutCutCharacter(std::string title)
+{
+    size_t i = 0;
+    while (i < title.size())
+        i += IsShiftJisLead(static_cast<unsigned char>(title[i])) ? 2 : 1;
+    if (i > title.size())
+        title.pop_back();
+    return title;
+}
+
 } // namespace
 
 std::string ScrapScheduleTitle(std::string_view text, int today)
@@ -86,7 +101,7 @@ std::string ScrapScheduleTitle(std::string_view text, int today)
             lines[i] = std::move(*line);
         }
         if (first <= today && today <= last)
-            return lines[1];
+            return WithoutCutCharacter(std::move(lines[1]));
         if (readError || IsEmptyLine(lines[7]))
             return {};
     }

@@ -228,6 +228,14 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
         {"no page tree", Scrapbook(0xFF6D, 4, false), SCRAP_DAMAGED},
         {"no table of contents", Scrapbook(0xFF6D, 4, true, false), SCRAP_DAMAGED},
         {"page list not first", Scrapbook(0xFF6D, 4, true, true, false), SCRAP_DAMAGED},
+        {"last page is a block",
+         [] {
+             BookBuilder book = Scrapbook(0xFF6D, 12);
+             book.objects[0].bytes = ObjectWriter(53, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {kListPage, 150}).End();
+             book.AddObject(150, ObjectWriter(150, KVF_TYPE_BLOCK).IdList(0xF50B, {}).Tag(0xF503, 66).Stream({}).End());
+             return book;
+         }(),
+         SCRAP_DAMAGED},
         {"damaged before full", Scrapbook(0x0000, 32513, false), SCRAP_DAMAGED},
         {"full before not a scrapbook", Scrapbook(0x0000, 32513), SCRAP_FULL},
         {"not a scrapbook", Scrapbook(0x006D, 4), SCRAP_NOT_SCRAPBOOK},
@@ -295,13 +303,19 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
 {
     const struct {
         int links;
+        WORD flags;
         std::vector<DWORD> pageTree;
         DWORD receivingPage;
-    } cases[] = {{6, {kListPage}, kListPage}, {7, {kListPage, 72}, 72}};  // 71 is the highest id before the scrap
+    } cases[] = {{6, 0, {kListPage}, kListPage},
+                 {7, 0, {kListPage, 72}, 72},  // 71 is the highest id before the scrap
+                 // links stored compressed or scrambled are counted from the decoded stream
+                 {6, 0x300, {kListPage}, kListPage},
+                 {7, 0x100, {kListPage, 72}, 72},
+                 {7, 0x300, {kListPage, 72}, 72}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.links);
+        SCOPED_TRACE(testing::Message() << c.links << " links, flags " << c.flags);
         ScrapTestEnvironment env;
-        ScrapbookWithLinks(c.links).WriteTo(env.LivePath());
+        ScrapbookWithLinks(c.links, c.flags).WriteTo(env.LivePath());
         ASSERT_EQ(AddWhitePicture(), SCRAP_KEPT_ADDED);
         const std::vector<BYTE> file = ReadWholeFile(env.LivePath());
         EXPECT_EQ(PageTreeIds(file), c.pageTree);

@@ -13,6 +13,11 @@ std::string Entry(const std::string& dates, const std::string& title, const std:
 TEST(ScrapSchedule, TitleOfTheFirstEntryThatCoversToday)
 {
     const std::string longLine(60, 'x');
+    // Thirty double-byte characters (Shift_JIS 0x82A0): the limit of 49 bytes falls inside the
+    // 25th, which is left out whole; one byte earlier it falls between two characters.
+    std::string wide;
+    for (int i = 0; i < 30; ++i)
+        wide += "\x82\xA0";
     const struct {
         const char* name;
         std::string text;
@@ -31,6 +36,8 @@ TEST(ScrapSchedule, TitleOfTheFirstEntryThatCoversToday)
         {"count ends reading", "1\n" + Entry("0101 0107", "New", "1") + Entry("1225 1231", "Xmas", "1"), 1225, ""},
         // A 60-character title is read as 49 characters; its rest is the third line.
         {"long line split", "1\n" + Entry("1225 1231", longLine, "1"), 1225, std::string(49, 'x')},
+        {"cut inside a double-byte character", "1\n" + Entry("1225 1231", wide, "1"), 1225, wide.substr(0, 48)},
+        {"cut between double-byte characters", "1\n" + Entry("1225 1231", "x" + wide, "1"), 1225, "x" + wide.substr(0, 48)},
         {"title without its line end at the file's end", "1\n1225 1231\na\nLast", 1225, "Last"},
     };
     for (const auto& c : cases) {
