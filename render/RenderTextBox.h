@@ -78,7 +78,7 @@ public:
     LONG GetMaxExtentBeforeAxis(const CRenderItem* from, const CRenderItem* to, POSITION startNode = nullptr);
     LONG GetMaxExtentAfterAxis(const CRenderItem* from, const CRenderItem* to, POSITION startNode = nullptr);
 
-    CRenderTextAttr* m_attr = nullptr;
+    CRenderTextAttr* m_textAttr = nullptr;
     SRatio m_loadZoom{0, 1};
     DWORD m_textObjectId = 0;
     SRenderFont m_font;
