@@ -248,6 +248,11 @@ void CRenderTextBox::ResetLayout()
     DeleteHeldSpaces();
     m_recountPending = 0;
     m_fixedArea = 0;
+    m_lineAscent = m_lineDescent = m_lineBefore = m_lineAfter = 0;
+    m_prevLineDescent = m_prevLineBefore = 0;
+    m_squeezed = 0;
+    m_paragraphStart = 1;
+    m_linePositions.clear();
 }
 
 DWORD CRenderTextBox::Draw(DWORD flags)
@@ -305,16 +310,13 @@ bool CRenderTextBox::PendingLineHasParts() const
 
 DWORD CRenderTextBox::AddItem(CRenderItem* item)
 {
+    if (m_columnWidth == 0)
+        ComputeColumnWidth();
     if (CRenderControl* control = AsControl(item))
         return AddControlItem(control);
-    if (!AsParts(item))
-        return RenderStatus::kNotTaken;
-    if (m_openKoma)
-        return m_openKoma->AddItem(item);
-    if (CRenderWindow* window = AsWindow(item))
-        window->m_parent = this;
-    m_pendingLine.AddTail(item);
-    return RenderStatus::kAccepted;
+    if (CRenderParts* parts = AsParts(item))
+        return AddPartsItem(parts);
+    return RenderStatus::kNotTaken;
 }
 
 void CRenderTextBox::PushOpenKoma(CRenderKoma* koma)
@@ -422,6 +424,8 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         return RenderStatus::kAccepted;
     };
 
+    if (code == 0xF5D2 && !m_openKoma)
+        return EndLine(control);
     if (code == 0xF5CA) {
         // The amount waits in the render state for the next item; the box keeps the control.
         m_heldSpaces.AddTail(control);

@@ -95,8 +95,9 @@ TEST_F(RenderTextBoxControlsTest, ParagraphIndentMovesThePenOnlyAtAParagraphStar
     box->AddItem(new CRenderCtrlParIndent(0, 4000));
     EXPECT_EQ(box->m_yOffset, 4000) << "vertical: the inline coordinate is y";
     box->AddItem(new CRenderCharactor);
+    const LONG afterGlyph = box->m_yOffset;
     box->AddItem(new CRenderCtrlParIndent(0, 9000));
-    EXPECT_EQ(box->m_yOffset, 4000) << "a glyph is on the line already";
+    EXPECT_EQ(box->m_yOffset, afterGlyph) << "a glyph is on the line already";
     EXPECT_EQ(box->m_textAttr->parIndent, 9000);
 }
 

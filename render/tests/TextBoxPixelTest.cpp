@@ -42,6 +42,10 @@ protected:
         attr->letterSpace = 0;
         attr->charSpace = 0;
         attr->lineWidth = 1;
+        attr->baseLineSkip = kPitch;
+        attr->lineSpace = 0;
+        attr->parIndent = 0;
+        attr->parSkip = 0;
         attr->faceName = u"IPAMincho";
         box->SetAttr(attr);
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
@@ -66,30 +70,7 @@ protected:
             box->AddItem(Glyph(c));
     }
 
-    // Sets the pending line as one vertical line whose axis lies `axis` pixels from the left
-    // and moves it into the box, as the line builder will.
-    void CommitLine(LONG axis)
-    {
-        LONG y = kSize / 2;
-        while (!box->m_pendingLine.IsEmpty()) {
-            CRenderItem* item = box->m_pendingLine.RemoveHead();
-            if (CRenderCharactor* glyph = AsGlyph(item)) {
-                glyph->m_angle = box->m_nekaseAngle;
-                glyph->Measure();
-            }
-            if (CRenderWindow* w = AsWindow(item)) {
-                const LONG height = w->m_layoutRect.bottom - w->m_layoutRect.top;
-                const LONG width = w->m_layoutRect.right - w->m_layoutRect.left;
-                RECT at = Rect(axis - w->GetExtentBeforeAxis(), y, 0, 0);
-                at.right = at.left + width;
-                at.bottom = at.top + height;
-                w->SetLayoutRect(at);
-                w->SetHitRect(Rect(axis - kPitch / 2, y, axis + kPitch / 2, y + height));
-                y += height;
-            }
-            box->m_children.AddTail(item);
-        }
-    }
+    void EndLine() { box->AddItem(new CRenderControl(0xF5D2, 0)); }
 
     TestController controller;
     TestScreen screen;
@@ -105,7 +86,7 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     AddText(u"Lectoria");
     box->AddItem(new CRenderControl(PseudoCode::kEndWord, 0));
     AddText(u"」を、");
-    CommitLine(kWidth - kPitch / 2 - 6);
+    EndLine();
 
     // Second line: 枠 in a box koma, then 平成12年 with the digits set across the line.
     box->AddItem(new CRenderCtrlValue(0xF5C6, 0, 0x10));
@@ -123,7 +104,7 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     yokomoji->Layout();
     box->AddItem(yokomoji);
     AddText(u"年。");
-    CommitLine(kWidth - kPitch / 2 - 6 - kPitch);
+    EndLine();
 
     EXPECT_EQ(yokomoji->m_layoutRect.right - yokomoji->m_layoutRect.left, kSize) << "three digits squeezed to the column";
     EXPECT_EQ(yokomoji->m_font.flags & SRenderFont::kVertical, 0);
