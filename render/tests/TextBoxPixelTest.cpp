@@ -4,10 +4,12 @@
 #include "RenderTreeFixtures.h"
 
 #include "render/RenderControls.h"
+#include "render/RenderElement.h"
 #include "render/RenderKoma.h"
 #include "render/RenderTextBox.h"
 
 #include <string>
+#include <vector>
 
 #ifndef KVF_TEST_OUTPUT_DIR
 #define KVF_TEST_OUTPUT_DIR "."
@@ -125,6 +127,92 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     EXPECT_GT(inkInColumn(kWidth - kPitch - 6, kWidth), 500);
     EXPECT_GT(inkInColumn(kWidth - 2 * kPitch - 6, kWidth - kPitch - 6), 500);
     EXPECT_EQ(inkInColumn(0, kWidth - 3 * kPitch), 0);
+}
+
+// Two paragraphs set by the line builder, with line breaks that meet the kinsoku rules: no
+// closing bracket or stop begins a column, no opening bracket ends one.
+TEST_F(TextBoxPixelTest, VerticalParagraphsWithKinsoku)
+{
+    constexpr int kColumns = 12;
+    constexpr int kBoxWidth = kColumns * kPitch + 12;
+    page = White(kBoxWidth, kHeight);
+    SetFirstDrawTarget(page.get());
+    box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kBoxWidth, kHeight);
+    box->m_textAttr->parIndent = kSize;
+    box->m_yOffset = kSize;
+
+    const std::u16string paragraphs[] = {
+        u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗い所でニャーニャー泣いて"
+        u"いた事だけは記憶している。吾輩はここで始めて人間を見た「書生」という、人間中で一番獰悪な種族であったそうだ。",
+        u"この書生というのは時々我々を捕えて煮て食うという話である「しかし」その当時は何という考もなかった。"};
+    std::vector<SRenderElement> elements;
+    std::vector<SRenderElementNode> nodes;
+    for (const std::u16string& text : paragraphs) {
+        elements.assign(text.size(), {});
+        nodes.assign(text.size() + 1, {});
+        for (size_t i = 0; i < text.size(); ++i) {
+            elements[i].kind = RENDER_ELEMENT_CHARACTER;
+            elements[i].code = text[i];
+            nodes[i].element = &elements[i];
+            nodes[i].ownsElement = 0;
+            nodes[i].next = &nodes[i + 1];
+            nodes[i].previous = i ? &nodes[i - 1] : nullptr;
+        }
+        for (size_t i = 0, steps = 0; i < text.size() && steps < 10 * text.size(); ++steps) {
+            CRenderCharactor* glyph = Glyph(text[i]);
+            glyph->m_sourceElement = &nodes[i];
+            const DWORD status = box->AddItem(glyph);
+            if (RenderStatus::IsItemKept(status)) {
+                ++i;
+                continue;
+            }
+            delete glyph;
+            ASSERT_FALSE(status & RenderStatus::kFull);
+            ASSERT_NE(GetStopElement(), nullptr);
+            i = static_cast<size_t>(GetStopElement() - nodes.data());
+        }
+        EndLine();
+        // The glyphs keep their element nodes: they must not outlive them.
+        for (POSITION pos = box->m_children.GetHeadPosition(); pos;)
+            if (CRenderParts* parts = AsParts(box->m_children.GetNext(pos)))
+                parts->m_sourceElement = nullptr;
+    }
+
+    // Columns as text, with the bottom of their last glyph.
+    std::vector<std::u16string> columns;
+    std::vector<LONG> ends;
+    for (POSITION pos = box->m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = box->m_children.GetNext(pos);
+        if (CRenderControl* c = AsControl(item); c && c->m_code == PseudoCode::kLineHead) {
+            columns.emplace_back();
+            ends.push_back(0);
+        } else if (CRenderCharactor* g = AsGlyph(item)) {
+            columns.back() += static_cast<char16_t>(g->m_code);
+            ends.back() = g->m_layoutRect.bottom;
+        }
+    }
+    ASSERT_GE(columns.size(), 6u);
+    ASSERT_LE(columns.size(), static_cast<size_t>(kColumns));
+    int shortColumns = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::u16string& column = columns[i];
+        EXPECT_EQ(std::u16string(u"、。」ー").find(column.front()), std::u16string::npos) << "column " << i;
+        EXPECT_NE(column.back(), u'「') << "column " << i;
+        const bool paragraphEnd = column.back() == u'。' && (i + 1 == columns.size() || columns[i + 1].size() < 16);
+        if (column.size() < 16)
+            ++shortColumns;
+        if (!paragraphEnd && i + 1 < columns.size() && column.size() != 17) {
+            EXPECT_EQ(ends[i], kHeight) << "a justified column ends flush, column " << i;
+        }
+    }
+    EXPECT_GE(shortColumns, 2) << "kinsoku moved items to the next column";
+    // Columns run from right to left.
+    EXPECT_GT(box->m_linePositions.front(), box->m_linePositions.back());
+
+    manager.SelectDefaultFont();
+    EXPECT_EQ(box->Draw(0), 0u);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-kinsoku.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
 }
 
 } // namespace
