@@ -1,8 +1,7 @@
 // Line building in a text box of a 1024 x 600 screen: a generated vertical text laid out
 // screen after screen with the real drawing manager's measurements, each screen drawn.
 #include "render/KVFBmpMemManager.h"
-#include "render/RenderElement.h"
-#include "render/RenderTextBox.h"
+#include "render/tests/ElementText.h"
 #include "render/tests/RenderTreeFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -44,16 +43,6 @@ struct Layout {
         font.flags = SRenderFont::kVertical;
         font.SetFace(u"IPAMincho");
         manager.SelectFont(&font, TRUE);
-        elements.resize(text.size());
-        nodes.resize(text.size() + 1);
-        for (size_t i = 0; i < text.size(); ++i) {
-            elements[i].kind = RENDER_ELEMENT_CHARACTER;
-            elements[i].code = text[i];
-            nodes[i].element = &elements[i];
-            nodes[i].ownsElement = 0;
-            nodes[i].next = &nodes[i + 1];
-            nodes[i].previous = i ? &nodes[i - 1] : nullptr;
-        }
     }
     ~Layout() { ResetRenderGlobals(); }
 
@@ -77,36 +66,17 @@ struct Layout {
         box->m_paragraphStart = 0;
         box->m_xOffset = box->m_yOffset = 0;
         box->m_font = font;
-        size_t i = from;
-        while (i < text.size()) {
-            auto* glyph = new CRenderCharactor;
-            glyph->SetCode(text[i]);
-            glyph->m_sourceElement = &nodes[i];
-            const DWORD status = box->AddItem(glyph);
-            if (RenderStatus::IsItemKept(status)) {
-                ++i;
-                continue;
-            }
-            delete glyph;
-            if (status & RenderStatus::kFull)
-                break;
-            const size_t resume = static_cast<size_t>(GetStopElement() - nodes.data());
-            i = resume > from ? resume : i + 1;
-        }
-        for (POSITION pos = box->m_children.GetHeadPosition(); pos;)
-            if (CRenderParts* parts = AsParts(box->m_children.GetNext(pos)))
-                parts->m_sourceElement = nullptr;
+        const size_t next = text.Feed(box, from).next;
+        ElementText::Forget(box);
         box->Draw(0);
-        return i;
+        return next;
     }
 
-    std::u16string text;
+    ElementText text;
     CKVFBmpMemManager manager{nullptr};
     TestController controller;
     SRenderFont font;
     std::shared_ptr<gfx::Bitmap> page;
-    std::vector<SRenderElement> elements;
-    std::vector<SRenderElementNode> nodes;
 };
 
 void BM_TextBoxLayoutAndDraw(benchmark::State& state)
@@ -114,7 +84,7 @@ void BM_TextBoxLayoutAndDraw(benchmark::State& state)
     Layout layout(static_cast<size_t>(state.range(0)));
     int64_t screens = 0;
     for (auto _ : state) {
-        for (size_t at = 0; at < layout.text.size();) {
+        for (size_t at = 0; at < layout.text.text.size();) {
             const size_t next = layout.Screen(at);
             ++screens;
             if (next == at)

@@ -1,8 +1,10 @@
+#include "ElementText.h"
 #include "TextFixtures.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderElement.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,37 +41,13 @@ protected:
         return b;
     }
 
-    // Feeds `text` as the layout loop does: an item not kept is deleted and layout resumes at
-    // the recorded stop element. Ends with a line end.
+    // Feeds `text` and ends the line.
     void Feed(CRenderTextBox* b, const std::u16string& text)
     {
-        elements.assign(text.size(), {});
-        nodes.assign(text.size() + 1, {});
-        for (size_t i = 0; i < text.size(); ++i) {
-            elements[i].kind = RENDER_ELEMENT_CHARACTER;
-            elements[i].code = text[i];
-            nodes[i].element = &elements[i];
-            nodes[i].ownsElement = 0;
-            nodes[i].next = &nodes[i + 1];
-            if (i > 0)
-                nodes[i].previous = &nodes[i - 1];
-        }
-        size_t steps = 0;
-        for (size_t i = 0; i < text.size();) {
-            ASSERT_LT(++steps, 20 * text.size()) << "layout does not end";
-            auto* glyph = new CRenderCharactor;
-            glyph->SetCode(text[i]);
-            glyph->m_sourceElement = &nodes[i];
-            const DWORD s = b->AddItem(glyph);
-            if (RenderStatus::IsItemKept(s)) {
-                ++i;
-                continue;
-            }
-            delete glyph;
-            ASSERT_FALSE(s & RenderStatus::kFull) << "box full";
-            ASSERT_NE(GetStopElement(), nullptr);
-            i = static_cast<size_t>(GetStopElement() - nodes.data());
-        }
+        texts.emplace_back(std::make_unique<ElementText>(text));
+        const ElementText::Fed fed = texts.back()->Feed(b);
+        EXPECT_TRUE(fed.ended) << "layout does not end";
+        EXPECT_FALSE(fed.full);
         b->AddItem(new CRenderControl(0xF5D2, 0));
     }
 
@@ -96,8 +74,7 @@ protected:
         return glyphs;
     }
 
-    std::vector<SRenderElement> elements;
-    std::vector<SRenderElementNode> nodes;
+    std::vector<std::unique_ptr<ElementText>> texts;
 };
 
 std::string Utf8(const std::u16string& s)

@@ -1,10 +1,10 @@
 // A short vertical paragraph with a word koma, a box koma and a yokomoji run, set in a text
 // box and drawn by the drawing manager into a PNG for a reader to look at.
+#include "ElementText.h"
 #include "ManagerFixture.h"
 #include "RenderTreeFixtures.h"
 
 #include "render/RenderControls.h"
-#include "render/RenderElement.h"
 #include "render/RenderKoma.h"
 #include "render/RenderTextBox.h"
 
@@ -145,37 +145,13 @@ TEST_F(TextBoxPixelTest, VerticalParagraphsWithKinsoku)
         u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗い所でニャーニャー泣いて"
         u"いた事だけは記憶している。吾輩はここで始めて人間を見た「書生」という、人間中で一番獰悪な種族であったそうだ。",
         u"この書生というのは時々我々を捕えて煮て食うという話である「しかし」その当時は何という考もなかった。"};
-    std::vector<SRenderElement> elements;
-    std::vector<SRenderElementNode> nodes;
-    for (const std::u16string& text : paragraphs) {
-        elements.assign(text.size(), {});
-        nodes.assign(text.size() + 1, {});
-        for (size_t i = 0; i < text.size(); ++i) {
-            elements[i].kind = RENDER_ELEMENT_CHARACTER;
-            elements[i].code = text[i];
-            nodes[i].element = &elements[i];
-            nodes[i].ownsElement = 0;
-            nodes[i].next = &nodes[i + 1];
-            nodes[i].previous = i ? &nodes[i - 1] : nullptr;
-        }
-        for (size_t i = 0, steps = 0; i < text.size() && steps < 10 * text.size(); ++steps) {
-            CRenderCharactor* glyph = Glyph(text[i]);
-            glyph->m_sourceElement = &nodes[i];
-            const DWORD status = box->AddItem(glyph);
-            if (RenderStatus::IsItemKept(status)) {
-                ++i;
-                continue;
-            }
-            delete glyph;
-            ASSERT_FALSE(status & RenderStatus::kFull);
-            ASSERT_NE(GetStopElement(), nullptr);
-            i = static_cast<size_t>(GetStopElement() - nodes.data());
-        }
+    for (const std::u16string& paragraph : paragraphs) {
+        ElementText text(paragraph);
+        const ElementText::Fed fed = text.Feed(box);
+        ASSERT_TRUE(fed.ended);
+        ASSERT_FALSE(fed.full);
         EndLine();
-        // The glyphs keep their element nodes: they must not outlive them.
-        for (POSITION pos = box->m_children.GetHeadPosition(); pos;)
-            if (CRenderParts* parts = AsParts(box->m_children.GetNext(pos)))
-                parts->m_sourceElement = nullptr;
+        ElementText::Forget(box);
     }
 
     // Columns as text, with the bottom of their last glyph.
