@@ -277,4 +277,35 @@ TEST_F(RenderTextBoxLinesTest, FullBoxReportsAndKeepsNothingPending)
     }
 }
 
+TEST_F(RenderTextBoxLinesTest, LatinWordMovesWholeToTheNextLine)
+{
+    for (WORD direction : kDirections) {
+        const bool v = direction == WritingDirection::kVertical;
+        CRenderTextBox* b = MakeBox(direction, 10000);
+        texts.emplace_back(std::make_unique<ElementText>(u"あいうえおかき"));
+        texts.back()->Feed(b);
+        auto word = [&]() {
+            b->AddItem(new CRenderControl(PseudoCode::kBeginWord, 0));
+            for (char16_t c : std::u16string(u"abcd")) {
+                auto* g = new CRenderCharactor;
+                g->SetCode(c);
+                b->AddItem(g);
+            }
+            return b->AddItem(new CRenderControl(PseudoCode::kEndWord, 0));
+        };
+        const DWORD full = word();
+        EXPECT_TRUE(full & RenderStatus::kLineCommitted) << direction;
+        EXPECT_FALSE(RenderStatus::IsItemKept(full)) << "the word is set again on the next line";
+        EXPECT_EQ(Lines(b), (std::vector<std::u16string>{u"あいうえおかき"}));
+        EXPECT_TRUE(RenderStatus::IsItemKept(word()));
+        b->AddItem(new CRenderControl(0xF5D2, 0));
+        CRenderKoma* koma = nullptr;
+        for (POSITION pos = b->m_children.GetHeadPosition(); pos && !koma;)
+            koma = AsKoma(b->m_children.GetNext(pos));
+        ASSERT_NE(koma, nullptr);
+        EXPECT_EQ(v ? koma->m_layoutRect.top : koma->m_layoutRect.left, 0) << "the word begins the next line";
+        EXPECT_EQ(b->m_linePositions.size(), 2u);
+    }
+}
+
 } // namespace
