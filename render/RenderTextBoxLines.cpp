@@ -32,6 +32,8 @@ constexpr std::array<WCHAR, 24> kNoLineEnd = {0x0028, 0x003C, 0x005B, 0x007B, 0x
 
 LONG& Start(RECT& r, bool v) { return v ? r.top : r.left; }
 LONG& End(RECT& r, bool v) { return v ? r.bottom : r.right; }
+LONG Start(const RECT& r, bool v) { return v ? r.top : r.left; }
+LONG End(const RECT& r, bool v) { return v ? r.bottom : r.right; }
 LONG Extent(const RECT& r, bool v) { return v ? r.bottom - r.top : r.right - r.left; }
 
 // Moves an item along the line: its layout rect (a koma takes its children along) and, with
@@ -201,7 +203,7 @@ CRenderWindow* CRenderTextBox::PrepareAdvance(CRenderParts* item, RECT& r, const
     if (a > 0) {
         // A space that would run past the line end opens the next line instead; at a line
         // start it is always taken, so that it cannot be carried forever.
-        if (Start(const_cast<RECT&>(col), v) + pen + a < End(const_cast<RECT&>(col), v) || !PendingLineHasParts()) {
+        if (Start(col, v) + pen + a < End(col, v) || !PendingLineHasParts()) {
             pen += a;
             if (pending)
                 takeHeld(pending);

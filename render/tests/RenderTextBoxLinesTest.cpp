@@ -308,4 +308,31 @@ TEST_F(RenderTextBoxLinesTest, LatinWordMovesWholeToTheNextLine)
     }
 }
 
+TEST_F(RenderTextBoxLinesTest, StopAtALineStartTakesAnItemBackFromTheCommittedLine)
+{
+    for (WORD direction : kDirections) {
+        CRenderTextBox* b = MakeBox(direction, 7000);
+        texts.emplace_back(std::make_unique<ElementText>(u"あいうえおかきく"));
+        ElementText& text = *texts.back();
+        // The line breaks before く, which is then dropped: the next item that arrives is 。.
+        const ElementText::Fed fed = text.Feed(b);
+        ASSERT_EQ(fed.next, text.text.size());
+        delete b->m_pendingLine.RemoveTail(); // く, set again below
+        b->m_yOffset = b->m_xOffset = 0;
+        auto* stop = new CRenderCharactor;
+        stop->SetCode(u'。');
+        const DWORD status = b->AddItem(stop);
+        delete stop;
+        EXPECT_EQ(status, RenderStatus::kTakenBack | RenderStatus::kAccepted) << direction;
+        EXPECT_EQ(Lines(b), (std::vector<std::u16string>{u"あいうえおか"})) << "き moves to the next line";
+        EXPECT_EQ(GetStopElement(), &text.nodes[6]) << "layout resumes at き";
+        RECT col;
+        b->GetContentRect(col);
+        const RECT& last = Glyphs(b).back()->m_layoutRect;
+        EXPECT_EQ(direction == WritingDirection::kVertical ? last.bottom : last.right,
+                  direction == WritingDirection::kVertical ? col.bottom : col.right)
+            << "the shortened line is justified again";
+    }
+}
+
 } // namespace
