@@ -144,6 +144,8 @@ private:
     bool PendingLineHasParts() const;
     void DeleteHeldSpaces();
     BOOL FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign);
+    // Whether the line that ends in `last` may reach `overflow` into the foot margin.
+    BOOL CanAbsorbOverflow(CRenderParts* last, LONG overflow);
     void DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, POSITION from);
     CRenderWindow* PrepareAdvance(CRenderParts* item, RECT& r, const RECT& col, bool& wrap);
 

@@ -632,6 +632,26 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
     return a;
 }
 
+BOOL CRenderTextBox::CanAbsorbOverflow(CRenderParts* last, LONG overflow)
+{
+    if (!last)
+        return FALSE;
+    WCHAR next = 0;
+    if (LookAhead(NodeOf(last), next) != Ahead::kTextEnds) {
+        // Text goes on after this line: only a box alone in a parent of its own extent may.
+        CRenderBlock* parent = AsBlock(m_parent);
+        if (!m_children.IsEmpty() || !parent)
+            return FALSE;
+        RECT outer;
+        parent->GetRect(outer);
+        const bool v = IsVertical();
+        const LONG own = v ? m_layoutRect.right - m_layoutRect.left : m_layoutRect.bottom - m_layoutRect.top;
+        if ((v ? outer.right - outer.left : outer.bottom - outer.top) != own)
+            return FALSE;
+    }
+    return overflow < m_footMargin ? TRUE : FALSE;
+}
+
 BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign)
 {
     const bool v = IsVertical();
@@ -641,6 +661,17 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     const LONG a = ComputeLineAdvance(overflow);
     if (m_fixedArea || m_recountPending)
         overflow = 0;
+    if (overflow > 0 && CanAbsorbOverflow(last, overflow)) {
+        // The last line of the text may use part of the foot margin.
+        m_footMargin -= overflow;
+        if (v) {
+            m_contentRect.left = m_layoutRect.left;
+            overflow = m_lineBefore + m_lineOffset + a - (col.right - m_layoutRect.left);
+        } else {
+            m_contentRect.bottom = m_layoutRect.bottom;
+            overflow = m_lineDescent + m_lineOffset + a - (m_layoutRect.bottom - col.top);
+        }
+    }
     if (overflow > 0) {
         m_shrinkToContent = FALSE;
         DeletePendingItems();

@@ -335,4 +335,43 @@ TEST_F(RenderTextBoxLinesTest, StopAtALineStartTakesAnItemBackFromTheCommittedLi
     }
 }
 
+TEST_F(RenderTextBoxLinesTest, LastLineOfTheTextMayUseTheFootMargin)
+{
+    struct Case {
+        bool textEnds;
+        LONG footMargin;
+        bool fits;
+    };
+    // The first line needs 1700 across the line (horizontal: line skip 1500 and descent 200;
+    // vertical: line skip 1500 less the centre offset 300, and 500 before the axis); the column
+    // has 1400.
+    for (WORD direction : kDirections)
+        for (Case c : {Case{true, 500, true}, Case{true, 300, false}, Case{false, 500, false}}) {
+            const bool v = direction == WritingDirection::kVertical;
+            CRenderTextBox* b = MakeBox(direction, 5000);
+            if (v)
+                b->m_contentRect.left = b->m_contentRect.right - 1400;
+            else
+                b->m_contentRect.bottom = 1400;
+            b->m_footMargin = c.footMargin;
+            if (v)
+                b->m_layoutRect.left = b->m_contentRect.left - c.footMargin;
+            else
+                b->m_layoutRect.bottom = 1400 + c.footMargin;
+            texts.emplace_back(std::make_unique<ElementText>(u"あい"));
+            ElementText& text = *texts.back();
+            SRenderElement end;
+            end.kind = RENDER_ELEMENT_END;
+            end.code = c.textEnds ? 10 : 3;
+            text.nodes.back().element = &end;
+            text.Feed(b);
+            const DWORD status = b->AddItem(new CRenderControl(0xF5D2, 0));
+            EXPECT_EQ(status == 0, c.fits) << c.textEnds << " " << c.footMargin << " direction " << direction;
+            if (c.fits) {
+                EXPECT_EQ(Lines(b).size(), 1u);
+                EXPECT_EQ(b->m_footMargin, c.footMargin - 300);
+            }
+        }
+}
+
 } // namespace
