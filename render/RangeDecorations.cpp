@@ -128,7 +128,7 @@ void DrawEmphasisLine(CRenderParts* end, CRenderParts* start)
 
     const CRenderBlock* parent = AsBlock(box->m_parent);
     const bool vertical = (parent ? parent->GetDirection() : box->GetDirection()) == WritingDirection::kVertical;
-    const SHORT position = box->m_attr ? box->m_attr->empLinePosition : 1;
+    const SHORT position = box->m_textAttr ? box->m_textAttr->empLinePosition : 1;
     gfx::Bitmap* target = GetDrawTarget(end);
     if (vertical) {
         const float lineX = position == 2

@@ -82,8 +82,8 @@ DWORD CRenderCtrlFontSize::Draw(DWORD)
     if (!box)
         return RenderStatus::kDone;
     LONG size = m_value;
-    if (size < 1 && box->m_attr)
-        size = box->m_attr->fontSize;
+    if (size < 1 && box->m_textAttr)
+        size = box->m_textAttr->fontSize;
     size = std::min(size, box->GetLineLength());
     return ChangeFont(this, [size](SRenderFont& font) { font.size = LayoutToPixels(size); });
 }
@@ -133,8 +133,8 @@ DWORD CRenderCtrlLineMode::Draw(DWORD)
 
 DWORD CRenderCtrlEmpLinePosition::Draw(DWORD)
 {
-    if (CRenderTextBox* box = OwnerTextBox(this); box && box->m_attr)
-        box->m_attr->empLinePosition = static_cast<SHORT>(m_value);
+    if (CRenderTextBox* box = OwnerTextBox(this); box && box->m_textAttr)
+        box->m_textAttr->empLinePosition = static_cast<SHORT>(m_value);
     return RenderStatus::kDone;
 }
 
@@ -239,11 +239,11 @@ DWORD CRenderCtrlFontFacename::Draw(DWORD)
 DWORD CRenderCtrlEmpDotsCode::Draw(DWORD)
 {
     CRenderTextBox* box = OwnerTextBox(this);
-    if (!box || !box->m_attr)
+    if (!box || !box->m_textAttr)
         return RenderStatus::kDone;
-    if (!box->m_attr->empDots)
-        box->m_attr->empDots = new SRenderEmpDotsCode();
-    SRenderEmpDotsCode& dots = *box->m_attr->empDots;
+    if (!box->m_textAttr->empDots)
+        box->m_textAttr->empDots = new SRenderEmpDotsCode();
+    SRenderEmpDotsCode& dots = *box->m_textAttr->empDots;
     dots.dotCode = m_code.dotCode;
     dots.fontObjectId = m_code.fontObjectId;
     dots.SetFaceName(m_code.faceNameBytes, m_code.faceName.c_str());
@@ -331,8 +331,8 @@ void CRenderCtrlBeginDrawChar::SelectScaled(CRenderTextBox* box, bool pixels)
     if (const SRenderFont* current = dc->GetCurrentFont())
         m_font = *current;
     LONG size = box->GetLineLength();
-    if (box->m_attr)
-        size = std::min(static_cast<LONG>(static_cast<int64_t>(box->m_attr->baseLineSkip) * m_lineCount), size);
+    if (box->m_textAttr)
+        size = std::min(static_cast<LONG>(static_cast<int64_t>(box->m_textAttr->baseLineSkip) * m_lineCount), size);
     m_font.size = pixels ? LayoutToPixels(size) : static_cast<float>(size);
     m_previousFont = dc->SelectFont(&m_font, FALSE);
 }

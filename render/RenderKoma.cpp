@@ -284,7 +284,7 @@ void CRenderKoma::AttachToBlock(CRenderBlock* block)
 {
     m_parent = block;
     m_direction = block->GetDirection();
-    m_textAttr = block->IsTextBox() ? static_cast<CRenderTextBox*>(block)->m_attr : nullptr;
+    m_textAttr = block->IsTextBox() ? static_cast<CRenderTextBox*>(block)->m_textAttr : nullptr;
     RECT rect;
     SetRectEmpty(&rect);
     if (m_komaKind == KomaKind::kYokomoji && block->IsVertical()) {

@@ -28,17 +28,17 @@ CRenderTextBox::~CRenderTextBox()
     DeleteOpenKomas();
     DeletePendingItems();
     DeleteHeldSpaces();
-    if (m_attr)
-        m_attr->Release();
+    if (m_textAttr)
+        m_textAttr->Release();
 }
 
 void CRenderTextBox::SetAttr(CRenderTextAttr* attr)
 {
     if (attr)
         attr->AddRef();
-    if (m_attr)
-        m_attr->Release();
-    m_attr = attr;
+    if (m_textAttr)
+        m_textAttr->Release();
+    m_textAttr = attr;
 }
 
 LONG CRenderTextBox::GetLineLength()
@@ -132,21 +132,21 @@ CRenderBlock* FindEnclosingBlock(CRenderWindow* item)
 
 void CRenderTextBox::RefreshDrawingRecords()
 {
-    if (!m_attr)
+    if (!m_textAttr)
         return;
-    m_font.size = static_cast<float>(m_attr->fontSize);
-    m_font.width = static_cast<float>(m_attr->fontWidth);
-    m_font.style = m_attr->fontWeight >= 600 ? 1 : 0;
+    m_font.size = static_cast<float>(m_textAttr->fontSize);
+    m_font.width = static_cast<float>(m_textAttr->fontWidth);
+    m_font.style = m_textAttr->fontWeight >= 600 ? 1 : 0;
     m_font.flags = IsVertical() ? SRenderFont::kVertical : 0;
     // A text with no face of its own is set in the drawing manager's default face.
-    if (m_attr->faceName.empty() || !m_font.SetFace(m_attr->faceName.c_str(), static_cast<int>(m_attr->faceName.size())))
+    if (m_textAttr->faceName.empty() || !m_font.SetFace(m_textAttr->faceName.c_str(), static_cast<int>(m_textAttr->faceName.size())))
         m_font.SetFace(DefaultRenderFont()->face);
-    m_textBrush.colour = m_attr->textColor;
-    m_backBrush.colour = m_attr->textBgColor;
-    m_pen.style = m_attr->empLineMode;
-    m_lineMode = m_attr->empLineMode;
-    m_pen.width = static_cast<float>(m_attr->lineWidth);
-    m_pen.colour = m_attr->lineColor;
+    m_textBrush.colour = m_textAttr->textColor;
+    m_backBrush.colour = m_textAttr->textBgColor;
+    m_pen.style = m_textAttr->empLineMode;
+    m_lineMode = m_textAttr->empLineMode;
+    m_pen.width = static_cast<float>(m_textAttr->lineWidth);
+    m_pen.colour = m_textAttr->lineColor;
 }
 
 void CRenderTextBox::ReselectFont(BOOL force)
@@ -172,20 +172,20 @@ BOOL CRenderTextBox::LoadAttributes(const CKVFTextAtr* object, BOOL rememberFont
         return FALSE;
     }
     held.Reset();
-    m_attr = attr;
+    m_textAttr = attr;
     RefreshDrawingRecords();
     if (IRenderDrawContext* dc = GetDrawContext()) {
         SRenderFont* previous = dc->SelectFont(&m_font, TRUE);
         if (rememberFont)
             m_savedFont = previous;
     }
-    const LONG indent = m_noFirstIndent ? 0 : m_attr->parIndent;
+    const LONG indent = m_noFirstIndent ? 0 : m_textAttr->parIndent;
     if (IsVertical()) {
         m_yOffset = indent;
-        m_xOffset = m_attr->baseLineSkip;
+        m_xOffset = m_textAttr->baseLineSkip;
     } else {
         m_xOffset = indent;
-        m_yOffset = m_attr->baseLineSkip;
+        m_yOffset = m_textAttr->baseLineSkip;
     }
     m_lineOffset = 0;
     return TRUE;
@@ -249,6 +249,11 @@ void CRenderTextBox::ResetLayout()
     DeleteHeldSpaces();
     m_recountPending = 0;
     m_fixedArea = 0;
+    m_lineAscent = m_lineDescent = m_lineBefore = m_lineAfter = 0;
+    m_prevLineDescent = m_prevLineBefore = 0;
+    m_squeezed = 0;
+    m_paragraphStart = 1;
+    m_linePositions.clear();
 }
 
 DWORD CRenderTextBox::Draw(DWORD flags)
@@ -306,16 +311,13 @@ bool CRenderTextBox::PendingLineHasParts() const
 
 DWORD CRenderTextBox::AddItem(CRenderItem* item)
 {
+    if (m_columnWidth == 0)
+        ComputeColumnWidth();
     if (CRenderControl* control = AsControl(item))
         return AddControlItem(control);
-    if (!AsParts(item))
-        return RenderStatus::kNotTaken;
-    if (m_openKoma)
-        return m_openKoma->AddItem(item);
-    if (CRenderWindow* window = AsWindow(item))
-        window->m_parent = this;
-    m_pendingLine.AddTail(item);
-    return RenderStatus::kAccepted;
+    if (CRenderParts* parts = AsParts(item))
+        return AddPartsItem(parts);
+    return RenderStatus::kNotTaken;
 }
 
 void CRenderTextBox::PushOpenKoma(CRenderKoma* koma)
@@ -375,10 +377,12 @@ DWORD CRenderTextBox::CloseRubyKoma()
     }
     const DWORD r = AddItem(ruby);
     if (cut) {
+        // The elements after the cut are marked for the next line before the line is committed:
+        // committing may hand the koma on, or drop it with the pending line when the box is full.
+        ruby->ReopenControls(baseResume, rubyResume);
         const DWORD b = BreakLine(ruby);
         if (static_cast<int32_t>(b) < 0)
             return b & ~RenderStatus::kKomaCut;
-        ruby->ReopenControls(baseResume, rubyResume);
         return (r & ~RenderStatus::kAccepted) | RenderStatus::kLineCommitted;
     }
     const DWORD result = r & ~RenderStatus::kKomaCut;
@@ -463,21 +467,23 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         return RenderStatus::kAccepted;
     };
 
+    if (code == 0xF5D2 && !m_openKoma)
+        return EndLine(control);
     if (code == 0xF5CA) {
         // The amount waits in the render state for the next item; the box keeps the control.
         m_heldSpaces.AddTail(control);
         SetPendingSpace(static_cast<CRenderCtrlSpace*>(control));
         return RenderStatus::kAccepted;
     }
-    if (int32_t* field = m_attr ? AttrField(m_attr, code) : nullptr) {
+    if (int32_t* field = m_textAttr ? AttrField(m_textAttr, code) : nullptr) {
         SavedOf(control) = *field;
         *field = ValueOf(control);
         const DWORD r = keep();
         if (code == 0xF51D && m_paragraphStart && !PendingLineHasParts())
-            (IsVertical() ? m_yOffset : m_xOffset) = m_attr->parIndent;
+            (IsVertical() ? m_yOffset : m_xOffset) = m_textAttr->parIndent;
         return r;
     }
-    if (SHORT* field = m_attr ? ShortAttrField(m_attr, code) : nullptr) {
+    if (SHORT* field = m_textAttr ? ShortAttrField(m_textAttr, code) : nullptr) {
         SavedOf(control) = *field;
         *field = static_cast<SHORT>(ValueOf(control));
         return keep();
@@ -495,8 +501,8 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         return RenderStatus::kAccepted;
     case 0xF511: {
         LONG size = ValueOf(control);
-        if (size <= 0 && m_attr)
-            size = m_attr->fontSize;
+        if (size <= 0 && m_textAttr)
+            size = m_textAttr->fontSize;
         size = std::min(size, GetLineLength());
         SavedOf(control) = static_cast<int32_t>(m_font.size);
         m_font.size = static_cast<float>(size);
@@ -532,10 +538,10 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     }
     case 0xF578: {
         auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
-        if (m_attr) {
-            if (!m_attr->empDots)
-                m_attr->empDots = new SRenderEmpDotsCode;
-            SRenderEmpDotsCode& current = *m_attr->empDots;
+        if (m_textAttr) {
+            if (!m_textAttr->empDots)
+                m_textAttr->empDots = new SRenderEmpDotsCode;
+            SRenderEmpDotsCode& current = *m_textAttr->empDots;
             dots->m_previous.dotCode = current.dotCode;
             dots->m_previous.SetFaceName(current.faceNameBytes, current.faceName.c_str());
             current.dotCode = dots->m_code.dotCode;
@@ -630,11 +636,11 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
 {
     const DWORD code = control->m_code;
     CRenderScreenBase* screen = GetScreen();
-    if (int32_t* field = m_attr ? AttrField(m_attr, code) : nullptr) {
+    if (int32_t* field = m_textAttr ? AttrField(m_textAttr, code) : nullptr) {
         *field = SavedOf(control);
         return;
     }
-    if (SHORT* field = m_attr ? ShortAttrField(m_attr, code) : nullptr) {
+    if (SHORT* field = m_textAttr ? ShortAttrField(m_textAttr, code) : nullptr) {
         *field = static_cast<SHORT>(SavedOf(control));
         return;
     }
@@ -661,14 +667,14 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
     case 0xF57A:
         m_pen.style = SavedOf(control);
         m_lineMode = static_cast<SHORT>(SavedOf(control));
-        if (m_attr)
-            m_attr->empLineMode = static_cast<SHORT>(SavedOf(control));
+        if (m_textAttr)
+            m_textAttr->empLineMode = static_cast<SHORT>(SavedOf(control));
         break;
     case 0xF578:
-        if (m_attr && m_attr->empDots) {
+        if (m_textAttr && m_textAttr->empDots) {
             auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
-            m_attr->empDots->dotCode = dots->m_previous.dotCode;
-            m_attr->empDots->SetFaceName(dots->m_previous.faceNameBytes, dots->m_previous.faceName.c_str());
+            m_textAttr->empDots->dotCode = dots->m_previous.dotCode;
+            m_textAttr->empDots->SetFaceName(dots->m_previous.faceNameBytes, dots->m_previous.faceName.c_str());
         }
         break;
     case 0xF5A7:

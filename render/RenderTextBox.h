@@ -9,6 +9,8 @@
 #include "render/RenderPen.h"
 #include "render/RenderTextAttr.h"
 
+#include <vector>
+
 class CKVFTextAtr;
 class CRenderControl;
 class CRenderCtrlSpace;
@@ -83,7 +85,32 @@ public:
     LONG GetMaxExtentBeforeAxis(const CRenderItem* from, const CRenderItem* to, POSITION startNode = nullptr);
     LONG GetMaxExtentAfterAxis(const CRenderItem* from, const CRenderItem* to, POSITION startNode = nullptr);
 
-    CRenderTextAttr* m_attr = nullptr;
+    // ---- line building
+    // Places a glyph or koma on the line being built; a RenderStatus word.
+    DWORD AddPartsItem(CRenderParts* item) override;
+    DWORD PlaceChar(CRenderParts* item);
+    // The line is full before `item`: commits it (with the kinsoku rules at its end).
+    DWORD BreakLine(CRenderParts* item);
+    // An explicit line end.
+    DWORD EndLine(CRenderControl* control);
+    // Closes up the gaps of the line by one step each so that `item` fits at its end.
+    BOOL SqueezeLine(CRenderParts* item);
+    // Moves the last one or two items of the line to the next line at a break point allowed
+    // by the kinsoku rules; the number moved.
+    int PushOutLineEnd(CRenderParts* item);
+    DWORD FitLineEndChar(CRenderParts* item);
+    DWORD CheckLineEndKinsoku(CRenderParts* item);
+    // The extra gap that keeps the ruby of one of the two neighbours off the other.
+    LONG RubyProtrusionSpacing(CRenderParts* item, CRenderParts* previous, LONG alreadyAdded);
+    void AbsorbLineEndProtrusion(CList<CRenderItem*, CRenderItem*>& list);
+
+    // ---- committing lines
+    // 0 when the line was committed, else a RenderStatus word.
+    DWORD CommitLine(BOOL noJustify, BOOL noAlign);
+    LONG ComputeLineAdvance(LONG& overflow);
+    void JustifyLine(const RECT& column, CList<CRenderItem*, CRenderItem*>& list, CRenderParts* last);
+
+    CRenderTextAttr* m_textAttr = nullptr;
     SRatio m_loadZoom{0, 1};
     DWORD m_textObjectId = 0;
     SRenderFont m_font;
@@ -104,6 +131,14 @@ public:
     int32_t m_recountPending = 0;
     int32_t m_fixedArea = 0;
     int32_t m_continuesPrevious = 0;
+    LONG m_lineAscent = 0;
+    LONG m_lineDescent = 0;
+    LONG m_lineBefore = 0;
+    LONG m_lineAfter = 0;
+    LONG m_prevLineDescent = 0;
+    LONG m_prevLineBefore = 0;
+    int32_t m_squeezed = 0;
+    std::vector<LONG> m_linePositions;
 
 private:
     DWORD OpenKoma(CRenderKoma* koma, CRenderControl* control);
@@ -115,6 +150,11 @@ private:
     void ReselectFont(BOOL force = FALSE);
     bool PendingLineHasParts() const;
     void DeleteHeldSpaces();
+    BOOL FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign);
+    // Whether the line that ends in `last` may reach `overflow` into the foot margin.
+    BOOL CanAbsorbOverflow(CRenderParts* last, LONG overflow);
+    void DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, POSITION from);
+    CRenderWindow* PrepareAdvance(CRenderParts* item, RECT& r, const RECT& col, bool& wrap);
 
     // Space controls whose amount waits in the render state for the next item.
     CList<CRenderItem*, CRenderItem*> m_heldSpaces;
@@ -122,6 +162,10 @@ private:
     template <typename Measure>
     LONG MaxOverRange(const CRenderItem* from, const CRenderItem* to, POSITION startNode, Measure measure);
 };
+
+// Whether `code` may not begin a line (without a neighbour) or may not end one (with one).
+int IsKinsokuChar(WCHAR code, const void* neighbour = nullptr);
+int IsKinsokuItem(CRenderItem* item, const void* neighbour = nullptr);
 
 // The text box that holds an item: the nearest enclosing block of kind 1 or 2.
 CRenderTextBox* FindEnclosingTextBox(CRenderWindow* item);

@@ -195,7 +195,7 @@ TEST_F(DecorationCallsTest, HorizontalEmphasisLineSitsBesideTheLargestExtent)
     DrawEmphasisLine(b, a);
     // Position 1 (ascent side): baseline of b (16) less the largest ascent (16), less half the pen.
     EXPECT_EQ(dc.Take(), (std::vector<std::string>{"DrawLine 0 -1 20 -1"}));
-    box.m_attr->empLinePosition = 2;
+    box.m_textAttr->empLinePosition = 2;
     DrawEmphasisLine(b, a);
     // Under: baseline 16 plus the largest descent (4), plus half the pen.
     EXPECT_EQ(dc.Take(), (std::vector<std::string>{"DrawLine 0 21 20 21"}));

@@ -234,7 +234,7 @@ TEST_F(RenderControlsTest, ButtonControlsSetStateAndUndo)
 
 TEST_F(RenderControlsTest, DropCapSelectsAScaledFontAndRestores)
 {
-    box.m_attr->baseLineSkip = 10 * kPx;
+    box.m_textAttr->baseLineSkip = 10 * kPx;
     CRenderCtrlBeginDrawChar begin(0, 3);
     CRenderCtrlEndDrawChar end(0, &begin);
     begin.m_owner = end.m_owner = &box;

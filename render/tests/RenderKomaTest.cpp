@@ -95,11 +95,11 @@ TEST_F(RenderKomaTest, SpaceTakesTheWordSpaceAlongTheLine)
         const RECT& r = space->m_layoutRect;
         if (direction == WritingDirection::kHorizontal) {
             EXPECT_EQ(Width(r), 300);
-            EXPECT_EQ(Width(koma->m_layoutRect), 2 * kW + 300 + 2 * 50);
+            EXPECT_EQ(Width(koma->m_layoutRect), 2 * kW + 300) << "no spacing next to a space";
         } else {
             EXPECT_EQ(Height(r), 300);
             EXPECT_EQ(Width(r), 0);
-            EXPECT_EQ(Height(koma->m_layoutRect), 2 * kH + 300 + 2 * 50);
+            EXPECT_EQ(Height(koma->m_layoutRect), 2 * kH + 300);
         }
         EXPECT_EQ(space->GetAscent(), 0);
     }
@@ -138,7 +138,7 @@ TEST_F(RenderKomaTest, RaisedAndLoweredGlyphsShiftInBothDirections)
     EXPECT_EQ(down->m_layoutRect.left, plain->m_layoutRect.left - kW);
     EXPECT_EQ(Width(v->m_layoutRect), kW / 2 + kW + kW + kW / 2);
     EXPECT_EQ(v->GetAxisOffset(), kW / 2 + kW);
-    EXPECT_EQ(up->m_layoutRect.top, plain->m_layoutRect.bottom + 50);
+    EXPECT_EQ(up->m_layoutRect.top, plain->m_layoutRect.bottom + 25) << "half the spacing next to a superscript";
 }
 
 TEST_F(RenderKomaTest, BoxKomaInsetForSolidAndDoubleFrames)
@@ -171,9 +171,9 @@ TEST_F(RenderKomaTest, YokomojiWiderThanTheColumnIsSqueezedToFit)
         LONG columnWidth;
         LONG width; // after layout
     };
-    // Three glyphs of 1000 and two gaps of 50: a column of 2000 squeezes them, one of 0 leaves
-    // them as they are.
-    for (Case c : {Case{2000, 2000}, Case{5000, 3 * kW + 100}, Case{0, 3 * kW + 100}}) {
+    // Three digits of 1000 and two letter gaps of 20: a column of 2000 squeezes them, one of 0
+    // leaves them as they are.
+    for (Case c : {Case{2000, 2000}, Case{5000, 3 * kW + 40}, Case{0, 3 * kW + 40}}) {
         CRenderTextBox* vbox = MakeBox(WritingDirection::kVertical);
         vbox->m_layoutRect = Rect(0, 0, c.columnWidth, 100000);
         auto koma = Attach<CRenderKomaYokomoji>(vbox);

@@ -104,7 +104,7 @@ TEST_F(RenderTextAttrTest, FaceNamesAreByteCountedAndBounded)
         if (c.loads)
             EXPECT_EQ(std::u16string(box.m_font.face), c.face);
         else
-            EXPECT_EQ(box.m_attr, nullptr);
+            EXPECT_EQ(box.m_textAttr, nullptr);
     }
     CKVFTextAtr faceless;
     CRenderTextBox box(WritingDirection::kVertical);
@@ -181,24 +181,24 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
     box->m_contentRect = Rect(0, 0, 100000, 100000);
     box->m_textObjectId = 3;
     box->ResetLayout();
-    ASSERT_NE(box->m_attr, nullptr);
-    EXPECT_EQ(box->m_attr->fontSize, 3200);
-    EXPECT_EQ(box->m_attr->wordSpace, 4800);
+    ASSERT_NE(box->m_textAttr, nullptr);
+    EXPECT_EQ(box->m_textAttr->fontSize, 3200);
+    EXPECT_EQ(box->m_textAttr->wordSpace, 4800);
 
     box->AddItem(new CRenderCtrlFontSize(0, 1000));
     box->AddItem(new CRenderCtrlWordSpace(0, 7));
     box->AddItem(new CRenderControl(0xF5BB, 0));
     EXPECT_EQ(box->m_font.size, 1000);
-    EXPECT_EQ(box->m_attr->wordSpace, 7);
+    EXPECT_EQ(box->m_textAttr->wordSpace, 7);
     box->ResetLayout();
     EXPECT_EQ(box->m_font.size, 3200);
-    EXPECT_EQ(box->m_attr->wordSpace, 4800);
+    EXPECT_EQ(box->m_textAttr->wordSpace, 4800);
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
     EXPECT_EQ(box->m_openKoma, nullptr);
 
     box->m_textObjectId = 99; // no such object
     EXPECT_FALSE(box->LoadAttributes(nullptr, FALSE));
-    EXPECT_EQ(box->m_attr, nullptr);
+    EXPECT_EQ(box->m_textAttr, nullptr);
     SetBookReader(nullptr);
 }
 

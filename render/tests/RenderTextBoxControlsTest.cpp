@@ -65,7 +65,7 @@ TEST_F(RenderTextBoxControlsTest, FontControlsChangeTheBoxFontAndAreKept)
 
 TEST_F(RenderTextBoxControlsTest, SpacingControlsAreUndoneInReverseOrderDownToTheFromItem)
 {
-    CRenderTextAttr& a = *box->m_attr;
+    CRenderTextAttr& a = *box->m_textAttr;
     const int32_t wordSpace = a.wordSpace;
     auto* first = new CRenderCtrlWordSpace(0, 100);
     box->AddItem(first);
@@ -95,9 +95,10 @@ TEST_F(RenderTextBoxControlsTest, ParagraphIndentMovesThePenOnlyAtAParagraphStar
     box->AddItem(new CRenderCtrlParIndent(0, 4000));
     EXPECT_EQ(box->m_yOffset, 4000) << "vertical: the inline coordinate is y";
     box->AddItem(new CRenderCharactor);
+    const LONG afterGlyph = box->m_yOffset;
     box->AddItem(new CRenderCtrlParIndent(0, 9000));
-    EXPECT_EQ(box->m_yOffset, 4000) << "a glyph is on the line already";
-    EXPECT_EQ(box->m_attr->parIndent, 9000);
+    EXPECT_EQ(box->m_yOffset, afterGlyph) << "a glyph is on the line already";
+    EXPECT_EQ(box->m_textAttr->parIndent, 9000);
 }
 
 TEST_F(RenderTextBoxControlsTest, TateAndNekaseActOnlyInVerticalWriting)
@@ -182,7 +183,7 @@ TEST_F(RenderTextBoxControlsTest, AnOpenPlotKomaTakesEveryControl)
         EXPECT_EQ(box->AddItem(control), RenderStatus::kAccepted);
         EXPECT_EQ(plot->m_children.GetTail(), control) << std::hex << code;
     }
-    EXPECT_EQ(box->m_attr->baseLineSkip, 350 * 160) << "not applied by the box";
+    EXPECT_EQ(box->m_textAttr->baseLineSkip, 350 * 160) << "not applied by the box";
     EXPECT_EQ(box->PopOpenKoma(), plot);
     delete plot;
 }

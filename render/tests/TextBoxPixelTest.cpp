@@ -1,5 +1,6 @@
-// Short vertical paragraphs with word, box, yokomoji, ruby and emphasis-dot komas, set in a text
-// box and drawn by the drawing manager into PNGs for a reader to look at.
+// Short vertical paragraphs with word, box, yokomoji, ruby and emphasis-dot komas and kinsoku, set
+// in a text box and drawn by the drawing manager into PNGs for a reader to look at.
+#include "ElementText.h"
 #include "ManagerFixture.h"
 #include "RenderTreeFixtures.h"
 
@@ -9,6 +10,7 @@
 #include "render/RenderTextBox.h"
 
 #include <string>
+#include <vector>
 
 #ifndef KVF_TEST_OUTPUT_DIR
 #define KVF_TEST_OUTPUT_DIR "."
@@ -43,6 +45,10 @@ protected:
         attr->letterSpace = 0;
         attr->charSpace = 0;
         attr->lineWidth = 1;
+        attr->baseLineSkip = kPitch;
+        attr->lineSpace = 0;
+        attr->parIndent = 0;
+        attr->parSkip = 0;
         attr->faceName = u"IPAMincho";
         box->SetAttr(attr);
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
@@ -67,9 +73,11 @@ protected:
             box->AddItem(Glyph(c));
     }
 
-    // Sets the pending line as one vertical line whose axis lies `axis` pixels from the left
-    // and moves it into the box, as the line builder will.
-    void CommitLine(LONG axis)
+    void EndLine() { box->AddItem(new CRenderControl(0xF5D2, 0)); }
+
+    // Sets the pending line as one vertical line whose axis lies `axis` pixels from the left and
+    // moves it into the box by hand, so a test can put a line at a column of its choosing.
+    void PlaceLine(LONG axis)
     {
         LONG y = kSize / 2;
         while (!box->m_pendingLine.IsEmpty()) {
@@ -106,7 +114,7 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     AddText(u"Lectoria");
     box->AddItem(new CRenderControl(PseudoCode::kEndWord, 0));
     AddText(u"」を、");
-    CommitLine(kWidth - kPitch / 2 - 6);
+    EndLine();
 
     // Second line: 枠 in a box koma, then 平成12年 with the digits set across the line.
     box->AddItem(new CRenderCtrlValue(0xF5C6, 0, 0x10));
@@ -124,7 +132,7 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     yokomoji->Layout();
     box->AddItem(yokomoji);
     AddText(u"年。");
-    CommitLine(kWidth - kPitch / 2 - 6 - kPitch);
+    EndLine();
 
     EXPECT_EQ(yokomoji->m_layoutRect.right - yokomoji->m_layoutRect.left, kSize) << "three digits squeezed to the column";
     EXPECT_EQ(yokomoji->m_font.flags & SRenderFont::kVertical, 0);
@@ -147,16 +155,78 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     EXPECT_EQ(inkInColumn(0, kWidth - 3 * kPitch), 0);
 }
 
+// Two paragraphs set by the line builder, with line breaks that meet the kinsoku rules: no
+// closing bracket or stop begins a column, no opening bracket ends one.
+TEST_F(TextBoxPixelTest, VerticalParagraphsWithKinsoku)
+{
+    constexpr int kColumns = 12;
+    constexpr int kBoxWidth = kColumns * kPitch + 12;
+    page = White(kBoxWidth, kHeight);
+    SetFirstDrawTarget(page.get());
+    box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kBoxWidth, kHeight);
+    box->m_textAttr->parIndent = kSize;
+    box->m_yOffset = kSize;
+
+    const std::u16string paragraphs[] = {
+        u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗い所でニャーニャー泣いて"
+        u"いた事だけは記憶している。吾輩はここで始めて人間を見た「書生」という、人間中で一番獰悪な種族であったそうだ。",
+        u"この書生というのは時々我々を捕えて煮て食うという話である「しかし」その当時は何という考もなかった。"};
+    for (const std::u16string& paragraph : paragraphs) {
+        ElementText text(paragraph);
+        const ElementText::Fed fed = text.Feed(box);
+        ASSERT_TRUE(fed.ended);
+        ASSERT_FALSE(fed.full);
+        EndLine();
+        ElementText::Forget(box);
+    }
+
+    // Columns as text, with the bottom of their last glyph.
+    std::vector<std::u16string> columns;
+    std::vector<LONG> ends;
+    for (POSITION pos = box->m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = box->m_children.GetNext(pos);
+        if (CRenderControl* c = AsControl(item); c && c->m_code == PseudoCode::kLineHead) {
+            columns.emplace_back();
+            ends.push_back(0);
+        } else if (CRenderCharactor* g = AsGlyph(item)) {
+            columns.back() += static_cast<char16_t>(g->m_code);
+            ends.back() = g->m_layoutRect.bottom;
+        }
+    }
+    ASSERT_GE(columns.size(), 6u);
+    ASSERT_LE(columns.size(), static_cast<size_t>(kColumns));
+    int shortColumns = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::u16string& column = columns[i];
+        EXPECT_EQ(std::u16string(u"、。」ー").find(column.front()), std::u16string::npos) << "column " << i;
+        EXPECT_NE(column.back(), u'「') << "column " << i;
+        const bool paragraphEnd = column.back() == u'。' && (i + 1 == columns.size() || columns[i + 1].size() < 16);
+        if (column.size() < 16)
+            ++shortColumns;
+        if (!paragraphEnd && i + 1 < columns.size() && column.size() != 17) {
+            EXPECT_EQ(ends[i], kHeight) << "a justified column ends flush, column " << i;
+        }
+    }
+    EXPECT_GE(shortColumns, 2) << "kinsoku moved items to the next column";
+    // Columns run from right to left.
+    EXPECT_GT(box->m_linePositions.front(), box->m_linePositions.back());
+
+    manager.SelectDefaultFont();
+    EXPECT_EQ(box->Draw(0), 0u);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-kinsoku.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+}
+
 // Two vertical lines: 漢字 with its reading かんじ, の, 強調 with sesame dots, 。; then 東京 with
 // a reading longer than its base, へ行く。 The readings and dots stand at the right of their
 // base, at half size, centred on it.
 TEST_F(TextBoxPixelTest, VerticalRubyAndEmphasisDots)
 {
-    box->m_attr->rubyAlign = CRenderKomaRuby::kAlignCentre;
-    box->m_attr->rubyOverhang = 0;
-    box->m_attr->empDotsPosition = 1;
-    box->m_attr->empDots = new SRenderEmpDotsCode;
-    box->m_attr->empDots->dotCode = 0xFE45; // sesame dot
+    box->m_textAttr->rubyAlign = CRenderKomaRuby::kAlignCentre;
+    box->m_textAttr->rubyOverhang = 0;
+    box->m_textAttr->empDotsPosition = 1;
+    box->m_textAttr->empDots = new SRenderEmpDotsCode;
+    box->m_textAttr->empDots->dotCode = 0xFE45; // sesame dot
     auto ruby = [&](const std::u16string& base, const std::u16string& reading) {
         box->AddItem(new CRenderControl(0xF5AB, 0));
         AddText(base);
@@ -182,10 +252,10 @@ TEST_F(TextBoxPixelTest, VerticalRubyAndEmphasisDots)
     AddText(u"の");
     dotted(u"強調");
     AddText(u"。");
-    CommitLine(kFirstAxis);
+    PlaceLine(kFirstAxis);
     ruby(u"東京", u"とうきょう");
     AddText(u"へ行く。");
-    CommitLine(kSecondAxis);
+    PlaceLine(kSecondAxis);
 
     manager.SelectDefaultFont();
     EXPECT_EQ(box->Draw(0), 0u);
