@@ -506,6 +506,11 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     return RewriteToc(buttonBlockId, label);
 }
 
+BOOL ScrapAppendObject(DWORD id, WORD type, const CScrapBytes& bytes)
+{
+    return AddObject(ScrapState().tmpFile.Handle(), id, type, bytes);
+}
+
 int ScrapPlaceRange(DWORD /*pageId*/, DWORD /*startBlockId*/, DWORD /*startOffset*/, DWORD /*endBlockId*/,
                     DWORD /*endOffset*/, const ScrapLabel& label)
 {

@@ -1,0 +1,210 @@
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFReader.h"
+#include "scrapbook/ScrapCopy.h"
+#include "scrapbook/ScrapEngine.h"
+#include "scrapbook/ScrapFileIo.h"
+#include "scrapbook/ScrapSource.h"
+#include "scrapbook/tests/ScrapTestSupport.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr WORD kBookKeyWord = 0x0142;
+constexpr DWORD kPage = 10, kBlock1 = 20, kBlock2 = 21, kBlockOff = 22, kAttr = 30, kBlockAttr = 31, kText1 = 40, kText2 = 41,
+                kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72;
+
+Bytes Pattern(size_t n)
+{
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = BYTE(i * 31 + i / 5);
+    return bytes;
+}
+
+using Units = TagWriter;
+
+// The open book: a page with two blocks of text sharing a block attribute, a third block after
+// them, a text with a gaiji whose font is stored compressed and scrambled, a text that refers
+// to itself, and a button with an in-book jump.
+struct SourceBook {
+    SourceBook()
+    {
+        book.fileHeader.keyWord = kBookKeyWord;
+        const BYTE key = BYTE(kBookKeyWord);
+        book.AddObject(kPage, ObjectWriter(kPage, KVF_TYPE_PAGE)
+                                  .Stream(Units().Tag(0xF546, 5).Tag(0xF503, kBlock1).Tag(0xF503, kBlock2)
+                                              .Tag(0xF503, kBlockOff).bytes(), 0x0002)
+                                  .End());
+        for (auto [block, text] : {std::pair{kBlock1, kText1}, std::pair{kBlock2, kText2}, std::pair{kBlockOff, kText2}})
+            book.AddObject(block, ObjectWriter(block, KVF_TYPE_BLOCK).Tag(0xF503, kBlockAttr).Tag(0xF52E, 1)
+                                      .Stream(Units().Tag(0xF503, text).bytes())
+                                      .End());
+        book.AddObject(kBlockAttr, ObjectWriter(kBlockAttr, KVF_TYPE_BLOCK_ATR).Tag(0xF531, 100).End());
+        book.AddObject(kAttr, ObjectWriter(kAttr, KVF_TYPE_TEXT_ATR).Tag(0xF511, 2).Tag(0xF53C, 1).End());
+        text1 = Units().Tag(0xF5A1, 0).Chars(u"あい").Gaiji(kFont, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う").Tag(0xF5A2).bytes();
+        book.AddObject(kText1, ObjectWriter(kText1, KVF_TYPE_TEXT).Tag(0xF503, kAttr)
+                                   .Stream(text1, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x01, key)
+                                   .End());
+        book.AddObject(kText2, ObjectWriter(kText2, KVF_TYPE_TEXT)
+                                   .Stream(Units().Tag(0xF5A1, 3).Chars(u"えお").Tag(0xF5A2).bytes(), 0x01)
+                                   .End());
+        book.AddObject(kFont, ObjectWriter(kFont, KVF_TYPE_FONT).CountedText(0xF559, u"F")
+                                  .Stream(font, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x03, key)
+                                  .End());
+        book.AddObject(kLoopText, ObjectWriter(kLoopText, KVF_TYPE_TEXT)
+                                      .Stream(Units().Tag(0xF5A1, 0).Tag(0xF5D9, Bytes{0, 0, BYTE(kLoopText), 0, 0, 0, 0, 0})
+                                                  .bytes(), 0x01)
+                                      .End());
+        book.AddObject(kButton, ObjectWriter(kButton, KVF_TYPE_BUTTON).Tag(0xF561, 1).Tag(0xF562).Tag(0xF503, kImage)
+                                    .Tag(0xF56C, Bytes{1, 0, 0, 0, 2, 0, 0, 0}).TwoTexts(1, u"other.kvf", u"p")
+                                    .Tag(0xF563).End());
+        book.AddObject(kImage, ObjectWriter(kImage, KVF_TYPE_IMAGE).Tag(0xF54B, 0x00100010).Tag(0xF54C, kImageStream).End());
+        book.AddObject(kImageStream, ObjectWriter(kImageStream, KVF_TYPE_IMAGE_STREAM)
+                                         .Stream(Pattern(1500), KVF_STREAM_SCRAMBLED | 0x04, key)
+                                         .End());
+        book.WriteTo(folder.File("book.kvf"));
+        EXPECT_TRUE(reader.Open(folder.File("book.kvf").c_str(), TRUE));
+        ScrapRegisterSourceCallbacks(nullptr);
+        client = std::make_unique<CScrapSourceClient>(&reader);
+        ScrapSetCurrentClient(client.get());
+        EXPECT_GT(ScrapOpenSession(), 0);
+        EXPECT_EQ(ScrapCheckScrapbook(), 0);
+        firstNode = ScrapState().objects.size();
+    }
+    ~SourceBook()
+    {
+        ScrapCloseSession();
+        client.reset();
+    }
+
+    // The objects the copies wrote, by new id, and a book made of them.
+    std::map<DWORD, Bytes> Copies() const
+    {
+        std::map<DWORD, Bytes> copies;
+        const auto& objects = ScrapState().objects;
+        for (size_t i = firstNode; i < objects.size(); ++i) {
+            Bytes bytes(objects[i].size);
+            EXPECT_TRUE(ScrapReadAt(objects[i].file, objects[i].offset, bytes.data(), DWORD(bytes.size())));
+            copies[objects[i].id] = bytes;
+        }
+        return copies;
+    }
+
+    TestFolder folder;
+    ScrapTestEnvironment env;
+    BookBuilder book;
+    Bytes text1;
+    const Bytes font = Pattern(3000);
+    CKVFReader reader;
+    std::unique_ptr<CScrapSourceClient> client;
+    size_t firstNode = 0;
+};
+
+// Opens the copies as a book with the scrapbook's key word, through the book reader.
+struct CopiedBook {
+    explicit CopiedBook(const SourceBook& source)
+    {
+        BookBuilder book;
+        book.fileHeader.keyWord = ScrapState().keyWord;
+        for (auto& [id, bytes] : source.Copies())
+            book.AddObject(id, bytes);
+        // The template's attributes that range copies refer to.
+        book.AddObject(69, ObjectWriter(69, KVF_TYPE_BLOCK_ATR).End());
+        book.AddObject(70, ObjectWriter(70, KVF_TYPE_TEXT_ATR).End());
+        book.WriteTo(folder.File("copies.kvf"));
+        EXPECT_TRUE(reader.Open(folder.File("copies.kvf").c_str(), TRUE));
+    }
+    // The object's decoded stream and header as the book reader gives them.
+    bool Read(DWORD id, WORD* type, Bytes* stream)
+    {
+        CScrapSourceClient client(&reader);
+        tagQBObjInfoSet* record = client.Open(id);
+        if (!record)
+            return false;
+        *type = record->type;
+        stream->resize(record->streamSizeCopy);
+        bool ok = client.Read(record, 0, DWORD(stream->size()), stream->data()) >= 0;
+        client.Release(record);
+        return ok;
+    }
+    TestFolder folder;
+    CKVFReader reader;
+};
+
+TEST(ScrapCopy, CopiesARangeAcrossBlocksWithItsReferencesReadableThroughTheReader)
+{
+    SourceBook source;
+    std::vector<DWORD> topLevel;
+    // From 'い' of the first block to 'え' of the second.
+    ASSERT_EQ(ScrapCopyRange(kPage, kBlock1, 8, kBlock2, 8, &topLevel), 0);
+    ASSERT_EQ(topLevel.size(), 2u);
+    EXPECT_LT(topLevel[0], topLevel[1]);
+
+    CopiedBook copies(source);
+    WORD type = 0;
+    Bytes stream;
+    ASSERT_TRUE(copies.Read(topLevel[0], &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_BLOCK);
+    ASSERT_EQ(stream.size(), 6u);
+    const DWORD text = LoadLE32(&stream[2]);
+    ASSERT_TRUE(copies.Read(text, &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_TEXT);
+    const DWORD fontCopy = text + 1;
+    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"い").Gaiji(fontCopy, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う")
+                          .Tag(0xF5A2).bytes());
+    ASSERT_TRUE(copies.Read(fontCopy, &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_FONT);
+    EXPECT_EQ(stream, source.font);
+
+    const std::map<DWORD, Bytes> written = source.Copies();
+    // The compressed text stays compressed, and is scrambled; the font loses its compression.
+    EXPECT_EQ(LoadLE16(&written.at(text)[8 + 6 + 2]), 0x0301);
+    EXPECT_EQ(LoadLE16(&written.at(fontCopy)[8 + 6 + 2]), 0x0203);
+
+    ASSERT_TRUE(copies.Read(LoadLE32(&written.at(topLevel[1])[8 + 6 + 12 + 2]), &type, &stream));
+    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"え").Tag(0xF5A2).bytes());
+}
+
+TEST(ScrapCopy, AStartBlockOffThePageCopiesNothingAndAPageOfAnotherTypeFails)
+{
+    SourceBook source;
+    std::vector<DWORD> topLevel;
+    EXPECT_EQ(ScrapCopyRange(kPage, kText1, 0, kBlock2, 0, &topLevel), 0);
+    EXPECT_TRUE(topLevel.empty());
+    EXPECT_TRUE(source.Copies().empty());
+    EXPECT_EQ(ScrapCopyRange(kBlock1, kBlock1, 0, kBlock1, 0, &topLevel), -1);
+}
+
+TEST(ScrapCopy, AButtonLosesItsJumpAndKeepsItsPictureAndOtherCommands)
+{
+    SourceBook source;
+    const DWORD button = ScrapCopyObject(kButton);
+    ASSERT_NE(button, 0u);
+    const std::map<DWORD, Bytes> written = source.Copies();
+    ASSERT_EQ(written.size(), 3u);  // button, image, image stream
+    const Bytes& bytes = written.at(button);
+    const Bytes expected = ObjectWriter(button, KVF_TYPE_BUTTON).Tag(0xF561, 1).Tag(0xF562).Tag(0xF503, button + 1)
+                               .TwoTexts(1, u"other.kvf", u"p").Tag(0xF563).End();
+    EXPECT_EQ(bytes, expected);
+    CopiedBook copies(source);
+    WORD type = 0;
+    Bytes stream;
+    ASSERT_TRUE(copies.Read(button + 2, &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_IMAGE_STREAM);
+    EXPECT_EQ(stream, Pattern(1500));
+}
+
+TEST(ScrapCopy, AReferenceCycleEndsTheCopy)
+{
+    SourceBook source;
+    EXPECT_EQ(ScrapCopyObject(kLoopText), 0u);
+}
+
+} // namespace
