@@ -135,6 +135,7 @@ public:
         case KVF_TYPE_FONT: return Font(source);
         case KVF_TYPE_SOUND: return Sound(source);
         case KVF_TYPE_POPUP_WIN: return Popup(source);
+        case KVF_TYPE_CANVAS: return Canvas(source);
         default: return 0;
         }
     }
@@ -149,6 +150,74 @@ public:
         if (!source.IsOpen() || source.Type() != KVF_TYPE_BLOCK)
             return 0;
         return Block(source, BlockCopy::Range, start, end);
+    }
+
+    // A block list of a mini page: the text at the end of its chain as a block of its own, once
+    // per walk. The range's start list is copied from the start offset; the end offset applies
+    // when endBlock is reached along the list's 0xF545 links. Other lists are copied whole.
+    DWORD BlockList(DWORD sourceId, bool isStart, DWORD start, DWORD endBlock, DWORD end)
+    {
+        DWORD current = sourceId;
+        DWORD text = 0;
+        for (int step = 0; !text; ++step) {
+            CSourceObject list(current);
+            if (step >= SCRAP_COPY_MAX_DEPTH || !list.IsOpen() || list.Type() != KVF_TYPE_BLOCK_LIST)
+                return 0;
+            DWORD next = 0;
+            if (!list.Header([&](WORD code, const BYTE* tag, DWORD) {
+                    if (code == 0xF544)
+                        next = LoadLE32(tag + 2);
+                    return TRUE;
+                }))
+                return 0;
+            if (next) {
+                current = next;
+                continue;
+            }
+            std::vector<BYTE> stream;
+            if (!list.Stream(&stream))
+                return 0;
+            CKVFBufStreamAccess access(stream.data(), DWORD(stream.size() & ~size_t(1)));
+            tagKVFTag tag;
+            DWORD at = 0;
+            while (access.m_position < access.m_size && access.ReadTag(&tag, nullptr, &at))
+                if (tag.code == SCRAP_TAG_LINK)
+                    text = tag.GetValue();
+            if (!text)
+                return 0;
+        }
+        if (std::find(m_listTexts.begin(), m_listTexts.end(), text) != m_listTexts.end())
+            return 0;
+        m_listTexts.push_back(text);
+        const bool endsHere = ReachesAlongF545(sourceId, endBlock);
+        if (!isStart)
+            start = 0;
+        if (!endsHere)
+            end = 0;
+        DWORD textCopy = 0;
+        {
+            Guard guard(this, text);
+            CSourceObject content(text);
+            if (!guard.ok || !content.IsOpen())
+                return 0;
+            const bool simple = content.Type() == KVF_TYPE_SIMPLE_TEXT;
+            if (!simple && content.Type() != KVF_TYPE_TEXT)
+                return 0;
+            const bool range = isStart || endsHere;
+            textCopy = Text(content,
+                            range ? (simple ? ScrapTextColumn::SimpleRange : ScrapTextColumn::Range)
+                                  : (simple ? ScrapTextColumn::SimpleWhole : ScrapTextColumn::Whole),
+                            start, end);
+        }
+        if (!textCopy)
+            return 0;
+        const DWORD id = ScrapAllocateId();
+        CScrapBytes link;
+        link.Tag(SCRAP_TAG_LINK).U32(textCopy);
+        CScrapBytes bytes;
+        bytes.Begin(id, KVF_TYPE_BLOCK).Tag(SCRAP_TAG_LINK).U32(SCRAP_TEXT_BLOCK_ATR_ID).PlainStream(0, link);
+        bytes.Tag(SCRAP_TAG_OBJECT_END);
+        return ScrapAppendObject(id, KVF_TYPE_BLOCK, bytes) ? id : 0;
     }
 
     ScrapRefResult CopyReference(ScrapRefKind kind, DWORD id, DWORD* newId) override
@@ -494,7 +563,80 @@ private:
         return WriteObject(id, KVF_TYPE_POPUP_WIN, header, 0, nullptr, 0) ? id : 0;
     }
 
+    bool ReachesAlongF545(DWORD from, DWORD target)
+    {
+        DWORD current = from;
+        for (int step = 0; current && step < SCRAP_COPY_MAX_DEPTH; ++step) {
+            if (current == target)
+                return true;
+            CSourceObject list(current);
+            if (!list.IsOpen() || list.Type() != KVF_TYPE_BLOCK_LIST)
+                return false;
+            DWORD next = 0;
+            list.Header([&](WORD code, const BYTE* tag, DWORD) {
+                if (code == 0xF545)
+                    next = LoadLE32(tag + 2);
+                return TRUE;
+            });
+            current = next;
+        }
+        return false;
+    }
+
+    // A canvas: its placed blocks, sounds and pop-ups copied, its stream written plain.
+    DWORD Canvas(const CSourceObject& source)
+    {
+        const DWORD id = ScrapAllocateId();
+        CScrapBytes header;
+        std::vector<BYTE> stream;
+        if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
+                if (In(code, {0xF52E, 0xF533, 0xF535, 0xF536, 0xF551, 0xF552, 0xF5DA, 0xF534, 0xF537}))
+                    header.Bytes(tag, length);
+                return TRUE;
+            }) ||
+            !source.Stream(&stream))
+            return 0;
+        CScrapBytes out;
+        CKVFBufStreamAccess access(stream.data(), DWORD(stream.size() & ~size_t(1)));
+        while (access.m_position < access.m_size) {
+            tagKVFTag tag;
+            DWORD at = 0;
+            if (!access.ReadTag(&tag, nullptr, &at))
+                return 0;
+            const BYTE* raw = stream.data() + at;
+            const DWORD length = access.m_position - at;
+            if (tag.code == 0xF549 || tag.code == 0xF5D7) {
+                const DWORD idAt = tag.code == 0xF549 ? 6 : 12;
+                const DWORD placed = LoadLE32(raw + idAt);
+                WORD type = 0;
+                {
+                    CSourceObject probe(placed);
+                    if (!probe.IsOpen())
+                        return 0;
+                    type = probe.Type();
+                }
+                DWORD copy = 0;
+                if (type == KVF_TYPE_BLOCK)
+                    copy = Whole(placed, tag.code == 0xF549);
+                else if (type == KVF_TYPE_POPUP_WIN || (tag.code == 0xF549 && type == KVF_TYPE_SOUND))
+                    copy = Whole(placed);
+                else
+                    copy = DWORD(-1);
+                if (copy == 0)
+                    return 0;
+                out.Bytes(raw, idAt).U32(copy == DWORD(-1) ? 0 : copy);
+            } else if (In(tag.code, {0xF55B, 0xF5F2, 0xF5F3, 0xF5F5, 0xF5F6, 0xF5F7, 0xF5F8, 0xF5D4, 0xF5F1, 0xF5F4,
+                                     0xF5D6})) {
+                out.Bytes(raw, length);
+            }
+        }
+        CScrapBytes bytes;
+        bytes.Begin(id, KVF_TYPE_CANVAS).Append(header).PlainStream(source.ContentType(), out).Tag(SCRAP_TAG_OBJECT_END);
+        return ScrapAppendObject(id, KVF_TYPE_CANVAS, bytes) ? id : 0;
+    }
+
     std::vector<DWORD> m_path;
+    std::vector<DWORD> m_listTexts;  // the texts of block-list chains this walk has copied
 };
 
 } // namespace
@@ -538,11 +680,16 @@ int ScrapCopyRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD en
             if (!object.IsOpen())
                 return false;
             const WORD type = object.Type();
-            if (id == startBlockId && (type == KVF_TYPE_BLOCK || type == KVF_TYPE_CANVAS || depth > 0))
+            const bool start = id == startBlockId;
+            if (start && (type == KVF_TYPE_BLOCK || type == KVF_TYPE_CANVAS || (depth > 0 && type == KVF_TYPE_BLOCK_LIST)))
                 inRange = true;
             DWORD copy = 0;
             if (type == KVF_TYPE_BLOCK && inRange) {
-                copy = copier.RangeBlock(id, id == startBlockId ? startOffset : 0, id == endBlockId ? endOffset : 0);
+                copy = copier.RangeBlock(id, start ? startOffset : 0, id == endBlockId ? endOffset : 0);
+            } else if (type == KVF_TYPE_CANVAS && inRange) {
+                copy = copier.Whole(id);
+            } else if (type == KVF_TYPE_BLOCK_LIST && depth > 0 && inRange) {
+                copy = copier.BlockList(id, start, startOffset, endBlockId, endOffset);
             } else if (type == KVF_TYPE_MINI_PAGE && depth == 0) {
                 std::vector<BYTE> inner;
                 if (object.Stream(&inner) && !walk(inner, depth + 1))

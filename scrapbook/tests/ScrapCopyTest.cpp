@@ -18,7 +18,8 @@ namespace {
 
 constexpr WORD kBookKeyWord = 0x0142;
 constexpr DWORD kPage = 10, kBlock1 = 20, kBlock2 = 21, kBlockOff = 22, kAttr = 30, kBlockAttr = 31, kText1 = 40, kText2 = 41,
-                kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72;
+                kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72, kMiniPage = 80, kList1 = 81,
+                kList2 = 82, kList3 = 83, kCanvas = 84, kPage2 = 85, kLoopList = 86;
 
 Bytes Pattern(size_t n)
 {
@@ -69,6 +70,21 @@ struct SourceBook {
         book.AddObject(kImageStream, ObjectWriter(kImageStream, KVF_TYPE_IMAGE_STREAM)
                                          .Stream(Pattern(1500), KVF_STREAM_SCRAMBLED | 0x04, key)
                                          .End());
+        // A page holding a mini page: a chain of two block lists ending in the first text, a
+        // second chain ending in the same text, a looping chain, and a canvas placing a block.
+        book.AddObject(kPage2, ObjectWriter(kPage2, KVF_TYPE_PAGE).Stream(Units().Tag(0xF503, kMiniPage).bytes()).End());
+        book.AddObject(kMiniPage, ObjectWriter(kMiniPage, KVF_TYPE_MINI_PAGE)
+                                      .Stream(Units().Tag(0xF548, 1).Tag(0xF503, kList1).Tag(0xF503, kList3)
+                                                  .Tag(0xF503, kLoopList).Tag(0xF503, kCanvas).bytes())
+                                      .End());
+        for (auto [list, next] : {std::pair{kList1, kList2}, std::pair{kList3, kList2}, std::pair{kLoopList, kLoopList}})
+            book.AddObject(list, ObjectWriter(list, KVF_TYPE_BLOCK_LIST).Tag(0xF544, next)
+                                     .Stream(Units().Tag(0xF503, kText2).bytes()).End());
+        book.AddObject(kList2, ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(0xF503, kText1).bytes()).End());
+        book.AddObject(kCanvas, ObjectWriter(kCanvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
+                                    .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
+                                                .Tag(0xF546, 3).bytes(), 0x04)
+                                    .End());
         book.WriteTo(folder.File("book.kvf"));
         EXPECT_TRUE(reader.Open(folder.File("book.kvf").c_str(), TRUE));
         ScrapRegisterSourceCallbacks(nullptr);
@@ -199,6 +215,41 @@ TEST(ScrapCopy, AButtonLosesItsJumpAndKeepsItsPictureAndOtherCommands)
     ASSERT_TRUE(copies.Read(button + 2, &type, &stream));
     EXPECT_EQ(type, KVF_TYPE_IMAGE_STREAM);
     EXPECT_EQ(stream, Pattern(1500));
+}
+
+TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
+{
+    SourceBook source;
+    std::vector<DWORD> topLevel;
+    ASSERT_EQ(ScrapCopyRange(kPage2, kList1, 8, kCanvas, 0, &topLevel), 0);
+    // The first chain's text, from 'い'; the second chain's text was copied already and the
+    // looping chain gives nothing; then the canvas.
+    ASSERT_EQ(topLevel.size(), 2u);
+    const std::map<DWORD, Bytes> written = source.Copies();
+    CopiedBook copies(source);
+    WORD type = 0;
+    Bytes stream;
+    ASSERT_TRUE(copies.Read(topLevel[0], &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_BLOCK);
+    const DWORD text = LoadLE32(&stream[2]);
+    EXPECT_LT(text, topLevel[0]);
+    ASSERT_TRUE(copies.Read(text, &type, &stream));
+    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"い").Gaiji(text + 1, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う")
+                          .Tag(0xF5A2).bytes());
+
+    // The canvas keeps its listed header tags and places a copy of the block, with its attribute.
+    const DWORD canvas = topLevel[1];
+    const DWORD block = canvas + 1;
+    const Bytes expected = ObjectWriter(canvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
+                               .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block), 0, 0, 0})
+                                           .bytes(), 0x04)
+                               .End();
+    EXPECT_EQ(written.at(canvas), expected);
+    ASSERT_TRUE(copies.Read(block, &type, &stream));
+    EXPECT_EQ(type, KVF_TYPE_BLOCK);
+    const Bytes& blockBytes = written.at(block);
+    EXPECT_EQ(LoadLE16(&blockBytes[8]), 0xF503);
+    EXPECT_EQ(written.at(LoadLE32(&blockBytes[10]))[6], KVF_TYPE_BLOCK_ATR);
 }
 
 TEST(ScrapCopy, AReferenceCycleEndsTheCopy)
