@@ -2,6 +2,7 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
 #include "scrapbook/ScrapCopy.h"
+#include "scrapbook/ScrapResult.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileIo.h"
 #include "scrapbook/ScrapSource.h"
@@ -35,7 +36,7 @@ using Units = TagWriter;
 // them, a text with a gaiji whose font is stored compressed and scrambled, a text that refers
 // to itself, and a button with an in-book jump.
 struct SourceBook {
-    SourceBook()
+    explicit SourceBook(bool session = true)
     {
         book.fileHeader.keyWord = kBookKeyWord;
         const BYTE key = BYTE(kBookKeyWord);
@@ -90,6 +91,8 @@ struct SourceBook {
         ScrapRegisterSourceCallbacks(nullptr);
         client = std::make_unique<CScrapSourceClient>(&reader);
         ScrapSetCurrentClient(client.get());
+        if (!session)
+            return;
         EXPECT_GT(ScrapOpenSession(), 0);
         EXPECT_EQ(ScrapCheckScrapbook(), 0);
         firstNode = ScrapState().objects.size();
@@ -250,6 +253,36 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     const Bytes& blockBytes = written.at(block);
     EXPECT_EQ(LoadLE16(&blockBytes[8]), 0xF503);
     EXPECT_EQ(written.at(LoadLE32(&blockBytes[10]))[6], KVF_TYPE_BLOCK_ATR);
+}
+
+TEST(ScrapCopy, ARangeScrapOfTheOpenBookMakesAScrapbookTheReaderOpens)
+{
+    SourceBook source(false);
+    const char16_t label[] = u"本";
+    ASSERT_EQ(ScrapAdd(label, 2, kPage, kBlock1, 8, kBlock2, 8, nullptr), SCRAP_KEPT_NEW);
+    ExpectOpensWithTheReader(source.env.LivePath());
+    CKVFReader scrapbook;
+    ASSERT_TRUE(scrapbook.Open(source.env.LivePath().c_str(), TRUE));
+    CScrapSourceClient client(&scrapbook);
+    // The receiving page shows the two copied blocks, then the label.
+    tagQBObjInfoSet* page = client.Open(55);
+    ASSERT_NE(page, nullptr);
+    Bytes stream(page->streamSizeCopy);
+    ASSERT_GE(client.Read(page, 0, DWORD(stream.size()), stream.data()), 0);
+    client.Release(page);
+    std::vector<WORD> types;
+    for (size_t i = 0; i + 6 <= stream.size(); i += 2) {
+        if (LoadLE16(&stream[i]) != 0xF503)
+            continue;
+        tagQBObjInfoSet* linked = client.Open(LoadLE32(&stream[i + 2]));
+        ASSERT_NE(linked, nullptr);
+        types.push_back(linked->type);
+        client.Release(linked);
+        i += 4;
+    }
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types[types.size() - 3], KVF_TYPE_BLOCK);
+    EXPECT_EQ(types[types.size() - 2], KVF_TYPE_BLOCK);
 }
 
 TEST(ScrapCopy, AReferenceCycleEndsTheCopy)
