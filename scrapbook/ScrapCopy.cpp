@@ -136,6 +136,7 @@ public:
         case KVF_TYPE_SOUND: return Sound(source);
         case KVF_TYPE_POPUP_WIN: return Popup(source);
         case KVF_TYPE_CANVAS: return Canvas(source);
+        case KVF_TYPE_WINDOW: return Window(source);
         default: return 0;
         }
     }
@@ -633,6 +634,60 @@ private:
         CScrapBytes bytes;
         bytes.Begin(id, KVF_TYPE_CANVAS).Append(header).PlainStream(source.ContentType(), out).Tag(SCRAP_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_CANVAS, bytes) ? id : 0;
+    }
+
+    // A window: its blocks and canvases copied whole, a mini page's ones in its place.
+    DWORD Window(const CSourceObject& source)
+    {
+        const DWORD id = ScrapAllocateId();
+        std::vector<BYTE> stream;
+        if (!source.Stream(&stream))
+            return 0;
+        CScrapBytes out;
+        std::function<BOOL(const std::vector<BYTE>&, bool)> walk = [&](const std::vector<BYTE>& units, bool inMiniPage) {
+            CKVFBufStreamAccess access(units.data(), DWORD(units.size() & ~size_t(1)));
+            while (access.m_position < access.m_size) {
+                tagKVFTag tag;
+                DWORD at = 0;
+                if (!access.ReadTag(&tag, nullptr, &at))
+                    return FALSE;
+                if (tag.code == SCRAP_TAG_LINK) {
+                    WORD type = 0;
+                    std::vector<BYTE> inner;
+                    {
+                        CSourceObject linked(tag.GetValue());
+                        if (!linked.IsOpen())
+                            return FALSE;
+                        type = linked.Type();
+                        if (type == KVF_TYPE_MINI_PAGE && !inMiniPage && !linked.Stream(&inner))
+                            return FALSE;
+                    }
+                    DWORD copy = 0;
+                    if (type == KVF_TYPE_BLOCK || type == KVF_TYPE_CANVAS)
+                        copy = Whole(tag.GetValue());
+                    else if (type == KVF_TYPE_BLOCK_LIST && inMiniPage)
+                        copy = BlockList(tag.GetValue(), false, 0, 0, 0);
+                    else if (type == KVF_TYPE_MINI_PAGE && !inMiniPage && !walk(inner, true))
+                        return FALSE;
+                    if (copy)
+                        out.Tag(SCRAP_TAG_LINK).U32(copy);
+                } else if (!inMiniPage && In(tag.code, {0xF546, 0xF547, 0xF5D4, 0xF573, 0xF5D6})) {
+                    out.Bytes(units.data() + at, access.m_position - at);
+                }
+            }
+            return TRUE;
+        };
+        if (!walk(stream, false))
+            return 0;
+        CScrapBytes bytes;
+        bytes.Begin(id, KVF_TYPE_WINDOW).Tag(0xF5DB).U16(560).Tag(0xF5DC).U16(700).Tag(0xF535).U16(52);
+        source.Header([&](WORD code, const BYTE* tag, DWORD length) {
+            if (code == 0xF5DA)
+                bytes.Bytes(tag, length);
+            return TRUE;
+        });
+        bytes.PlainStream(source.ContentType(), out).Tag(SCRAP_TAG_OBJECT_END);
+        return ScrapAppendObject(id, KVF_TYPE_WINDOW, bytes) ? id : 0;
     }
 
     std::vector<DWORD> m_path;

@@ -20,7 +20,8 @@ namespace {
 constexpr WORD kBookKeyWord = 0x0142;
 constexpr DWORD kPage = 10, kBlock1 = 20, kBlock2 = 21, kBlockOff = 22, kAttr = 30, kBlockAttr = 31, kText1 = 40, kText2 = 41,
                 kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72, kMiniPage = 80, kList1 = 81,
-                kList2 = 82, kList3 = 83, kCanvas = 84, kPage2 = 85, kLoopList = 86;
+                kList2 = 82, kList3 = 83, kCanvas = 84, kPage2 = 85, kLoopList = 86, kWindow = 87,
+                kButton2 = 88;
 
 Bytes Pattern(size_t n)
 {
@@ -84,8 +85,15 @@ struct SourceBook {
         book.AddObject(kList2, ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(0xF503, kText1).bytes()).End());
         book.AddObject(kCanvas, ObjectWriter(kCanvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
                                     .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
-                                                .Tag(0xF546, 3).bytes(), 0x04)
+                                                .Tag(0xF546, 3).Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(kBlock2), 0, 0, 0})
+                                                .bytes(), 0x04)
                                     .End());
+        // A button that shows a window holding a block.
+        book.AddObject(kWindow, ObjectWriter(kWindow, KVF_TYPE_WINDOW).Tag(0xF5DA, 3)
+                                    .Stream(Units().Tag(0xF546, 1).Tag(0xF503, kBlock2).bytes(), 0x02)
+                                    .End());
+        book.AddObject(kButton2, ObjectWriter(kButton2, KVF_TYPE_BUTTON).Tag(0xF562)
+                                     .Tag(0xF5F9, Bytes{5, 0, BYTE(kWindow), 0, 0, 0}).Tag(0xF563).End());
         book.WriteTo(folder.File("book.kvf"));
         EXPECT_TRUE(reader.Open(folder.File("book.kvf").c_str(), TRUE));
         ScrapRegisterSourceCallbacks(nullptr);
@@ -240,19 +248,29 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"い").Gaiji(text + 1, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う")
                           .Tag(0xF5A2).bytes());
 
-    // The canvas keeps its listed header tags and places a copy of the block, with its attribute.
+    // The canvas keeps its listed tags and places copies of the two blocks, each with its own
+    // copy of the attribute they share.
     const DWORD canvas = topLevel[1];
-    const DWORD block = canvas + 1;
+    const Bytes& canvasBytes = written.at(canvas);
+    const DWORD block1 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 6]);
+    const DWORD block2 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 10 + 6]);
     const Bytes expected = ObjectWriter(canvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
-                               .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block), 0, 0, 0})
+                               .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block1), 0, 0, 0})
+                                           .Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(block2), 0, 0, 0})
                                            .bytes(), 0x04)
                                .End();
-    EXPECT_EQ(written.at(canvas), expected);
-    ASSERT_TRUE(copies.Read(block, &type, &stream));
-    EXPECT_EQ(type, KVF_TYPE_BLOCK);
-    const Bytes& blockBytes = written.at(block);
-    EXPECT_EQ(LoadLE16(&blockBytes[8]), 0xF503);
-    EXPECT_EQ(written.at(LoadLE32(&blockBytes[10]))[6], KVF_TYPE_BLOCK_ATR);
+    EXPECT_EQ(canvasBytes, expected);
+    DWORD attributes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const DWORD block = i ? block2 : block1;
+        ASSERT_TRUE(copies.Read(block, &type, &stream));
+        EXPECT_EQ(type, KVF_TYPE_BLOCK);
+        const Bytes& blockBytes = written.at(block);
+        EXPECT_EQ(LoadLE16(&blockBytes[8]), 0xF503);
+        attributes[i] = LoadLE32(&blockBytes[10]);
+        EXPECT_EQ(written.at(attributes[i])[6], KVF_TYPE_BLOCK_ATR);
+    }
+    EXPECT_NE(attributes[0], attributes[1]);
 }
 
 TEST(ScrapCopy, ARangeScrapOfTheOpenBookMakesAScrapbookTheReaderOpens)
@@ -283,6 +301,23 @@ TEST(ScrapCopy, ARangeScrapOfTheOpenBookMakesAScrapbookTheReaderOpens)
     ASSERT_GE(types.size(), 3u);
     EXPECT_EQ(types[types.size() - 3], KVF_TYPE_BLOCK);
     EXPECT_EQ(types[types.size() - 2], KVF_TYPE_BLOCK);
+}
+
+TEST(ScrapCopy, AButtonShowingAWindowGetsACopyOfTheWindow)
+{
+    SourceBook source;
+    const DWORD button = ScrapCopyObject(kButton2);
+    ASSERT_NE(button, 0u);
+    const std::map<DWORD, Bytes> written = source.Copies();
+    const DWORD window = button + 1;
+    EXPECT_EQ(written.at(button), ObjectWriter(button, KVF_TYPE_BUTTON).Tag(0xF562)
+                                      .Tag(0xF5F9, Bytes{0, 0, BYTE(window), 0, 0, 0}).Tag(0xF563).End());
+    const DWORD block = window + 1;
+    EXPECT_EQ(written.at(window), ObjectWriter(window, KVF_TYPE_WINDOW).Tag(0xF5DB, 560).Tag(0xF5DC, 700)
+                                      .Tag(0xF535, 52).Tag(0xF5DA, 3)
+                                      .Stream(Units().Tag(0xF546, 1).Tag(0xF503, block).bytes(), 0x02)
+                                      .End());
+    EXPECT_EQ(written.at(block)[6], KVF_TYPE_BLOCK);
 }
 
 TEST(ScrapCopy, AReferenceCycleEndsTheCopy)
