@@ -127,13 +127,13 @@ public:
         case KVF_TYPE_BLOCK: return Block(source, blockAttributes ? BlockCopy::WholeWithAttributes : BlockCopy::Whole, 0, 0);
         case KVF_TYPE_TEXT_ATR: return TextAttribute(source);
         case KVF_TYPE_BLOCK_ATR: return BlockAttribute(source);
-        case KVF_TYPE_IMAGE: return Image(source);
+        case KVF_TYPE_IMAGE: return WithDataStream(source, {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT}, {0xF54A, 0xF54B, 0xF555});
         case KVF_TYPE_IMAGE_STREAM:
         case KVF_TYPE_IMPORT:
         case KVF_TYPE_SOUND_DATA: return Media(source);
         case KVF_TYPE_BUTTON: return Button(source);
         case KVF_TYPE_FONT: return Font(source);
-        case KVF_TYPE_SOUND: return Sound(source);
+        case KVF_TYPE_SOUND: return WithDataStream(source, {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT}, {0xF557, 0xF558});
         case KVF_TYPE_POPUP_WIN: return Popup(source);
         case KVF_TYPE_CANVAS: return Canvas(source);
         case KVF_TYPE_WINDOW: return Window(source);
@@ -447,23 +447,26 @@ private:
         return WriteObject(id, KVF_TYPE_BLOCK_ATR, header, 0, nullptr, 0) ? id : 0;
     }
 
-    DWORD Image(const CSourceObject& source)
+    // Pictures and sounds: the data stream 0xF54C names copied when it is of one of the
+    // stream types (else 0), the kept header tags copied.
+    DWORD WithDataStream(const CSourceObject& source, std::initializer_list<WORD> streamTypes,
+                         std::initializer_list<WORD> kept)
     {
         const DWORD id = ScrapAllocateId();
         CScrapBytes header;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
                 if (code == SCRAP_TAG_IMAGE_STREAM) {
                     DWORD stream = 0;
-                    if (!Ref(LoadLE32(tag + 2), {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT}, &stream))
+                    if (!Ref(LoadLE32(tag + 2), streamTypes, &stream))
                         return FALSE;
                     header.Tag(code).U32(stream);
-                } else if (In(code, {0xF54A, 0xF54B, 0xF555})) {
+                } else if (In(code, kept)) {
                     header.Bytes(tag, length);
                 }
                 return TRUE;
             }))
             return 0;
-        return WriteObject(id, KVF_TYPE_IMAGE, header, 0, nullptr, 0) ? id : 0;
+        return WriteObject(id, source.Type(), header, 0, nullptr, 0) ? id : 0;
     }
 
     // Picture and sound streams and imports: the decoded bytes encoded again.
@@ -520,25 +523,6 @@ private:
             }))
             return 0;
         return WriteObject(id, KVF_TYPE_BUTTON, header, 0, nullptr, 0) ? id : 0;
-    }
-
-    DWORD Sound(const CSourceObject& source)
-    {
-        const DWORD id = ScrapAllocateId();
-        CScrapBytes header;
-        if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if (code == SCRAP_TAG_IMAGE_STREAM) {
-                    DWORD stream = 0;
-                    if (!Ref(LoadLE32(tag + 2), {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT}, &stream))
-                        return FALSE;
-                    header.Tag(code).U32(stream);
-                } else if (code == 0xF557 || code == 0xF558) {
-                    header.Bytes(tag, length);
-                }
-                return TRUE;
-            }))
-            return 0;
-        return WriteObject(id, KVF_TYPE_SOUND, header, 0, nullptr, 0) ? id : 0;
     }
 
     // A pop-up window: the last block its header links to, copied whole.
