@@ -7,6 +7,7 @@
 #include "bookfile/KVFStreamCursor.h"
 #include "bookfile/KVFTag.h"
 #include "platform/FileApi.h"
+#include "scrapbook/ScrapCopy.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileIo.h"
 #include "scrapbook/ScrapResult.h"
@@ -526,19 +527,39 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     return RewriteToc(buttonBlockId, label);
 }
 
-int ScrapPlaceRange(DWORD /*pageId*/, DWORD /*startBlockId*/, DWORD /*startOffset*/, DWORD /*endBlockId*/,
-                    DWORD /*endOffset*/, const ScrapLabel& label)
+BOOL ScrapAppendObject(DWORD id, WORD type, const CScrapBytes& bytes)
 {
-    // The copies of the range's objects come first; until they are made the scrap keeps its
-    // label alone, as a range with nothing to copy does.
+    return AddObject(ScrapState().tmpFile.Handle(), id, type, bytes);
+}
+
+int ScrapPlaceRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD endBlockId, DWORD endOffset,
+                    const ScrapLabel& label)
+{
     if (int prepared = PrepareReceivingPage(); prepared < 0)
         return prepared;
+    ScrapEngineState& state = ScrapState();
+    const size_t firstCopy = state.objects.size();
+    std::vector<DWORD> topLevel;
+    if (ScrapCopyRange(pageId, startBlockId, startOffset, endBlockId, endOffset, &topLevel) < 0)
+        return SCRAP_CANNOT_OPEN;
+    // The page lists every copy in the order its writing completed, but for the streams and
+    // windows that only other objects show.
+    std::vector<DWORD> contents;
+    for (size_t i = firstCopy; i < state.objects.size(); ++i) {
+        const WORD type = state.objects[i].type;
+        if (type != KVF_TYPE_IMAGE_STREAM && type != KVF_TYPE_SOUND_DATA && type != KVF_TYPE_FONT && type != KVF_TYPE_WINDOW)
+            contents.push_back(state.objects[i].id);
+    }
     LabelIds labelIds;
     if (!MakeLabel(label, &labelIds))
         return SCRAP_WRITE_FAILED;
+    contents.push_back(labelIds.text);
+    contents.push_back(labelIds.block);
     CScrapBytes links;
+    for (DWORD id : topLevel)
+        links.Tag(SCRAP_TAG_LINK).U32(id);
     links.Tag(SCRAP_TAG_LINK).U32(labelIds.block);
-    if (int rewritten = RewriteReceivingPage({labelIds.text, labelIds.block}, links); rewritten < 0)
+    if (int rewritten = RewriteReceivingPage(contents, links); rewritten < 0)
         return rewritten;
-    return RewriteToc(labelIds.block, label);
+    return RewriteToc(topLevel.empty() ? labelIds.block : topLevel.front(), label);
 }

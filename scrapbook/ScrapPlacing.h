@@ -26,6 +26,11 @@ struct ScrapLabel {
     WORD bytes = 0;
 };
 
+class CScrapBytes;
+
+// Writes a new object of the scrap into the session's "TMP" file and appends its node.
+BOOL ScrapAppendObject(DWORD id, WORD type, const CScrapBytes& bytes);
+
 // Finds the last page of the main page tree (id 53) among the object list; FALSE when the page
 // tree does not begin with its page list, lists no page, or its last page is not in the list.
 BOOL ScrapFindReceivingPage();

@@ -24,7 +24,16 @@ ULONGLONG ScrapTestEnvironment::tempFree = 0;
 namespace {
 
 int CheckObject(DWORD) { return ScrapTestEnvironment::checkResult; }
-tagQBObjInfoSet* OpenObject(DWORD) { return nullptr; }
+// The open book holds one empty page, id 10, and nothing else.
+tagQBObjInfoSet* OpenObject(DWORD id)
+{
+    static tagQBObjInfoSet page;
+    if (id != 10)
+        return nullptr;
+    page.objectId = 10;
+    page.type = 2;
+    return &page;
+}
 int ReadBytes(tagQBObjInfoSet*, DWORD, DWORD, void*) { return -1; }
 int ReleaseObject(tagQBObjInfoSet*) { return 0; }
 WORD KeyWord() { return 0; }
