@@ -315,6 +315,7 @@ TEST_F(RenderKomaRubyTest, TextBoxCutsARubyThatCannotFitALine)
 {
     RubyElements list;
     auto source = [&](size_t i) { return reinterpret_cast<ULONG_PTR>(list[i]); };
+    attr->baseLineSkip = 2000;
     CRenderTextBox* box = MakeBox(WritingDirection::kVertical, 2500);
     box->m_layoutRect = box->m_contentRect;
     box->AddItem(new CRenderControl(0xF5AB, source(0)));
@@ -328,8 +329,16 @@ TEST_F(RenderKomaRubyTest, TextBoxCutsARubyThatCannotFitALine)
     EXPECT_TRUE(r & RenderStatus::kLineCommitted);
     EXPECT_FALSE(r & RenderStatus::kAccepted);
     EXPECT_EQ(GetStopElement(), list[0]);
-    // The base and reading are cut after their second glyphs: what follows is read again on the
-    // next line.
+    // The cut ruby makes up the committed line: the base and reading are cut after their second
+    // glyphs, and what follows is read again on the next line.
+    EXPECT_TRUE(box->m_pendingLine.IsEmpty());
+    CRenderKomaRuby* ruby = nullptr;
+    for (POSITION pos = box->m_children.GetHeadPosition(); pos && !ruby;)
+        if (CRenderKoma* koma = AsKoma(box->m_children.GetNext(pos)); koma && koma->m_komaKind == KomaKind::kRuby)
+            ruby = static_cast<CRenderKomaRuby*>(koma);
+    ASSERT_NE(ruby, nullptr);
+    EXPECT_EQ(ruby->m_children.GetCount(), 2) << "two base glyphs of 1200 fit 2500";
+    EXPECT_EQ(ruby->m_rubyItems.GetCount(), 2) << "and two ruby glyphs of 1200";
     EXPECT_FALSE(list.Pending(2));
     EXPECT_TRUE(list.Pending(3));
 }
