@@ -155,6 +155,19 @@ std::vector<Bytes> SeedBooks()
     return seeds;
 }
 
+Bytes HostBookOfInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return {};
+    const WORD type = kFuzzObjectTypes[data[0] % kFuzzObjectTypes.size()];
+    return HostBook(type, Bytes(data + 1, data + size));
+}
+
+void WriteObjectSeedsIfAsked(int* argc, char*** argv)
+{
+    WriteSeedsIfAsked(*argc, *argv, [] { return NumberedSeeds(SeedObjectInputs()); });
+}
+
 Bytes HostBook(WORD objectType, const Bytes& objectBody)
 {
     BookBuilder book;

@@ -19,6 +19,12 @@ std::vector<Bytes> SeedBooks();
 Bytes HostBook(WORD objectType, const Bytes& objectBody);
 // Object bodies (the bytes after tag 0xF500) of every type, with their first input byte.
 std::vector<Bytes> SeedObjectInputs();
+// The host book of an object input: the first byte picks the object's type from kFuzzObjectTypes,
+// the rest is its body. Empty for an empty input.
+Bytes HostBookOfInput(const uint8_t* data, size_t size);
+// The LLVMFuzzerInitialize of the targets that take an object input: writes the object seeds when
+// --write-seeds=DIR is given.
+void WriteObjectSeedsIfAsked(int* argc, char*** argv);
 
 class CKVFReader;
 

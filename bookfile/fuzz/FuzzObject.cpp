@@ -13,16 +13,16 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    WriteSeedsIfAsked(*argc, *argv, [] { return NumberedSeeds(SeedObjectInputs()); });
+    WriteObjectSeedsIfAsked(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    const Bytes host = HostBookOfInput(data, size);
+    if (host.empty())
         return 0;
-    const WORD type = kFuzzObjectTypes[data[0] % kFuzzObjectTypes.size()];
-    FuzzBookFile book(HostBook(type, Bytes(data + 1, data + size)));
+    FuzzBookFile book(host);
     CKVFReader reader;
     if (!reader.Open(book.path(), TRUE))
         return 0;
