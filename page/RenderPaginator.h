@@ -11,15 +11,26 @@
 // the rest of the list intact; the first failure's code stays readable in GetBuildError.
 #pragma once
 
+#include "bookfile/KVFLocation.h"
+#include "platform/Collections.h"
 #include "platform/Types.h"
 
 #include <vector>
 
 class CKVFBmpMemManager;
+class CKVFObject;
+class CKVFPageTree;
 class CKVFReader;
+class CRenderBlock;
+class CRenderScreen;
+class CRenderScreenAttr;
 struct KVFMarkedTextsRecord;
+struct SFillRepeatState;
 struct SRenderElement;
 struct SRenderElementNode;
+
+// The screens of the pages laid out, in reading order; the controller owns them.
+using CRenderScreenList = CList<CRenderScreen*, CRenderScreen*>;
 
 class CRenderPaginator {
 public:
@@ -59,6 +70,52 @@ public:
 
     static void ChainBlockLists(SRenderElementNode* head);
     static void PairLinkedTags(SRenderElementNode* head);
+
+    // --- screens (RenderPaginatorScreens.cpp) ---------------------------------------------
+    // The attribute record of a page or window, or null when it is neither or cannot be read.
+    CRenderScreenAttr* CreateScreenAttr(DWORD pageId, int32_t pageIndex, SHORT zoomPercent);
+    CRenderScreen* CreateScreen(CRenderScreenList& screens, int32_t side, DWORD pageId, CRenderScreenAttr* attr);
+    CRenderScreen* CreateBlankScreen(CRenderScreenList& screens, int32_t side, DWORD pageId,
+                                     CRenderScreenAttr* attr, const CKVFPageTree* pageTree);
+    CRenderScreen* CreateBlankScreenLike(CRenderScreenList& screens, int32_t side, CRenderScreen* model,
+                                         const CKVFPageTree* pageTree);
+    static int DeleteScreens(CRenderScreenList& screens);
+    int NextScreen(CRenderScreenList& screens, CRenderScreen*& current, int32_t& side, DWORD pageId,
+                   CRenderScreenAttr* attr, bool breakBefore);
+
+    // --- pagination (RenderPaginatorLoop.cpp) ---------------------------------------------
+    // Feeds the element list to screens appended to `screens`; 1 when it was fed to its end,
+    // 0 on failure. A matched target is copied back into *target.
+    int PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId, int32_t side,
+                     SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target,
+                     bool allowBlankStart);
+    bool MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
+                             const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,
+                             const SRenderElementNode* textBegin);
+
+    // Operations on the element list.
+    static void RemarkPending(SRenderElementNode* from, SRenderElementNode* to);
+    static void ConsumeObject(SRenderElementNode* end);
+    static void ReleaseConsumed(SRenderElementNode* from, SRenderElementNode* to, bool all);
+    static void CommitRun(SRenderElementNode* last, SRenderElementNode* first);
+    static void FenceConsumed(SRenderElementNode* node);
+    static SRenderElementNode* RewindToStop(SRenderElementNode* node);
+    static SRenderElementNode* BackToEnclosingBlock(SRenderElementNode* node);
+    static SRenderElementNode* InsertLineEnd(SRenderElementNode* node);
+    static void ExpandRepeatedCharacter(SRenderElementNode* from, const SFillRepeatState& state);
+    static void CloseBracketPairs(SRenderElementNode* node);
+    static void RestoreBlockListTexts(SRenderElementNode* from);
+    static void CloseBlockListOnScreen(CRenderScreen* screen, SRenderElementNode* from);
+    static SRenderElementNode* FindElement(WORD kind, WORD code, SRenderElementNode* from,
+                                           SRenderElementNode* to);
+
+    // --- pop-up blocks (RenderPaginatorPopup.cpp) -----------------------------------------
+    CRenderBlock* LayoutPopupFromButton(CKVFObject* popup, CRenderScreen* screen, const RECT& reference,
+                                        WORD direction, int mode);
+    CRenderBlock* LayoutPopup(CRenderScreen* screen, CRenderBlock* enclosing, DWORD popupId, int32_t offsetX,
+                              int32_t offsetY);
+    int LayoutElements(CRenderScreen* screen, SRenderElementNode* head);
+    static SRenderElementNode* FindRetryBlock(SRenderElementNode* from, SRenderElementNode* stop, int count);
 
     CKVFReader* m_pReader = nullptr;
     CKVFBmpMemManager* m_pManager = nullptr;
