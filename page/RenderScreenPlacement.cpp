@@ -366,30 +366,35 @@ DWORD CRenderScreen::PlaceFooter(SRenderElement* element) { return PlaceHeaderFo
 
 // ---- blocks, block lists and mini pages
 
-DWORD CRenderScreen::PlaceBlock(SRenderElement* element)
+namespace {
+
+// Opens a block or block list: its object, of the class `isClass` accepts, is recorded on the
+// stack; the render block is made when the first item needs it.
+DWORD OpenBlockObject(CRenderScreen& screen, SRenderElement* element, WORD type, bool (*isClass)(const CKVFObject&))
 {
     CKVFObject* object = LoadElementObject(element);
     if (!object)
         return RenderError::kObjectNotFound;
-    if (!dynamic_cast<CKVFBlock*>(object) || !CanPushPrimary(*this, KVF_TYPE_BLOCK, element->value)) {
+    if (!isClass(*object) || !CanPushPrimary(screen, type, element->value)) {
         ReleaseElementObject(object);
         return RenderError::kBadObject;
     }
-    PushNesting(KVF_TYPE_BLOCK, object, element->value, nullptr, element, false);
+    screen.PushNesting(type, object, element->value, nullptr, element, false);
     return RenderStatus::kAccepted;
+}
+
+} // namespace
+
+DWORD CRenderScreen::PlaceBlock(SRenderElement* element)
+{
+    return OpenBlockObject(*this, element, KVF_TYPE_BLOCK,
+                           [](const CKVFObject& object) { return dynamic_cast<const CKVFBlock*>(&object) != nullptr; });
 }
 
 DWORD CRenderScreen::PlaceBlockList(SRenderElement* element)
 {
-    CKVFObject* object = LoadElementObject(element);
-    if (!object)
-        return RenderError::kObjectNotFound;
-    if (object->m_type != KVF_TYPE_BLOCK_LIST || !CanPushPrimary(*this, KVF_TYPE_BLOCK_LIST, element->value)) {
-        ReleaseElementObject(object);
-        return RenderError::kBadObject;
-    }
-    PushNesting(KVF_TYPE_BLOCK_LIST, object, element->value, nullptr, element, false);
-    return RenderStatus::kAccepted;
+    return OpenBlockObject(*this, element, KVF_TYPE_BLOCK_LIST,
+                           [](const CKVFObject& object) { return object.m_type == KVF_TYPE_BLOCK_LIST; });
 }
 
 DWORD CRenderScreen::PlaceMiniPage(SRenderElement* element)
@@ -490,76 +495,95 @@ DWORD CRenderScreen::PlaceText(SRenderElement* element)
 
 DWORD CRenderScreen::PlaceSimpleText(SRenderElement* element) { return PlaceText(element); }
 
-DWORD CRenderScreen::PlaceImage(SRenderElement* element)
+namespace {
+
+// A picture or button box placed in the open content container, with its book object.
+template <typename Box>
+struct SPlacedBox {
+    Box* box = nullptr;
+    CKVFObject* object = nullptr;
+    DWORD status = 0;
+};
+
+// The steps that picture and button boxes share: the object of `type` is loaded, the box made
+// and loaded by `load` inside the open content container and added to the current container.
+// Without a box the status says why, and the object has been given back.
+template <typename Box, typename Load>
+SPlacedBox<Box> PlaceContentBox(CRenderScreen& screen, SRenderElement* element, WORD type, Load load)
 {
+    SPlacedBox<Box> placed;
     CKVFObject* object = LoadElementObject(element);
-    if (!object)
-        return RenderError::kObjectNotFound;
-    if (object->m_type != KVF_TYPE_IMAGE || !IsInContentContainer() || !m_currentContainer) {
-        ReleaseElementObject(object);
-        return RenderError::kBadObject;
+    if (!object) {
+        placed.status = RenderError::kObjectNotFound;
+        return placed;
     }
-    const SRenderNesting top = *TopNesting();
-    auto* box = new (std::nothrow) CRenderImageBox;
+    if (object->m_type != type || !screen.IsInContentContainer() || !screen.m_currentContainer) {
+        ReleaseElementObject(object);
+        placed.status = RenderError::kBadObject;
+        return placed;
+    }
+    const SRenderNesting& top = *screen.TopNesting();
+    auto* box = new (std::nothrow) Box;
     if (!box) {
         ReleaseElementObject(object);
-        return RenderError::kOutOfMemory;
+        placed.status = RenderError::kOutOfMemory;
+        return placed;
     }
-    const RECT parentRect = ContainerRect(m_currentContainer);
-    if (!box->LoadImage(top.object, static_cast<CKVFImage*>(object), GetTextScale(), &parentRect)) {
+    const RECT parentRect = ContainerRect(screen.m_currentContainer);
+    if (!load(*box, top.object, object, GetTextScale(), &parentRect)) {
         delete box;
         ReleaseElementObject(object);
-        return RenderError::kInitFailed;
+        placed.status = RenderError::kInitFailed;
+        return placed;
     }
     box->m_sourceElement = element->node;
     box->m_sourceId = top.id;
-    const DWORD added = m_currentContainer->AddItem(box);
-    if (!IsAddKept(added)) {
-        DiscardItem(*this, box);
+    placed.status = screen.m_currentContainer->AddItem(box);
+    if (!IsAddKept(placed.status)) {
+        DiscardItem(screen, box);
         ReleaseElementObject(object);
-        return added;
+        return placed;
     }
-    JoinShowOrder(*this, box);
-    PushNesting(KVF_TYPE_IMAGE, object, element->value, box, nullptr, true);
-    NoteLeafItem(*this, box);
-    return added;
+    placed.box = box;
+    placed.object = object;
+    return placed;
+}
+
+} // namespace
+
+DWORD CRenderScreen::PlaceImage(SRenderElement* element)
+{
+    const auto placed = PlaceContentBox<CRenderImageBox>(
+        *this, element, KVF_TYPE_IMAGE,
+        [](CRenderImageBox& box, const CKVFObject* block, CKVFObject* image, SRatio scale, const RECT* rect) {
+            return box.LoadImage(block, static_cast<CKVFImage*>(image), scale, rect);
+        });
+    if (!placed.box)
+        return placed.status;
+    JoinShowOrder(*this, placed.box);
+    PushNesting(KVF_TYPE_IMAGE, placed.object, element->value, placed.box, nullptr, true);
+    NoteLeafItem(*this, placed.box);
+    return placed.status;
 }
 
 DWORD CRenderScreen::PlaceButton(SRenderElement* element)
 {
-    CKVFObject* object = LoadElementObject(element);
-    if (!object)
-        return RenderError::kObjectNotFound;
     CRenderContentsPanel* panel = AsPanel(m_currentContainer);
-    if (object->m_type != KVF_TYPE_BUTTON || !IsInContentContainer() || !panel) {
-        ReleaseElementObject(object);
-        return RenderError::kBadObject;
-    }
-    const SRenderNesting top = *TopNesting();
-    auto* box = new (std::nothrow) CRenderButtonBox;
-    if (!box) {
-        ReleaseElementObject(object);
-        return RenderError::kOutOfMemory;
-    }
-    const RECT parentRect = ContainerRect(m_currentContainer);
-    if (!box->LoadButton(top.object, static_cast<CKVFButton*>(object), GetTextScale(), &parentRect)) {
-        delete box;
-        ReleaseElementObject(object);
-        return RenderError::kInitFailed;
-    }
-    box->m_sourceElement = element->node;
-    box->m_sourceId = top.id;
-    const DWORD added = m_currentContainer->AddItem(box);
-    if (!IsAddKept(added)) {
-        DiscardItem(*this, box);
-        ReleaseElementObject(object);
-        return added;
-    }
+    if (!panel)
+        return RenderError::kNoContainer;
+    const auto placed = PlaceContentBox<CRenderButtonBox>(
+        *this, element, KVF_TYPE_BUTTON,
+        [](CRenderButtonBox& box, const CKVFObject* block, CKVFObject* button, SRatio scale, const RECT* rect) {
+            return box.LoadButton(block, static_cast<CKVFButton*>(button), scale, rect);
+        });
+    CRenderButtonBox* box = placed.box;
+    if (!box)
+        return placed.status;
     // A box never lives on without its record: without one it leaves the tree again.
     CRenderButtonInfo* record = g_buttonRecordAllocator();
     if (!record) {
         DiscardItem(*this, box);
-        ReleaseElementObject(object);
+        ReleaseElementObject(placed.object);
         return RenderError::kOutOfMemory;
     }
     JoinShowOrder(*this, box);
@@ -567,10 +591,10 @@ DWORD CRenderScreen::PlaceButton(SRenderElement* element)
     record->m_parts.AddTail(box);
     record->m_direction = box->GetDirection();
     box->m_record = record;
-    PushNesting(KVF_TYPE_BUTTON, object, element->value, box, nullptr, true);
+    PushNesting(KVF_TYPE_BUTTON, placed.object, element->value, box, nullptr, true);
     panel->m_buttons.AddTail(record);
     NoteLeafItem(*this, box);
-    return added;
+    return placed.status;
 }
 
 // ---- canvases and pop-up controls
