@@ -47,8 +47,8 @@ int TagLength(int value, SRatio scale);
 int TagMetric(int value);
 // A book length in a header or footer panel, which is not scaled: v * 7200.
 int TagUnscaledLength(int value);
-// The scale applied before the factor: MulDiv(v, scale) * 7200.
-int TagScaledThenFactor(int value, SRatio scale);
+// The scale applied before the factor: MulDiv(v, scale) * factor.
+int TagScaledThenFactor(int value, SRatio scale, int factor = 7200);
 
 // A new item, or null when memory runs out (the handler then answers 512).
 template <class T, class... Args>

@@ -86,8 +86,7 @@ DWORD ItalicOff(CRenderScreen& screen, SRenderElement& element)
 // The scale goes first and the base unit after it, unlike the other metrics.
 DWORD Space(CRenderScreen& screen, SRenderElement& element)
 {
-    const SRatio scale = GetTextScale();
-    const int value = MulDiv(TagParamSigned(element), scale.num, scale.den) * GetBaseUnit();
+    const int value = TagScaledThenFactor(TagParamSigned(element), GetTextScale(), GetBaseUnit());
     return AddNew<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
 }
 
