@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 #include "render/Ratio.h"
 #include "render/RenderElement.h"
+#include "render/RenderStatus.h"
 
 #include <new>
 #include <utility>
@@ -65,4 +66,12 @@ DWORD AddTagItem(CRenderContainer* container, CRenderItem* item);
 inline DWORD AddTagItem(CRenderScreen& screen, CRenderItem* item)
 {
     return AddTagItem(screen.m_currentContainer, item);
+}
+
+// Makes the item and hands it to the screen's current container: 512 when it cannot be made.
+template <class T, class... Args>
+DWORD AddNewTagItem(CRenderScreen& screen, Args&&... args)
+{
+    T* item = NewTagItem<T>(std::forward<Args>(args)...);
+    return item != nullptr ? AddTagItem(screen, item) : RenderError::kOutOfMemory;
 }

@@ -154,12 +154,8 @@ DWORD ViewPoint(CRenderScreen& screen, SRenderElement& element)
 {
     const SRatio scale = GetTextScale();
     const STagPair point = TagParamPair(element);
-    auto* control = NewTagItem<CRenderCtrlViewPoint>(ULONG_PTR{0}, TagScaledThenFactor(point.x, scale),
-                                                     TagScaledThenFactor(point.y, scale), RECT{});
-    if (control == nullptr) {
-        return RenderError::kOutOfMemory;
-    }
-    return AddTagItem(screen, control);
+    return AddNewTagItem<CRenderCtrlViewPoint>(screen, ULONG_PTR{0}, TagScaledThenFactor(point.x, scale),
+                                               TagScaledThenFactor(point.y, scale), RECT{});
 }
 
 // Record: four unsigned 16-bit coordinates, a signed step count and 4 bytes not read here.
@@ -192,30 +188,26 @@ DWORD MoveObject(CRenderScreen& screen, SRenderElement& element)
 
 DWORD LineWidth(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* control = NewTagItem<CRenderCtrlLineWidth>(element.value, TagUnscaledLength(TagParamSigned(element)));
-    return control != nullptr ? AddTagItem(screen, control) : RenderError::kOutOfMemory;
+    return AddNewTagItem<CRenderCtrlLineWidth>(screen, element.value, TagUnscaledLength(TagParamSigned(element)));
 }
 
 template <class T>
 DWORD ColourControl(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* control = NewTagItem<T>(element.value, TagParamColour(element));
-    return control != nullptr ? AddTagItem(screen, control) : RenderError::kOutOfMemory;
+    return AddNewTagItem<T>(screen, element.value, TagParamColour(element));
 }
 
 DWORD LineMode(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* control = NewTagItem<CRenderCtrlLineMode>(element.value, TagParamSigned(element));
-    return control != nullptr ? AddTagItem(screen, control) : RenderError::kOutOfMemory;
+    return AddNewTagItem<CRenderCtrlLineMode>(screen, element.value, TagParamSigned(element));
 }
 
 DWORD MoveTo(CRenderScreen& screen, SRenderElement& element)
 {
     const SRatio scale = GetTextScale();
     const STagPair point = TagParamPair(element);
-    auto* control = NewTagItem<CRenderCtrlMoveTo>(element.value, TagScaledThenFactor(point.x, scale),
-                                                  TagScaledThenFactor(point.y, scale));
-    return control != nullptr ? AddTagItem(screen, control) : RenderError::kOutOfMemory;
+    return AddNewTagItem<CRenderCtrlMoveTo>(screen, element.value, TagScaledThenFactor(point.x, scale),
+                                            TagScaledThenFactor(point.y, scale));
 }
 
 // Lines, boxes and ellipses take their extent from the pair; the canvas places them at its pen.

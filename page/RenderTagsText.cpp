@@ -23,40 +23,30 @@ namespace {
 
 constexpr DWORD kEmpLineFlags = PartFlag::kEmpLineStart | PartFlag::kInEmpLine;
 
-template <class T, class... Args>
-DWORD AddNew(CRenderScreen& screen, Args&&... args)
-{
-    T* item = NewTagItem<T>(std::forward<Args>(args)...);
-    if (item == nullptr) {
-        return RenderError::kOutOfMemory;
-    }
-    return AddTagItem(screen, item);
-}
-
 // A control whose value is a text metric of the signed parameter.
 template <class T>
 DWORD MetricControl(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<T>(screen, element.value, TagMetric(TagParamSigned(element)));
+    return AddNewTagItem<T>(screen, element.value, TagMetric(TagParamSigned(element)));
 }
 
 // A control whose value is the parameter as it stands.
 template <class T>
 DWORD ModeControl(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<T>(screen, element.value, TagParamSigned(element));
+    return AddNewTagItem<T>(screen, element.value, TagParamSigned(element));
 }
 
 template <class T>
 DWORD AngleControl(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<T>(screen, element.value, TagAngle(TagParamUnsigned(element)));
+    return AddNewTagItem<T>(screen, element.value, TagAngle(TagParamUnsigned(element)));
 }
 
 template <class T>
 DWORD ColourControl(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<T>(screen, element.value, TagParamColour(element));
+    return AddNewTagItem<T>(screen, element.value, TagParamColour(element));
 }
 
 DWORD FontFacename(CRenderScreen& screen, SRenderElement& element)
@@ -75,19 +65,19 @@ DWORD FontFacename(CRenderScreen& screen, SRenderElement& element)
 
 DWORD ItalicOn(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<CRenderCtrlItalic>(screen, element.value, 2);
+    return AddNewTagItem<CRenderCtrlItalic>(screen, element.value, 2);
 }
 
 DWORD ItalicOff(CRenderScreen& screen, SRenderElement& element)
 {
-    return AddNew<CRenderCtrlItalic>(screen, element.value, 0);
+    return AddNewTagItem<CRenderCtrlItalic>(screen, element.value, 0);
 }
 
 // The scale goes first and the base unit after it, unlike the other metrics.
 DWORD Space(CRenderScreen& screen, SRenderElement& element)
 {
     const int value = TagScaledThenFactor(TagParamSigned(element), GetTextScale(), GetBaseUnit());
-    return AddNew<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
+    return AddNewTagItem<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
 }
 
 // The drawing manager keeps the embedded font of the dots when it accepts it.
