@@ -35,15 +35,19 @@ inline STextBoxLookup FindInsertionTextBox(CRenderScreen& screen)
     return lookup;
 }
 
-// Hands the item to the current container, which owns it from then on. Without a current
-// container the item is deleted and 2 returned.
-inline DWORD AddToContainer(CRenderScreen& screen, CRenderItem* item)
+// Hands a control to the current container, which owns it from then on, unless it answers
+// that it did not take it (a text box has no use for waits or sound stops): then it is deleted
+// here. Without a current container the control is deleted and 2 returned.
+inline DWORD AddToContainer(CRenderScreen& screen, CRenderControl* control)
 {
     if (!screen.m_currentContainer) {
-        delete item;
+        delete control;
         return RenderError::kNoCurrentContainer;
     }
-    return screen.m_currentContainer->AddItem(item);
+    const DWORD status = screen.m_currentContainer->AddItem(control);
+    if (status == RenderStatus::kNotTaken)
+        delete control;
+    return status;
 }
 
 // A glyph or koma that the container answered with `status` for is the container's; any other
