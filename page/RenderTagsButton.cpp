@@ -3,8 +3,9 @@
 //
 // A button range's info is owned by the button list of the contents panel once its end lists
 // it. Until then its begin control points at it; an info that ends up holding no glyph is
-// deleted by the end handler, and the begin control and the info forget each other when either
-// goes first, so that no control is left pointing at a deleted info.
+// deleted by the end handler, one whose end was refused stays with its begin control, which
+// deletes it. The begin control and the info forget each other when either goes first, so that
+// no control is left pointing at a deleted info.
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "page/RenderTagHandlers.h"
@@ -34,6 +35,8 @@ public:
     ~CTextButtonInfo() override;
 
     CTextButtonBegin* m_begin = nullptr;
+    // Neither listed nor open: the begin control is its only holder.
+    bool m_ownedByBegin = false;
 };
 
 class CTextButtonBegin : public CRenderCtrlBeginButton {
@@ -44,8 +47,12 @@ public:
     }
     ~CTextButtonBegin() override
     {
-        if (auto* info = static_cast<CTextButtonInfo*>(m_button))
-            info->m_begin = nullptr;
+        auto* info = static_cast<CTextButtonInfo*>(m_button);
+        if (!info)
+            return;
+        info->m_begin = nullptr;
+        if (info->m_ownedByBegin)
+            delete info;
     }
 };
 
@@ -115,7 +122,8 @@ DWORD ButtonBegin(CRenderScreen& screen, SRenderElement& element)
 
 DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
 {
-    CRenderButtonInfo* info = screen.GetOpenTextButton();
+    // Every open text button is made by ButtonBegin (an undone end reopens the same one).
+    auto* info = static_cast<CTextButtonInfo*>(screen.GetOpenTextButton());
     if (!info)
         return RenderStatus::kAccepted;
     auto* end = new (std::nothrow) CRenderCtrlEndButton(element.value, nullptr);
@@ -136,6 +144,10 @@ DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
             status = RenderStatus::kDone;
             delete info;
         }
+    } else {
+        info->m_ownedByBegin = info->m_begin != nullptr;
+        if (!info->m_begin)
+            delete info;
     }
     screen.SetOpenTextButton(nullptr);
     return status;
