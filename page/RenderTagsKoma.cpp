@@ -180,12 +180,15 @@ DWORD EmphasisDotsOff(CRenderScreen& screen, SRenderElement& element)
 
 // ---- yokomoji
 
+// A yokomoji is set across the line of any text box that does not write horizontally.
+bool WritesAcross(const CRenderTextBox* box) { return box->GetDirection() != WritingDirection::kHorizontal; }
+
 DWORD YokomojiOpen(CRenderScreen& screen, SRenderElement& element)
 {
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
     if (!lookup.box)
         return lookup.status;
-    if (!lookup.box->IsVertical())
+    if (!WritesAcross(lookup.box))
         return RenderStatus::kAccepted;
     auto* koma = new (std::nothrow) CRenderKomaYokomoji;
     if (!koma)
@@ -201,7 +204,7 @@ DWORD YokomojiClose(CRenderScreen& screen, SRenderElement&)
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
     if (!lookup.box)
         return lookup.status;
-    if (!lookup.box->IsVertical())
+    if (!WritesAcross(lookup.box))
         return RenderStatus::kAccepted;
     CRenderKoma* innermost = InnermostKoma(lookup.box);
     if (!innermost)
