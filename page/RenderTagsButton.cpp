@@ -62,6 +62,33 @@ CTextButtonInfo::~CTextButtonInfo()
         m_begin->m_button = nullptr;
 }
 
+// A control that tells whether the container kept it alive: a block outside a text box deletes
+// the controls it has no use for and still answers 0.
+template <typename Control>
+class CWatched : public Control {
+public:
+    using Control::Control;
+    ~CWatched() override
+    {
+        if (m_alive)
+            *m_alive = false;
+    }
+
+    bool* m_alive = nullptr;
+};
+
+// Adds the control; `alive` says whether it still exists afterwards.
+template <typename Control>
+DWORD AddWatched(CRenderScreen& screen, CWatched<Control>* control, bool& alive)
+{
+    alive = true;
+    control->m_alive = &alive;
+    const DWORD status = tags::AddToContainer(screen, control);
+    if (alive)
+        control->m_alive = nullptr;
+    return status;
+}
+
 // The current container as the contents panel (or canvas, mini page, pop-up window, header
 // or footer) that keeps the button list, or null.
 CRenderContentsPanel* ButtonListHolder(CRenderContainer* container)
@@ -126,11 +153,13 @@ DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
     auto* info = static_cast<CTextButtonInfo*>(screen.GetOpenTextButton());
     if (!info)
         return RenderStatus::kAccepted;
-    auto* end = new (std::nothrow) CRenderCtrlEndButton(element.value, nullptr);
+    auto* end = new (std::nothrow) CWatched<CRenderCtrlEndButton>(element.value, nullptr);
     if (!end)
         return RenderError::kOutOfMemory;
-    DWORD status = tags::AddToContainer(screen, end);
-    if (status == 0 || (status & (RenderStatus::kAccepted | RenderStatus::kLineCommitted))) {
+    bool endKept = false;
+    DWORD status = AddWatched(screen, end, endKept);
+    const bool taken = status == 0 || (status & (RenderStatus::kAccepted | RenderStatus::kLineCommitted));
+    if (taken && endKept) {
         CRenderParts* first = info->GetFirstPart();
         CRenderParts* last = info->GetLastPart();
         CRenderContentsPanel* holder = ButtonListHolder(screen.m_currentContainer);
@@ -145,6 +174,7 @@ DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
             delete info;
         }
     } else {
+        // The end was refused: the range stays with its begin control.
         info->m_ownedByBegin = info->m_begin != nullptr;
         if (!info->m_begin)
             delete info;
@@ -251,7 +281,7 @@ DWORD ParagraphSound(CRenderScreen& screen, SRenderElement& element)
         if (!object.get())
             return RenderError::kObjectNotFound;
     }
-    auto* sound = new (std::nothrow) CRenderCtrlParagraphSound(element.value);
+    auto* sound = new (std::nothrow) CWatched<CRenderCtrlParagraphSound>(element.value);
     if (!sound)
         return RenderError::kOutOfMemory;
     sound->m_repeatCount = 1;
@@ -260,9 +290,10 @@ DWORD ParagraphSound(CRenderScreen& screen, SRenderElement& element)
     sound->m_ready = 0;
     sound->m_persistent = 0;
     sound->SetParagraphAtr(id);
-    const DWORD status = tags::AddToContainer(screen, sound);
-    // The open object remembers the sound only while the container keeps the control.
-    if (status == 0 || (status & (RenderStatus::kAccepted | RenderStatus::kLineCommitted)))
+    bool kept = false;
+    const DWORD status = AddWatched(screen, sound, kept);
+    // The open object remembers only a sound that the container kept.
+    if (kept)
         screen.SetParagraphSound(sound);
     return status;
 }
