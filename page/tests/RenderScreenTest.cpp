@@ -5,16 +5,25 @@
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 
+#include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFPage.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderElement.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderHeaderFooter.h"
+#include "render/RenderImage.h"
 #include "render/RenderImageBox.h"
+#include "render/RenderTextAttr.h"
 #include "render/RenderTextBox.h"
+#include "render/tests/ElementText.h"
+#include "render/tests/ManagerFixture.h"
+#include "render/tests/PictureFixtures.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
+
+#include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -853,4 +862,230 @@ TEST_F(ShowOrderTest, TheBookmarkMarkCoversTheScreen)
     EXPECT_EQ(context.marks[1].left, TRUE);
     EXPECT_EQ(context.marks[1].start.charOffset, 8u);
     EXPECT_EQ(context.marks[1].end.charOffset, 8u);
+}
+
+// ---- attributes from a book ---------------------------------------------------------------------
+
+namespace {
+
+class BookScreenTest : public RenderStateTest {
+protected:
+    void Open(std::vector<ObjectWriter> pages)
+    {
+        picture_book::AddPictures(book);
+        for (ObjectWriter& page : pages) {
+            page.Stream(TagWriter().Chars(u"本文").bytes());
+            book.Add(page);
+        }
+        book.builder.bookHeader.pageWidth = 500;
+        book.builder.bookHeader.pageHeight = 700;
+        reader = book.Open();
+        SetBookReader(reader.get());
+        SetDrawContext(&context); // pictures are decoded only for a view that draws
+        paginator.Init(reader.get(), nullptr);
+    }
+    static ObjectWriter Page(DWORD id, WORD type = KVF_TYPE_PAGE) { return ObjectWriter(id, type); }
+
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    RecordingDrawContext context;
+    CRenderPaginator paginator;
+};
+
+} // namespace
+
+// The paginator reads a page's attributes with its index and zoom; the page's background picture
+// is loaded with them for the body to draw, and is absent when the page names none or a picture
+// that cannot be loaded.
+TEST_F(BookScreenTest, APageAttributeRecordCarriesItsBackgroundPicture)
+{
+    ObjectWriter pictured = Page(30);
+    pictured.Tag(0xF529, BackgroundParameter(1, picture_book::kWhole)).Tag(0xF57C, 2);
+    ObjectWriter missing = Page(31);
+    missing.Tag(0xF529, BackgroundParameter(1, 999));
+    ObjectWriter none = Page(32);
+    none.Tag(0xF529, BackgroundParameter(0, 0));
+    ObjectWriter window = Page(33, KVF_TYPE_WINDOW);
+    window.Tag(0xF5DB, 200).Tag(0xF5DC, 100);
+    Open({pictured, missing, none, window});
+
+    CRenderScreenAttr* attr = paginator.CreateScreenAttr(30, 4, 150);
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->m_pageIndex, 4);
+    EXPECT_EQ(attr->m_zoomPercent, 150);
+    EXPECT_EQ(attr->m_parentPageTreeId, 2u);
+    ASSERT_NE(attr->m_backgroundImage, nullptr);
+    ASSERT_NE(attr->m_backgroundImage->bitmap, nullptr);
+    EXPECT_EQ(attr->m_backgroundImage->bitmap->Width(), 30);
+    EXPECT_EQ(attr->m_backgroundImage->backgroundMode, 1u);
+
+    CRenderScreenList screens;
+    CRenderScreen* screen = paginator.CreateScreen(screens, 0, 30, attr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->m_layoutRect, (RECT{0, 0, 500 * U, 700 * U}));
+    EXPECT_EQ(screen->GetPageBackgroundImage(), attr->m_backgroundImage);
+
+    // The same record read again from a page that names no picture drops the one it had.
+    CKVFHeldObject page(reader.get(), 32);
+    attr->LoadPageAttr(page.As<CKVFPage>(), FALSE);
+    EXPECT_EQ(attr->m_backgroundImage, nullptr);
+    EXPECT_EQ(screen->GetPageBackgroundImage(), nullptr);
+    CRenderPaginator::DeleteScreens(screens);
+
+    CRenderScreenAttr* unloadable = paginator.CreateScreenAttr(31, 0, 100);
+    ASSERT_NE(unloadable, nullptr);
+    EXPECT_EQ(unloadable->m_backgroundImageId, 999u);
+    EXPECT_EQ(unloadable->m_backgroundImage, nullptr);
+    unloadable->AddRef();
+    unloadable->Release();
+
+    CRenderScreenAttr* windowAttr = paginator.CreateScreenAttr(33, 0, 100);
+    ASSERT_NE(windowAttr, nullptr);
+    CRenderScreen* windowScreen = paginator.CreateScreen(screens, 0, 33, windowAttr);
+    ASSERT_NE(windowScreen, nullptr);
+    EXPECT_EQ(windowScreen->m_layoutRect, (RECT{0, 0, 220 * U, 120 * U}));
+    CRenderPaginator::DeleteScreens(screens);
+
+    EXPECT_EQ(paginator.CreateScreenAttr(picture_book::kWhole, 0, 100), nullptr) << "not a page";
+    EXPECT_EQ(paginator.CreateScreenAttr(12345, 0, 100), nullptr) << "no such object";
+}
+
+// ---- a drawn screen ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kSize = 20;  // body font size, pixels
+constexpr int kPitch = 32; // body line pitch
+constexpr int kPageWidth = 360;
+constexpr int kPageHeight = 480;
+
+// Text boxes set by the line builder in a screen drawn by the drawing manager; one layout unit is
+// one pixel.
+class ScreenPixelTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ResetRenderGlobals();
+        SetDisplayZoom({7200, 1});
+        SetBaseUnit(1);
+        SetDrawContext(&manager);
+        SetReaderController(&controller);
+        page = White(kPageWidth, kPageHeight);
+        SetFirstDrawTarget(page.get());
+        manager.Antialiasing = 1;
+    }
+    void TearDown() override
+    {
+        for (auto& text : texts)
+            for (CRenderTextBox* box : text.second)
+                ElementText::Forget(box);
+        screen.reset();
+        ResetRenderGlobals();
+    }
+
+    CRenderTextBox* TextBox(CRenderBlock* parent, WORD direction, RECT rect, int size, int pitch)
+    {
+        auto* box = new CRenderTextBox(direction);
+        parent->CRenderContainer::AddItem(box);
+        auto* attr = new CRenderTextAttr;
+        attr->fontSize = size;
+        attr->wordSpace = size / 3;
+        attr->letterSpace = 0;
+        attr->charSpace = 0;
+        attr->lineWidth = 1;
+        attr->baseLineSkip = pitch;
+        attr->lineSpace = 0;
+        attr->parIndent = 0;
+        attr->parSkip = 0;
+        attr->faceName = u"IPAMincho";
+        box->SetAttr(attr);
+        box->m_layoutRect = box->m_hitRect = box->m_contentRect = rect;
+        box->m_active = 1;
+        box->m_font.size = size;
+        box->m_font.flags = direction == WritingDirection::kVertical ? SRenderFont::kVertical : 0;
+        box->m_font.SetFace(u"IPAMincho");
+        box->m_pen.width = 1;
+        return box;
+    }
+    void Set(CRenderTextBox* box, const std::u16string& text)
+    {
+        manager.SelectFont(&box->m_font, TRUE);
+        auto& element = texts.emplace_back(std::make_unique<ElementText>(text), std::vector<CRenderTextBox*>{box});
+        const ElementText::Fed fed = element.first->Feed(box);
+        EXPECT_TRUE(fed.ended);
+        EXPECT_FALSE(fed.full);
+        EXPECT_EQ(box->AddItem(new CRenderControl(0xF5D2, 0)), 0u) << "the last line is committed";
+        manager.SelectDefaultFont();
+    }
+    int Ink(int left, int top, int right, int bottom)
+    {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                ink += IsWhite(*page, x, y) ? 0 : 1;
+        return ink;
+    }
+
+    TestController controller;
+    std::shared_ptr<gfx::Bitmap> page;
+    std::unique_ptr<CRenderScreen> screen;
+    std::vector<std::pair<std::unique_ptr<ElementText>, std::vector<CRenderTextBox*>>> texts;
+};
+
+} // namespace
+
+// A vertical page with a running head and a page number: the head across the top, the columns of
+// the body from right to left below it, the number under the body, nothing in the margins.
+TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
+{
+    auto* attr = new CRenderScreenAttr;
+    attr->m_direction = WritingDirection::kVertical;
+    attr->m_topMargin = 16;
+    attr->m_headerHeight = 30;
+    attr->m_headerGap = 12;
+    attr->m_evenLeftMargin = attr->m_oddLeftMargin = 24;
+    attr->m_textWidth = kPageWidth - 48;
+    attr->m_textHeight = 16 * kSize;
+    attr->m_footerOffset = 40;
+    attr->m_footerHeight = 30;
+    attr->ComputePageRects();
+
+    screen = std::make_unique<CRenderScreen>();
+    screen->SetLayoutRect(RECT{0, 0, kPageWidth, kPageHeight});
+    screen->m_pageId = kPage;
+    ASSERT_EQ(screen->BeginPage(0, attr), 1);
+
+    auto* header = new CRenderHeaderFooter(WritingDirection::kHorizontal);
+    header->SetLayoutRect(attr->m_evenHeaderRect);
+    header->m_parent = screen.get();
+    screen->AttachEvenHeader(header);
+    Set(TextBox(header, WritingDirection::kHorizontal, attr->m_evenHeaderRect, 14, 20), u"第一章　吾輩は猫である");
+
+    auto* footer = new CRenderHeaderFooter(WritingDirection::kHorizontal);
+    RECT numberRect = attr->m_evenFooterRect;
+    numberRect.left = (numberRect.left + numberRect.right) / 2 - 28;
+    footer->SetLayoutRect(attr->m_evenFooterRect);
+    footer->m_parent = screen.get();
+    screen->AttachEvenFooter(footer);
+    Set(TextBox(footer, WritingDirection::kHorizontal, numberRect, 14, 20), u"― 一二 ―");
+
+    const RECT body = screen->m_contentsPanel->m_layoutRect;
+    Set(TextBox(screen->m_contentsPanel, WritingDirection::kVertical, body, kSize, kPitch),
+        u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗いじめじめした所で"
+        u"ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。");
+
+    EXPECT_EQ(screen->Draw(0), 0u);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-header-text-footer.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+
+    const RECT& h = attr->m_evenHeaderRect;
+    const RECT& f = attr->m_evenFooterRect;
+    EXPECT_GT(Ink(h.left, h.top, h.right, h.bottom), 200) << "the running head";
+    EXPECT_GT(Ink(f.left, f.top, f.right, f.bottom), 50) << "the page number";
+    EXPECT_GT(Ink(body.right - kPitch, body.top, body.right, body.bottom), 500) << "the first column at the right";
+    EXPECT_EQ(Ink(0, 0, kPageWidth, h.top), 0) << "top margin";
+    EXPECT_EQ(Ink(0, h.bottom, kPageWidth, body.top), 0) << "between head and body";
+    EXPECT_EQ(Ink(0, f.bottom, kPageWidth, kPageHeight), 0) << "bottom margin";
+    EXPECT_EQ(Ink(0, 0, body.left, kPageHeight), 0) << "left margin";
+    EXPECT_EQ(Ink(body.right, 0, kPageWidth, kPageHeight), 0) << "right margin";
 }
