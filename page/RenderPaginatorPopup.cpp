@@ -8,13 +8,13 @@
 #include "page/RenderScreen.h"
 #include "render/Ratio.h"
 #include "render/RenderElement.h"
+#include "render/RenderException.h"
 #include "render/RenderPopupWindow.h"
 #include "render/RenderState.h"
 #include "render/RenderStatus.h"
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -87,24 +87,18 @@ bool StaysPending(const SRenderElement* e, bool inMiniPage)
            e->code <= kTagLastMiniPageKept;
 }
 
-// The text scale one twentieth smaller: (20 num - den) / (20 den), reduced.
+// The text scale one twentieth smaller: (20 num - den) / (20 den), reduced; terms too large for
+// 32 bits are halved together first.
 SRatio LowerByTwentieth(SRatio s)
 {
     int64_t num = int64_t{20} * s.num - s.den;
     int64_t den = int64_t{20} * s.den;
-    if (const int64_t g = RatioGcd(num, den)) {
-        num /= g;
-        den /= g;
-    }
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    while (num > kMax || num < -kMax || den > kMax || den < -kMax) {
+    while (num != static_cast<int32_t>(num) || den != static_cast<int32_t>(den)) {
         num /= 2;
         den /= 2;
     }
-    SRatio r;
-    r.num = static_cast<int32_t>(num);
-    r.den = den == 0 ? 1 : static_cast<int32_t>(den);
-    return r;
+    SRatio lowered;
+    return lowered.Set(static_cast<int32_t>(num), static_cast<int32_t>(den));
 }
 
 // The screen's layout state for its own page, put aside while a pop-up is laid out on it: the
@@ -185,6 +179,198 @@ private:
     INT_PTR m_showOrderCount = 0;
 };
 
+// The walk of LayoutElements: the pagination loop's, inside one block that never starts
+// another screen. It keeps the outermost open block, the last block begun (the first member
+// of a block-list chain stands for its chain), the start of the current text's run and the run
+// accepted so far.
+class PopupWalk {
+public:
+    explicit PopupWalk(CRenderScreen& screen) : m_screen(screen) {}
+
+    void Run(SRenderElementNode* head)
+    {
+        SRenderElementNode* node = head;
+        while (node) {
+            SRenderElement* e = node->element;
+            if (!e) {
+                node = node->next;
+            } else if (!IsPending(e)) {
+                node = e->kind == RENDER_ELEMENT_BEGIN ? PastEnd(node) : node->next;
+            } else if (SRenderElementNode* lineEnd = BeforeProcessing(node)) {
+                node = lineEnd;
+            } else {
+                SetStopElement(nullptr);
+                e->node = node;
+                if (!After(m_screen.ProcessElement(e), node))
+                    return;
+            }
+        }
+    }
+
+private:
+    // The bookkeeping of an element about to be processed; a line end inserted before the end
+    // of a text whose last paragraph is ended, to be processed first.
+    SRenderElementNode* BeforeProcessing(SRenderElementNode* node)
+    {
+        SRenderElement* e = node->element;
+        if (e->kind == RENDER_ELEMENT_BEGIN) {
+            switch (e->code) {
+            case kTypeBlock: case kTypeMiniPage: case kTypeCanvas:
+                if (!m_outerBlock)
+                    m_outerBlock = node;
+                m_lastBlock = node;
+                if (e->code == kTypeMiniPage)
+                    m_inMiniPage = true;
+                if (e->code == kTypeCanvas &&
+                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, kTagCanvasEnd, node->next, nullptr))
+                    e->extra = RENDER_ROLE_CANVAS_WITH_END;
+                break;
+            case kTypeBlockList:
+                if (e->extra == RENDER_ROLE_CHAIN_FIRST)
+                    m_lastBlock = node;
+                break;
+            case kTypeText: case kTypeSimpleText:
+                m_runStart = nullptr;
+                break;
+            default:
+                break;
+            }
+        } else if (e->kind == RENDER_ELEMENT_END) {
+            if (e->code == kTypeMiniPage)
+                m_inMiniPage = false;
+            if ((e->code == kTypeText || e->code == kTypeSimpleText) && m_afterParagraphEnd) {
+                m_afterParagraphEnd = false;
+                return CRenderPaginator::InsertLineEnd(node);
+            }
+        } else if (!m_runStart) {
+            m_runStart = node;
+        }
+        m_afterParagraphEnd = e->IsTag(kTagParagraphEnd);
+        return nullptr;
+    }
+
+    // Acts on the status of the element at `node` and moves `node` on; false ends the walk.
+    bool After(DWORD status, SRenderElementNode*& node)
+    {
+        SRenderElement* e = node->element;
+        if (status == RenderStatus::kDone) {
+            Consumed(node);
+            node = node->next;
+            return true;
+        }
+        if (RenderStatus::IsNegative(status))
+            return false;
+        if (status & RenderStatus::kLayoutAgain) {
+            if (!MayRepeat(node))
+                return false;
+            node = Relayout(status, node);
+            return true;
+        }
+        if (status & RenderStatus::kStopped) {
+            if (!MayRepeat(node))
+                return false;
+            m_acceptedRun = nullptr;
+            node = CRenderPaginator::FindRetryBlock(m_lastBlock, m_outerBlock, LOWORD(status));
+            return true;
+        }
+        if (status & RenderStatus::kAccepted) {
+            if (status & RenderStatus::kTakenBack) {
+                if (!MayRepeat(node))
+                    return false;
+                node = BackToStop(node);
+                return true;
+            }
+            if (!m_acceptedRun && IsTagOrCharacter(e))
+                m_acceptedRun = node;
+            node = node->next;
+            return true;
+        }
+        if (status & RenderStatus::kLineCommitted) {
+            const bool squeezed = (status & RenderStatus::kSqueezed) != 0;
+            if (!squeezed && !MayRepeat(node))
+                return false;
+            node = LineCommitted(status, squeezed ? node : BackToStop(node), squeezed);
+            return true;
+        }
+        node = node->next;
+        return true;
+    }
+
+    void Consumed(SRenderElementNode* node)
+    {
+        SRenderElement* e = node->element;
+        if (e->kind == RENDER_ELEMENT_END) {
+            CRenderPaginator::ConsumeObject(node);
+            for (SRenderElementNode** block : {&m_outerBlock, &m_lastBlock}) {
+                if (Closes(node, *block)) {
+                    CRenderPaginator::ReleaseConsumed(*block, node, true);
+                    *block = nullptr;
+                }
+            }
+        }
+        if (m_acceptedRun) {
+            CRenderPaginator::ReleaseConsumed(m_acceptedRun, node, false);
+            m_acceptedRun = nullptr;
+        }
+        if (!StaysPending(e, m_inMiniPage))
+            e->flags &= ~RENDER_ELEMENT_PENDING;
+    }
+
+    // Lays the run out again from its start; a fill repeat that asked for a recount is expanded
+    // to the count first.
+    SRenderElementNode* Relayout(DWORD status, SRenderElementNode* node)
+    {
+        SRenderElementNode* rewind = m_runStart ? m_runStart : node;
+        if ((status & RenderStatus::kLayoutAgainAfterRecount) == RenderStatus::kLayoutAgainAfterRecount) {
+            SFillRepeatState state;
+            GetFillRepeatState(state);
+            CRenderPaginator::RemarkPending(rewind, node);
+            if (state.flag && !node->element->IsTag(kTagLineEnd))
+                CRenderPaginator::InsertLineEnd(node);
+            CRenderPaginator::ExpandRepeatedCharacter(rewind, state);
+            ClearFillRepeatState();
+            m_runStart = nullptr;
+        } else if (m_runStart) {
+            CRenderPaginator::RemarkPending(m_runStart, node);
+        }
+        m_acceptedRun = nullptr;
+        return rewind;
+    }
+
+    SRenderElementNode* LineCommitted(DWORD status, SRenderElementNode* position, bool squeezed)
+    {
+        if (m_acceptedRun) {
+            if (status & RenderStatus::kKomaCut)
+                CRenderPaginator::CloseBracketPairs(position);
+            CRenderPaginator::CommitRun(squeezed ? position : position->previous, m_acceptedRun);
+            m_acceptedRun = nullptr;
+        }
+        if (squeezed)
+            position->element->flags &= ~RENDER_ELEMENT_PENDING;
+        return position;
+    }
+
+    // Where the next line starts, re-marking what lies between; without a stop element the same
+    // element is processed again.
+    static SRenderElementNode* BackToStop(SRenderElementNode* node)
+    {
+        return GetStopElement() ? CRenderPaginator::RewindToStop(node) : node;
+    }
+
+    // Counts one more return to this element, or to one before it, because of `node`; false
+    // once the node has done so too often.
+    bool MayRepeat(const SRenderElementNode* node) { return ++m_repeats[node] <= kMaxRepeatsPerElement; }
+
+    CRenderScreen& m_screen;
+    SRenderElementNode* m_outerBlock = nullptr;
+    SRenderElementNode* m_lastBlock = nullptr;
+    SRenderElementNode* m_runStart = nullptr;
+    SRenderElementNode* m_acceptedRun = nullptr;
+    bool m_inMiniPage = false;
+    bool m_afterParagraphEnd = false;
+    std::unordered_map<const SRenderElementNode*, int> m_repeats;
+};
+
 // The fitting loop shared by a button's pop-up and a control's: lays the contents of `contentId`
 // out into a new pop-up block of the screen at the text scale in force and, while `place` finds
 // that the block does not fit and the scale is above 1, again at a scale 1/20 smaller. The block
@@ -260,151 +446,10 @@ int CRenderPaginator::LayoutElements(CRenderScreen* screen, SRenderElementNode* 
 {
     if (!screen)
         return 1;
-    SRenderElementNode* outerBlock = nullptr;
-    SRenderElementNode* lastBlock = nullptr;
-    SRenderElementNode* runStart = nullptr;
-    SRenderElementNode* acceptedRun = nullptr;
-    bool inMiniPage = false;
-    bool afterParagraphEnd = false;
-    std::unordered_map<const SRenderElementNode*, int> repeats;
-    // Counts one more return to an element, or to an earlier one, because of `node`; false once
-    // the node has done so too often.
-    auto mayRepeat = [&repeats](const SRenderElementNode* node) { return ++repeats[node] <= kMaxRepeatsPerElement; };
-
-    SRenderElementNode* node = head;
-    while (node) {
-        SRenderElement* e = node->element;
-        if (!e) {
-            node = node->next;
-            continue;
-        }
-        if (!IsPending(e)) {
-            node = e->kind == RENDER_ELEMENT_BEGIN ? PastEnd(node) : node->next;
-            continue;
-        }
-
-        if (e->kind == RENDER_ELEMENT_BEGIN) {
-            switch (e->code) {
-            case kTypeBlock: case kTypeMiniPage: case kTypeCanvas:
-                if (!outerBlock)
-                    outerBlock = node;
-                lastBlock = node;
-                if (e->code == kTypeMiniPage)
-                    inMiniPage = true;
-                if (e->code == kTypeCanvas && FindElement(RENDER_ELEMENT_TAG, kTagCanvasEnd, node->next, nullptr))
-                    e->extra = RENDER_ROLE_CANVAS_WITH_END;
-                break;
-            case kTypeBlockList:
-                if (e->extra == RENDER_ROLE_CHAIN_FIRST)
-                    lastBlock = node;
-                break;
-            case kTypeText: case kTypeSimpleText:
-                runStart = nullptr;
-                break;
-            default:
-                break;
-            }
-        } else if (e->kind == RENDER_ELEMENT_END) {
-            if (e->code == kTypeMiniPage)
-                inMiniPage = false;
-            if ((e->code == kTypeText || e->code == kTypeSimpleText) && afterParagraphEnd) {
-                // The paragraph's last line is ended before its text is.
-                afterParagraphEnd = false;
-                if (SRenderElementNode* lineEnd = InsertLineEnd(node)) {
-                    node = lineEnd;
-                    continue;
-                }
-            }
-        } else if (!runStart) {
-            runStart = node;
-        }
-        afterParagraphEnd = e->IsTag(kTagParagraphEnd);
-
-        SetStopElement(nullptr);
-        e->node = node;
-        const DWORD status = screen->ProcessElement(e);
-
-        if (status == RenderStatus::kDone) {
-            if (e->kind == RENDER_ELEMENT_END) {
-                ConsumeObject(node);
-                for (SRenderElementNode** block : {&outerBlock, &lastBlock}) {
-                    if (Closes(node, *block)) {
-                        ReleaseConsumed(*block, node, true);
-                        *block = nullptr;
-                    }
-                }
-            }
-            if (acceptedRun) {
-                ReleaseConsumed(acceptedRun, node, false);
-                acceptedRun = nullptr;
-            }
-            if (!StaysPending(e, inMiniPage))
-                e->flags &= ~RENDER_ELEMENT_PENDING;
-            node = node->next;
-            continue;
-        }
-        if (RenderStatus::IsNegative(status))
-            break;
-
-        if (status & RenderStatus::kLayoutAgain) {
-            if (!mayRepeat(node))
-                break;
-            SRenderElementNode* rewind = runStart ? runStart : node;
-            if ((status & RenderStatus::kLayoutAgainAfterRecount) == RenderStatus::kLayoutAgainAfterRecount) {
-                SFillRepeatState state;
-                GetFillRepeatState(state);
-                RemarkPending(rewind, node);
-                if (state.flag && !e->IsTag(kTagLineEnd))
-                    InsertLineEnd(node);
-                ExpandRepeatedCharacter(rewind, state);
-                ClearFillRepeatState();
-                runStart = nullptr;
-            } else if (runStart) {
-                RemarkPending(runStart, node);
-            }
-            acceptedRun = nullptr;
-            node = rewind;
-            continue;
-        }
-        if (status & RenderStatus::kStopped) {
-            if (!mayRepeat(node))
-                break;
-            acceptedRun = nullptr;
-            node = FindRetryBlock(lastBlock, outerBlock, LOWORD(status));
-            continue;
-        }
-        if (status & RenderStatus::kAccepted) {
-            if (status & RenderStatus::kTakenBack) {
-                if (!mayRepeat(node))
-                    break;
-                node = RewindToStop(node);
-                continue;
-            }
-            if (!acceptedRun && IsTagOrCharacter(e))
-                acceptedRun = node;
-            node = node->next;
-            continue;
-        }
-        if (status & RenderStatus::kLineCommitted) {
-            const bool squeezed = (status & RenderStatus::kSqueezed) != 0;
-            SRenderElementNode* position = node;
-            if (!squeezed) {
-                if (!mayRepeat(node))
-                    break;
-                position = RewindToStop(node);
-            }
-            if (acceptedRun && position) {
-                if (status & RenderStatus::kKomaCut)
-                    CloseBracketPairs(position);
-                CommitRun(squeezed ? position : position->previous, acceptedRun);
-                acceptedRun = nullptr;
-            }
-            if (squeezed && position)
-                position->element->flags &= ~RENDER_ELEMENT_PENDING;
-            node = position;
-            continue;
-        }
-        node = node->next;
+    // A failure inside the engine ends the walk; what was laid out so far stays in the block.
+    try {
+        PopupWalk(*screen).Run(head);
+    } catch (const CRenderException&) {
     }
     screen->EndScreen(false);
     return 1;
