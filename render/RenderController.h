@@ -8,6 +8,7 @@
 class CRenderBlock;
 class CRenderControl;
 class CRenderScreenBase;
+struct SRenderLocation;
 
 class IRenderController {
 public:
@@ -35,6 +36,8 @@ public:
     // The bounds of the focused button relative to the origin of `canvas` (layout units); false
     // when no button of the canvas has the focus.
     virtual bool GetFocusedButtonBounds(const CRenderBlock* /*canvas*/, RECT& /*bounds*/) const { return false; }
+    // The reading position the view is at, or null.
+    virtual const SRenderLocation* GetCurrentLocation() const { return nullptr; }
     // The controller runs the pane pair of a pop-up window; its pop-up blocks stay inside the
     // contents panel instead of the whole screen.
     virtual bool IsPopupWindowController() const { return false; }
