@@ -103,22 +103,15 @@ SRatio LowerByTwentieth(SRatio s)
 
 // The screen's layout state for its own page, put aside while a pop-up is laid out on it: the
 // pop-up starts with no open objects, and the page's open objects, carried advances and item
-// references are as they were when it is done. Blocks of the pop-up that the page's show order
-// listed leave that list again: the controller deletes the pop-up without the screen's knowing.
+// references are as they were when it is done.
 class PopupLayoutScope {
 public:
     explicit PopupLayoutScope(CRenderScreen& screen) : m_screen(screen)
     {
         Swap();
-        m_showOrderCount = screen.m_showOrderBlocks.GetCount();
         Clear();
     }
-    ~PopupLayoutScope()
-    {
-        while (m_screen.m_showOrderBlocks.GetCount() > m_showOrderCount)
-            m_screen.m_showOrderBlocks.RemoveTail();
-        Swap();
-    }
+    ~PopupLayoutScope() { Swap(); }
     PopupLayoutScope(const PopupLayoutScope&) = delete;
     PopupLayoutScope& operator=(const PopupLayoutScope&) = delete;
 
@@ -176,7 +169,6 @@ private:
     int32_t m_inlineAdvanceSet = 0;
     int32_t m_progressAdvanceSet = 0;
     int32_t m_miniPageRemoved = 0;
-    INT_PTR m_showOrderCount = 0;
 };
 
 // The walk of LayoutElements: the pagination loop's, inside one block that never starts
