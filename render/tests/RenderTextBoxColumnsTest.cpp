@@ -344,15 +344,28 @@ TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLin
     ASSERT_TRUE(next->ContinueFromPrevious(prev));
     EXPECT_EQ(next->m_continuation.spans, 1);
     EXPECT_EQ(next->m_columnWidth, 5000) << "trimmed to the predecessor's span";
-    ASSERT_EQ(Lay(next, u"たちつてとなにぬねのはひふへほ"), 0u);
+    texts.emplace_back(std::make_unique<ElementText>(u"たちつてと"));
+    ASSERT_FALSE(texts.back()->Feed(next).full);
+    ASSERT_EQ(next->AddItem(LineEnd()), 0u);
+    EXPECT_EQ(next->m_continuation.checkPending, 1) << "the first line lies inside the predecessor's room";
+    // A control that opens the next paragraph stays in force when the line starts over: the
+    // line is read again from its first glyph, after the control.
+    ASSERT_EQ(next->AddItem(new CRenderCtrlValue(0xF51A, 0, 7)), RenderStatus::kAccepted);
+    ASSERT_EQ(Lay(next, u"なにぬねのはひふへほ"), 0u);
     EXPECT_EQ(next->m_continuation.checkPending, 0);
     EXPECT_EQ(next->m_columnWidth, 10000);
+    EXPECT_EQ(next->m_textAttr->letterSpace, 7);
     const std::vector<Line> lines = Lines(next);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, u"たちつてと");
     EXPECT_EQ(lines[0].first.bottom, 6000 + 200);
     EXPECT_EQ(lines[1].text, u"なにぬねのはひふへほ");
     EXPECT_EQ(lines[1].first.bottom, 7500 + 200);
+    bool controlKept = false;
+    for (POSITION pos = next->m_children.GetHeadPosition(); pos;)
+        if (CRenderControl* c = AsControl(next->m_children.GetNext(pos)); c && c->m_code == 0xF51A)
+            controlKept = true;
+    EXPECT_TRUE(controlKept);
 }
 
 TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
