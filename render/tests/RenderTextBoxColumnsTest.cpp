@@ -259,6 +259,53 @@ TEST_F(RenderTextBoxColumnsTest, VerticalColumnsAreBandsWithLinesRightToLeft)
     EXPECT_EQ(lines[0].first.left, lines[2].first.left);
     EXPECT_EQ(lines[1].first.left, lines[3].first.left);
     EXPECT_LE(lines[0].first.right, 4700);
+
+    // In a horizontal parent the box keeps its left edge and takes the balanced width; its lines
+    // move with its right edge.
+    const LONG right = lines[0].first.right;
+    EXPECT_EQ(b->Finish(FALSE), 0u);
+    EXPECT_EQ(b->m_layoutRect.left, 0);
+    EXPECT_EQ(b->m_layoutRect.right, b->m_balancedHeight);
+    EXPECT_EQ(Lines(b)[0].first.right, right - (4700 - b->m_balancedHeight));
+}
+
+TEST_F(RenderTextBoxColumnsTest, BalancingThatFailsIsGivenUpAndTheTextLaidOutUnbalanced)
+{
+    OpenBook(2, 1);
+    // One line to a column of 3000; a balanced height of one line leaves the third line no room.
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal, Rect(0, 0, 10010, 3000));
+    b->m_balancedHeight = 1700;
+    b->m_balanceFirstTry = 0;
+    texts.emplace_back(std::make_unique<ElementText>(u"あいうえおかきくけこさしすせそたちつてと"));
+    ElementText& t = *texts.back();
+    // Glyph by glyph, as the screen lays a text out: a relayout starts the text again.
+    int relayoutsAsked = 0;
+    DWORD status = 0;
+    for (size_t i = 0; i < t.text.size();) {
+        auto* glyph = new CRenderCharactor;
+        glyph->SetCode(t.text[i]);
+        glyph->m_sourceElement = &t.nodes[i];
+        status = b->AddItem(glyph);
+        if (RenderStatus::IsItemKept(status)) {
+            ++i;
+            continue;
+        }
+        delete glyph;
+        if (status == RenderStatus::kLayoutAgain) {
+            ASSERT_EQ(++relayoutsAsked, 1);
+            i = 0;
+            continue;
+        }
+        if (status & RenderStatus::kFull)
+            break;
+        i = static_cast<size_t>(GetStopElement() - t.nodes.data());
+    }
+    EXPECT_EQ(relayoutsAsked, 1);
+    EXPECT_TRUE(status & RenderStatus::kFull) << "laid out again unbalanced, the text fills the box";
+    EXPECT_EQ(b->m_balanceGivenUp, 1);
+    EXPECT_EQ(b->m_balancedHeight, 0);
+    EXPECT_EQ(Lines(b).size(), 2u);
+    EXPECT_EQ(b->StartBalancing(), 0u) << "no second attempt";
 }
 
 TEST_F(RenderTextBoxColumnsTest, FullColumnsWithoutBalancingReportTheBoxFull)
