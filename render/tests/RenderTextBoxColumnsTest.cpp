@@ -380,6 +380,39 @@ TEST_F(RenderTextBoxColumnsTest, ContinuationBoxLinksOnlyAnAdjoiningBoxOfTheSame
     EXPECT_EQ(apart->m_lineOffset, 0);
 }
 
+TEST_F(RenderTextBoxColumnsTest, VerticalContinuationBoxStandsLeftOfItsPredecessor)
+{
+    OpenBook(1, 0);
+    auto member = [&](const RECT& rect, DWORD id, DWORD prevId, DWORD nextId) {
+        CRenderTextBox* b = MakeBox(WritingDirection::kVertical, rect);
+        b->m_blockKind = BlockKind::kListTextBox;
+        b->m_sourceId = id;
+        b->m_prevMemberId = prevId;
+        b->m_nextMemberId = nextId;
+        return b;
+    };
+    CRenderTextBox* prev = member(Rect(5000, 0, 11000, 5000), kFirstMember, 0, kSecondMember);
+    CRenderTextBox* below = member(Rect(5000, 5000, 11000, 9000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(below->MatchPreviousBox(prev), 0) << "below a vertical box is not beside it";
+    CRenderTextBox* partly = member(Rect(0, 1000, 5000, 7000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(partly->MatchPreviousBox(prev), 0);
+
+    // The predecessor's last line has its axis 4500 from its right edge: 1500 remain.
+    prev->m_lineOffset = 4500;
+    prev->m_prevLineBefore = 500;
+    CRenderTextBox* next = member(Rect(0, 0, 5000, 5000), kSecondMember, kFirstMember, 0);
+    ASSERT_TRUE(next->ContinueFromPrevious(prev));
+    EXPECT_EQ(next->m_prevBlock, prev);
+    EXPECT_EQ(next->m_lineOffset, -1500);
+    EXPECT_EQ(next->m_prevLineBefore, 500);
+    ASSERT_EQ(Lay(next, u"たちつてと"), 0u);
+    ASSERT_EQ(next->m_linePositions.size(), 1u);
+    EXPECT_EQ(next->m_linePositions[0], 5000) << "the next line of the grid falls on the box's right edge";
+    RECT clip;
+    next->GetOwnClipRect(clip);
+    EXPECT_EQ(clip.right, 5000 + 1500 + 14400);
+}
+
 TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLineLeavesThePredecessor)
 {
     OpenBook(1, 0);
