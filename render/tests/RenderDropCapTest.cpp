@@ -2,6 +2,7 @@
 // both writing directions, the kinds of fill line, the count of leader dots and the relayout
 // with the counted dots, which ends flush with the page number.
 #include "ElementText.h"
+#include "ManagerFixture.h"
 #include "TextFixtures.h"
 
 #include "render/RenderControls.h"
@@ -10,6 +11,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
 
 namespace {
 
@@ -45,11 +50,8 @@ protected:
         dc.font.size = 1000;
     }
 
-    // A box of lines `length` long, glyphs 1000 along them, a line pitch of `skip`.
-    CRenderTextBox* MakeBox(WORD direction, LONG length = 20000, LONG skip = 1500)
+    static CRenderTextAttr* NewAttr(LONG skip)
     {
-        auto* b = new CRenderTextBox(direction);
-        screen.Contents()->CRenderContainer::AddItem(b);
         auto* attr = new CRenderTextAttr;
         attr->fontSize = 1000;
         attr->wordSpace = 1000;
@@ -57,7 +59,15 @@ protected:
         attr->lineSpace = 0;
         attr->parIndent = 0;
         attr->parSkip = 0;
-        b->SetAttr(attr);
+        return attr;
+    }
+
+    // A box of lines `length` long, glyphs 1000 along them, a line pitch of `skip`.
+    CRenderTextBox* MakeBox(WORD direction, LONG length = 20000, LONG skip = 1500)
+    {
+        auto* b = new CRenderTextBox(direction);
+        screen.Contents()->CRenderContainer::AddItem(b);
+        b->SetAttr(NewAttr(skip));
         b->m_contentRect = b->m_layoutRect =
             direction == WritingDirection::kVertical ? Rect(0, 0, 50000, length) : Rect(0, 0, length, 50000);
         b->m_xOffset = b->m_yOffset = 0;
@@ -297,6 +307,10 @@ protected:
     // Lays the entries out, one line each; the status of the pass (the recount, or 0).
     DWORD LayOut(CRenderTextBox* b, const std::vector<TocEntry>& entries)
     {
+        // A relayout reloads the attributes from the book, which these boxes do not have.
+        if (!b->m_textAttr)
+            b->SetAttr(NewAttr(1500));
+        b->m_xOffset = b->m_yOffset = 0;
         nodes.assign(entries.size(), SRenderElementNode{});
         for (size_t i = 0; i < entries.size(); ++i) {
             const TocEntry& e = entries[i];
@@ -414,6 +428,163 @@ TEST_F(FillRepeatTest, RelayoutCycleEnds)
         SFillRepeatState state;
         EXPECT_EQ(GetFillRepeatState(state).wanted, 0);
     }
+}
+
+// A vertical page set by the drawing manager: a paragraph opening with a three-line drop cap,
+// then a table-of-contents line whose leader dots are counted and set again to end flush with
+// its page number at the foot of the line.
+class DropCapPixelTest : public ManagerTest {
+protected:
+    static constexpr int kSize = 24;  // font size, pixels
+    static constexpr int kPitch = 36; // line pitch
+    static constexpr int kWidth = 8 * kPitch + 24;
+    static constexpr int kHeight = 16 * kSize;
+
+    void SetUp() override
+    {
+        ResetRenderGlobals();
+        SetDisplayZoom({7200, 1}); // one layout unit is one pixel
+        SetBaseUnit(1);
+        SetDrawContext(&manager);
+        SetReaderController(&controller);
+        page = White(kWidth, kHeight);
+        SetFirstDrawTarget(page.get());
+        manager.Antialiasing = 1;
+        box = new CRenderTextBox(WritingDirection::kVertical);
+        screen.Contents()->CRenderContainer::AddItem(box);
+        box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
+        box->m_active = 1;
+        box->m_font.size = kSize;
+        box->m_font.flags = SRenderFont::kVertical;
+        box->m_font.SetFace(u"IPAMincho");
+        box->m_pen.width = 1;
+    }
+    void TearDown() override
+    {
+        ElementText::Forget(box);
+        ResetRenderGlobals();
+        ClearFillRepeatState();
+    }
+
+    // The attributes and the pen as loading them from the book sets them.
+    void Reload()
+    {
+        auto* attr = new CRenderTextAttr;
+        attr->fontSize = kSize;
+        attr->wordSpace = kSize / 3;
+        attr->letterSpace = 0;
+        attr->charSpace = 0;
+        attr->lineWidth = 1;
+        attr->baseLineSkip = kPitch;
+        attr->lineSpace = 0;
+        attr->parIndent = 0;
+        attr->parSkip = 0;
+        attr->faceName = u"IPAMincho";
+        box->SetAttr(attr);
+        box->m_xOffset = kPitch;
+        box->m_yOffset = 0;
+        manager.SelectFont(&box->m_font, TRUE);
+    }
+
+    CRenderCharactor* Glyph(WCHAR code, int32_t repeatMode = 0)
+    {
+        auto* glyph = new CRenderCharactor;
+        glyph->SetCode(code);
+        glyph->m_repeatMode = repeatMode;
+        glyph->m_sourceElement = &leaderNode;
+        return glyph;
+    }
+
+    // One pass over the page's text, with the leader not yet counted (one glyph of repeat
+    // mode 1) or counted; the status of the table-of-contents line.
+    DWORD LayOut(int leaders)
+    {
+        Reload();
+        auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+        box->AddItem(begin);
+        box->AddItem(Glyph(u'吾'));
+        box->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+        paragraph = std::make_unique<ElementText>(
+            u"輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー"
+            u"泣いていた事だけは記憶している。");
+        const ElementText::Fed fed = paragraph->Feed(box);
+        EXPECT_TRUE(fed.ended && !fed.full);
+        box->AddItem(new CRenderControl(0xF5D2, 0));
+        for (char16_t c : std::u16string(u"第一章　猫の話"))
+            box->AddItem(Glyph(c));
+        for (int i = 0; i < std::max(leaders, 1); ++i)
+            box->AddItem(Glyph(0x2026, leaders ? 2 : 1));
+        for (char16_t c : std::u16string(u"一二"))
+            box->AddItem(Glyph(c));
+        return box->AddItem(new CRenderControl(0xF5D2, 0));
+    }
+
+    TestController controller;
+    TestScreen screen;
+    std::shared_ptr<gfx::Bitmap> page;
+    CRenderTextBox* box = nullptr;
+    SRenderElementNode leaderNode;
+    std::unique_ptr<ElementText> paragraph;
+};
+
+TEST_F(DropCapPixelTest, VerticalDropCapAndTableOfContentsLine)
+{
+    ASSERT_EQ(LayOut(0), RenderStatus::kLayoutAgainAfterRecount);
+    SFillRepeatState state;
+    GetFillRepeatState(state);
+    EXPECT_EQ(state.fillNode, &leaderNode);
+    EXPECT_EQ(state.lineKind, 3);
+    ASSERT_GT(state.wanted, 1);
+    ClearFillRepeatState();
+    ElementText::Forget(box);
+    ASSERT_EQ(LayOut(state.wanted), 0u);
+
+    // The big character, the lines beside and below it, the contents line last.
+    std::vector<std::vector<CRenderParts*>> lines;
+    for (POSITION pos = box->m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = box->m_children.GetNext(pos);
+        if (CRenderControl* c = AsControl(item); c && c->m_code == PseudoCode::kLineHead)
+            lines.emplace_back();
+        else if (CRenderParts* p = AsParts(item))
+            lines.back().push_back(p);
+    }
+    ASSERT_GE(lines.size(), 6u);
+    const RECT big = lines[0][0]->m_layoutRect;
+    EXPECT_EQ(big.bottom - big.top, 3 * kPitch);
+    for (size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(lines[i].front()->m_layoutRect.top, big.bottom) << "line " << i << " starts below the big character";
+        EXPECT_LT(lines[i].front()->m_layoutRect.right, big.right);
+        EXPECT_GT(lines[i].front()->m_layoutRect.left, big.left);
+    }
+    EXPECT_EQ(lines[4].front()->m_layoutRect.top, 0) << "the fourth line starts at the top again";
+    EXPECT_LT(lines[4].front()->m_layoutRect.right, big.left);
+    const std::vector<CRenderParts*>& toc = lines.back();
+    EXPECT_EQ(toc.back()->m_layoutRect.bottom, kHeight) << "the page number ends at the foot";
+    const size_t firstLeader = 7;
+    const size_t pageNumber = firstLeader + state.wanted;
+    ASSERT_EQ(toc.size(), pageNumber + 2);
+    EXPECT_EQ(toc[pageNumber - 1]->m_layoutRect.bottom, toc[pageNumber]->m_layoutRect.top) << "dots run into the number";
+
+    manager.SelectDefaultFont();
+    EXPECT_EQ(box->Draw(0), 0u);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-drop-cap.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+
+    auto ink = [&](const RECT& r) {
+        int n = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, kHeight); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, kWidth); ++x)
+                n += IsWhite(*page, x, y) ? 0 : 1;
+        return n;
+    };
+    EXPECT_GT(ink(big), 1500) << "the big character is drawn big";
+    RECT dots = toc[firstLeader]->m_layoutRect;
+    dots.bottom = toc[pageNumber - 1]->m_layoutRect.bottom;
+    EXPECT_GT(ink(dots), 4 * state.wanted) << "the leader dots are drawn";
+    RECT gap = toc[firstLeader - 1]->m_layoutRect;
+    gap.top = gap.bottom;
+    gap.bottom = toc[firstLeader]->m_layoutRect.top;
+    EXPECT_EQ(ink(gap), 0);
 }
 
 } // namespace
