@@ -78,6 +78,7 @@ DWORD CRenderTextBox::OnEndDrawChar(CRenderCtrlEndDrawChar* control)
             break;
         }
     }
+    d->m_lineIndex = static_cast<int32_t>(m_linePositions.size()) - 1;
     (v ? m_prevLineBefore : m_prevLineDescent) = d->m_prevTrailing;
     (v ? m_yOffset : m_xOffset) = 0;
     d->m_lineOffsetAfter = m_lineOffset;
@@ -137,6 +138,8 @@ BOOL CRenderTextBox::FinishDropCap()
                    (h + d->m_firstLineLead + g - d->m_bigAscent - d->m_firstLineOffset - m) / 2 - d->m_firstLineLead;
     if (e > a) {
         MoveCommittedLine(m_children, d->m_headNode, e - a, v);
+        if (d->m_lineIndex >= 0 && static_cast<size_t>(d->m_lineIndex) < m_linePositions.size())
+            m_linePositions[d->m_lineIndex] += v ? a - e : e - a;
         m_dropCapShift = e;
         a = e;
     }

@@ -213,6 +213,10 @@ TEST_F(RenderDropCapTest, LinesAreSetBesideTheBigCharacterWhichIsCentredOnThem)
         // The big character's hit rect went with it.
         const LONG hitStart = b->IsVertical() ? b->m_contentRect.right - big->m_hitRect.right : big->m_hitRect.top;
         EXPECT_LE(hitStart, bigSpan.start);
+        ASSERT_EQ(b->m_linePositions.size(), 5u);
+        EXPECT_EQ(b->m_linePositions[0], b->IsVertical() ? big->m_layoutRect.left + big->GetAxisOffset()
+                                                          : big->m_layoutRect.bottom - big->GetDescent())
+            << "its line position moved with it";
     }
 }
 
