@@ -5,9 +5,11 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReader.h"
+#include "render/RenderImage.h"
 #include "render/RenderState.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -24,6 +26,8 @@ RECT MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
 } // namespace
 
 CRenderScreenAttr::CRenderScreenAttr() { ComputePageRects(); }
+
+CRenderScreenAttr::~CRenderScreenAttr() { FreeImageRecord(m_backgroundImage); }
 
 void CRenderScreenAttr::Release()
 {
@@ -92,6 +96,15 @@ void CRenderScreenAttr::LoadPageAttr(CKVFPage* page, BOOL isWindow)
         const CKVFShowOrder& step = page->m_showOrderList.GetNext(pos);
         const DWORD value = step.code == kShowBlocksTag ? step.value : (step.value & 0xFFFF);
         m_showOrderList.AddTail(SShowOrder{step.code, value});
+    }
+    if (page->m_pBackground) {
+        // A page that names no picture drops one loaded before.
+        FreeImageRecord(m_backgroundImage);
+        if (m_backgroundImageId != 0) {
+            m_backgroundImage = new (std::nothrow) SRenderImage;
+            if (m_backgroundImage && !LoadBackgroundImage(m_backgroundImage, page->m_pBackground))
+                FreeImageRecord(m_backgroundImage);
+        }
     }
     ComputePageRects();
     if (isWindow) {

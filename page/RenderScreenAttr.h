@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 class CKVFPage;
+struct SRenderImage;
 
 // One show-order step: tag 0xF52D shows the blocks of a u32 block id; any other tag is a wait
 // whose u16 value is the time in 100 ms units.
@@ -22,7 +23,8 @@ public:
     static constexpr int32_t kUnit = 7200;
 
     CRenderScreenAttr();
-    virtual ~CRenderScreenAttr() = default;
+    // Frees the background picture.
+    virtual ~CRenderScreenAttr();
     CRenderScreenAttr(const CRenderScreenAttr&) = delete;
     CRenderScreenAttr& operator=(const CRenderScreenAttr&) = delete;
 
@@ -62,6 +64,9 @@ public:
     SHORT m_zoomPercent = 100;
     int32_t m_refCount = 0;
     int32_t m_pageIndex = -1;
+    // The page's background picture (owned), loaded from the background image id; null when the
+    // page names none or it cannot be loaded.
+    SRenderImage* m_backgroundImage = nullptr;
     // A window page's size in book units (its text area and 20); 0 for other pages.
     int32_t m_windowWidth = 0;
     int32_t m_windowHeight = 0;

@@ -131,7 +131,7 @@ public:
                    BOOL invert) override;
     static std::shared_ptr<gfx::Bitmap> RotateFlipBitmap(const gfx::Bitmap* bitmap, UINT flags);
     BOOL SetPaneBitmap(gfx::Bitmap* bitmap, int slot);
-    BOOL DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const SRenderLocation* range);
+    BOOL DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const SRenderLocation* range) override;
     int ShowWaitSign(SHORT time) override;
 
     // ---- sounds (the player thread of render/WaveOutBase.h)

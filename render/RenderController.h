@@ -8,6 +8,7 @@
 class CRenderBlock;
 class CRenderControl;
 class CRenderScreenBase;
+struct SRenderLocation;
 
 class IRenderController {
 public:
@@ -35,4 +36,6 @@ public:
     // The bounds of the focused button relative to the origin of `canvas` (layout units); false
     // when no button of the canvas has the focus.
     virtual bool GetFocusedButtonBounds(const CRenderBlock* /*canvas*/, RECT& /*bounds*/) const { return false; }
+    // The reading position the view is at, or null.
+    virtual const SRenderLocation* GetCurrentLocation() const { return nullptr; }
 };

@@ -9,6 +9,7 @@
 
 struct SRenderBrush;
 struct SRenderFont;
+struct SRenderLocation;
 struct SRenderPen;
 
 class IRenderDrawContext {
@@ -64,4 +65,10 @@ public:
                                BOOL noWait) = 0;
     virtual BOOL StopSound(int mode, BOOL keepNotify) = 0;
     virtual BOOL IsSoundPlaying(int mode) = 0;
+    // The corner mark of a screen that holds a memo; range[0] and range[1] are the screen's start
+    // and end. FALSE when nothing was drawn.
+    virtual BOOL DrawBookmarkCorner(gfx::Bitmap* /*target*/, BOOL /*left*/, const SRenderLocation* /*range*/)
+    {
+        return FALSE;
+    }
 };
