@@ -256,6 +256,47 @@ TEST_F(RenderDropCapTest, DropCapAloneOrAfterTextOnItsLine)
     }
 }
 
+// A big character whose line does not fit the box: the box is full, the line goes with both
+// controls, and the status tells the caller that the end control is not its own to delete.
+TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
+{
+    for (WORD direction : kDirections) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        CRenderTextBox* b = MakeBox(direction);
+        // Room for two lines of text, not for the big character's line after one.
+        if (direction == WritingDirection::kVertical)
+            b->m_contentRect.left = b->m_layoutRect.left = b->m_contentRect.right - 3000;
+        else
+            b->m_contentRect.bottom = b->m_layoutRect.bottom = 3000;
+        b->AddItem(Glyph(u'字'));
+        ASSERT_EQ(EndLine(b), 0u);
+        auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+        b->AddItem(begin);
+        b->AddItem(Glyph(u'吾'));
+        const DWORD r = b->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+        EXPECT_EQ(r, RenderStatus::kDropCapKept);
+        EXPECT_TRUE(RenderStatus::IsItemKept(r));
+        EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+        EXPECT_EQ(b->m_dropCap, nullptr);
+        EXPECT_TRUE(b->m_pendingLine.IsEmpty());
+        EXPECT_EQ(Lines(b).size(), 1u);
+    }
+}
+
+// A layout given up while the big character is still being placed deletes the begin control
+// with its line: the font in force before it is selected again first.
+TEST_F(RenderDropCapTest, ResetWhileTheBigCharacterIsPlacedGivesBackTheFont)
+{
+    CRenderTextBox* b = MakeBox(WritingDirection::kVertical);
+    b->AddItem(new CRenderCtrlBeginDrawChar(0, 2));
+    b->AddItem(Glyph(u'吾'));
+    ASSERT_NE(dc.GetCurrentFont(), &dc.font);
+    b->ResetLayout();
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+    EXPECT_EQ(b->m_dropCapPending, nullptr);
+    EXPECT_FLOAT_EQ(b->m_spacingFactor, 1);
+}
+
 TEST(FillLineKindTest, ClassifiesByLeadTailAndLineLength)
 {
     struct Case {
