@@ -176,6 +176,21 @@ BOOL CRenderTextBox::RecountFillRepeat()
     return TRUE;
 }
 
+BOOL CRenderTextBox::RecountAtLineEnd()
+{
+    if (!RecountFillRepeat())
+        return FALSE;
+    // The relayout ends the line where this one ended, unless the counted repeats run on from
+    // their first glyph over the line end.
+    SFillRepeatState state;
+    GetFillRepeatState(state);
+    if (state.lineKind != 6 && state.lineKind != 7)
+        state.flag = 1;
+    SetFillRepeatState(state);
+    m_recountPending = 0;
+    return TRUE;
+}
+
 DWORD CRenderTextBox::AddFillRepeatGlyph(CRenderCharactor* glyph)
 {
     const bool v = IsVertical();
@@ -188,15 +203,8 @@ DWORD CRenderTextBox::AddFillRepeatGlyph(CRenderCharactor* glyph)
         const bool lineBuilt = PendingLineHasParts();
         if (lineBuilt)
             committed = CommitLine(FALSE, FALSE);
-        if (RecountFillRepeat()) {
-            SFillRepeatState state;
-            GetFillRepeatState(state);
-            if (state.lineKind != 6 && state.lineKind != 7)
-                state.flag = 1;
-            SetFillRepeatState(state);
-            m_recountPending = 0;
+        if (RecountAtLineEnd())
             return RenderStatus::kLayoutAgainAfterRecount;
-        }
         if (committed != 0)
             return FullStatus(committed);
         if (lineBuilt) {

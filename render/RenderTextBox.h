@@ -187,6 +187,9 @@ private:
     // The fill-repeat answer of one group of children, or false when the group holds no glyph
     // of repeat mode 1.
     bool ClassifyFillLine(const std::vector<CRenderItem*>& group, SFillRepeatState& answer);
+    // The recount after a line end or before the next glyph of repeat mode 1; the answer also
+    // asks for a line end there. TRUE when a relayout is wanted.
+    BOOL RecountAtLineEnd();
     // The box-full status of a line that could not be committed.
     DWORD FullStatus(DWORD status) const;
 

@@ -597,15 +597,8 @@ DWORD CRenderTextBox::EndLine(CRenderControl* control)
     if (r == 0)
         (IsVertical() ? m_yOffset : m_xOffset) = m_textAttr ? m_textAttr->parIndent : 0;
     m_fixedArea = 0;
-    if (m_recountPending && RecountFillRepeat()) {
-        SFillRepeatState state;
-        GetFillRepeatState(state);
-        if (state.lineKind != 6 && state.lineKind != 7)
-            state.flag = 1;
-        SetFillRepeatState(state);
-        m_recountPending = 0;
+    if (m_recountPending && RecountAtLineEnd())
         return RenderStatus::kLayoutAgainAfterRecount;
-    }
     return r;
 }
 

@@ -2,7 +2,7 @@
 // both writing directions, the kinds of fill line, the count of leader dots and the relayout
 // with the counted dots, which ends flush with the page number.
 #include "ElementText.h"
-#include "ManagerFixture.h"
+#include "PixelPageFixture.h"
 #include "TextFixtures.h"
 
 #include "render/RenderControls.h"
@@ -478,54 +478,25 @@ TEST_F(FillRepeatTest, RelayoutCycleEnds)
 // A vertical page set by the drawing manager: a paragraph opening with a three-line drop cap,
 // then a table-of-contents line whose leader dots are counted and set again to end flush with
 // its page number at the foot of the line.
-class DropCapPixelTest : public ManagerTest {
+class DropCapPixelTest : public VerticalTextPageTest {
 protected:
     static constexpr int kSize = 24;  // font size, pixels
     static constexpr int kPitch = 36; // line pitch
     static constexpr int kWidth = 8 * kPitch + 24;
     static constexpr int kHeight = 16 * kSize;
 
-    void SetUp() override
-    {
-        ResetRenderGlobals();
-        SetDisplayZoom({7200, 1}); // one layout unit is one pixel
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kWidth, kHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
-        box = new CRenderTextBox(WritingDirection::kVertical);
-        screen.Contents()->CRenderContainer::AddItem(box);
-        box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
-        box->m_active = 1;
-        box->m_font.size = kSize;
-        box->m_font.flags = SRenderFont::kVertical;
-        box->m_font.SetFace(u"IPAMincho");
-        box->m_pen.width = 1;
-    }
+    void SetUp() override { StartTextPage(kWidth, kHeight, kSize, kPitch); }
     void TearDown() override
     {
         ElementText::Forget(box);
-        ResetRenderGlobals();
         ClearFillRepeatState();
+        VerticalTextPageTest::TearDown();
     }
 
     // The attributes and the pen as loading them from the book sets them.
     void Reload()
     {
-        auto* attr = new CRenderTextAttr;
-        attr->fontSize = kSize;
-        attr->wordSpace = kSize / 3;
-        attr->letterSpace = 0;
-        attr->charSpace = 0;
-        attr->lineWidth = 1;
-        attr->baseLineSkip = kPitch;
-        attr->lineSpace = 0;
-        attr->parIndent = 0;
-        attr->parSkip = 0;
-        attr->faceName = u"IPAMincho";
-        box->SetAttr(attr);
+        box->SetAttr(NewTextAttr(kSize, kPitch));
         box->m_xOffset = kPitch;
         box->m_yOffset = 0;
         manager.SelectFont(&box->m_font, TRUE);
@@ -564,10 +535,6 @@ protected:
         return box->AddItem(new CRenderControl(0xF5D2, 0));
     }
 
-    TestController controller;
-    TestScreen screen;
-    std::shared_ptr<gfx::Bitmap> page;
-    CRenderTextBox* box = nullptr;
     SRenderElementNode leaderNode;
     std::unique_ptr<ElementText> paragraph;
 };
