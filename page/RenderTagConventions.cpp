@@ -29,9 +29,9 @@ int TagMetric(int value) { return MetricToLayout(value, GetTextScale()); }
 
 int TagUnscaledLength(int value) { return Saturate(static_cast<int64_t>(value) * 7200); }
 
-int TagScaledThenFactor(int value, SRatio scale)
+int TagScaledThenFactor(int value, SRatio scale, int factor)
 {
-    return Saturate(static_cast<int64_t>(MulDiv(value, scale.num, scale.den)) * 7200);
+    return Saturate(static_cast<int64_t>(MulDiv(value, scale.num, scale.den)) * factor);
 }
 
 DWORD AddTagItem(CRenderContainer* container, CRenderItem* item)

@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 #include "render/Ratio.h"
 #include "render/RenderElement.h"
+#include "render/RenderStatus.h"
 
 #include <new>
 #include <utility>
@@ -47,8 +48,8 @@ int TagLength(int value, SRatio scale);
 int TagMetric(int value);
 // A book length in a header or footer panel, which is not scaled: v * 7200.
 int TagUnscaledLength(int value);
-// The scale applied before the factor: MulDiv(v, scale) * 7200.
-int TagScaledThenFactor(int value, SRatio scale);
+// The scale applied before the factor: MulDiv(v, scale) * factor.
+int TagScaledThenFactor(int value, SRatio scale, int factor = 7200);
 
 // A new item, or null when memory runs out (the handler then answers 512).
 template <class T, class... Args>
@@ -65,4 +66,12 @@ DWORD AddTagItem(CRenderContainer* container, CRenderItem* item);
 inline DWORD AddTagItem(CRenderScreen& screen, CRenderItem* item)
 {
     return AddTagItem(screen.m_currentContainer, item);
+}
+
+// Makes the item and hands it to the screen's current container: 512 when it cannot be made.
+template <class T, class... Args>
+DWORD AddNewTagItem(CRenderScreen& screen, Args&&... args)
+{
+    T* item = NewTagItem<T>(std::forward<Args>(args)...);
+    return item != nullptr ? AddTagItem(screen, item) : RenderError::kOutOfMemory;
 }

@@ -1,7 +1,334 @@
-// Tag handlers: not yet written; every code of this family is accepted without effect.
+// Tag handlers of text attributes and spacing: font size, width, angles, weight, face and
+// italic, colours, the spacings of words, letters, characters, lines and paragraphs, ruby and
+// emphasis settings, superscripts and subscripts, tate and nekase, emphasis lines, drop caps and
+// extra space. Each makes a control item for the screen's current container; a few also change
+// the pending part flags of the glyphs that follow or the drawing manager's current font.
+#include "bookfile/KVFFont.h"
+#include "bookfile/KVFHeldObject.h"
+#include "bookfile/KVFTag.h"
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
+#include "page/RenderTagConventions.h"
 #include "page/RenderTagHandlers.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderControls.h"
+#include "render/RenderDrawContext.h"
+#include "render/RenderFont.h"
+#include "render/RenderState.h"
+#include "render/RenderStatus.h"
+#include "render/RenderTextAttr.h"
+#include "render/RenderTextBox.h"
+
+namespace {
+
+constexpr DWORD kEmpLineFlags = PartFlag::kEmpLineStart | PartFlag::kInEmpLine;
+
+// A control whose value is a text metric of the signed parameter.
+template <class T>
+DWORD MetricControl(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<T>(screen, element.value, TagMetric(TagParamSigned(element)));
+}
+
+// A control whose value is the parameter as it stands.
+template <class T>
+DWORD ModeControl(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<T>(screen, element.value, TagParamSigned(element));
+}
+
+template <class T>
+DWORD AngleControl(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<T>(screen, element.value, TagAngle(TagParamUnsigned(element)));
+}
+
+template <class T>
+DWORD ColourControl(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<T>(screen, element.value, TagParamColour(element));
+}
+
+DWORD FontFacename(CRenderScreen& screen, SRenderElement& element)
+{
+    const auto* name = static_cast<const KVFCountedText*>(element.GetParam());
+    if (name == nullptr) {
+        return RenderError::kBadObject;
+    }
+    auto* control = NewTagItem<CRenderCtrlFontFacename>(element.value);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    control->SetFaceName(name->length, name->Text());
+    return AddTagItem(screen, control);
+}
+
+DWORD ItalicOn(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<CRenderCtrlItalic>(screen, element.value, 2);
+}
+
+DWORD ItalicOff(CRenderScreen& screen, SRenderElement& element)
+{
+    return AddNewTagItem<CRenderCtrlItalic>(screen, element.value, 0);
+}
+
+// The scale goes first and the base unit after it, unlike the other metrics.
+DWORD Space(CRenderScreen& screen, SRenderElement& element)
+{
+    const int value = TagScaledThenFactor(TagParamSigned(element), GetTextScale(), GetBaseUnit());
+    return AddNewTagItem<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
+}
+
+// The drawing manager keeps the embedded font of the dots when it accepts it.
+bool AcceptEmbeddedFont(CRenderScreen& screen, DWORD fontObjectId)
+{
+    CKVFBmpMemManager* manager = screen.m_paginator != nullptr ? screen.m_paginator->m_pManager : nullptr;
+    if (manager == nullptr) {
+        return false;
+    }
+    CKVFHeldObject object(GetBookReader(), fontObjectId);
+    auto* font = object.As<CKVFFont>();
+    return font != nullptr && manager->AddEmbeddedFont(font);
+}
+
+DWORD EmpDotsCode(CRenderScreen& screen, SRenderElement& element)
+{
+    const auto* record = static_cast<const KVFEmphasisDotRecord*>(element.GetParam());
+    if (record == nullptr) {
+        return RenderError::kBadObject;
+    }
+    auto* control = NewTagItem<CRenderCtrlEmpDotsCode>(element.value);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    control->m_code.fontObjectId = record->value;
+    control->m_code.dotCode = record->value2;
+    control->m_code.SetFaceName(record->length, record->Text());
+    if (record->value != 0 && !AcceptEmbeddedFont(screen, record->value)) {
+        // Without its font the dot code means nothing: the dots stay as they were.
+        delete control;
+        return RenderStatus::kDone;
+    }
+    return AddTagItem(screen, control);
+}
+
+void SetPendingFlags(CRenderScreen& screen, DWORD flags, bool on)
+{
+    if (on) {
+        screen.m_glyphFlags |= flags;
+    } else {
+        screen.m_glyphFlags &= ~flags;
+    }
+}
+
+// Superscripts and subscripts set the following text at half the current size; the size
+// before them is kept in the render state's one saved size.
+template <class T>
+DWORD BeginRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD flag)
+{
+    IRenderDrawContext* dc = GetDrawContext();
+    SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr;
+    const float size = font != nullptr ? font->size : 0.0f;
+    auto* control = NewTagItem<T>(element.value, static_cast<int32_t>(size * 0.5f));
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    if (font != nullptr) {
+        SetSavedFontSize(static_cast<int>(size));
+        font->size = size * 0.5f;
+        dc->SelectFont(font, FALSE);
+    }
+    SetPendingFlags(screen, flag, true);
+    return AddTagItem(screen, control);
+}
+
+template <class T>
+DWORD EndRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD flag)
+{
+    auto* control = NewTagItem<T>(element.value);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    IRenderDrawContext* dc = GetDrawContext();
+    if (SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr) {
+        font->size = static_cast<float>(GetSavedFontSize());
+        dc->SelectFont(font, FALSE);
+    }
+    SetPendingFlags(screen, flag, false);
+    return AddTagItem(screen, control);
+}
+
+DWORD BeginSup(CRenderScreen& screen, SRenderElement& element)
+{
+    return BeginRaisedOrLowered<CRenderCtrlBeginSup>(screen, element, PartFlag::kRaised);
+}
+
+DWORD EndSup(CRenderScreen& screen, SRenderElement& element)
+{
+    return EndRaisedOrLowered<CRenderCtrlEndSup>(screen, element, PartFlag::kRaised);
+}
+
+DWORD BeginSub(CRenderScreen& screen, SRenderElement& element)
+{
+    return BeginRaisedOrLowered<CRenderCtrlBeginSub>(screen, element, PartFlag::kLowered);
+}
+
+DWORD EndSub(CRenderScreen& screen, SRenderElement& element)
+{
+    return EndRaisedOrLowered<CRenderCtrlEndSub>(screen, element, PartFlag::kLowered);
+}
+
+// Tate and nekase only mean something in a vertical text box. 0: go on.
+DWORD NeedVerticalTextBox(CRenderScreen& screen)
+{
+    CRenderBlock* block = screen.GetInsertionBlock();
+    if (block == nullptr) {
+        return RenderError::kNoCurrentContainer;
+    }
+    if (!block->IsTextBox() || block->GetDirection() == WritingDirection::kHorizontal) {
+        return RenderStatus::kAccepted;
+    }
+    return RenderStatus::kDone;
+}
+
+// The begin and end of a range make the same toggle item; the end clears the pending flag.
+DWORD Tate(CRenderScreen& screen, SRenderElement& element, bool begin)
+{
+    if (DWORD refused = NeedVerticalTextBox(screen)) {
+        return refused;
+    }
+    auto* control = NewTagItem<CRenderCtrlTate>(element.value);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    const DWORD status = AddTagItem(screen, control);
+    SetPendingFlags(screen, PartFlag::kTate, begin);
+    return status;
+}
+
+DWORD TateBegin(CRenderScreen& screen, SRenderElement& element) { return Tate(screen, element, true); }
+DWORD TateEnd(CRenderScreen& screen, SRenderElement& element) { return Tate(screen, element, false); }
+
+// Nekase turns the glyphs by a quarter; the end turns them back.
+DWORD Nekase(CRenderScreen& screen, SRenderElement& element, bool begin)
+{
+    if (DWORD refused = NeedVerticalTextBox(screen)) {
+        return refused;
+    }
+    auto* control = NewTagItem<CRenderCtrlNekase>(element.value, begin ? 90.0f : -90.0f);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    const DWORD status = AddTagItem(screen, control);
+    SetPendingFlags(screen, PartFlag::kNekase, begin);
+    return status;
+}
+
+DWORD NekaseBegin(CRenderScreen& screen, SRenderElement& element) { return Nekase(screen, element, true); }
+DWORD NekaseEnd(CRenderScreen& screen, SRenderElement& element) { return Nekase(screen, element, false); }
+
+DWORD BeginEmpLine(CRenderScreen& screen, SRenderElement& element)
+{
+    auto* control = NewTagItem<CRenderCtrlBeginEmpLine>(element.value);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    SetPendingFlags(screen, kEmpLineFlags, true);
+    return AddTagItem(screen, control);
+}
+
+// The line ends at the last part placed; no item marks the end.
+DWORD EndEmpLine(CRenderScreen& screen, SRenderElement&)
+{
+    if (CRenderParts* last = AsParts(screen.m_lastItem)) {
+        last->m_partFlags |= PartFlag::kEmpLineEnd;
+    }
+    SetPendingFlags(screen, kEmpLineFlags | PartFlag::kEmpLineEnd, false);
+    return RenderStatus::kAccepted;
+}
+
+DWORD BeginDropCap(CRenderScreen& screen, SRenderElement& element)
+{
+    const WORD lineCount = TagParamUnsigned(element);
+    if (lineCount == 0) {
+        return RenderStatus::kAccepted;
+    }
+    CRenderBlock* block = screen.GetInsertionBlock();
+    if (block == nullptr) {
+        return RenderError::kNoCurrentContainer;
+    }
+    const CRenderTextAttr* attr = block->IsTextBox() ? static_cast<CRenderTextBox*>(block)->m_textAttr : nullptr;
+    if (attr == nullptr || attr->alignment != 1) {
+        return RenderStatus::kAccepted;
+    }
+    auto* control = NewTagItem<CRenderCtrlBeginDrawChar>(element.value, lineCount);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    const DWORD status = AddTagItem(screen, control);
+    // A control that was not taken is gone: the end tag then has nothing to close.
+    if (status != RenderStatus::kNotTaken && status != RenderError::kNoCurrentContainer) {
+        screen.m_openDropCap = control;
+    }
+    return status;
+}
+
+DWORD EndDropCap(CRenderScreen& screen, SRenderElement& element)
+{
+    if (screen.m_openDropCap == nullptr) {
+        return RenderStatus::kAccepted;
+    }
+    auto* control = NewTagItem<CRenderCtrlEndDrawChar>(element.value, screen.m_openDropCap);
+    if (control == nullptr) {
+        return RenderError::kOutOfMemory;
+    }
+    screen.m_openDropCap = nullptr;
+    return AddTagItem(screen, control);
+}
+
+constexpr SRenderTagHandlerEntry kHandlers[] = {
+    {0xF511, MetricControl<CRenderCtrlFontSize>},
+    {0xF512, MetricControl<CRenderCtrlFontWidth>},
+    {0xF513, AngleControl<CRenderCtrlFontEscapement>},
+    {0xF514, AngleControl<CRenderCtrlFontOrientation>},
+    {0xF515, ModeControl<CRenderCtrlFontWeight>},
+    {0xF516, FontFacename},
+    {0xF517, ColourControl<CRenderCtrlTextColor>},
+    {0xF518, ColourControl<CRenderCtrlTextBgColor>},
+    {0xF519, MetricControl<CRenderCtrlWordSpace>},
+    {0xF51A, MetricControl<CRenderCtrlLetterSpace>},
+    {0xF51B, MetricControl<CRenderCtrlBaseLineSkip>},
+    {0xF51C, MetricControl<CRenderCtrlLineSpace>},
+    {0xF51D, MetricControl<CRenderCtrlParIndent>},
+    {0xF51E, MetricControl<CRenderCtrlParSkip>},
+    {0xF575, ModeControl<CRenderCtrlRubyAlign>},
+    {0xF576, ModeControl<CRenderCtrlRubyOverhang>},
+    {0xF577, ModeControl<CRenderCtrlEmpDotsPosition>},
+    {0xF578, EmpDotsCode},
+    {0xF579, ModeControl<CRenderCtrlEmpLinePosition>},
+    {0xF57A, ModeControl<CRenderCtrlEmpLineMode>},
+    {0xF581, ItalicOn},
+    {0xF582, ItalicOff},
+    {0xF5B3, TateBegin},
+    {0xF5B4, TateEnd},
+    {0xF5B5, NekaseBegin},
+    {0xF5B6, NekaseEnd},
+    {0xF5B7, BeginSup},
+    {0xF5B8, EndSup},
+    {0xF5B9, BeginSub},
+    {0xF5BA, EndSub},
+    {0xF5C1, BeginEmpLine},
+    {0xF5C2, EndEmpLine},
+    {0xF5C3, BeginDropCap},
+    {0xF5C4, EndDropCap},
+    {0xF5CA, Space},
+    {0xF5DD, MetricControl<CRenderCtrlCharSpace>},
+};
+
+}  // namespace
 
 SRenderTagHandlerTable TextTagHandlers()
 {
-    return {nullptr, 0};
+    return {kHandlers, std::size(kHandlers)};
 }

@@ -189,6 +189,8 @@ BOOL CRenderTextBox::LoadAttributes(const CKVFTextAtr* object, BOOL rememberFont
         m_yOffset = m_textAttr->baseLineSkip;
     }
     m_lineOffset = 0;
+    m_lineAscent = m_lineDescent = m_lineBefore = m_lineAfter = 0;
+    m_prevLineDescent = m_prevLineBefore = 0;
     return TRUE;
 }
 
@@ -226,32 +228,13 @@ void CRenderTextBox::DeletePendingItems()
         delete m_pendingLine.RemoveHead();
 }
 
-void CRenderTextBox::ComputeColumnWidth()
-{
-    RECT content = m_contentRect;
-    m_columnWidth = IsVertical() ? content.bottom - content.top : content.right - content.left;
-}
-
-void CRenderTextBox::GetContentRect(RECT& rect)
-{
-    rect = m_contentRect;
-    if (m_columnWidth > 0) {
-        if (IsVertical())
-            rect.bottom = std::min(rect.bottom, rect.top + m_columnWidth);
-        else
-            rect.right = std::min(rect.right, rect.left + m_columnWidth);
-    }
-    // The lines beside a drop cap start after the big character.
-    if (m_dropCap)
-        (IsVertical() ? rect.top : rect.left) += m_dropCap->m_inlineExtent;
-}
-
 void CRenderTextBox::ResetLayout()
 {
     ForgetDropCap();
     m_dropCapShift = m_dropCapDescent = 0;
+    CRenderBox::ResetLayout();
+    GetInnerRect(m_contentRect);
     DeletePendingItems();
-    DeleteChildren();
     LoadAttributes(nullptr, FALSE);
     ComputeColumnWidth();
     m_columnIndex = 0;
@@ -265,6 +248,7 @@ void CRenderTextBox::ResetLayout()
     m_squeezed = 0;
     m_paragraphStart = 1;
     m_linePositions.clear();
+    ApplyContinuation();
 }
 
 DWORD CRenderTextBox::Draw(DWORD flags)

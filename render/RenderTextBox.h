@@ -45,6 +45,8 @@ public:
     DWORD AddItem(CRenderItem* item) override;
     // The content rect of one column: the box's content rect with the column's inline extent.
     void GetContentRect(RECT& rect) override;
+    // The box's content rect is its inner rect, inside the margins.
+    void SetLayoutRect(const RECT& rect) override;
 
     // Takes one reference to the attribute record, dropping the one held.
     void SetAttr(CRenderTextAttr* attr);
@@ -61,6 +63,40 @@ public:
     // Komas still open when a pass is given up belong to nobody else: they are deleted.
     void DeleteOpenKomas();
     void ComputeColumnWidth();
+
+    // ---- columns, balancing and continuation boxes
+    // The number of columns in use: the attribute's count (0 and values above 9 count as 1), or 1
+    // when the column gap leaves no room for a column.
+    int32_t GetColumnCount();
+    // Moves the layout to the next column, taking the pending line along; 1, or 0 when the line
+    // cannot fit an empty column or the first column has nothing to measure.
+    int NextColumn();
+    // At the end of the text: commits the pending line and, with two columns or more, asks for a
+    // relayout that balances them.
+    DWORD BalanceColumns();
+    DWORD StartBalancing();
+    // Empties the box for a relayout pass; the result of reloading the attributes.
+    BOOL ResetForRelayout();
+    // 0 when `previous` is not this box's predecessor adjoining it; 1 when this box spans beyond
+    // the predecessor, 2 when it lies within its span. 1 and 2 link the boxes as a chain.
+    int MatchPreviousBox(CRenderTextBox* previous);
+    bool ContinueFromPrevious(CRenderBlock* previous) override;
+    // The first line of a continuation box while it is laid out in the trimmed rect: once it
+    // leaves the room that remained in the previous box, the box starts over untrimmed
+    // (kContinuationRestart); else 0.
+    DWORD CheckContinuation();
+    // A line that overflows its column by `overflow`: moves it to the next column or, while
+    // balancing, grows the balanced height; `col` and `advance` then hold the line's new column
+    // and advance. FALSE when the line fits nowhere.
+    BOOL FitLineInColumns(RECT& col, LONG& advance, LONG overflow);
+    // A continuation box carries on the previous box's line grid: the line offset, the trailing
+    // extent of its last line and whether a paragraph starts.
+    void ApplyContinuation();
+    DWORD PlaceInParent() override;
+    void GetAvailableRect(RECT& rect) override;
+    void GetOwnClipRect(RECT& rect) override;
+    bool IsBlank(bool activeOnly) override;
+    DWORD Finish(BOOL advanceAfter) override;
 
     // Applies a control item: a change of the text attributes, font, pen or spacing in force,
     // the opening or closing of a koma, or a pass-through onto the line.
@@ -149,6 +185,21 @@ public:
     CList<CRenderItem*, CRenderItem*> m_pendingLine; // owned until committed
     LONG m_columnWidth = 0;
     int32_t m_columnIndex = 0;
+    LONG m_balancedHeight = 0;
+    int32_t m_balanceFirstTry = 0;
+    int32_t m_balanceGivenUp = 0;
+    LONG m_firstColumnExtent = 0;
+    // What a continuation box takes over from the previous box of its block list.
+    struct SContinuation {
+        LONG remainingExtent = 0;
+        LONG startTrim = 0;
+        LONG endTrim = 0;
+        LONG trailingExtent = 0;
+        int32_t spans = 0;
+        int32_t checkPending = 0;
+        int32_t paragraphStart = 0;
+    };
+    SContinuation m_continuation;
     float m_spacingFactor = 1;
     int32_t m_noFirstIndent = 1;
     int32_t m_recountPending = 0;
@@ -208,3 +259,9 @@ int IsKinsokuItem(CRenderItem* item, const void* neighbour = nullptr);
 CRenderTextBox* FindEnclosingTextBox(CRenderWindow* item);
 // The nearest enclosing block of any kind.
 CRenderBlock* FindEnclosingBlock(CRenderWindow* item);
+// The nearest enclosing contents panel.
+CRenderBlock* FindEnclosingContentsPanel(CRenderWindow* item);
+// Whether `inner` lies inside `outer`; edges may touch.
+bool RectContainsRect(const RECT& outer, const RECT& inner);
+// The root of the item's tree, or null for null.
+CRenderWindow* GetRootOrNull(CRenderWindow* item);

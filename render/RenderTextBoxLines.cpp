@@ -319,7 +319,7 @@ DWORD CRenderTextBox::PlaceChar(CRenderParts* item)
         (empAfter ? f : b) += emp;
         m_lineBefore = std::max(m_lineBefore, b);
         m_lineAfter = std::max(m_lineAfter, f);
-        if (m_lineOffset == 0)
+        if (m_lineOffset == 0 || GetColumnCount() > 1)
             m_lineAscent = std::max<LONG>(m_lineAscent, item->GetCentreOffset());
     } else {
         LONG a = item->GetAscent();
@@ -544,6 +544,8 @@ DWORD CRenderTextBox::BreakLine(CRenderParts* item)
     const bool v = IsVertical();
     if (CRenderKoma* koma = AsKoma(item); koma && koma->m_komaKind != KomaKind::kPlot && !koma->m_children.IsEmpty())
         UndoControls(koma->m_children, nullptr, nullptr, nullptr, FALSE, FALSE);
+    if (const DWORD restart = CheckContinuation())
+        return restart;
     SetStopElement(item->m_sourceElement);
     DWORD s0 = RenderStatus::kLineCommitted;
     if (CRenderKoma* koma = AsKoma(item); koma && koma->m_splitFlag)
@@ -573,6 +575,8 @@ DWORD CRenderTextBox::BreakLine(CRenderParts* item)
 DWORD CRenderTextBox::EndLine(CRenderControl* control)
 {
     m_pendingLine.AddTail(control);
+    if (const DWORD restart = CheckContinuation())
+        return restart;
     DWORD r = 0;
     if (m_squeezed) {
         // The line was committed with the squeezed item; what follows it joins the children.
@@ -626,8 +630,9 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
         m_dropCapShift = m_dropCapDescent = 0;
     };
     LONG a;
+    const LONG balanced = m_balancedHeight;
     if (v) {
-        const LONG h = col.right - col.left;
+        const LONG h = balanced > 0 ? balanced : col.right - col.left;
         if (first) {
             a = std::max(m_lineAfter, skip - m_lineAscent);
         } else {
@@ -639,7 +644,7 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
         overflow = m_lineBefore + m_lineOffset + a - h;
         return a;
     }
-    const LONG h = col.bottom - col.top;
+    const LONG h = balanced > 0 ? balanced : col.bottom - col.top;
     if (first) {
         a = std::max(m_lineAscent, skip);
         overflow = m_lineDescent + a - h;
@@ -679,10 +684,10 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     RECT col;
     GetContentRect(col);
     LONG overflow = 0;
-    const LONG a = ComputeLineAdvance(overflow);
+    LONG a = ComputeLineAdvance(overflow);
     if (m_fixedArea || m_recountPending)
         overflow = 0;
-    if (overflow > 0 && CanAbsorbOverflow(last, overflow)) {
+    if (overflow > 0 && m_balancedHeight <= 0 && CanAbsorbOverflow(last, overflow)) {
         // The last line of the text may use part of the foot margin.
         m_footMargin -= overflow;
         if (v) {
@@ -693,7 +698,7 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
             overflow = m_lineDescent + m_lineOffset + a - (m_layoutRect.bottom - col.top);
         }
     }
-    if (overflow > 0) {
+    if (overflow > 0 && !FitLineInColumns(col, a, overflow)) {
         m_shrinkToContent = FALSE;
         DeletePendingItems();
         return FALSE;
@@ -788,9 +793,16 @@ DWORD CRenderTextBox::CommitLine(BOOL noJustify, BOOL noAlign)
     if (!FinishLine(first, last, noJustify, noAlign)) {
         const bool atStart = m_parent && (IsVertical() ? m_layoutRect.right == m_parent->m_layoutRect.right
                                                        : m_layoutRect.top == m_parent->m_layoutRect.top);
-        if (m_children.IsEmpty() && atStart)
+        if (m_children.IsEmpty() && m_balancedHeight <= 0 && atStart)
             return RenderStatus::kShrinkText;
         FinishDropCap();
+        if (!IsVertical() && m_balancedHeight > 0) {
+            // Balancing failed: the text is laid out once more, unbalanced.
+            ResetForRelayout();
+            m_balanceGivenUp = 1;
+            m_balancedHeight = 0;
+            return RenderStatus::kLayoutAgain;
+        }
         return RenderStatus::kFull;
     }
     m_pendingLine.AddHead(new CRenderCtrlLineHead);

@@ -64,7 +64,9 @@ TEST_F(ContentsPanelTest, ABlockThatNoLongerFitsItsLaterPaneFillsTheScreen)
     box->m_attr.laidOutHeight = box->m_attr.naturalHeight = 200;
     ASSERT_EQ(panel.AddItem(box), RenderStatus::kDone);
     EXPECT_EQ(box->m_layoutRect, Rect(500, 0, 1000, 200));
+    // Grown by hand, as an overflow handling grows a box: it no longer shrinks to its content.
     box->m_layoutRect.bottom = 2000;
+    box->m_shrinkToContent = FALSE;
     EXPECT_EQ(panel.Finish(FALSE), 0x88101000u);
     EXPECT_EQ(GetLayoutStatus(), LayoutStatus::kNone);
     EXPECT_EQ(panel.m_insertionBlock, nullptr);

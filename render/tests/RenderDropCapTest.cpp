@@ -577,6 +577,7 @@ TEST_F(DropCapPixelTest, VerticalDropCapAndTableOfContentsLine)
     ASSERT_EQ(toc.size(), pageNumber + 2);
     EXPECT_EQ(toc[pageNumber - 1]->m_layoutRect.bottom, toc[pageNumber]->m_layoutRect.top) << "dots run into the number";
 
+    box->m_active = 1; // as finishing the box makes it
     manager.SelectDefaultFont();
     EXPECT_EQ(box->Draw(0), 0u);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-drop-cap.png";

@@ -178,7 +178,7 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
 
     auto* box = new CRenderTextBox(WritingDirection::kVertical);
     panel->CRenderContainer::AddItem(box);
-    box->m_contentRect = Rect(0, 0, 100000, 100000);
+    box->SetLayoutRect(Rect(0, 0, 100000, 100000));
     box->m_textObjectId = 3;
     box->ResetLayout();
     ASSERT_NE(box->m_textAttr, nullptr);
