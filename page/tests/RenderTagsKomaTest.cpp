@@ -399,13 +399,20 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
               PartFlag::kEmpLineStart | PartFlag::kOpenPlot);
     EXPECT_EQ(screen->m_glyphFlags, PartFlag::kInEmpLine | PartFlag::kOpenPlot);
 
+    // The text that stands in for a picture that cannot be read is set beside the plot, which
+    // takes nothing but a picture.
+    EXPECT_EQ(Chars(u"図"), RenderStatus::kAccepted);
+    EXPECT_EQ(box->m_openKoma, plot);
+    ASSERT_EQ(LineParts().size(), 1u);
+    EXPECT_EQ(AsGlyph(LineParts()[0])->m_code, u'図');
+
     SRenderElement& end = elements.Make(RENDER_ELEMENT_END, 0xF5D1, 0, 0xF5D1);
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderStatus::kAccepted);
     EXPECT_EQ(screen->TopNesting()->object, &open) << "the plot's entry is gone";
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_FALSE(screen->m_glyphFlags & PartFlag::kOpenPlot);
-    ASSERT_EQ(LineParts().size(), 1u);
-    EXPECT_EQ(LineParts()[0], plot);
+    ASSERT_EQ(LineParts().size(), 2u);
+    EXPECT_EQ(LineParts()[1], plot);
     EXPECT_EQ(screen->m_lastItem, plot);
 
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "a block is no plot";
