@@ -531,10 +531,10 @@ DWORD CRenderScreen::CloseInlineObject(SRenderElement* /*element*/)
     SRenderNesting* top = TopNesting();
     if (!top)
         return RenderError::kBadObject;
-    // Only a plot's own entry holds a synthetic block; any other object at the top is someone
-    // else's and the end does not match it.
+    // Only a plot's own entry holds a synthetic block. Any other object at the top is the
+    // reader's: the plot was not opened (its text box was missing), and its end closes nothing.
     if (top->type != kTagPlot && top->type != kTagPlotText)
-        return RenderError::kBadObject;
+        return RenderStatus::kAccepted;
     delete static_cast<CKVFBlock*>(top->object);
     top->object = nullptr;
 

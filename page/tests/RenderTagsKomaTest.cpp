@@ -415,7 +415,8 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
     EXPECT_EQ(LineParts()[1], plot);
     EXPECT_EQ(screen->m_lastItem, plot);
 
-    EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "a block is no plot";
+    EXPECT_EQ(screen->CloseInlineObject(&end), RenderStatus::kAccepted) << "a block is no plot: left open";
+    EXPECT_EQ(screen->TopNesting()->object, &open);
     screen->PopNesting();
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "nothing open";
     EXPECT_EQ(Tag(0xF5D1, reinterpret_cast<uintptr_t>(record.Get())), RenderError::kBadObject);
