@@ -127,7 +127,8 @@ DWORD PlainControl(CRenderScreen& screen, SRenderElement& element)
 DWORD BoxKomaBegin(CRenderScreen& screen, SRenderElement& element)
 {
     // The text box reads the frame style from the control's value.
-    auto* control = NewTagItem<CRenderCtrlValue>(element.code, reinterpret_cast<ULONG_PTR>(element.node), TagParamUnsigned(element));
+    auto* control = NewTagItem<CRenderCtrlValue>(element.code, reinterpret_cast<ULONG_PTR>(element.node),
+                                                 TagParamUnsigned(element));
     if (!control)
         return RenderError::kOutOfMemory;
     return AddTagItem(screen, control);

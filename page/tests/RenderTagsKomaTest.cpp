@@ -41,7 +41,8 @@ struct RecordStore {
     Record* Get() { return reinterpret_cast<Record*>(storage.data()); }
 };
 
-RecordStore<KVFPlotRecord> PlotRecord(WORD width, WORD height, DWORD objectId, WORD alignment, const std::u16string& text)
+RecordStore<KVFPlotRecord> PlotRecord(WORD width, WORD height, DWORD objectId, WORD alignment,
+                                      const std::u16string& text)
 {
     RecordStore<KVFPlotRecord> store;
     store.storage.resize((sizeof(KVFPlotRecord) + (text.size() + 1) * 2) / 8 + 1);
@@ -98,7 +99,10 @@ protected:
         return b;
     }
 
-    DWORD Tag(WORD code, uintptr_t extra = 0) { return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra)); }
+    DWORD Tag(WORD code, uintptr_t extra = 0)
+    {
+        return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra));
+    }
     // Feeds characters; one that a committed line sent back is fed again, as the pagination
     // loop does.
     DWORD Chars(const std::u16string& text)
@@ -559,7 +563,9 @@ TEST_F(TagsKomaTest, WaitsAreDroppedOnAPageReadBeforeExceptOnACanvas)
         CRenderBlock* target = c.onCanvas ? static_cast<CRenderBlock*>(canvas) : panel;
         panel->SetInsertionBlock(c.onCanvas ? canvas : nullptr, true);
         const int before = target->m_children.GetCount();
-        EXPECT_EQ(Tag(0xF5D4, 25), c.onCanvas ? RenderStatus::kAccepted : c.made ? RenderStatus::kDone : RenderStatus::kAccepted);
+        // The panel answers 0 for a control it keeps; a dropped wait, or one a canvas keeps, 0x800000.
+        const DWORD expected = c.made && !c.onCanvas ? RenderStatus::kDone : RenderStatus::kAccepted;
+        EXPECT_EQ(Tag(0xF5D4, 25), expected);
         ASSERT_EQ(target->m_children.GetCount(), before + (c.made ? 1 : 0));
         if (c.made) {
             auto* wait = static_cast<CRenderCtrlWait*>(AsControl(target->m_children.GetTail()));
@@ -767,7 +773,8 @@ TEST_F(TagsKomaBookTest, AnAlternativeTextIsInsertedOnce)
     EXPECT_FALSE(tag->element->flags & RENDER_ELEMENT_PENDING);
     EXPECT_EQ(screen->DispatchTag(tag->element), RenderStatus::kAccepted) << "a second time does nothing";
     std::u16string after;
-    for (SRenderElementNode* node = tag->next; node && node->element->kind == RENDER_ELEMENT_CHARACTER; node = node->next)
+    for (SRenderElementNode* node = tag->next; node && node->element->kind == RENDER_ELEMENT_CHARACTER;
+         node = node->next)
         after += node->element->code;
     EXPECT_EQ(after, u"kanい");
 }
