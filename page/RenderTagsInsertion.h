@@ -11,7 +11,6 @@
 #include "render/RenderStatus.h"
 #include "render/RenderTextBox.h"
 
-
 namespace tags {
 
 // The insertion text box, or the status of a handler that needs one: 2 without an insertion
