@@ -1237,3 +1237,36 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     EXPECT_EQ(ink(0, 0, 300 * U, 10 * U), 0);
     EXPECT_EQ(ink(0, 0, 20 * U, 400 * U), 0);
 }
+
+// The page's background picture fills the body of its screens; a blank facing screen of a page
+// whose style keeps no background shows none.
+TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
+{
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    picture_book::AddPictures(book);
+    Add(ObjectWriter(60, KVF_TYPE_PAGE)
+            .Tag(0xF529, BackgroundParameter(2, picture_book::kWhole))
+            .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
+    Text(21, TagWriter().Chars(u"本").Tag(0xF5D2, 1));
+    Feed(60, 0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetPageBackgroundImage(), nullptr);
+
+    SetDisplayZoom({1, 1});
+    view.hasBookmark = FALSE;
+    auto page = White(300, 400);
+    SetFirstDrawTarget(page.get());
+    screen->Draw(0);
+    EXPECT_EQ(Pixel(*page, 5, 25), picture_book::kRed);
+    EXPECT_EQ(Pixel(*page, 15, 25), picture_book::kGreen);
+    EXPECT_EQ(Pixel(*page, 35, 45), picture_book::kRed) << "tiled";
+
+    CRenderScreen* blank = paginator.CreateBlankScreen(screens, 0, 60, screen->m_attr, nullptr);
+    ASSERT_NE(blank, nullptr);
+    auto empty = White(300, 400);
+    SetFirstDrawTarget(empty.get());
+    blank->Draw(0);
+    EXPECT_EQ(Ink(*empty).width, 0.0f);
+}
