@@ -19,6 +19,7 @@
 #include "render/RenderTextBox.h"
 #include "render/tests/ElementText.h"
 #include "render/tests/ManagerFixture.h"
+#include "render/tests/PixelPageFixture.h"
 #include "render/tests/PictureFixtures.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
@@ -961,47 +962,40 @@ constexpr int kPageHeight = 480;
 
 // Text boxes set by the line builder in a screen drawn by the drawing manager; one layout unit is
 // one pixel.
-class ScreenPixelTest : public ManagerTest {
+// Pixels of the bitmap inside the rectangle that are not white.
+int InkIn(const gfx::Bitmap& bitmap, int left, int top, int right, int bottom)
+{
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            gfx::ARGB colour = 0;
+            bitmap.GetPixel(x, y, &colour);
+            ink += (colour & 0xFFFFFF) == 0xFFFFFF ? 0 : 1;
+        }
+    return ink;
+}
+
+// Text boxes set by the line builder in a screen drawn by the drawing manager; one layout unit is
+// one pixel.
+class ScreenPixelTest : public VerticalTextPageTest {
 protected:
-    void SetUp() override
-    {
-        ResetRenderGlobals();
-        SetDisplayZoom({7200, 1});
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kPageWidth, kPageHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
-    }
+    void SetUp() override { StartPage(kPageWidth, kPageHeight); }
     void TearDown() override
     {
-        for (auto& text : texts)
-            for (CRenderTextBox* box : text.second)
-                ElementText::Forget(box);
-        screen.reset();
-        ResetRenderGlobals();
+        for (auto& [text, box] : texts)
+            ElementText::Forget(box);
+        pageScreen.reset();
+        VerticalTextPageTest::TearDown();
     }
 
     CRenderTextBox* TextBox(CRenderBlock* parent, WORD direction, RECT rect, int size, int pitch)
     {
         auto* box = new CRenderTextBox(direction);
         parent->CRenderContainer::AddItem(box);
-        auto* attr = new CRenderTextAttr;
-        attr->fontSize = size;
-        attr->wordSpace = size / 3;
-        attr->letterSpace = 0;
-        attr->charSpace = 0;
-        attr->lineWidth = 1;
-        attr->baseLineSkip = pitch;
-        attr->lineSpace = 0;
-        attr->parIndent = 0;
-        attr->parSkip = 0;
-        attr->faceName = u"IPAMincho";
-        box->SetAttr(attr);
+        box->SetAttr(NewTextAttr(size, pitch));
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = rect;
         box->m_active = 1;
-        box->m_font.size = size;
+        box->m_font.size = static_cast<float>(size);
         box->m_font.flags = direction == WritingDirection::kVertical ? SRenderFont::kVertical : 0;
         box->m_font.SetFace(u"IPAMincho");
         box->m_pen.width = 1;
@@ -1010,26 +1004,17 @@ protected:
     void Set(CRenderTextBox* box, const std::u16string& text)
     {
         manager.SelectFont(&box->m_font, TRUE);
-        auto& element = texts.emplace_back(std::make_unique<ElementText>(text), std::vector<CRenderTextBox*>{box});
+        auto& element = texts.emplace_back(std::make_unique<ElementText>(text), box);
         const ElementText::Fed fed = element.first->Feed(box);
         EXPECT_TRUE(fed.ended);
         EXPECT_FALSE(fed.full);
         EXPECT_EQ(box->AddItem(new CRenderControl(0xF5D2, 0)), 0u) << "the last line is committed";
         manager.SelectDefaultFont();
     }
-    int Ink(int left, int top, int right, int bottom)
-    {
-        int ink = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                ink += IsWhite(*page, x, y) ? 0 : 1;
-        return ink;
-    }
+    int Ink(int left, int top, int right, int bottom) { return InkIn(*page, left, top, right, bottom); }
 
-    TestController controller;
-    std::shared_ptr<gfx::Bitmap> page;
-    std::unique_ptr<CRenderScreen> screen;
-    std::vector<std::pair<std::unique_ptr<ElementText>, std::vector<CRenderTextBox*>>> texts;
+    std::unique_ptr<CRenderScreen> pageScreen;
+    std::vector<std::pair<std::unique_ptr<ElementText>, CRenderTextBox*>> texts;
 };
 
 } // namespace
@@ -1050,31 +1035,31 @@ TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
     attr->m_footerHeight = 30;
     attr->ComputePageRects();
 
-    screen = std::make_unique<CRenderScreen>();
-    screen->SetLayoutRect(RECT{0, 0, kPageWidth, kPageHeight});
-    screen->m_pageId = kPage;
-    ASSERT_EQ(screen->BeginPage(0, attr), 1);
+    pageScreen = std::make_unique<CRenderScreen>();
+    pageScreen->SetLayoutRect(RECT{0, 0, kPageWidth, kPageHeight});
+    pageScreen->m_pageId = kPage;
+    ASSERT_EQ(pageScreen->BeginPage(0, attr), 1);
 
     auto* header = new CRenderHeaderFooter(WritingDirection::kHorizontal);
     header->SetLayoutRect(attr->m_evenHeaderRect);
-    header->m_parent = screen.get();
-    screen->AttachEvenHeader(header);
+    header->m_parent = pageScreen.get();
+    pageScreen->AttachEvenHeader(header);
     Set(TextBox(header, WritingDirection::kHorizontal, attr->m_evenHeaderRect, 14, 20), u"第一章　吾輩は猫である");
 
     auto* footer = new CRenderHeaderFooter(WritingDirection::kHorizontal);
     RECT numberRect = attr->m_evenFooterRect;
     numberRect.left = (numberRect.left + numberRect.right) / 2 - 28;
     footer->SetLayoutRect(attr->m_evenFooterRect);
-    footer->m_parent = screen.get();
-    screen->AttachEvenFooter(footer);
+    footer->m_parent = pageScreen.get();
+    pageScreen->AttachEvenFooter(footer);
     Set(TextBox(footer, WritingDirection::kHorizontal, numberRect, 14, 20), u"― 一二 ―");
 
-    const RECT body = screen->m_contentsPanel->m_layoutRect;
-    Set(TextBox(screen->m_contentsPanel, WritingDirection::kVertical, body, kSize, kPitch),
+    const RECT body = pageScreen->m_contentsPanel->m_layoutRect;
+    Set(TextBox(pageScreen->m_contentsPanel, WritingDirection::kVertical, body, kSize, kPitch),
         u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗いじめじめした所で"
         u"ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。");
 
-    EXPECT_EQ(screen->Draw(0), 0u);
+    EXPECT_EQ(pageScreen->Draw(0), 0u);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-header-text-footer.png";
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
 
@@ -1225,11 +1210,7 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
     const RECT text = screen->m_contentsPanel->m_layoutRect;
     auto ink = [&](LONG left, LONG top, LONG right, LONG bottom) {
-        int count = 0;
-        for (LONG y = top / U; y < bottom / U; ++y)
-            for (LONG x = left / U; x < right / U; ++x)
-                count += IsWhite(*page, x, y) ? 0 : 1;
-        return count;
+        return InkIn(*page, left / U, top / U, right / U, bottom / U);
     };
     EXPECT_GT(ink(text.left, 10 * U, text.right, 30 * U), 50) << "the running head";
     EXPECT_GT(ink(text.left, 370 * U, text.right, 390 * U), 20) << "the page number";
