@@ -760,6 +760,9 @@ DWORD CRenderScreen::EndText(SRenderElement* element)
     CRenderBlock* insertion = GetInsertionBlock();
     CRenderTextBox* box = insertion && insertion->IsTextBox() ? static_cast<CRenderTextBox*>(insertion) : nullptr;
     DWORD status = RenderStatus::kAccepted;
+    if (box)
+        if (const DWORD balanced = box->BalanceColumns())
+            status = balanced;
     if (!(status & RenderStatus::kLayoutAgain)) {
         status = FinishCurrentContainer(*this);
         if (!(status & RenderStatus::kLayoutAgain)) {

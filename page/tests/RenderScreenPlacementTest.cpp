@@ -490,3 +490,45 @@ TEST_F(PlacementTest, AButtonBoxLivesOnlyWithItsRecord)
     ASSERT_EQ(screen->m_showOrderBlocks.GetCount(), 1);
     EXPECT_EQ(screen->m_showOrderBlocks.GetHead(), box);
 }
+
+// A text whose first line never fits its box asks to shrink: at scale 2 it is tried at 7/4, 3/2,
+// 5/4 and 1, each time from the box's start; only the last shrink reaches the paginator, and the
+// block keeps the scale in force before the first one.
+TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF535, 0x34);
+    Linked(page, {20});
+    TextBlock(21, u"あいうえおかきくけこさしすせそたちつてとなにぬねの",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 3)
+                  .Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+    Open();
+    SetTextScale({2, 1});
+    CRenderScreen* screen = NewScreen(1);
+    Feed(screen, head, Begin(KVF_TYPE_TEXT, 21));
+
+    std::vector<SRatio> tried;
+    std::vector<bool> reported;
+    for (int round = 0; round < 8; ++round) {
+        DWORD last = 0;
+        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21); node = node->next) {
+            last = Process(screen, node);
+            if (last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit))
+                break;
+        }
+        if (!(last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit)))
+            break;
+        tried.push_back(GetTextScale());
+        reported.push_back((last & RenderStatus::kShrinkToFitBit) != 0);
+        if (reported.back())
+            break;
+    }
+    EXPECT_EQ(tried, (std::vector<SRatio>{{7, 4}, {3, 2}, {5, 4}, {1, 1}}));
+    EXPECT_EQ(reported, (std::vector<bool>{false, false, false, true}));
+    ASSERT_NE(screen->TopNesting(), nullptr);
+    EXPECT_EQ(screen->TopNesting()->savedScale, (SRatio{2, 1}));
+    // The text's end gives the block the scale in force before the shrinking back.
+    EXPECT_EQ(Process(screen, End(KVF_TYPE_TEXT, 21)), RenderStatus::kDone);
+    EXPECT_EQ(GetTextScale(), (SRatio{2, 1}));
+    EXPECT_EQ(screen->TopNesting()->savedScale.num, 0);
+}
