@@ -21,12 +21,18 @@
 #include "render/RenderMiniPage.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
+#include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
 
 // Ratios read as num/den in failure messages.
 static void PrintTo(const SRatio& r, std::ostream* os) { *os << r.num << "/" << r.den; }
@@ -531,4 +537,72 @@ TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
     EXPECT_EQ(Process(screen, End(KVF_TYPE_TEXT, 21)), RenderStatus::kDone);
     EXPECT_EQ(GetTextScale(), (SRatio{2, 1}));
     EXPECT_EQ(screen->TopNesting()->savedScale.num, 0);
+}
+
+namespace {
+
+// Whether any pixel of the bitmap inside the rect (pixels) is not white.
+bool HasInk(gfx::Bitmap& bitmap, const RECT& r)
+{
+    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, bitmap.Height()); ++y)
+        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, bitmap.Width()); ++x) {
+            gfx::ARGB c = 0;
+            bitmap.GetPixel(x, y, &c);
+            if ((c & 0xFFFFFF) != 0xFFFFFF)
+                return true;
+        }
+    return false;
+}
+
+RECT ToPixels(const RECT& r) { return RECT{r.left / U, r.top / U, r.right / U, r.bottom / U}; }
+
+} // namespace
+
+// A whole page placed and drawn: a horizontal running head in the header panel above the text
+// area, and a vertical paragraph in a block of the body, set from the right.
+TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF521, 10).Tag(0xF522, 50).Tag(0xF523, 10).Tag(0xF525, 320).Tag(0xF526, 280).Tag(0xF524, 10)
+        .Tag(0xF52C, 10).Tag(0xF507, 11);
+    Linked(page, {20});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {13});
+    TextBlock(14, u"第一章　猫",
+              ObjectWriter(13, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 50)
+                  .Tag(0xF538, 2).Tag(0xF539, 2).Tag(0xF53A, 2));
+    TextBlock(21, u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300)
+                  .Tag(0xF538, 5).Tag(0xF539, 5).Tag(0xF53A, 5));
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    Open();
+    // One book unit is one pixel; text metrics count a tenth of a unit.
+    SetBaseUnit(U / 10);
+    TestController controller;
+    controller.leftToRight = TRUE;
+    SetReaderController(&controller);
+    CRenderScreen* screen = NewScreen(1, RECT{0, 0, 300 * U, 400 * U});
+    for (DWORD status : Feed(screen, head))
+        EXPECT_LT(status, 0x80000000u);
+    screen->EndScreen(true);
+
+    std::shared_ptr<gfx::Bitmap> bitmap = CKVFBmpMemManager::CreateWhiteBitmap(300, 400);
+    SetFirstDrawTarget(bitmap.get());
+    SetSecondDrawTarget(bitmap.get());
+    screen->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/placement-page-with-header.png";
+    ASSERT_EQ(bitmap->SavePng(path), gfx::Status::Ok) << path;
+
+    ASSERT_NE(screen->m_drawnHeader, nullptr);
+    const RECT header = ToPixels(screen->m_drawnHeader->m_layoutRect);
+    EXPECT_TRUE(HasInk(*bitmap, header));
+    auto boxes = ChildBlocks<CRenderTextBox>(screen->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    const RECT body = ToPixels(boxes[0]->m_layoutRect);
+    EXPECT_TRUE(HasInk(*bitmap, body));
+    // Nothing is drawn between the header and the text area.
+    const RECT text = ToPixels(screen->m_contentsPanel->m_layoutRect);
+    EXPECT_FALSE(HasInk(*bitmap, RECT{0, header.bottom + 1, 300, text.top - 1}));
+    SetFirstDrawTarget(nullptr);
+    SetSecondDrawTarget(nullptr);
 }
