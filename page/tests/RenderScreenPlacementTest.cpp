@@ -411,6 +411,36 @@ TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
     EXPECT_EQ(boxes[1]->m_nextMemberId, 0u);
 }
 
+// A text still open when the previous screen ended goes on in a continued box that starts without
+// indent; the two pieces of the vertical paragraph join at their left and right edges.
+TEST_F(PlacementTest, ATextCarriedOverGoesOnInAContinuedBox)
+{
+    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {20});
+    TextBlock(21, u"吾輩は猫である。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300));
+    Open();
+    CRenderScreen* first = NewScreen(1);
+    Feed(first, head, Begin(KVF_TYPE_TEXT, 21)->next);
+    first->EndScreen(true);
+    auto firstPieces = ChildBlocks<CRenderTextBox>(first->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(firstPieces.size(), 1u);
+    EXPECT_FALSE(firstPieces[0]->m_continued);
+    EXPECT_EQ(firstPieces[0]->m_noFirstIndent, 0);
+
+    CRenderScreen* second = NewScreen(0);
+    second->m_flags |= RENDER_SCREEN_CONTINUES;
+    Feed(second, head, Begin(KVF_TYPE_TEXT, 21));
+    auto secondPieces = ChildBlocks<CRenderTextBox>(second->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(secondPieces.size(), 1u);
+    EXPECT_TRUE(secondPieces[0]->m_continued);
+    EXPECT_EQ(secondPieces[0]->m_noFirstIndent, 1);
+    EXPECT_EQ(second->m_flags & RENDER_SCREEN_CONTINUES, 0u);
+    EXPECT_EQ(secondPieces[0]->m_sideMask, 4u);
+    EXPECT_EQ(firstPieces[0]->m_sideMask, 8u);
+    EXPECT_EQ(second->TopNesting()->innerId, 21u);
+    EXPECT_EQ(second->TopNesting()->item, secondPieces[0]);
+}
+
 // A mini page still open when the previous screen ended, or one that the screen removed because
 // it did not fit, is placed as a continued piece; the pieces' joining edges are left open.
 TEST_F(PlacementTest, AMiniPageCarriedOverIsPlacedContinued)
