@@ -21,6 +21,7 @@
 #include "render/RenderMiniPage.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
+#include "render/RenderTimedControls.h"
 #include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
@@ -635,4 +636,30 @@ TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
     EXPECT_FALSE(HasInk(*bitmap, RECT{0, header.bottom + 1, 300, text.top - 1}));
     SetFirstDrawTarget(nullptr);
     SetSecondDrawTarget(nullptr);
+}
+
+// A pop-up window begin becomes the control that opens it, at the insertion point of the block
+// that takes it; a canvas keeps it.
+TEST_F(PlacementTest, APopupBeginBecomesItsControlAtTheInsertionPoint)
+{
+    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30});
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x44),
+           {31});
+    Add(ObjectWriter(31, KVF_TYPE_POPUP_WIN));
+    Open();
+    CRenderScreen* screen = NewScreen(1);
+    Feed(screen, head, Begin(KVF_TYPE_CANVAS, 30));
+    auto canvases = ChildBlocks<CRenderCanvas>(screen->m_contentsPanel, BlockKind::kCanvas);
+    ASSERT_EQ(canvases.size(), 1u);
+    canvases[0]->m_xOffset = 40 * U;
+    canvases[0]->m_yOffset = 30 * U;
+    EXPECT_EQ(Process(screen, Begin(KVF_TYPE_POPUP_WIN, 31)), RenderStatus::kAccepted);
+    ASSERT_EQ(canvases[0]->m_children.GetCount(), 1);
+    auto* control = static_cast<CRenderCtrlPopupWin*>(AsControl(canvases[0]->m_children.GetHead()));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->m_code, PseudoCode::kPopupWin);
+    EXPECT_EQ(control->m_popupId, 31u);
+    EXPECT_EQ(control->m_x, 40 * U);
+    EXPECT_EQ(control->m_y, 30 * U);
+    EXPECT_TRUE(control->m_active);
 }
