@@ -649,7 +649,7 @@ DWORD CRenderScreen::PlaceCanvas(SRenderElement* element)
     }
     // A canvas with a view point that sits directly in the page body scrolls under the reader.
     if (element->extra != RENDER_ROLE_ORDINARY && canvas->m_parent == m_contentsPanel)
-        m_canvasFlags = (canvas->m_mode & kCanvasWaitTimeOut) ? 3 : 1;
+        m_canvasFlags = (canvas->GetMode() & kCanvasWaitTimeOut) ? 3 : 1;
     PushNesting(KVF_TYPE_CANVAS, object, element->value, canvas, element, false);
     if (SRenderNesting* top = TopNesting(); top && top->type == KVF_TYPE_CANVAS && top->id == element->value)
         top->savedScale = before;

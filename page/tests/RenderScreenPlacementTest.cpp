@@ -288,21 +288,28 @@ TEST_F(PlacementTest, HeadersAreReadIntoThePanelOfTheirSide)
 // 600/300; a fixed canvas sets the text at 100 %. Its end gives the page's scale back.
 TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
 {
+    // A canvas with a view point (role 1) in the page body tells the screen; mode 0x10 adds that
+    // its waits time out.
     struct Case {
         WORD rule;
         SRatio inside;
         SRatio canvasZoom;
         LONG width;
+        DWORD role;
+        WORD mode;
+        int32_t canvasFlags;
     };
     const Case cases[] = {
-        {0x22, {4, 1}, {2, 1}, 600 * U},
-        {0x44, {1, 1}, {1, 1}, 300 * U},
+        {0x22, {4, 1}, {2, 1}, 600 * U, RENDER_ROLE_CANVAS_WITH_END, 0x10, 3},
+        {0x44, {1, 1}, {1, 1}, 300 * U, RENDER_ROLE_CANVAS_WITH_END, 0x1, 1},
+        {0x44, {1, 1}, {1, 1}, 300 * U, RENDER_ROLE_ORDINARY, 0x10, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rule);
+        SCOPED_TRACE(testing::Message() << "rule " << c.rule << " role " << c.role);
         Reset();
         Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30, 40});
-        Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, c.rule),
+        Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, c.rule)
+                   .Tag(0xF5DA, c.mode),
                {31});
         TextBlock(31, 32, u"絵");
         TextBlock(41, u"後", ObjectWriter(40, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
@@ -311,10 +318,12 @@ TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
         SetTextScale(page);
         CRenderScreen* screen = NewScreen(1);
 
+        Begin(KVF_TYPE_CANVAS, 30)->element->extra = c.role;
         Feed(screen, head, Begin(KVF_TYPE_CANVAS, 30));
         auto canvases = ChildBlocks<CRenderCanvas>(screen->m_contentsPanel, BlockKind::kCanvas);
         ASSERT_EQ(canvases.size(), 1u);
         CRenderCanvas* canvas = canvases[0];
+        EXPECT_EQ(screen->m_canvasFlags, c.canvasFlags);
         EXPECT_EQ(canvas->m_layoutRect.right - canvas->m_layoutRect.left, c.width);
         EXPECT_EQ(canvas->m_canvasZoom, c.canvasZoom);
         EXPECT_EQ(GetTextScale(), c.inside);
