@@ -340,6 +340,23 @@ TEST_F(TagHandlerTest, SuperscriptHalvesTheFontAndTheEndRestoresTheSavedSize)
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
 }
 
+// The drawing manager's default font is shared by every view: a superscript outside a text box
+// leaves it as it is.
+TEST_F(TagHandlerTest, SuperscriptLeavesTheSharedDefaultFontAlone)
+{
+    CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
+    const float size = DefaultRenderFont()->size;
+    dc.SelectFont(DefaultRenderFont(), FALSE);
+    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kDone);
+    EXPECT_EQ(static_cast<CRenderCtrlBeginSup*>(block->Last())->m_fontSize, static_cast<int32_t>(size * 0.5f));
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    SetSavedFontSize(30);
+    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kDone);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+}
+
 TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
