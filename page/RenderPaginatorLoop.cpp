@@ -171,14 +171,16 @@ private:
             if (m_breakMode) {
                 status = RenderStatus::kFull | RenderStatus::kInParagraph;
             } else {
-                if (m_hasTarget && AtTarget(element) && CutBeforeTarget())
+                if (m_hasTarget && AtTarget(element) && CutBeforeTarget(node))
                     continue; // the same element, now in break mode
                 node = Bookkeeping(node);
                 element = node->element;
                 SetStopElement(nullptr);
                 element->node = node;
                 CountPass(element);
-                status = m_screen->ProcessElement(element);
+                status = m_paginator.m_processElement
+                             ? m_paginator.m_processElement(*m_screen, *element, m_paginator.m_processContext)
+                             : m_screen->ProcessElement(element);
                 if (m_screenEmpty)
                     m_screenEmpty = m_screen->IsEmpty();
             }
@@ -202,13 +204,19 @@ private:
 
     // At a matched target: the screen ends before the element unless nothing was shown yet.
     // True when break mode was set.
-    bool CutBeforeTarget()
+    bool CutBeforeTarget(SRenderElementNode* node)
     {
         if (m_screenEmpty)
             return false;
         CRenderBlock* insertion = m_screen->GetInsertionBlock();
         if (insertion && insertion->IsTextBox()) {
             auto* textBox = static_cast<CRenderTextBox*>(insertion);
+            // The line before the target ends here, so that the next screen begins at the target
+            // itself; a line that no longer fits goes to the next screen whole.
+            if (m_accepted && !textBox->m_pendingLine.IsEmpty() && textBox->CommitLine(TRUE, FALSE) == 0) {
+                CRenderPaginator::CommitRun(node->previous, m_accepted);
+                m_accepted = nullptr;
+            }
             textBox->DeletePendingItems();
             textBox->DeleteOpenKomas();
         }
