@@ -570,6 +570,21 @@ protected:
         return starts;
     }
 
+    // Draws the box onto a white page with the margin around it and writes the page to a PNG of
+    // the build folder; null when it cannot be written. Nothing is drawn left of the box.
+    std::shared_ptr<gfx::Bitmap> DrawToPng(CRenderTextBox* box, const char* name)
+    {
+        auto page = White(boxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin);
+        SetFirstDrawTarget(page.get());
+        manager.SelectDefaultFont();
+        EXPECT_EQ(box->Draw(0), 0u);
+        const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/" + name;
+        const gfx::Status saved = page->SavePng(path);
+        EXPECT_EQ(saved, gfx::Status::Ok) << path;
+        EXPECT_GE(Ink(*page).x, kMargin - 1);
+        return saved == gfx::Status::Ok ? page : nullptr;
+    }
+
     static constexpr int kSize = 24;
     static constexpr int kGap = 24;
     static constexpr int kBand = 10 * kSize;
@@ -630,15 +645,9 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithTwoBalancedBands)
             EXPECT_LT(band[i], band[i - 1]) << "lines progress from right to left";
     EXPECT_EQ(bands[0].front(), bands[1].front()) << "both bands start at the right edge";
 
-    auto page = White(kBoxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin);
-    SetFirstDrawTarget(page.get());
-    manager.SelectDefaultFont();
-    EXPECT_EQ(box->Draw(0), 0u);
-    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-balanced-bands.png";
-    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
-    const gfx::RectF ink = Ink(*page);
-    EXPECT_GE(ink.x, kMargin - 1);
-    EXPECT_LE(ink.y + ink.height, kMargin + kBoxHeight + 1);
+    const auto page = DrawToPng(box, "text-box-balanced-bands.png");
+    ASSERT_TRUE(page);
+    EXPECT_LE(Ink(*page).y + Ink(*page).height, kMargin + kBoxHeight + 1);
 }
 
 // Ruby and emphasis dots in text that balancing lays out twice: the readings and the dots move
@@ -740,15 +749,9 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
     EXPECT_LE(top - bottom, 1u);
     EXPECT_LT(top, 6u);
 
-    auto page = White(boxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin);
-    SetFirstDrawTarget(page.get());
-    manager.SelectDefaultFont();
-    EXPECT_EQ(box->Draw(0), 0u);
-    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-balanced-ruby.png";
-    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
-    const gfx::RectF ink = Ink(*page);
-    EXPECT_GE(ink.x, kMargin - 1);
-    EXPECT_LE(ink.x + ink.width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
+    const auto page = DrawToPng(box, "text-box-balanced-ruby.png");
+    ASSERT_TRUE(page);
+    EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
     // Nothing in the gap between the bands.
     bool gapWhite = true;
     for (int y = kMargin + kBand + 2; y < kMargin + kBand + kGap - 2; ++y)
