@@ -112,6 +112,9 @@ void CRenderTextBox::GetContentRect(RECT& rect)
         rect.left += e;
         rect.right = rect.left + m_columnWidth;
     }
+    // The lines beside a drop cap start after the big character.
+    if (m_dropCap)
+        (v ? rect.top : rect.left) += m_dropCap->m_inlineExtent;
 }
 
 int CRenderTextBox::NextColumn()
@@ -194,6 +197,7 @@ DWORD CRenderTextBox::BalanceColumns()
         lineEnd->m_active = 1;
         r = target->EndLine(lineEnd);
     }
+    target->FinishDropCap();
     if (!RenderStatus::IsNegative(r) && GetColumnCount() >= 2)
         r |= StartBalancing();
     return r;
@@ -235,6 +239,7 @@ BOOL CRenderTextBox::ResetForRelayout()
     m_columnWidth = 0;
     m_columnIndex = 0;
     m_firstColumnExtent = 0;
+    ForgetDropCap();
     DeleteChildren();
     m_linePositions.clear();
     const BOOL loaded = LoadAttributes(nullptr, FALSE);
@@ -354,6 +359,10 @@ DWORD CRenderTextBox::PlaceInParent()
             e = m_balancedHeight + m_footMargin + lead;
         else
             e = (v ? m_prevLineBefore : m_prevLineDescent) + m_lineOffset + m_footMargin + lead;
+        // A big character that reaches lower than the last line counts to the extent.
+        if (m_dropCapShift != 0 && m_balancedHeight <= 0)
+            e = std::max(e, m_dropCapShift + m_footMargin + lead + m_dropCapDescent);
+        m_dropCapShift = m_dropCapDescent = 0;
         // A continuation box that took no line of its own is empty, not of negative extent.
         e = std::max<LONG>(e, 0);
         CRenderBlock* parent = AsBlock(m_parent);
@@ -363,6 +372,16 @@ DWORD CRenderTextBox::PlaceInParent()
             r.right = r.left + e;
         } else {
             r.left = r.right - e;
+        }
+    }
+    // Repeats still to count are counted before the box takes its place; a box whose
+    // repeats ask for nothing is placed as it stands.
+    if (m_recountPending) {
+        m_recountPending = 0;
+        const RECT unchanged = m_layoutRect;
+        if (RecountFillRepeat()) {
+            SetLayoutRect(unchanged);
+            return RenderStatus::kLayoutAgainAfterRecount;
         }
     }
     if (CRenderBlock* parent = AsBlock(m_parent))
