@@ -256,6 +256,29 @@ TEST_F(RenderDropCapTest, DropCapAloneOrAfterTextOnItsLine)
     }
 }
 
+// The text ends one line after the big character: ending it finishes the drop cap, and the
+// box takes the extent down to the foot of the big character.
+TEST_F(RenderDropCapTest, TextEndingBesideTheBigCharacterLeavesRoomForIt)
+{
+    screen.Contents()->SetLayoutRect(Rect(0, 0, 20000, 50000));
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal);
+    b->m_shrinkToContent = TRUE;
+    auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+    b->AddItem(begin);
+    b->AddItem(Glyph(u'吾'));
+    b->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+    b->AddItem(Glyph(u'字'));
+    EXPECT_EQ(b->BalanceColumns(), 0u);
+    EXPECT_EQ(b->m_dropCap, nullptr);
+    const auto lines = Lines(b);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(InlineStart(lines[1][0], b), 4500);
+    const LONG bigBottom = lines[0][0]->m_layoutRect.bottom;
+    EXPECT_EQ(lines[0][0]->m_layoutRect.top, 0) << "a big character never moves above the text";
+    b->PlaceInParent();
+    EXPECT_EQ(b->m_layoutRect.bottom - b->m_layoutRect.top, bigBottom);
+}
+
 // A big character whose line does not fit the box: the box is full, the line goes with both
 // controls, and the status tells the caller that the end control is not its own to delete.
 TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
