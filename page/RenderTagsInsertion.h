@@ -1,15 +1,15 @@
 // Small steps the koma and button tag handlers share: finding the text box that receives new
-// items, adding an item to the screen's current container, and making plain controls.
+// items, handing glyphs and komas to the screen's current container, and making plain controls.
 #pragma once
 
 #include "page/RenderScreen.h"
+#include "page/RenderTagConventions.h"
 #include "render/RenderContainer.h"
 #include "render/RenderElement.h"
 #include "render/RenderItem.h"
 #include "render/RenderStatus.h"
 #include "render/RenderTextBox.h"
 
-#include <new>
 
 namespace tags {
 
@@ -35,23 +35,8 @@ inline STextBoxLookup FindInsertionTextBox(CRenderScreen& screen)
     return lookup;
 }
 
-// Hands a control to the current container, which owns it from then on, unless it answers
-// that it did not take it (a text box has no use for waits or sound stops): then it is deleted
-// here. Without a current container the control is deleted and 2 returned.
-inline DWORD AddToContainer(CRenderScreen& screen, CRenderControl* control)
-{
-    if (!screen.m_currentContainer) {
-        delete control;
-        return RenderError::kNoCurrentContainer;
-    }
-    const DWORD status = screen.m_currentContainer->AddItem(control);
-    if (status == RenderStatus::kNotTaken)
-        delete control;
-    return status;
-}
-
-// A glyph or koma that the container answered with `status` for is the container's; any other
-// is the caller's to delete.
+// Hands a glyph or koma to the current container. `kept` says whether the container kept it;
+// one it did not keep is still the caller's, to delete or to hand on.
 inline DWORD AddPartsToContainer(CRenderScreen& screen, CRenderParts* parts, bool& kept)
 {
     if (!screen.m_currentContainer) {
@@ -67,10 +52,10 @@ inline DWORD AddPartsToContainer(CRenderScreen& screen, CRenderParts* parts, boo
 // reads to open and close komas and to know where a line resumes.
 inline DWORD AddPlainControl(CRenderScreen& screen, const SRenderElement& element, DWORD code)
 {
-    auto* control = new (std::nothrow) CRenderControl(code, reinterpret_cast<ULONG_PTR>(element.node));
+    auto* control = NewTagItem<CRenderControl>(code, reinterpret_cast<ULONG_PTR>(element.node));
     if (!control)
         return RenderError::kOutOfMemory;
-    return AddToContainer(screen, control);
+    return AddTagItem(screen, control);
 }
 
 inline bool IsCommitted(DWORD status) { return status == 0 || (status & RenderStatus::kLineCommitted) != 0; }

@@ -74,6 +74,8 @@ public:
     // At the end of the text: commits the pending line and, with two columns or more, asks for a
     // relayout that balances them.
     DWORD BalanceColumns();
+    // Sets the balanced height from the pass just laid out and asks for the relayout
+    // (kLayoutAgain); 0 when balanced already, given up, or when nothing was laid out.
     DWORD StartBalancing();
     // Empties the box for a relayout pass; the result of reloading the attributes.
     BOOL ResetForRelayout();

@@ -259,6 +259,53 @@ TEST_F(RenderTextBoxColumnsTest, VerticalColumnsAreBandsWithLinesRightToLeft)
     EXPECT_EQ(lines[0].first.left, lines[2].first.left);
     EXPECT_EQ(lines[1].first.left, lines[3].first.left);
     EXPECT_LE(lines[0].first.right, 4700);
+
+    // In a horizontal parent the box keeps its left edge and takes the balanced width; its lines
+    // move with its right edge.
+    const LONG right = lines[0].first.right;
+    EXPECT_EQ(b->Finish(FALSE), 0u);
+    EXPECT_EQ(b->m_layoutRect.left, 0);
+    EXPECT_EQ(b->m_layoutRect.right, b->m_balancedHeight);
+    EXPECT_EQ(Lines(b)[0].first.right, right - (4700 - b->m_balancedHeight));
+}
+
+TEST_F(RenderTextBoxColumnsTest, BalancingThatFailsIsGivenUpAndTheTextLaidOutUnbalanced)
+{
+    OpenBook(2, 1);
+    // One line to a column of 3000; a balanced height of one line leaves the third line no room.
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal, Rect(0, 0, 10010, 3000));
+    b->m_balancedHeight = 1700;
+    b->m_balanceFirstTry = 0;
+    texts.emplace_back(std::make_unique<ElementText>(u"あいうえおかきくけこさしすせそたちつてと"));
+    ElementText& t = *texts.back();
+    // Glyph by glyph, as the screen lays a text out: a relayout starts the text again.
+    int relayoutsAsked = 0;
+    DWORD status = 0;
+    for (size_t i = 0; i < t.text.size();) {
+        auto* glyph = new CRenderCharactor;
+        glyph->SetCode(t.text[i]);
+        glyph->m_sourceElement = &t.nodes[i];
+        status = b->AddItem(glyph);
+        if (RenderStatus::IsItemKept(status)) {
+            ++i;
+            continue;
+        }
+        delete glyph;
+        if (status == RenderStatus::kLayoutAgain) {
+            ASSERT_EQ(++relayoutsAsked, 1);
+            i = 0;
+            continue;
+        }
+        if (status & RenderStatus::kFull)
+            break;
+        i = static_cast<size_t>(GetStopElement() - t.nodes.data());
+    }
+    EXPECT_EQ(relayoutsAsked, 1);
+    EXPECT_TRUE(status & RenderStatus::kFull) << "laid out again unbalanced, the text fills the box";
+    EXPECT_EQ(b->m_balanceGivenUp, 1);
+    EXPECT_EQ(b->m_balancedHeight, 0);
+    EXPECT_EQ(Lines(b).size(), 2u);
+    EXPECT_EQ(b->StartBalancing(), 0u) << "no second attempt";
 }
 
 TEST_F(RenderTextBoxColumnsTest, FullColumnsWithoutBalancingReportTheBoxFull)
@@ -333,6 +380,39 @@ TEST_F(RenderTextBoxColumnsTest, ContinuationBoxLinksOnlyAnAdjoiningBoxOfTheSame
     EXPECT_EQ(apart->m_lineOffset, 0);
 }
 
+TEST_F(RenderTextBoxColumnsTest, VerticalContinuationBoxStandsLeftOfItsPredecessor)
+{
+    OpenBook(1, 0);
+    auto member = [&](const RECT& rect, DWORD id, DWORD prevId, DWORD nextId) {
+        CRenderTextBox* b = MakeBox(WritingDirection::kVertical, rect);
+        b->m_blockKind = BlockKind::kListTextBox;
+        b->m_sourceId = id;
+        b->m_prevMemberId = prevId;
+        b->m_nextMemberId = nextId;
+        return b;
+    };
+    CRenderTextBox* prev = member(Rect(5000, 0, 11000, 5000), kFirstMember, 0, kSecondMember);
+    CRenderTextBox* below = member(Rect(5000, 5000, 11000, 9000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(below->MatchPreviousBox(prev), 0) << "below a vertical box is not beside it";
+    CRenderTextBox* partly = member(Rect(0, 1000, 5000, 7000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(partly->MatchPreviousBox(prev), 0);
+
+    // The predecessor's last line has its axis 4500 from its right edge: 1500 remain.
+    prev->m_lineOffset = 4500;
+    prev->m_prevLineBefore = 500;
+    CRenderTextBox* next = member(Rect(0, 0, 5000, 5000), kSecondMember, kFirstMember, 0);
+    ASSERT_TRUE(next->ContinueFromPrevious(prev));
+    EXPECT_EQ(next->m_prevBlock, prev);
+    EXPECT_EQ(next->m_lineOffset, -1500);
+    EXPECT_EQ(next->m_prevLineBefore, 500);
+    ASSERT_EQ(Lay(next, u"たちつてと"), 0u);
+    ASSERT_EQ(next->m_linePositions.size(), 1u);
+    EXPECT_EQ(next->m_linePositions[0], 5000) << "the next line of the grid falls on the box's right edge";
+    RECT clip;
+    next->GetOwnClipRect(clip);
+    EXPECT_EQ(clip.right, 5000 + 1500 + 14400);
+}
+
 TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLineLeavesThePredecessor)
 {
     OpenBook(1, 0);
@@ -344,15 +424,28 @@ TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLin
     ASSERT_TRUE(next->ContinueFromPrevious(prev));
     EXPECT_EQ(next->m_continuation.spans, 1);
     EXPECT_EQ(next->m_columnWidth, 5000) << "trimmed to the predecessor's span";
-    ASSERT_EQ(Lay(next, u"たちつてとなにぬねのはひふへほ"), 0u);
+    texts.emplace_back(std::make_unique<ElementText>(u"たちつてと"));
+    ASSERT_FALSE(texts.back()->Feed(next).full);
+    ASSERT_EQ(next->AddItem(LineEnd()), 0u);
+    EXPECT_EQ(next->m_continuation.checkPending, 1) << "the first line lies inside the predecessor's room";
+    // A control that opens the next paragraph stays in force when the line starts over: the
+    // line is read again from its first glyph, after the control.
+    ASSERT_EQ(next->AddItem(new CRenderCtrlValue(0xF51A, 0, 7)), RenderStatus::kAccepted);
+    ASSERT_EQ(Lay(next, u"なにぬねのはひふへほ"), 0u);
     EXPECT_EQ(next->m_continuation.checkPending, 0);
     EXPECT_EQ(next->m_columnWidth, 10000);
+    EXPECT_EQ(next->m_textAttr->letterSpace, 7);
     const std::vector<Line> lines = Lines(next);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, u"たちつてと");
     EXPECT_EQ(lines[0].first.bottom, 6000 + 200);
     EXPECT_EQ(lines[1].text, u"なにぬねのはひふへほ");
     EXPECT_EQ(lines[1].first.bottom, 7500 + 200);
+    bool controlKept = false;
+    for (POSITION pos = next->m_children.GetHeadPosition(); pos;)
+        if (CRenderControl* c = AsControl(next->m_children.GetNext(pos)); c && c->m_code == 0xF51A)
+            controlKept = true;
+    EXPECT_TRUE(controlKept);
 }
 
 TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
