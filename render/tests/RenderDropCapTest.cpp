@@ -253,6 +253,9 @@ TEST_F(RenderDropCapTest, DropCapAloneOrAfterTextOnItsLine)
         EXPECT_EQ(lines[0].size(), 2u);
         EXPECT_EQ(InlineEnd(lines[0][1], late), 2000) << "set at the text size";
         EXPECT_EQ(late->m_dropCap, nullptr);
+        // One refused without an end goes with the box.
+        late->AddItem(Glyph(u'字'));
+        late->AddItem(new CRenderCtrlBeginDrawChar(0, 3));
     }
 }
 
@@ -303,6 +306,30 @@ TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
         EXPECT_EQ(b->m_dropCap, nullptr);
         EXPECT_TRUE(b->m_pendingLine.IsEmpty());
         EXPECT_EQ(Lines(b).size(), 1u);
+
+        // Text after the big character breaks the line, which does not fit: the begin goes
+        // with it, and the end that follows finds nothing of this box to close.
+        CRenderTextBox* broken = MakeBox(direction);
+        if (direction == WritingDirection::kVertical)
+            broken->m_contentRect.left = broken->m_layoutRect.left = broken->m_contentRect.right - 3000;
+        else
+            broken->m_contentRect.bottom = broken->m_layoutRect.bottom = 3000;
+        broken->AddItem(Glyph(u'字'));
+        EndLine(broken);
+        auto* gone = new CRenderCtrlBeginDrawChar(0, 3);
+        broken->AddItem(gone);
+        broken->AddItem(Glyph(u'吾'));
+        DWORD status = 0;
+        for (int i = 0; i < 30 && !RenderStatus::IsNegative(status); ++i) {
+            CRenderCharactor* glyph = Glyph(u'字');
+            status = broken->AddItem(glyph);
+            if (!RenderStatus::IsItemKept(status))
+                delete glyph;
+        }
+        EXPECT_TRUE(RenderStatus::IsNegative(status));
+        EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+        EXPECT_EQ(broken->AddItem(new CRenderCtrlEndDrawChar(0, gone)), RenderStatus::kAccepted);
+        EXPECT_EQ(broken->m_dropCap, nullptr);
     }
 }
 
