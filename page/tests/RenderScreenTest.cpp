@@ -365,6 +365,37 @@ TEST_F(ScreenTest, CarryOverTakesTheAdvancesOfThePreviousScreen)
     EXPECT_EQ(next->m_ruleCarry, 1) << "read before the panes are dropped";
 }
 
+// The panes of a screen's body are set again on the next screen from the rule the previous one
+// carries; panes given up on the previous screen are not carried.
+TEST_F(ScreenTest, CarriedPanesAreSetAgainOnTheNextScreen)
+{
+    attr->m_direction = WritingDirection::kVertical;
+    // Two panes 10 units apart, no separator.
+    BYTE record[12] = {2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    SRenderElement rule;
+    rule.kind = RENDER_ELEMENT_TAG;
+    rule.code = 0xF54E;
+    rule.extra = reinterpret_cast<uintptr_t>(record);
+
+    CRenderScreen* first = NewScreen(0);
+    ASSERT_EQ(first->DispatchTag(&rule), RenderStatus::kDone);
+    EXPECT_TRUE(first->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(first->m_carriedRuleControl, &rule);
+    EXPECT_EQ(first->m_ruleCarry, 1);
+    CRenderScreen* second = NewScreen(1);
+    second->CarryOver(first);
+    EXPECT_TRUE(second->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(second->m_carriedRuleControl, &rule);
+    EXPECT_EQ(second->m_ruleCarry, 1);
+
+    second->m_contentsPanel->ClearPanes();
+    EXPECT_EQ(second->m_ruleCarry, 0) << "panes given up";
+    CRenderScreen* third = NewScreen(0);
+    third->CarryOver(second);
+    EXPECT_FALSE(third->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(third->m_ruleCarry, 0);
+}
+
 // ---- the paginator's screens --------------------------------------------------------------------
 
 TEST_F(ScreenTest, PaginatorScreensAreSizedAndChained)
