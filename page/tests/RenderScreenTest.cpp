@@ -1282,3 +1282,63 @@ TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
     blank->Draw(0);
     EXPECT_EQ(Ink(*empty).width, 0.0f);
 }
+
+// A page longer than a screen, paginated into a chain of screens: the sides alternate, the
+// screens are linked in order, and each screen starts at the character after the last one of the
+// screen before it, with its start offsets marked valid.
+TEST_F(WholePageTest, TheScreensOfALongPageFollowOneAnother)
+{
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    std::u16string text;
+    for (int i = 0; i < 8; ++i)
+        text += u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。";
+    Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF531, 300).Tag(0xF532, 400).Stream(BlockContentStream(21)));
+    Add(ObjectWriter(21, KVF_TYPE_TEXT).Tag(0xF511, 90).Tag(0xF51B, 144).Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
+    reader = book.Open();
+    SetBookReader(reader.get());
+    SetBaseUnit(reader->m_pBookHeader->resolution);
+    paginator.Init(reader.get(), &manager);
+    head = paginator.BuildPageElements(10);
+    ASSERT_NE(head, nullptr);
+    CRenderScreenAttr* attr = paginator.CreateScreenAttr(10, 0, 100);
+    ASSERT_NE(attr, nullptr);
+    ASSERT_EQ(paginator.PaginatePage(screens, nullptr, 10, 0, head, attr, nullptr, false), 1);
+    ASSERT_GE(screens.GetCount(), 2);
+
+    CRenderScreen* previous = nullptr;
+    int32_t side = 0;
+    for (POSITION pos = screens.GetHeadPosition(); pos;) {
+        CRenderScreen* s = screens.GetNext(pos);
+        SCOPED_TRACE(testing::Message() << "screen of side " << s->m_side);
+        EXPECT_EQ(s->m_side, side);
+        EXPECT_EQ(s->m_previousScreen, previous);
+        if (previous) {
+            EXPECT_EQ(previous->m_nextScreen, s);
+        }
+        const SRenderLocation* start = s->GetStartLocation();
+        const SRenderLocation* end = s->GetEndLocation();
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(start->objectIds[0], 20u);
+        EXPECT_EQ(start->textObjectId, 21u);
+        EXPECT_EQ(start->marker, 1u);
+        EXPECT_LE(start->charOffset, end->charOffset);
+        const DWORD expected = previous ? previous->GetEndLocation()->charOffset + 2 : 0;
+        EXPECT_EQ(start->charOffset, expected) << "nothing lost or repeated";
+        previous = s;
+        side = side == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(previous->GetEndLocation()->charOffset, 2 * (text.size() - 1));
+
+    // The second screen, for a reader to look at: it goes on where the first stopped.
+    SetDisplayZoom({1, 1});
+    view.hasBookmark = FALSE;
+    auto page = White(300, 400);
+    SetFirstDrawTarget(page.get());
+    SetSecondDrawTarget(page.get());
+    screens.GetAt(screens.FindIndex(1))->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-second-of-a-page.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+}
