@@ -1110,8 +1110,8 @@ TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
 
 namespace {
 
-// A builder book read by the real reader, its page's element list fed to one screen element by
-// element, and the screen drawn by the drawing manager at one pixel per book unit.
+// A builder book read by the real reader, its page's element list paginated into screens, and
+// the screens drawn by the drawing manager at one pixel per book unit.
 class WholePageTest : public ManagerTest {
 protected:
     void SetUp() override
@@ -1133,8 +1133,8 @@ protected:
         Add(ObjectWriter(id, type).Stream(stream.bytes()));
     }
 
-    // Opens the book and feeds page `pageId` to a new screen of side `side`; the statuses by element.
-    std::vector<DWORD> Feed(DWORD pageId, int32_t side)
+    // Opens the book and paginates page `pageId` from side `side`; the first screen.
+    CRenderScreen* Paginate(DWORD pageId, int32_t side)
     {
         reader = book.Open();
         SetBookReader(reader.get());
@@ -1144,26 +1144,11 @@ protected:
         EXPECT_NE(head, nullptr);
         CRenderScreenAttr* attr = paginator.CreateScreenAttr(pageId, 0, 100);
         EXPECT_NE(attr, nullptr);
-        screen = paginator.CreateScreen(screens, side, pageId, attr);
-        EXPECT_NE(screen, nullptr);
-        // A line that is committed sends layout back to the element where the next line begins.
-        std::vector<DWORD> statuses;
-        size_t steps = 0;
-        for (SRenderElementNode* node = head; node && screen && steps < 10000; ++steps) {
-            node->element->node = node;
-            SetStopElement(nullptr);
-            const DWORD status = screen->ProcessElement(node->element);
-            statuses.push_back(status);
-            SRenderElementNode* stop = GetStopElement();
-            if ((status & RenderStatus::kLineCommitted) && !(status & RenderStatus::kSqueezed) && stop)
-                node = stop;
-            else
-                node = node->next;
-        }
-        EXPECT_LT(steps, 10000u);
-        if (screen)
-            screen->EndScreen(true);
-        return statuses;
+        if (!head || !attr)
+            return nullptr;
+        EXPECT_EQ(paginator.PaginatePage(screens, nullptr, pageId, side, head, attr, nullptr, false), 1);
+        screen = screens.IsEmpty() ? nullptr : screens.GetHead();
+        return screen;
     }
 
     ReaderTestBook book;
@@ -1178,7 +1163,7 @@ protected:
 } // namespace
 
 // A vertical page of a builder book with a running head, three columns of text and a page
-// number, placed by the screen from the page's element list: the page's panels are the screen's,
+// number, paginated from the page's element list: the page's panels are the screen's,
 // its start and end name the text, and the drawn page reads as a page of a book.
 TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
 {
@@ -1209,7 +1194,7 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     Add(block(20, 260, 320, KVF_DIRECTION_VERTICAL, 21));
     Add(SizedText(21, 90, 144, u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。"));
 
-    Feed(10, 0);
+    Paginate(10, 0);
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->m_evenHeader, nullptr);
     EXPECT_EQ(screen->m_drawnHeader, screen->m_evenHeader);
@@ -1262,7 +1247,7 @@ TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     Text(21, TagWriter().Chars(u"本").Tag(0xF5D2, 1));
-    Feed(60, 0);
+    Paginate(60, 0);
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->GetPageBackgroundImage(), nullptr);
 
@@ -1296,15 +1281,7 @@ TEST_F(WholePageTest, TheScreensOfALongPageFollowOneAnother)
     Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF531, 300).Tag(0xF532, 400).Stream(BlockContentStream(21)));
     Add(ObjectWriter(21, KVF_TYPE_TEXT).Tag(0xF511, 90).Tag(0xF51B, 144).Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
-    reader = book.Open();
-    SetBookReader(reader.get());
-    SetBaseUnit(reader->m_pBookHeader->resolution);
-    paginator.Init(reader.get(), &manager);
-    head = paginator.BuildPageElements(10);
-    ASSERT_NE(head, nullptr);
-    CRenderScreenAttr* attr = paginator.CreateScreenAttr(10, 0, 100);
-    ASSERT_NE(attr, nullptr);
-    ASSERT_EQ(paginator.PaginatePage(screens, nullptr, 10, 0, head, attr, nullptr, false), 1);
+    ASSERT_NE(Paginate(10, 0), nullptr);
     ASSERT_GE(screens.GetCount(), 2);
 
     CRenderScreen* previous = nullptr;
