@@ -388,6 +388,12 @@ TEST_F(ScreenTest, CarriedPanesAreSetAgainOnTheNextScreen)
     EXPECT_EQ(second->m_carriedRuleControl, &rule);
     EXPECT_EQ(second->m_ruleCarry, 1);
 
+    // An empty screen that starts over keeps its panes and the advance it was given.
+    second->SetCarriedAdvance(30 * U, 0, 1);
+    second->CarryOver(second);
+    EXPECT_TRUE(second->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(second->m_contentsPanel->m_yOffset, 30 * U);
+
     second->m_contentsPanel->ClearPanes();
     EXPECT_EQ(second->m_ruleCarry, 0) << "panes given up";
     CRenderScreen* third = NewScreen(0);
