@@ -650,9 +650,9 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithTwoBalancedBands)
     EXPECT_LE(Ink(*page).y + Ink(*page).height, kMargin + kBoxHeight + 1);
 }
 
-// Ruby and emphasis dots in text that balancing lays out twice: the readings and the dots move
-// to the second band with their bases.
-TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBands)
+// A drop cap, ruby and emphasis dots in text that balancing lays out twice: the readings and the
+// dots stay beside their bases in whichever band these go.
+TEST_F(TextBoxColumnsPixelTest, VerticalPageWithDropCapRubyAndEmphasisDotsInBalancedBands)
 {
     CRenderTextBox* box = MakeBox(6, 40);
     ASSERT_NE(box->m_textAttr, nullptr);
@@ -661,6 +661,7 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
     struct Step {
         int node = -1; // a character: its element node
         std::u16string base, reading; // a ruby, or with no reading emphasis-dotted characters
+        int dropCapLines = 0; // a drop cap of `base` set over that many lines
     };
     std::vector<Step> steps;
     std::u16string chars;
@@ -670,7 +671,8 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
             chars += c;
         }
     };
-    plain(u"春はあけぼの");
+    steps.push_back({-1, u"春", u"", 2});
+    plain(u"はあけぼの。やうやう白くなりゆく");
     steps.push_back({-1, u"山際", u"やまぎわ"});
     plain(u"、少しあかりて、紫だちたる雲の細くたなびきたる。夏は夜。月のころはさらなり。");
     steps.push_back({-1, u"闇も", u""});
@@ -683,6 +685,13 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
         return g;
     };
     auto addKomas = [&](const Step& step) {
+        if (step.dropCapLines) {
+            auto* begin = new CRenderCtrlBeginDrawChar(0, step.dropCapLines);
+            box->AddItem(begin);
+            EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(step.base[0]))));
+            box->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+            return;
+        }
         if (!step.reading.empty()) {
             box->AddItem(new CRenderControl(0xF5AB, 0));
             for (char16_t c : step.base)
@@ -740,16 +749,19 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
     }
     box->m_active = 1;
 
-    // Lines in each band, no more than a line apart; each band's lines start at its top.
+    // Lines in each band, no more than a line apart; the big character of the drop cap stands
+    // beside the first two lines of the top band.
     const std::vector<RECT> starts = LineStarts(box);
     size_t top = 0, bottom = 0;
-    for (const RECT& r : starts)
-        ++(r.top < kMargin + kBand ? top : bottom);
-    EXPECT_EQ(top + bottom, 7u);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GT(starts[0].right - starts[0].left, 3 * kSize) << "the drop cap";
+    for (size_t i = 1; i < starts.size(); ++i)
+        ++(starts[i].top < kMargin + kBand ? top : bottom);
+    EXPECT_GE(top, bottom);
     EXPECT_LE(top - bottom, 1u);
-    EXPECT_LT(top, 6u);
+    EXPECT_LT(top, 6u) << "without balancing the top band would be full";
 
-    const auto page = DrawToPng(box, "text-box-balanced-ruby.png");
+    const auto page = DrawToPng(box, "text-box-balanced-page.png");
     ASSERT_TRUE(page);
     EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
     // Nothing in the gap between the bands.
