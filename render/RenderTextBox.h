@@ -157,15 +157,16 @@ public:
 
     // ---- drop caps and fill repeats
     // The begin control of a drop cap: selects the big font and puts the control on the line,
-    // or refuses it (marked skipped, not kept) after other items on the line or beside
-    // another drop cap.
+    // or refuses it (marked skipped and kept aside until its end) after other items on the
+    // line, inside a koma or beside another drop cap.
     DWORD OnBeginDrawChar(CRenderCtrlBeginDrawChar* control);
     // The end control: commits the big character's line and sets the following lines beside it.
     DWORD OnEndDrawChar(CRenderCtrlEndDrawChar* control);
     // Places the big character centred on the lines set beside it and leaves the line pitch so
     // that the next line starts below whichever ends lower; clears the active drop cap.
     BOOL FinishDropCap();
-    // Forgets the drop caps of the layout (a pending one selects its previous font again).
+    // Forgets the drop caps of the layout (a pending one selects its previous font again, a
+    // refused one is deleted).
     void ForgetDropCap();
     // After a layout with glyphs of repeat mode 1: measures how many copies fill the first
     // such line, stores the answer in the render state and resets the layout; TRUE when a
@@ -221,6 +222,7 @@ public:
     std::vector<LONG> m_linePositions;
     CRenderCtrlBeginDrawChar* m_dropCap = nullptr;        // active: lines are set beside it
     CRenderCtrlBeginDrawChar* m_dropCapPending = nullptr; // its big character is being placed
+    CRenderCtrlBeginDrawChar* m_dropCapRefused = nullptr; // owned until its end arrives
     LONG m_dropCapShift = 0;
     LONG m_dropCapDescent = 0;
 
