@@ -1,22 +1,13 @@
 // A builder-book page whose vertical text has two columns, paginated by the real paginator: the
 // text box lays the text out in bands stacked from the top, and at the text's end balances them
 // so that both end at the same height.
-#include "page/RenderPaginator.h"
-#include "page/RenderScreen.h"
-#include "page/RenderScreenAttr.h"
+#include "PaginatedPageFixtures.h"
 
-#include "bookfile/tests/ReaderTestBook.h"
-#include "render/KVFBmpMemManager.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderElement.h"
-#include "render/RenderState.h"
-#include "render/RenderTextBox.h"
-#include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,39 +20,8 @@ constexpr WORD kTagTextHeight = 0xF525;
 constexpr WORD kTagTextWidth = 0xF526;
 constexpr WORD kTagDirection = 0xF535;
 
-CRenderTextBox* FindTextBox(CRenderContainer* container)
-{
-    for (POSITION pos = container->m_children.GetHeadPosition(); pos;) {
-        CRenderContainer* child = AsContainer(container->m_children.GetNext(pos));
-        if (!child)
-            continue;
-        if (CRenderBlock* block = AsBlock(child); block && block->IsTextBox())
-            return static_cast<CRenderTextBox*>(block);
-        if (CRenderTextBox* inner = FindTextBox(child))
-            return inner;
-    }
-    return nullptr;
-}
-
-class TextColumnsPageTest : public RenderStateTest {
+class TextColumnsPageTest : public PaginatedPageTest {
 protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        SetReaderController(&controller);
-        SetDrawContext(&manager);
-        SetBaseUnit(720);
-    }
-    void TearDown() override
-    {
-        CRenderPaginator::DeleteScreens(screens);
-        CRenderPaginator::FreeElements(&head);
-        if (attr)
-            attr->Release();
-        SetBookReader(nullptr);
-        RenderStateTest::TearDown();
-    }
-
     // A page of 200 x 300 book units with one vertical block holding `text`: characters of 15
     // units on lines 22.5 apart, in two bands 15 apart.
     void Paginate(const std::u16string& text)
@@ -76,25 +36,8 @@ protected:
         object.Tag(0xF511, 150).Tag(0xF51B, 225).Tag(0xF51C, 0).Tag(0xF51D, 0).Tag(0xF51E, 0);
         object.Tag(0xF53D, 2).Tag(0xF53E, 150);
         book.Add(object.Stream(TagWriter().Chars(text).bytes()));
-        reader = book.Open();
-        SetBookReader(reader.get());
-        paginator.Init(reader.get(), &manager);
-        attr = paginator.CreateScreenAttr(kPage, 1, 100);
-        ASSERT_NE(attr, nullptr);
-        attr->AddRef();
-        head = paginator.BuildPageElements(kPage);
-        ASSERT_NE(head, nullptr);
-        ASSERT_EQ(paginator.PaginatePage(screens, nullptr, kPage, 0, head, attr, nullptr, true), 1);
+        ASSERT_EQ(OpenAndPaginate(kPage), 1);
     }
-
-    TestController controller;
-    CKVFBmpMemManager manager{nullptr};
-    ReaderTestBook book;
-    std::unique_ptr<CKVFReader> reader;
-    CRenderPaginator paginator;
-    CRenderScreenAttr* attr = nullptr;
-    CRenderScreenList screens;
-    SRenderElementNode* head = nullptr;
 };
 
 TEST_F(TextColumnsPageTest, TextEndsWithTheTwoBandsBalanced)
@@ -107,7 +50,7 @@ TEST_F(TextColumnsPageTest, TextEndsWithTheTwoBandsBalanced)
     ASSERT_EQ(screens.GetCount(), 1);
     CRenderScreen* screen = screens.GetHead();
     ASSERT_NE(screen->m_contentsPanel, nullptr);
-    CRenderTextBox* box = FindTextBox(screen->m_contentsPanel);
+    CRenderTextBox* box = FindFirstTextBox(screen->m_contentsPanel);
     ASSERT_NE(box, nullptr);
     EXPECT_GT(box->m_balancedHeight, 0);
 
