@@ -485,6 +485,32 @@ TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
     EXPECT_EQ(b->m_openKoma, nullptr);
 }
 
+TEST_F(RenderTextBoxColumnsTest, AvailableRectOffersTheCurrentColumnByBlockRule)
+{
+    OpenBook(2, 1); // columns 5000 wide, 10 apart
+    struct Case {
+        SHORT rule;
+        RECT expected;
+    };
+    const RECT outer = Rect(-1, -2, 30000, 40000);
+    const Case cases[] = {
+        {0x00, outer},
+        {0x04, Rect(5010, -2, 10010, 40000)},
+        {0x40, Rect(-1, 0, 30000, 6000)},
+        {0x44, Rect(5010, 0, 10010, 6000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal, Rect(0, 0, 10010, 6000));
+        b->m_attr.ruleCode = c.rule;
+        b->ComputeColumnWidth();
+        b->m_columnIndex = 1;
+        RECT available = outer;
+        b->GetAvailableRect(available);
+        EXPECT_EQ(available, c.expected);
+    }
+}
+
 TEST_F(RenderTextBoxColumnsTest, TreeQueries)
 {
     OpenBook(1, 0);
