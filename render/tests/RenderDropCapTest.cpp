@@ -282,6 +282,36 @@ TEST_F(RenderDropCapTest, TextEndingBesideTheBigCharacterLeavesRoomForIt)
     EXPECT_EQ(b->m_layoutRect.bottom - b->m_layoutRect.top, bigBottom);
 }
 
+// Lines beside a big character that run on into the next column start there at the column's
+// own start: the drop cap ends with its column.
+TEST_F(RenderDropCapTest, DropCapEndsWithItsColumn)
+{
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal);
+    boxes.push_back(b);
+    b->m_textAttr->columnCount = 2;
+    b->m_textAttr->columnGap = 1000;
+    // Room for the big character's line, not for the third line beside it.
+    b->m_contentRect.bottom = b->m_layoutRect.bottom = 4600;
+    auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+    b->AddItem(begin);
+    b->AddItem(Glyph(u'吾'));
+    b->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+    Feed(b, std::u16string(22, u'字'));
+    EXPECT_EQ(EndLine(b), 0u);
+    EXPECT_EQ(b->m_columnIndex, 1);
+    EXPECT_EQ(b->m_dropCap, nullptr);
+    const auto lines = Lines(b);
+    ASSERT_EQ(lines.size(), 5u);
+    const LONG secondColumn = 9500 + 1000;
+    for (size_t i = 1; i <= 2; ++i)
+        EXPECT_EQ(lines[i].front()->m_layoutRect.left, 4500) << "beside it, line " << i;
+    for (size_t i = 3; i <= 4; ++i)
+        EXPECT_EQ(lines[i].front()->m_layoutRect.left, secondColumn) << "line " << i;
+    EXPECT_EQ(lines[3].size(), 5u);
+    EXPECT_EQ(lines[4].size(), 7u);
+    EXPECT_LE(lines[3].back()->m_layoutRect.right, secondColumn + 9500);
+}
+
 // A big character whose line does not fit the box: the box is full, the line goes with both
 // controls, and the status tells the caller that the end control is not its own to delete.
 TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
