@@ -68,6 +68,10 @@ public:
     // The number of columns in use: the attribute's count (0 and values above 9 count as 1), or 1
     // when the column gap leaves no room for a column.
     int32_t GetColumnCount();
+    // The rect all columns share: the content rect, for a continuation box reaching back to its
+    // top (right in vertical writing) and, while its first-line check is pending, trimmed to the
+    // previous box's span.
+    void GetBoxContentRect(RECT& rect);
     // Moves the layout to the next column, taking the pending line along; 1, or 0 when the line
     // cannot fit an empty column or the first column has nothing to measure.
     int NextColumn();
