@@ -363,9 +363,10 @@ TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
     }
 }
 
-// A layout given up while the big character is still being placed deletes the begin control
-// with its line: the font in force before it is selected again first.
-TEST_F(RenderDropCapTest, ResetWhileTheBigCharacterIsPlacedGivesBackTheFont)
+// A drop cap given up while its big character is being placed gives back the font in force
+// before it: with a layout reset, which deletes it with its line, or with the end of another
+// drop cap nested in it, after which it draws nothing.
+TEST_F(RenderDropCapTest, AbandonedDropCapGivesBackTheFont)
 {
     CRenderTextBox* b = MakeBox(WritingDirection::kVertical);
     b->AddItem(new CRenderCtrlBeginDrawChar(0, 2));
@@ -375,6 +376,22 @@ TEST_F(RenderDropCapTest, ResetWhileTheBigCharacterIsPlacedGivesBackTheFont)
     EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
     EXPECT_EQ(b->m_dropCapPending, nullptr);
     EXPECT_FLOAT_EQ(b->m_spacingFactor, 1);
+
+    CRenderTextBox* nested = MakeBox(WritingDirection::kVertical);
+    auto* outer = new CRenderCtrlBeginDrawChar(0, 2);
+    nested->AddItem(outer);
+    nested->AddItem(Glyph(u'吾'));
+    auto* inner = new CRenderCtrlBeginDrawChar(0, 2);
+    nested->AddItem(inner);
+    EXPECT_EQ(inner->m_skipped, 1);
+    EXPECT_EQ(nested->AddItem(new CRenderCtrlEndDrawChar(0, inner)), RenderStatus::kAccepted);
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+    EXPECT_EQ(outer->m_skipped, 1);
+    EXPECT_EQ(outer->Draw(0), RenderStatus::kDone);
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "it selects nothing when drawn";
+    nested->AddItem(Glyph(u'字'));
+    EXPECT_EQ(EndLine(nested), 0u);
+    EXPECT_EQ(nested->m_dropCap, nullptr);
 }
 
 TEST(FillLineKindTest, ClassifiesByLeadTailAndLineLength)
