@@ -535,6 +535,32 @@ TEST_F(FillRepeatTest, TableOfContentsLineEndsFlushWithThePageNumber)
         }
 }
 
+// Two contents entries without a line end between them: the second's repeat glyph closes the
+// first's line and counts it, asking for a line end before the second.
+TEST_F(FillRepeatTest, NextRepeatGlyphCountsTheLineBeforeIt)
+{
+    for (WORD direction : kDirections) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        CRenderTextBox* b = MakeBox(direction);
+        nodes.assign(2, SRenderElementNode{});
+        for (char16_t c : std::u16string(u"序"))
+            b->AddItem(Glyph(c));
+        ASSERT_EQ(b->AddItem(Glyph(kDot, 1, &nodes[0])), RenderStatus::kAccepted);
+        b->AddItem(Glyph(u'1'));
+        b->AddItem(Glyph(u'跋'));
+        CRenderCharactor* second = Glyph(kDot, 1, &nodes[1]);
+        ASSERT_EQ(b->AddItem(second), RenderStatus::kLayoutAgainAfterRecount);
+        delete second;
+        SFillRepeatState state;
+        GetFillRepeatState(state);
+        EXPECT_EQ(AnsweredEntry(), 0);
+        EXPECT_EQ(state.lineKind, 3);
+        EXPECT_EQ(state.wanted, (20000 - 3700) / 700 + 1);
+        EXPECT_EQ(state.flag, 1);
+        EXPECT_EQ(b->m_recountPending, 0);
+    }
+}
+
 // The paginator's part of the cycle: each recount expands one repeated character, so a table
 // of contents is set after one relayout per line; a character with no shape asks for none.
 TEST_F(FillRepeatTest, RelayoutCycleEnds)
