@@ -13,9 +13,6 @@
 namespace {
 
 constexpr int kUnit = 7200;
-// The page a damaged header names when its width or height is 0.
-constexpr int kDefaultPageWidth = 600;
-constexpr int kDefaultPageHeight = 800;
 
 SRatio Reduced(int64_t num, int64_t den)
 {
@@ -27,18 +24,11 @@ SRatio Reduced(int64_t num, int64_t den)
 
 void CScreenViewManager::ComputePageGeometry(CKVFReader* reader, int a, int b)
 {
-    int resolution = 1600;
-    int w = kDefaultPageWidth;
-    int h = kDefaultPageHeight;
-    if (reader != nullptr && reader->m_pBookHeader != nullptr) {
-        resolution = reader->m_pBookHeader->resolution;
-        w = reader->m_pBookHeader->pageWidth;
-        h = reader->m_pBookHeader->pageHeight;
-    }
-    if (w <= 0 || h <= 0) {
-        w = kDefaultPageWidth;
-        h = kDefaultPageHeight;
-    }
+    const int resolution = reader != nullptr && reader->m_pBookHeader != nullptr ? reader->m_pBookHeader->resolution
+                                                                                : 1600;
+    int32_t w = 0;
+    int32_t h = 0;
+    GetBookScreenSize(reader, w, h);
     m_pageXOffset = 0;
     m_pageYOffset = 0;
     m_paneWidth = a;

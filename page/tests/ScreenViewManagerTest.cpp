@@ -183,8 +183,9 @@ TEST(ScreenViewManagerTest, PageGeometryFitsTheReferencePageIntoThePane)
         {1600, 600, 800, 300, 800, {1, 2}, 0, 200},
         // A small page at a higher resolution is drawn at the reference page's scale, centred.
         {3200, 300, 400, 600, 800, {1, 1}, 150, 200},
-        // A page smaller than the reference at 1600 (m > 1) takes the reference's size.
-        {1600, 300, 400, 600, 800, {2, 1}, 0, 0},
+        // A page smaller than the reference at 1600 (m > 1) is drawn at the reference's scale.
+        {1600, 300, 400, 600, 800, {1, 1}, 150, 200},
+        {1600, 300, 400, 1200, 1600, {2, 1}, 300, 400},
     };
     for (const Case& k : cases) {
         PagedBook paged;
