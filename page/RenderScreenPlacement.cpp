@@ -764,6 +764,12 @@ DWORD CRenderScreen::EndText(SRenderElement* element)
     if (box)
         if (const DWORD balanced = box->BalanceColumns())
             status = balanced;
+    // A last line that does not fit is met like any other line that does not fit: the next pane,
+    // a grown box or a full screen, and the text goes on from that line. Only a header or footer,
+    // which no later screen continues, keeps what fits.
+    CRenderContentsPanel* panel = AsPanel(m_currentContainer);
+    if (RenderStatus::IsNegative(status) && panel && panel->m_blockKind != BlockKind::kHeaderFooter)
+        return panel->HandleOverflow(status, nullptr);
     if (!(status & RenderStatus::kLayoutAgain)) {
         status = FinishCurrentContainer(*this);
         if (!(status & RenderStatus::kLayoutAgain)) {

@@ -672,3 +672,52 @@ TEST_F(PlacementTest, APopupBeginBecomesItsControlAtTheInsertionPoint)
     EXPECT_EQ(control->m_y, 30 * U);
     EXPECT_TRUE(control->m_active);
 }
+
+// A text whose last line does not fit its fixed box reports the box full at its end, so that the
+// line goes on in the next screen instead of being dropped; a header, which no later screen
+// continues, keeps the lines that fit and is finished.
+TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
+{
+    struct Case {
+        const char* name;
+        bool header;
+    };
+    for (const Case c : {Case{"body", false}, Case{"header", true}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+        page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 60).Tag(0xF523, 10).Tag(0xF525, 300);
+        if (c.header) {
+            page.Tag(0xF507, 11);
+            Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {20});
+            Linked(page, {});
+        } else {
+            Linked(page, {20});
+        }
+        // Room for one line of twenty-pixel characters: the second ends below the box.
+        TextBlock(21, u"あいうえおかきくけこさしすせそ",
+                  ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200)
+                      .Tag(0xF532, 50).Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+        book.builder.bookHeader.pageWidth = 300;
+        book.builder.bookHeader.pageHeight = 400;
+        Open();
+        SetBaseUnit(U / 10);
+        CRenderScreen* screen = NewScreen(1, RECT{0, 0, 300 * U, 400 * U});
+        Feed(screen, head, End(KVF_TYPE_TEXT, 21)->previous);
+        const DWORD status = Process(screen, End(KVF_TYPE_TEXT, 21));
+        CRenderContainer* container = c.header ? static_cast<CRenderContainer*>(screen->m_oddHeader)
+                                               : static_cast<CRenderContainer*>(screen->m_contentsPanel);
+        ASSERT_NE(container, nullptr);
+        auto boxes = ChildBlocks<CRenderTextBox>(container, BlockKind::kTextBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.header) {
+            EXPECT_EQ(status, RenderStatus::kDone);
+            EXPECT_TRUE(boxes[0]->m_finished);
+        } else {
+            EXPECT_TRUE(status & RenderStatus::kFull) << std::hex << status;
+            EXPECT_FALSE(boxes[0]->m_finished);
+            // The text stays open, so its end is taken again on the next screen.
+            EXPECT_EQ(screen->TopNesting()->innerId, 21u);
+        }
+    }
+}
