@@ -16,6 +16,7 @@
 #include "bookfile/KVFReader.h"
 #include "platform/ByteOrder.h"
 #include "render/RenderButtonInfo.h"
+#include "render/RenderCanvas.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderControls.h"
 #include "render/RenderController.h"
@@ -23,10 +24,6 @@
 #include "render/RenderTimedControls.h"
 
 namespace {
-
-// Show-order option bits of the page: waits stay armed; waits only at the first reading.
-constexpr SHORT kWaitsPersistent = 0x1;
-constexpr SHORT kWaitsFirstReadingOnly = 0x2;
 
 class CTextButtonBegin;
 
@@ -190,10 +187,11 @@ DWORD Wait(CRenderScreen& screen, SRenderElement& element)
     if (!wait)
         return RenderError::kOutOfMemory;
     wait->m_active = 1;
-    const SHORT options = screen.m_attr ? screen.m_attr->m_showOrderOptions : 0;
-    if (options & kWaitsPersistent) {
+    // The page's show-order options, the bits a canvas's own mode has.
+    const WORD options = screen.m_attr ? static_cast<WORD>(screen.m_attr->m_showOrderOptions) : 0;
+    if (options & CanvasMode::kPersistent) {
         wait->m_persistent = 1;
-    } else if (options & kWaitsFirstReadingOnly) {
+    } else if (options & CanvasMode::kFirstReadingOnly) {
         IRenderController* controller = GetReaderController();
         CRenderBlock* insertion = screen.GetInsertionBlock();
         // A page read before does not stop again, except on a canvas, whose waits pace a show.

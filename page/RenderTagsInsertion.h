@@ -7,9 +7,9 @@
 #include "render/RenderContainer.h"
 #include "render/RenderElement.h"
 #include "render/RenderItem.h"
+#include "render/RenderKomaPlot.h"
 #include "render/RenderStatus.h"
 #include "render/RenderTextBox.h"
-
 
 namespace tags {
 
@@ -35,15 +35,34 @@ inline STextBoxLookup FindInsertionTextBox(CRenderScreen& screen)
     return lookup;
 }
 
+// The open plot of the insertion text box that holds a picture, or null. It takes nothing but
+// its picture: the characters that stand in for a picture that cannot be read are set as text
+// beside it.
+inline CRenderKoma* OpenPicturePlot(CRenderScreen& screen)
+{
+    CRenderBlock* block = screen.GetInsertionBlock();
+    if (!block || !block->IsTextBox())
+        return nullptr;
+    CRenderKoma* koma = static_cast<CRenderTextBox*>(block)->m_openKoma;
+    if (!koma || koma->m_komaKind != KomaKind::kPlot || static_cast<CRenderKomaPlot*>(koma)->m_textFlag)
+        return nullptr;
+    return koma;
+}
+
 // Hands a glyph or koma to the current container. `kept` says whether the container kept it;
 // one it did not keep is still the caller's, to delete or to hand on.
 inline DWORD AddPartsToContainer(CRenderScreen& screen, CRenderParts* parts, bool& kept)
 {
-    if (!screen.m_currentContainer) {
-        kept = false;
+    kept = false;
+    if (!screen.m_currentContainer)
         return RenderError::kNoCurrentContainer;
-    }
+    CRenderKoma* plot = OpenPicturePlot(screen);
+    auto* box = plot ? static_cast<CRenderTextBox*>(screen.GetInsertionBlock()) : nullptr;
+    if (box)
+        box->PopOpenKoma();
     const DWORD status = screen.m_currentContainer->AddItem(parts);
+    if (box)
+        box->PushOpenKoma(plot);
     kept = RenderStatus::IsItemKept(status);
     return status;
 }

@@ -127,7 +127,8 @@ DWORD PlainControl(CRenderScreen& screen, SRenderElement& element)
 DWORD BoxKomaBegin(CRenderScreen& screen, SRenderElement& element)
 {
     // The text box reads the frame style from the control's value.
-    auto* control = NewTagItem<CRenderCtrlValue>(element.code, reinterpret_cast<ULONG_PTR>(element.node), TagParamUnsigned(element));
+    auto* control = NewTagItem<CRenderCtrlValue>(element.code, reinterpret_cast<ULONG_PTR>(element.node),
+                                                 TagParamUnsigned(element));
     if (!control)
         return RenderError::kOutOfMemory;
     return AddTagItem(screen, control);
@@ -531,10 +532,10 @@ DWORD CRenderScreen::CloseInlineObject(SRenderElement* /*element*/)
     SRenderNesting* top = TopNesting();
     if (!top)
         return RenderError::kBadObject;
-    // Only a plot's own entry holds a synthetic block; any other object at the top is someone
-    // else's and the end does not match it.
+    // Only a plot's own entry holds a synthetic block. Any other object at the top is the
+    // reader's: the plot was not opened (its text box was missing), and its end closes nothing.
     if (top->type != kTagPlot && top->type != kTagPlotText)
-        return RenderError::kBadObject;
+        return RenderStatus::kAccepted;
     delete static_cast<CKVFBlock*>(top->object);
     top->object = nullptr;
 

@@ -80,7 +80,10 @@ protected:
         ResetRenderGlobals();
     }
 
-    DWORD Tag(WORD code, uintptr_t extra = 0) { return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra)); }
+    DWORD Tag(WORD code, uintptr_t extra = 0)
+    {
+        return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra));
+    }
     void Chars(const std::u16string& text)
     {
         for (char16_t c : text) {
@@ -154,7 +157,8 @@ TEST_F(TagsKomaPixelTest, RubyDotsYokomojiSpacingAndAButtonInThreeLines)
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
 
     // Three lines of ink from right to left, each starting at the head of its column.
-    const int columns[3][2] = {{kWidth - kPitch, kWidth}, {kWidth - 2 * kPitch, kWidth - kPitch}, {0, kWidth - 2 * kPitch}};
+    const int columns[3][2] = {
+        {kWidth - kPitch, kWidth}, {kWidth - 2 * kPitch, kWidth - kPitch}, {0, kWidth - 2 * kPitch}};
     int lengths[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

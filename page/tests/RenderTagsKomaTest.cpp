@@ -41,7 +41,8 @@ struct RecordStore {
     Record* Get() { return reinterpret_cast<Record*>(storage.data()); }
 };
 
-RecordStore<KVFPlotRecord> PlotRecord(WORD width, WORD height, DWORD objectId, WORD alignment, const std::u16string& text)
+RecordStore<KVFPlotRecord> PlotRecord(WORD width, WORD height, DWORD objectId, WORD alignment,
+                                      const std::u16string& text)
 {
     RecordStore<KVFPlotRecord> store;
     store.storage.resize((sizeof(KVFPlotRecord) + (text.size() + 1) * 2) / 8 + 1);
@@ -98,7 +99,10 @@ protected:
         return b;
     }
 
-    DWORD Tag(WORD code, uintptr_t extra = 0) { return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra)); }
+    DWORD Tag(WORD code, uintptr_t extra = 0)
+    {
+        return screen->DispatchTag(&elements.Make(RENDER_ELEMENT_TAG, code, extra));
+    }
     // Feeds characters; one that a committed line sent back is fed again, as the pagination
     // loop does.
     DWORD Chars(const std::u16string& text)
@@ -399,16 +403,24 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
               PartFlag::kEmpLineStart | PartFlag::kOpenPlot);
     EXPECT_EQ(screen->m_glyphFlags, PartFlag::kInEmpLine | PartFlag::kOpenPlot);
 
+    // The text that stands in for a picture that cannot be read is set beside the plot, which
+    // takes nothing but a picture.
+    EXPECT_EQ(Chars(u"図"), RenderStatus::kAccepted);
+    EXPECT_EQ(box->m_openKoma, plot);
+    ASSERT_EQ(LineParts().size(), 1u);
+    EXPECT_EQ(AsGlyph(LineParts()[0])->m_code, u'図');
+
     SRenderElement& end = elements.Make(RENDER_ELEMENT_END, 0xF5D1, 0, 0xF5D1);
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderStatus::kAccepted);
     EXPECT_EQ(screen->TopNesting()->object, &open) << "the plot's entry is gone";
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_FALSE(screen->m_glyphFlags & PartFlag::kOpenPlot);
-    ASSERT_EQ(LineParts().size(), 1u);
-    EXPECT_EQ(LineParts()[0], plot);
+    ASSERT_EQ(LineParts().size(), 2u);
+    EXPECT_EQ(LineParts()[1], plot);
     EXPECT_EQ(screen->m_lastItem, plot);
 
-    EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "a block is no plot";
+    EXPECT_EQ(screen->CloseInlineObject(&end), RenderStatus::kAccepted) << "a block is no plot: left open";
+    EXPECT_EQ(screen->TopNesting()->object, &open);
     screen->PopNesting();
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "nothing open";
     EXPECT_EQ(Tag(0xF5D1, reinterpret_cast<uintptr_t>(record.Get())), RenderError::kBadObject);
@@ -551,7 +563,9 @@ TEST_F(TagsKomaTest, WaitsAreDroppedOnAPageReadBeforeExceptOnACanvas)
         CRenderBlock* target = c.onCanvas ? static_cast<CRenderBlock*>(canvas) : panel;
         panel->SetInsertionBlock(c.onCanvas ? canvas : nullptr, true);
         const int before = target->m_children.GetCount();
-        EXPECT_EQ(Tag(0xF5D4, 25), c.onCanvas ? RenderStatus::kAccepted : c.made ? RenderStatus::kDone : RenderStatus::kAccepted);
+        // The panel answers 0 for a control it keeps; a dropped wait, or one a canvas keeps, 0x800000.
+        const DWORD expected = c.made && !c.onCanvas ? RenderStatus::kDone : RenderStatus::kAccepted;
+        EXPECT_EQ(Tag(0xF5D4, 25), expected);
         ASSERT_EQ(target->m_children.GetCount(), before + (c.made ? 1 : 0));
         if (c.made) {
             auto* wait = static_cast<CRenderCtrlWait*>(AsControl(target->m_children.GetTail()));
@@ -759,7 +773,8 @@ TEST_F(TagsKomaBookTest, AnAlternativeTextIsInsertedOnce)
     EXPECT_FALSE(tag->element->flags & RENDER_ELEMENT_PENDING);
     EXPECT_EQ(screen->DispatchTag(tag->element), RenderStatus::kAccepted) << "a second time does nothing";
     std::u16string after;
-    for (SRenderElementNode* node = tag->next; node && node->element->kind == RENDER_ELEMENT_CHARACTER; node = node->next)
+    for (SRenderElementNode* node = tag->next; node && node->element->kind == RENDER_ELEMENT_CHARACTER;
+         node = node->next)
         after += node->element->code;
     EXPECT_EQ(after, u"kanい");
 }

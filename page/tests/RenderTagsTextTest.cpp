@@ -340,6 +340,23 @@ TEST_F(TagHandlerTest, SuperscriptHalvesTheFontAndTheEndRestoresTheSavedSize)
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
 }
 
+// The drawing manager's default font is shared by every view: a superscript outside a text box
+// leaves it as it is.
+TEST_F(TagHandlerTest, SuperscriptLeavesTheSharedDefaultFontAlone)
+{
+    CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
+    const float size = DefaultRenderFont()->size;
+    dc.SelectFont(DefaultRenderFont(), FALSE);
+    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kDone);
+    EXPECT_EQ(static_cast<CRenderCtrlBeginSup*>(block->Last())->m_fontSize, static_cast<int32_t>(size * 0.5f));
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    SetSavedFontSize(30);
+    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kDone);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+}
+
 TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
@@ -357,6 +374,28 @@ TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
     EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
 }
 
+// Only the first glyph after the begin carries the start mark; every glyph of the range is in it.
+TEST_F(TagHandlerTest, EmphasisLineStartsAtItsFirstGlyphAndCoversTheRest)
+{
+    UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5C1), RenderStatus::kAccepted);
+    std::vector<DWORD> flags;
+    for (char16_t code : {u'\u3042', u'\u3044', u'\u3046'}) {
+        SRenderElement& character = Element(code, 0);
+        character.kind = RENDER_ELEMENT_CHARACTER;
+        screen.ProcessCharacter(&character);
+        ASSERT_NE(AsParts(screen.m_lastItem), nullptr);
+        flags.push_back(AsParts(screen.m_lastItem)->m_partFlags & 0x700);
+    }
+    EXPECT_EQ(flags, (std::vector<DWORD>{0x300, 0x200, 0x200}));
+    Dispatch(0xF5C2);
+    EXPECT_EQ(AsParts(screen.m_lastItem)->m_partFlags & 0x700, 0x600u);
+    SRenderElement& after = Element(u'\u3048', 0);
+    after.kind = RENDER_ELEMENT_CHARACTER;
+    screen.ProcessCharacter(&after);
+    EXPECT_EQ(AsParts(screen.m_lastItem)->m_partFlags & 0x700, 0u);
+}
+
 TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
 {
     screen.m_currentContainer = nullptr;
@@ -368,6 +407,33 @@ TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
     EXPECT_EQ(screen.m_openDropCap, nullptr);
     EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);  // nothing open
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
+}
+
+// A text box that keeps every item as a plain child, to read the drop-cap controls back.
+class KeepingTextBox : public CRenderTextBox {
+public:
+    using CRenderTextBox::CRenderTextBox;
+    DWORD AddItem(CRenderItem* item) override { return CRenderContainer::AddItem(item); }
+};
+
+TEST_F(TagHandlerTest, DropCapEndPointsAtItsOpenBegin)
+{
+    CRenderContentsPanel* panel = UsePanel(WritingDirection::kVertical);
+    auto* box = new KeepingTextBox(WritingDirection::kVertical);
+    panel->CRenderContainer::AddItem(box);
+    panel->SetInsertionBlock(box, true);
+    box->SetAttr(new CRenderTextAttr);
+
+    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kDone);
+    auto* begin = static_cast<CRenderCtrlBeginDrawChar*>(box->m_children.GetTail());
+    EXPECT_EQ(begin->m_code, 0xF5C3u);
+    EXPECT_EQ(begin->m_lineCount, 3);
+    EXPECT_EQ(screen.m_openDropCap, begin);
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kDone);
+    auto* end = static_cast<CRenderCtrlEndDrawChar*>(box->m_children.GetTail());
+    EXPECT_EQ(end->m_code, 0xF5C4u);
+    EXPECT_EQ(end->m_begin, begin);
+    EXPECT_EQ(screen.m_openDropCap, nullptr);
 }
 
 // The decoded emphasis-dot record: font object id, dot code, face name byte length, face name.
