@@ -721,3 +721,48 @@ TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
         }
     }
 }
+
+// Paginated whole, a text shows every character once on its chain of screens, whatever screen
+// its last line falls on.
+TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
+{
+    const std::u16string sentence = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。";
+    TestController controller;
+    SetReaderController(&controller);
+    for (size_t length = 60; length <= 160; length += 3) {
+        SCOPED_TRACE(length);
+        Reset();
+        SetReaderController(&controller);
+        std::u16string text;
+        while (text.size() < length)
+            text += sentence;
+        text.resize(length);
+        Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF525, 300).Tag(0xF526, 200), {20});
+        TextBlock(20, 21, text);
+        reader = book.Open();
+        SetBookReader(reader.get());
+        SetDrawContext(&manager);
+        SetBaseUnit(720);
+        paginator.Init(reader.get(), &manager);
+        CRenderScreenAttr* pageAttr = paginator.CreateScreenAttr(kPageId, 1, 100);
+        ASSERT_NE(pageAttr, nullptr);
+        pageAttr->AddRef();
+        head = paginator.BuildPageElements(kPageId);
+        ASSERT_NE(head, nullptr);
+        CRenderScreenList chain;
+        ASSERT_EQ(paginator.PaginatePage(chain, nullptr, kPageId, 0, head, pageAttr, nullptr, true), 1);
+        std::u16string shown;
+        for (POSITION pos = chain.GetHeadPosition(); pos;) {
+            CRenderScreen* screen = chain.GetNext(pos);
+            SRenderWalk walk;
+            screen->BeginItemWalk(walk);
+            while (CRenderItem* item = screen->NextWalkItem(walk))
+                if (CRenderCharactor* glyph = AsGlyph(item))
+                    shown += glyph->m_code;
+        }
+        EXPECT_EQ(shown.size(), text.size()) << chain.GetCount() << " screens";
+        EXPECT_TRUE(shown == text);
+        CRenderPaginator::DeleteScreens(chain);
+        pageAttr->Release();
+    }
+}
