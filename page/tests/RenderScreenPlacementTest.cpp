@@ -1,7 +1,8 @@
 // Object placement on builder-book pages read with the real reader into their element lists:
 // begins and ends refused where no object is open to take them, headers and footers read into the
 // panels of their side, canvases that scale the text inside them, the text boxes of block lists,
-// mini pages continued from the previous screen, and picture buttons with their records.
+// texts and mini pages continued from the previous screen, picture buttons with their records,
+// pop-up controls, shrinking to fit, last lines that do not fit, and a page drawn to a picture.
 #include "page/ButtonRecordAllocator.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr LONG U = CRenderScreenAttr::kUnit;
 constexpr DWORD kPageId = 10;
-
 
 // The render items of one container's children that are blocks of the given kind.
 template <typename T>
