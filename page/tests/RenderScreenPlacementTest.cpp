@@ -766,3 +766,60 @@ TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
         pageAttr->Release();
     }
 }
+
+// A rewinding paginator and damaged books feed elements out of their order. Begins, ends and
+// characters fed in any order, with containers removed between them, put boxes on the lines of
+// other boxes and give lines up with what they hold: placement never follows an item deleted
+// since, and never deletes one that the tree kept (the sanitizers watch).
+TEST_F(PlacementTest, ElementsFedInAnyOrderNeverLeaveADanglingItem)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 30).Tag(0xF523, 5).Tag(0xF507, 11).Tag(0xF509, 12);
+    page.Tag(0xF571).Tag(0xF52D, 20).Tag(0xF572);
+    Linked(page, {20, 30, 40, 50, 60, 70});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER), {13});
+    Linked(ObjectWriter(12, KVF_TYPE_FOOTER), {15});
+    TextBlock(13, 14, u"柱");
+    TextBlock(15, 16, u"一");
+    TextBlock(21, u"吾輩は猫である。名前はまだ無い。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x22), {31, 32});
+    TextBlock(31, 33, u"絵");
+    Add(ObjectWriter(32, KVF_TYPE_POPUP_WIN));
+    Linked(ObjectWriter(40, KVF_TYPE_MINI_PAGE).Tag(0xF541, 200).Tag(0xF542, 100), {41});
+    TextBlock(41, 42, u"続きの文");
+    TextBlock(51, u"甲乙", ObjectWriter(50, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 60));
+    TextBlock(61, u"丙丁", ObjectWriter(60, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 50));
+    Linked(ObjectWriter(70, KVF_TYPE_BLOCK), {71, 72});
+    Add(ObjectWriter(71, KVF_TYPE_BUTTON));
+    Add(ObjectWriter(72, KVF_TYPE_IMAGE));
+    Open();
+    SetBaseUnit(720);
+    std::vector<SRenderElementNode*> nodes;
+    for (SRenderElementNode* node = head; node; node = node->next)
+        nodes.push_back(node);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 80; ++round) {
+        CRenderScreen* screen = NewScreen(round % 2);
+        for (int step = 0; step < 200; ++step) {
+            // One element, or a run of up to eight from it, as a rewind feeds them again.
+            const size_t from = next() % nodes.size();
+            const size_t count = next() % 3 == 0 ? 8 : 1;
+            for (size_t k = from; k < nodes.size() && k < from + count; ++k)
+                Process(screen, nodes[k]);
+            if (next() % 50 == 0)
+                screen->RemoveContainer(nullptr, next() % 2 != 0);
+        }
+        screen->EndScreen(true);
+        // The chain keeps the last few screens, as the controller does.
+        if (screens.size() > 3) {
+            screens.erase(screens.begin());
+            screens.front()->m_previousScreen = nullptr;
+        }
+    }
+    SetTextScale({1, 1});
+}
