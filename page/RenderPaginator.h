@@ -92,6 +92,11 @@ public:
     bool MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
                              const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,
                              const SRenderElementNode* textBegin);
+    // What the loop asks of a screen for each element; null: CRenderScreen::ProcessElement. Tests
+    // put a script of statuses here to drive the loop down each of its paths.
+    using ProcessElementHook = DWORD (*)(CRenderScreen& screen, SRenderElement& element, void* context);
+    ProcessElementHook m_processElement = nullptr;
+    void* m_processContext = nullptr;
 
     // Operations on the element list.
     static void RemarkPending(SRenderElementNode* from, SRenderElementNode* to);

@@ -23,9 +23,12 @@ DWORD CRenderTextBox::OnBeginDrawChar(CRenderCtrlBeginDrawChar* control)
     bool itemsOnLine = false;
     for (POSITION pos = m_pendingLine.GetHeadPosition(); pos && !itemsOnLine;)
         itemsOnLine = AsWindow(m_pendingLine.GetNext(pos)) != nullptr;
-    // A drop cap begins a line, outside any koma, and one at a time.
+    // A drop cap begins a line, outside any koma, and one at a time. A refused one waits
+    // with the box for its end, which deletes it.
     if (itemsOnLine || m_dropCap || m_dropCapPending || m_openKoma) {
         control->m_skipped = 1;
+        delete m_dropCapRefused;
+        m_dropCapRefused = control;
         return RenderStatus::kAccepted;
     }
     control->SelectScaledFontForLayout(this);
@@ -41,11 +44,13 @@ DWORD CRenderTextBox::OnEndDrawChar(CRenderCtrlEndDrawChar* control)
     CRenderCtrlBeginDrawChar* d = control->m_begin;
     CRenderCtrlBeginDrawChar* pending = m_dropCapPending;
     m_dropCapPending = nullptr;
-    if (d && d->m_skipped) {
+    // The begin is known only by what this box holds: one refused, or one whose big character
+    // is on the line. Any other went with a line or a box that could not be kept.
+    if (d && d == m_dropCapRefused) {
         delete d;
+        m_dropCapRefused = nullptr;
         d = nullptr;
     } else if (d != pending) {
-        // Its begin is not on this box's line (it went with a line that could not be kept).
         d = nullptr;
     }
     if (!d) {
@@ -64,11 +69,11 @@ DWORD CRenderTextBox::OnEndDrawChar(CRenderCtrlEndDrawChar* control)
     d->m_bigAscent = v ? m_lineAfter : m_lineAscent;
     d->m_lineOffsetBefore = m_lineOffset;
     const DWORD r = CommitLine(TRUE, TRUE);
-    // A line that was not kept took both controls with it: the caller must not delete the end.
+    // A line that was not kept took both controls with it.
     if (r == RenderStatus::kFull)
         return FullStatus(r) | RenderStatus::kAccepted;
     if (r != 0)
-        return r | RenderStatus::kAccepted;
+        return r;
 
     for (POSITION pos = m_children.GetTailPosition(); pos;) {
         const POSITION here = pos;
@@ -162,4 +167,6 @@ void CRenderTextBox::ForgetDropCap()
         m_dropCapPending = nullptr;
     }
     m_spacingFactor = 1;
+    delete m_dropCapRefused;
+    m_dropCapRefused = nullptr;
 }

@@ -222,8 +222,11 @@ void CRenderTextBox::DeletePendingItems()
 {
     // A drop cap whose big character is still on the line has its font selected: the font
     // in force before it returns first.
-    if (m_dropCapPending && m_pendingLine.Find(m_dropCapPending))
-        ForgetDropCap();
+    if (m_dropCapPending && m_pendingLine.Find(m_dropCapPending)) {
+        m_dropCapPending->RestoreFont();
+        m_dropCapPending = nullptr;
+        m_spacingFactor = 1;
+    }
     while (!m_pendingLine.IsEmpty())
         delete m_pendingLine.RemoveHead();
 }

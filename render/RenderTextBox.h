@@ -68,6 +68,10 @@ public:
     // The number of columns in use: the attribute's count (0 and values above 9 count as 1), or 1
     // when the column gap leaves no room for a column.
     int32_t GetColumnCount();
+    // The rect all columns share: the content rect, for a continuation box reaching back to its
+    // top (right in vertical writing) and, while its first-line check is pending, trimmed to the
+    // previous box's span.
+    void GetBoxContentRect(RECT& rect);
     // Moves the layout to the next column, taking the pending line along; 1, or 0 when the line
     // cannot fit an empty column or the first column has nothing to measure.
     int NextColumn();
@@ -153,15 +157,16 @@ public:
 
     // ---- drop caps and fill repeats
     // The begin control of a drop cap: selects the big font and puts the control on the line,
-    // or refuses it (marked skipped, not kept) after other items on the line or beside
-    // another drop cap.
+    // or refuses it (marked skipped and kept aside until its end) after other items on the
+    // line, inside a koma or beside another drop cap.
     DWORD OnBeginDrawChar(CRenderCtrlBeginDrawChar* control);
     // The end control: commits the big character's line and sets the following lines beside it.
     DWORD OnEndDrawChar(CRenderCtrlEndDrawChar* control);
     // Places the big character centred on the lines set beside it and leaves the line pitch so
     // that the next line starts below whichever ends lower; clears the active drop cap.
     BOOL FinishDropCap();
-    // Forgets the drop caps of the layout (a pending one selects its previous font again).
+    // Forgets the drop caps of the layout (a pending one selects its previous font again, a
+    // refused one is deleted).
     void ForgetDropCap();
     // After a layout with glyphs of repeat mode 1: measures how many copies fill the first
     // such line, stores the answer in the render state and resets the layout; TRUE when a
@@ -217,6 +222,7 @@ public:
     std::vector<LONG> m_linePositions;
     CRenderCtrlBeginDrawChar* m_dropCap = nullptr;        // active: lines are set beside it
     CRenderCtrlBeginDrawChar* m_dropCapPending = nullptr; // its big character is being placed
+    CRenderCtrlBeginDrawChar* m_dropCapRefused = nullptr; // owned until its end arrives
     LONG m_dropCapShift = 0;
     LONG m_dropCapDescent = 0;
 

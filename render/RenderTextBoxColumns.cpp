@@ -58,11 +58,8 @@ int32_t CRenderTextBox::GetColumnCount()
     if (n == 1)
         return 1;
     // A gap that leaves a column no room at all gives one column over the whole box.
-    const LONG saved = m_columnWidth;
-    m_columnWidth = 0;
     RECT r;
-    GetContentRect(r);
-    m_columnWidth = saved;
+    GetBoxContentRect(r);
     const LONG gap = m_textAttr ? m_textAttr->columnGap : 0;
     if ((InlineExtent(r, IsVertical()) - gap * (n - 1)) / n <= 0)
         return 1;
@@ -72,14 +69,13 @@ int32_t CRenderTextBox::GetColumnCount()
 void CRenderTextBox::ComputeColumnWidth()
 {
     const int32_t n = GetColumnCount();
-    m_columnWidth = 0;
     RECT r;
-    GetContentRect(r);
+    GetBoxContentRect(r);
     const LONG gap = (n > 1 && m_textAttr) ? m_textAttr->columnGap : 0;
     m_columnWidth = (InlineExtent(r, IsVertical()) - gap * (n - 1)) / n;
 }
 
-void CRenderTextBox::GetContentRect(RECT& rect)
+void CRenderTextBox::GetBoxContentRect(RECT& rect)
 {
     const bool v = IsVertical();
     rect = m_contentRect;
@@ -99,6 +95,12 @@ void CRenderTextBox::GetContentRect(RECT& rect)
             }
         }
     }
+}
+
+void CRenderTextBox::GetContentRect(RECT& rect)
+{
+    const bool v = IsVertical();
+    GetBoxContentRect(rect);
     if (m_columnWidth == 0)
         return;
     const LONG gap = m_textAttr ? m_textAttr->columnGap : 0;

@@ -21,12 +21,19 @@
 #include "render/RenderMiniPage.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
+#include "render/RenderTimedControls.h"
+#include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
 
 // Ratios read as num/den in failure messages.
 static void PrintTo(const SRatio& r, std::ostream* os) { *os << r.num << "/" << r.den; }
@@ -281,21 +288,28 @@ TEST_F(PlacementTest, HeadersAreReadIntoThePanelOfTheirSide)
 // 600/300; a fixed canvas sets the text at 100 %. Its end gives the page's scale back.
 TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
 {
+    // A canvas with a view point (role 1) in the page body tells the screen; mode 0x10 adds that
+    // its waits time out.
     struct Case {
         WORD rule;
         SRatio inside;
         SRatio canvasZoom;
         LONG width;
+        DWORD role;
+        WORD mode;
+        int32_t canvasFlags;
     };
     const Case cases[] = {
-        {0x22, {4, 1}, {2, 1}, 600 * U},
-        {0x44, {1, 1}, {1, 1}, 300 * U},
+        {0x22, {4, 1}, {2, 1}, 600 * U, RENDER_ROLE_CANVAS_WITH_END, 0x10, 3},
+        {0x44, {1, 1}, {1, 1}, 300 * U, RENDER_ROLE_CANVAS_WITH_END, 0x1, 1},
+        {0x44, {1, 1}, {1, 1}, 300 * U, RENDER_ROLE_ORDINARY, 0x10, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rule);
+        SCOPED_TRACE(testing::Message() << "rule " << c.rule << " role " << c.role);
         Reset();
         Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30, 40});
-        Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, c.rule),
+        Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, c.rule)
+                   .Tag(0xF5DA, c.mode),
                {31});
         TextBlock(31, 32, u"絵");
         TextBlock(41, u"後", ObjectWriter(40, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
@@ -304,10 +318,12 @@ TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
         SetTextScale(page);
         CRenderScreen* screen = NewScreen(1);
 
+        Begin(KVF_TYPE_CANVAS, 30)->element->extra = c.role;
         Feed(screen, head, Begin(KVF_TYPE_CANVAS, 30));
         auto canvases = ChildBlocks<CRenderCanvas>(screen->m_contentsPanel, BlockKind::kCanvas);
         ASSERT_EQ(canvases.size(), 1u);
         CRenderCanvas* canvas = canvases[0];
+        EXPECT_EQ(screen->m_canvasFlags, c.canvasFlags);
         EXPECT_EQ(canvas->m_layoutRect.right - canvas->m_layoutRect.left, c.width);
         EXPECT_EQ(canvas->m_canvasZoom, c.canvasZoom);
         EXPECT_EQ(GetTextScale(), c.inside);
@@ -405,6 +421,36 @@ TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
     EXPECT_EQ(boxes[1]->m_nextMemberId, 0u);
 }
 
+// A text still open when the previous screen ended goes on in a continued box that starts without
+// indent; the two pieces of the vertical paragraph join at their left and right edges.
+TEST_F(PlacementTest, ATextCarriedOverGoesOnInAContinuedBox)
+{
+    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {20});
+    TextBlock(21, u"吾輩は猫である。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300));
+    Open();
+    CRenderScreen* first = NewScreen(1);
+    Feed(first, head, Begin(KVF_TYPE_TEXT, 21)->next);
+    first->EndScreen(true);
+    auto firstPieces = ChildBlocks<CRenderTextBox>(first->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(firstPieces.size(), 1u);
+    EXPECT_FALSE(firstPieces[0]->m_continued);
+    EXPECT_EQ(firstPieces[0]->m_noFirstIndent, 0);
+
+    CRenderScreen* second = NewScreen(0);
+    second->m_flags |= RENDER_SCREEN_CONTINUES;
+    Feed(second, head, Begin(KVF_TYPE_TEXT, 21));
+    auto secondPieces = ChildBlocks<CRenderTextBox>(second->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(secondPieces.size(), 1u);
+    EXPECT_TRUE(secondPieces[0]->m_continued);
+    EXPECT_EQ(secondPieces[0]->m_noFirstIndent, 1);
+    EXPECT_EQ(second->m_flags & RENDER_SCREEN_CONTINUES, 0u);
+    EXPECT_EQ(secondPieces[0]->m_sideMask, 4u);
+    EXPECT_EQ(firstPieces[0]->m_sideMask, 8u);
+    EXPECT_EQ(second->TopNesting()->innerId, 21u);
+    EXPECT_EQ(second->TopNesting()->item, secondPieces[0]);
+}
+
 // A mini page still open when the previous screen ended, or one that the screen removed because
 // it did not fit, is placed as a continued piece; the pieces' joining edges are left open.
 TEST_F(PlacementTest, AMiniPageCarriedOverIsPlacedContinued)
@@ -489,4 +535,140 @@ TEST_F(PlacementTest, AButtonBoxLivesOnlyWithItsRecord)
     EXPECT_EQ(screen->m_lastItem, box);
     ASSERT_EQ(screen->m_showOrderBlocks.GetCount(), 1);
     EXPECT_EQ(screen->m_showOrderBlocks.GetHead(), box);
+}
+
+// A text whose first line never fits its box asks to shrink: at scale 2 it is tried at 7/4, 3/2,
+// 5/4 and 1, each time from the box's start; only the last shrink reaches the paginator, and the
+// block keeps the scale in force before the first one.
+TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF535, 0x34);
+    Linked(page, {20});
+    TextBlock(21, u"あいうえおかきくけこさしすせそたちつてとなにぬねの",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 3)
+                  .Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+    Open();
+    SetTextScale({2, 1});
+    CRenderScreen* screen = NewScreen(1);
+    Feed(screen, head, Begin(KVF_TYPE_TEXT, 21));
+
+    std::vector<SRatio> tried;
+    std::vector<bool> reported;
+    for (int round = 0; round < 8; ++round) {
+        DWORD last = 0;
+        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21); node = node->next) {
+            last = Process(screen, node);
+            if (last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit))
+                break;
+        }
+        if (!(last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit)))
+            break;
+        tried.push_back(GetTextScale());
+        reported.push_back((last & RenderStatus::kShrinkToFitBit) != 0);
+        if (reported.back())
+            break;
+    }
+    EXPECT_EQ(tried, (std::vector<SRatio>{{7, 4}, {3, 2}, {5, 4}, {1, 1}}));
+    EXPECT_EQ(reported, (std::vector<bool>{false, false, false, true}));
+    ASSERT_NE(screen->TopNesting(), nullptr);
+    EXPECT_EQ(screen->TopNesting()->savedScale, (SRatio{2, 1}));
+    // The text's end gives the block the scale in force before the shrinking back.
+    EXPECT_EQ(Process(screen, End(KVF_TYPE_TEXT, 21)), RenderStatus::kDone);
+    EXPECT_EQ(GetTextScale(), (SRatio{2, 1}));
+    EXPECT_EQ(screen->TopNesting()->savedScale.num, 0);
+}
+
+namespace {
+
+// Whether any pixel of the bitmap inside the rect (pixels) is not white.
+bool HasInk(gfx::Bitmap& bitmap, const RECT& r)
+{
+    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, bitmap.Height()); ++y)
+        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, bitmap.Width()); ++x) {
+            gfx::ARGB c = 0;
+            bitmap.GetPixel(x, y, &c);
+            if ((c & 0xFFFFFF) != 0xFFFFFF)
+                return true;
+        }
+    return false;
+}
+
+RECT ToPixels(const RECT& r) { return RECT{r.left / U, r.top / U, r.right / U, r.bottom / U}; }
+
+} // namespace
+
+// A whole page placed and drawn: a horizontal running head in the header panel above the text
+// area, and a vertical paragraph in a block of the body, set from the right.
+TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF521, 10).Tag(0xF522, 50).Tag(0xF523, 10).Tag(0xF525, 320).Tag(0xF526, 280).Tag(0xF524, 10)
+        .Tag(0xF52C, 10).Tag(0xF507, 11);
+    Linked(page, {20});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {13});
+    TextBlock(14, u"第一章　猫",
+              ObjectWriter(13, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 50)
+                  .Tag(0xF538, 2).Tag(0xF539, 2).Tag(0xF53A, 2));
+    TextBlock(21, u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300)
+                  .Tag(0xF538, 5).Tag(0xF539, 5).Tag(0xF53A, 5));
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    Open();
+    // One book unit is one pixel; text metrics count a tenth of a unit.
+    SetBaseUnit(U / 10);
+    TestController controller;
+    controller.leftToRight = TRUE;
+    SetReaderController(&controller);
+    CRenderScreen* screen = NewScreen(1, RECT{0, 0, 300 * U, 400 * U});
+    for (DWORD status : Feed(screen, head))
+        EXPECT_LT(status, 0x80000000u);
+    screen->EndScreen(true);
+
+    std::shared_ptr<gfx::Bitmap> bitmap = CKVFBmpMemManager::CreateWhiteBitmap(300, 400);
+    SetFirstDrawTarget(bitmap.get());
+    SetSecondDrawTarget(bitmap.get());
+    screen->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/placement-page-with-header.png";
+    ASSERT_EQ(bitmap->SavePng(path), gfx::Status::Ok) << path;
+
+    ASSERT_NE(screen->m_drawnHeader, nullptr);
+    const RECT header = ToPixels(screen->m_drawnHeader->m_layoutRect);
+    EXPECT_TRUE(HasInk(*bitmap, header));
+    auto boxes = ChildBlocks<CRenderTextBox>(screen->m_contentsPanel, BlockKind::kTextBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    const RECT body = ToPixels(boxes[0]->m_layoutRect);
+    EXPECT_TRUE(HasInk(*bitmap, body));
+    // Nothing is drawn between the header and the text area.
+    const RECT text = ToPixels(screen->m_contentsPanel->m_layoutRect);
+    EXPECT_FALSE(HasInk(*bitmap, RECT{0, header.bottom + 1, 300, text.top - 1}));
+    SetFirstDrawTarget(nullptr);
+    SetSecondDrawTarget(nullptr);
+}
+
+// A pop-up window begin becomes the control that opens it, at the insertion point of the block
+// that takes it; a canvas keeps it.
+TEST_F(PlacementTest, APopupBeginBecomesItsControlAtTheInsertionPoint)
+{
+    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30});
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x44),
+           {31});
+    Add(ObjectWriter(31, KVF_TYPE_POPUP_WIN));
+    Open();
+    CRenderScreen* screen = NewScreen(1);
+    Feed(screen, head, Begin(KVF_TYPE_CANVAS, 30));
+    auto canvases = ChildBlocks<CRenderCanvas>(screen->m_contentsPanel, BlockKind::kCanvas);
+    ASSERT_EQ(canvases.size(), 1u);
+    canvases[0]->m_xOffset = 40 * U;
+    canvases[0]->m_yOffset = 30 * U;
+    EXPECT_EQ(Process(screen, Begin(KVF_TYPE_POPUP_WIN, 31)), RenderStatus::kAccepted);
+    ASSERT_EQ(canvases[0]->m_children.GetCount(), 1);
+    auto* control = static_cast<CRenderCtrlPopupWin*>(AsControl(canvases[0]->m_children.GetHead()));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->m_code, PseudoCode::kPopupWin);
+    EXPECT_EQ(control->m_popupId, 31u);
+    EXPECT_EQ(control->m_x, 40 * U);
+    EXPECT_EQ(control->m_y, 30 * U);
+    EXPECT_TRUE(control->m_active);
 }

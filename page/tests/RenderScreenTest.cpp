@@ -19,6 +19,7 @@
 #include "render/RenderTextBox.h"
 #include "render/tests/ElementText.h"
 #include "render/tests/ManagerFixture.h"
+#include "render/tests/PixelPageFixture.h"
 #include "render/tests/PictureFixtures.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
@@ -961,47 +962,40 @@ constexpr int kPageHeight = 480;
 
 // Text boxes set by the line builder in a screen drawn by the drawing manager; one layout unit is
 // one pixel.
-class ScreenPixelTest : public ManagerTest {
+// Pixels of the bitmap inside the rectangle that are not white.
+int InkIn(const gfx::Bitmap& bitmap, int left, int top, int right, int bottom)
+{
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            gfx::ARGB colour = 0;
+            bitmap.GetPixel(x, y, &colour);
+            ink += (colour & 0xFFFFFF) == 0xFFFFFF ? 0 : 1;
+        }
+    return ink;
+}
+
+// Text boxes set by the line builder in a screen drawn by the drawing manager; one layout unit is
+// one pixel.
+class ScreenPixelTest : public VerticalTextPageTest {
 protected:
-    void SetUp() override
-    {
-        ResetRenderGlobals();
-        SetDisplayZoom({7200, 1});
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kPageWidth, kPageHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
-    }
+    void SetUp() override { StartPage(kPageWidth, kPageHeight); }
     void TearDown() override
     {
-        for (auto& text : texts)
-            for (CRenderTextBox* box : text.second)
-                ElementText::Forget(box);
-        screen.reset();
-        ResetRenderGlobals();
+        for (auto& [text, box] : texts)
+            ElementText::Forget(box);
+        pageScreen.reset();
+        VerticalTextPageTest::TearDown();
     }
 
     CRenderTextBox* TextBox(CRenderBlock* parent, WORD direction, RECT rect, int size, int pitch)
     {
         auto* box = new CRenderTextBox(direction);
         parent->CRenderContainer::AddItem(box);
-        auto* attr = new CRenderTextAttr;
-        attr->fontSize = size;
-        attr->wordSpace = size / 3;
-        attr->letterSpace = 0;
-        attr->charSpace = 0;
-        attr->lineWidth = 1;
-        attr->baseLineSkip = pitch;
-        attr->lineSpace = 0;
-        attr->parIndent = 0;
-        attr->parSkip = 0;
-        attr->faceName = u"IPAMincho";
-        box->SetAttr(attr);
+        box->SetAttr(NewTextAttr(size, pitch));
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = rect;
         box->m_active = 1;
-        box->m_font.size = size;
+        box->m_font.size = static_cast<float>(size);
         box->m_font.flags = direction == WritingDirection::kVertical ? SRenderFont::kVertical : 0;
         box->m_font.SetFace(u"IPAMincho");
         box->m_pen.width = 1;
@@ -1010,26 +1004,17 @@ protected:
     void Set(CRenderTextBox* box, const std::u16string& text)
     {
         manager.SelectFont(&box->m_font, TRUE);
-        auto& element = texts.emplace_back(std::make_unique<ElementText>(text), std::vector<CRenderTextBox*>{box});
+        auto& element = texts.emplace_back(std::make_unique<ElementText>(text), box);
         const ElementText::Fed fed = element.first->Feed(box);
         EXPECT_TRUE(fed.ended);
         EXPECT_FALSE(fed.full);
         EXPECT_EQ(box->AddItem(new CRenderControl(0xF5D2, 0)), 0u) << "the last line is committed";
         manager.SelectDefaultFont();
     }
-    int Ink(int left, int top, int right, int bottom)
-    {
-        int ink = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                ink += IsWhite(*page, x, y) ? 0 : 1;
-        return ink;
-    }
+    int Ink(int left, int top, int right, int bottom) { return InkIn(*page, left, top, right, bottom); }
 
-    TestController controller;
-    std::shared_ptr<gfx::Bitmap> page;
-    std::unique_ptr<CRenderScreen> screen;
-    std::vector<std::pair<std::unique_ptr<ElementText>, std::vector<CRenderTextBox*>>> texts;
+    std::unique_ptr<CRenderScreen> pageScreen;
+    std::vector<std::pair<std::unique_ptr<ElementText>, CRenderTextBox*>> texts;
 };
 
 } // namespace
@@ -1050,31 +1035,31 @@ TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
     attr->m_footerHeight = 30;
     attr->ComputePageRects();
 
-    screen = std::make_unique<CRenderScreen>();
-    screen->SetLayoutRect(RECT{0, 0, kPageWidth, kPageHeight});
-    screen->m_pageId = kPage;
-    ASSERT_EQ(screen->BeginPage(0, attr), 1);
+    pageScreen = std::make_unique<CRenderScreen>();
+    pageScreen->SetLayoutRect(RECT{0, 0, kPageWidth, kPageHeight});
+    pageScreen->m_pageId = kPage;
+    ASSERT_EQ(pageScreen->BeginPage(0, attr), 1);
 
     auto* header = new CRenderHeaderFooter(WritingDirection::kHorizontal);
     header->SetLayoutRect(attr->m_evenHeaderRect);
-    header->m_parent = screen.get();
-    screen->AttachEvenHeader(header);
+    header->m_parent = pageScreen.get();
+    pageScreen->AttachEvenHeader(header);
     Set(TextBox(header, WritingDirection::kHorizontal, attr->m_evenHeaderRect, 14, 20), u"第一章　吾輩は猫である");
 
     auto* footer = new CRenderHeaderFooter(WritingDirection::kHorizontal);
     RECT numberRect = attr->m_evenFooterRect;
     numberRect.left = (numberRect.left + numberRect.right) / 2 - 28;
     footer->SetLayoutRect(attr->m_evenFooterRect);
-    footer->m_parent = screen.get();
-    screen->AttachEvenFooter(footer);
+    footer->m_parent = pageScreen.get();
+    pageScreen->AttachEvenFooter(footer);
     Set(TextBox(footer, WritingDirection::kHorizontal, numberRect, 14, 20), u"― 一二 ―");
 
-    const RECT body = screen->m_contentsPanel->m_layoutRect;
-    Set(TextBox(screen->m_contentsPanel, WritingDirection::kVertical, body, kSize, kPitch),
+    const RECT body = pageScreen->m_contentsPanel->m_layoutRect;
+    Set(TextBox(pageScreen->m_contentsPanel, WritingDirection::kVertical, body, kSize, kPitch),
         u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。何でも薄暗いじめじめした所で"
         u"ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。");
 
-    EXPECT_EQ(screen->Draw(0), 0u);
+    EXPECT_EQ(pageScreen->Draw(0), 0u);
     const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-header-text-footer.png";
     ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
 
@@ -1088,4 +1073,181 @@ TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
     EXPECT_EQ(Ink(0, f.bottom, kPageWidth, kPageHeight), 0) << "bottom margin";
     EXPECT_EQ(Ink(0, 0, body.left, kPageHeight), 0) << "left margin";
     EXPECT_EQ(Ink(body.right, 0, kPageWidth, kPageHeight), 0) << "right margin";
+}
+
+// ---- a whole page -------------------------------------------------------------------------------------
+
+namespace {
+
+// A builder book read by the real reader, its page's element list fed to one screen element by
+// element, and the screen drawn by the drawing manager at one pixel per book unit.
+class WholePageTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ResetRenderGlobals();
+        SetDrawContext(&manager);
+        SetReaderController(&controller);
+        manager.Antialiasing = 1;
+    }
+    void TearDown() override
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        ResetRenderGlobals();
+    }
+    void Add(ObjectWriter object) { book.Add(object); }
+    void Text(DWORD id, const TagWriter& stream, WORD type = KVF_TYPE_TEXT)
+    {
+        Add(ObjectWriter(id, type).Stream(stream.bytes()));
+    }
+
+    // Opens the book and feeds page `pageId` to a new screen of side `side`; the statuses by element.
+    std::vector<DWORD> Feed(DWORD pageId, int32_t side)
+    {
+        reader = book.Open();
+        SetBookReader(reader.get());
+        SetBaseUnit(reader->m_pBookHeader->resolution);
+        paginator.Init(reader.get(), &manager);
+        head = paginator.BuildPageElements(pageId);
+        EXPECT_NE(head, nullptr);
+        CRenderScreenAttr* attr = paginator.CreateScreenAttr(pageId, 0, 100);
+        EXPECT_NE(attr, nullptr);
+        screen = paginator.CreateScreen(screens, side, pageId, attr);
+        EXPECT_NE(screen, nullptr);
+        // A line that is committed sends layout back to the element where the next line begins.
+        std::vector<DWORD> statuses;
+        size_t steps = 0;
+        for (SRenderElementNode* node = head; node && screen && steps < 10000; ++steps) {
+            node->element->node = node;
+            SetStopElement(nullptr);
+            const DWORD status = screen->ProcessElement(node->element);
+            statuses.push_back(status);
+            SRenderElementNode* stop = GetStopElement();
+            if ((status & RenderStatus::kLineCommitted) && !(status & RenderStatus::kSqueezed) && stop)
+                node = stop;
+            else
+                node = node->next;
+        }
+        EXPECT_LT(steps, 10000u);
+        if (screen)
+            screen->EndScreen(true);
+        return statuses;
+    }
+
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    TestController controller;
+    CRenderPaginator paginator;
+    CRenderScreenList screens;
+    SRenderElementNode* head = nullptr;
+    CRenderScreen* screen = nullptr;
+};
+
+} // namespace
+
+// A vertical page of a builder book with a running head, three columns of text and a page
+// number, placed by the screen from the page's element list: the page's panels are the screen's,
+// its start and end name the text, and the drawn page reads as a page of a book.
+TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
+{
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    Add(ObjectWriter(10, KVF_TYPE_PAGE)
+            .Tag(0xF508, 12).Tag(0xF50A, 13)
+            .Tag(0xF521, 10).Tag(0xF522, 20).Tag(0xF523, 10).Tag(0xF525, 320).Tag(0xF527, 30).Tag(0xF528, 20)
+            .Tag(0xF52C, 20).Tag(0xF526, 260)
+            .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    // Sizes in base units (the book's resolution): 63 is 14 pixels here, 90 is 20, 144 is 32.
+    const auto SizedText = [](DWORD id, WORD size, WORD skip, const std::u16string& text) {
+        return ObjectWriter(id, KVF_TYPE_TEXT).Tag(0xF511, size).Tag(0xF51B, skip)
+            .Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes());
+    };
+    const auto block = [](DWORD id, WORD width, WORD height, WORD direction, DWORD content) {
+        return ObjectWriter(id, KVF_TYPE_BLOCK)
+            .Tag(0xF531, width).Tag(0xF532, height).Tag(0xF533, 0x22).Tag(0xF535, direction)
+            .Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0)
+            .Stream(BlockContentStream(content));
+    };
+    Add(ObjectWriter(12, KVF_TYPE_HEADER).Tag(0xF535, KVF_DIRECTION_HORIZONTAL).Stream(TagWriter().Tag(KVF_TAG_LINK, 40).bytes()));
+    Add(block(40, 260, 20, KVF_DIRECTION_HORIZONTAL, 41));
+    Add(SizedText(41, 63, 90, u"第一章　吾輩は猫である"));
+    Add(ObjectWriter(13, KVF_TYPE_FOOTER).Tag(0xF535, KVF_DIRECTION_HORIZONTAL).Stream(TagWriter().Tag(KVF_TAG_LINK, 42).bytes()));
+    Add(block(42, 260, 20, KVF_DIRECTION_HORIZONTAL, 43));
+    Add(SizedText(43, 63, 90, u"― 一二 ―"));
+    Add(block(20, 260, 320, KVF_DIRECTION_VERTICAL, 21));
+    Add(SizedText(21, 90, 144, u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。"));
+
+    Feed(10, 0);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->m_evenHeader, nullptr);
+    EXPECT_EQ(screen->m_drawnHeader, screen->m_evenHeader);
+    EXPECT_EQ(screen->m_drawnFooter, screen->m_evenFooter);
+    EXPECT_NE(screen->m_drawnFooter, nullptr);
+    EXPECT_EQ(screen->m_currentContainer, screen->m_contentsPanel);
+
+    const SRenderLocation* start = screen->GetStartLocation();
+    const SRenderLocation* end = screen->GetEndLocation();
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(start->pageId, 10u);
+    EXPECT_EQ(start->objectIds[0], 20u);
+    EXPECT_EQ(start->textObjectId, 21u);
+    EXPECT_EQ(start->charOffset, 0u);
+    EXPECT_EQ(start->marker, 1u);
+    EXPECT_EQ(end->objectIds[0], 20u);
+    EXPECT_EQ(end->charOffset, 2u * 31) << "the last character";
+    CRenderCharactor* first = AsGlyph(screen->FindByLocation(*start));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_code, u'吾');
+
+    SetDisplayZoom({1, 1});
+    view.hasBookmark = FALSE;
+    auto page = White(300, 400);
+    SetFirstDrawTarget(page.get());
+    screen->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-whole-page.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
+    const RECT text = screen->m_contentsPanel->m_layoutRect;
+    auto ink = [&](LONG left, LONG top, LONG right, LONG bottom) {
+        return InkIn(*page, left / U, top / U, right / U, bottom / U);
+    };
+    EXPECT_GT(ink(text.left, 10 * U, text.right, 30 * U), 50) << "the running head";
+    EXPECT_GT(ink(text.left, 370 * U, text.right, 390 * U), 20) << "the page number";
+    EXPECT_GT(ink(text.right - 40 * U, text.top, text.right, text.bottom), 500) << "the first column at the right";
+    EXPECT_EQ(ink(0, 0, 300 * U, 10 * U), 0);
+    EXPECT_EQ(ink(0, 0, 20 * U, 400 * U), 0);
+}
+
+// The page's background picture fills the body of its screens; a blank facing screen of a page
+// whose style keeps no background shows none.
+TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
+{
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    picture_book::AddPictures(book);
+    Add(ObjectWriter(60, KVF_TYPE_PAGE)
+            .Tag(0xF529, BackgroundParameter(2, picture_book::kWhole))
+            .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
+    Text(21, TagWriter().Chars(u"本").Tag(0xF5D2, 1));
+    Feed(60, 0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetPageBackgroundImage(), nullptr);
+
+    SetDisplayZoom({1, 1});
+    view.hasBookmark = FALSE;
+    auto page = White(300, 400);
+    SetFirstDrawTarget(page.get());
+    screen->Draw(0);
+    EXPECT_EQ(Pixel(*page, 5, 25), picture_book::kRed);
+    EXPECT_EQ(Pixel(*page, 15, 25), picture_book::kGreen);
+    EXPECT_EQ(Pixel(*page, 35, 45), picture_book::kRed) << "tiled";
+
+    CRenderScreen* blank = paginator.CreateBlankScreen(screens, 0, 60, screen->m_attr, nullptr);
+    ASSERT_NE(blank, nullptr);
+    auto empty = White(300, 400);
+    SetFirstDrawTarget(empty.get());
+    blank->Draw(0);
+    EXPECT_EQ(Ink(*empty).width, 0.0f);
 }

@@ -253,7 +253,33 @@ TEST_F(RenderDropCapTest, DropCapAloneOrAfterTextOnItsLine)
         EXPECT_EQ(lines[0].size(), 2u);
         EXPECT_EQ(InlineEnd(lines[0][1], late), 2000) << "set at the text size";
         EXPECT_EQ(late->m_dropCap, nullptr);
+        // One refused without an end goes with the box.
+        late->AddItem(Glyph(u'字'));
+        late->AddItem(new CRenderCtrlBeginDrawChar(0, 3));
     }
+}
+
+// The text ends one line after the big character: ending it finishes the drop cap, and the
+// box takes the extent down to the foot of the big character.
+TEST_F(RenderDropCapTest, TextEndingBesideTheBigCharacterLeavesRoomForIt)
+{
+    screen.Contents()->SetLayoutRect(Rect(0, 0, 20000, 50000));
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal);
+    b->m_shrinkToContent = TRUE;
+    auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+    b->AddItem(begin);
+    b->AddItem(Glyph(u'吾'));
+    b->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+    b->AddItem(Glyph(u'字'));
+    EXPECT_EQ(b->BalanceColumns(), 0u);
+    EXPECT_EQ(b->m_dropCap, nullptr);
+    const auto lines = Lines(b);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(InlineStart(lines[1][0], b), 4500);
+    const LONG bigBottom = lines[0][0]->m_layoutRect.bottom;
+    EXPECT_EQ(lines[0][0]->m_layoutRect.top, 0) << "a big character never moves above the text";
+    b->PlaceInParent();
+    EXPECT_EQ(b->m_layoutRect.bottom - b->m_layoutRect.top, bigBottom);
 }
 
 // A big character whose line does not fit the box: the box is full, the line goes with both
@@ -280,6 +306,30 @@ TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
         EXPECT_EQ(b->m_dropCap, nullptr);
         EXPECT_TRUE(b->m_pendingLine.IsEmpty());
         EXPECT_EQ(Lines(b).size(), 1u);
+
+        // Text after the big character breaks the line, which does not fit: the begin goes
+        // with it, and the end that follows finds nothing of this box to close.
+        CRenderTextBox* broken = MakeBox(direction);
+        if (direction == WritingDirection::kVertical)
+            broken->m_contentRect.left = broken->m_layoutRect.left = broken->m_contentRect.right - 3000;
+        else
+            broken->m_contentRect.bottom = broken->m_layoutRect.bottom = 3000;
+        broken->AddItem(Glyph(u'字'));
+        EndLine(broken);
+        auto* gone = new CRenderCtrlBeginDrawChar(0, 3);
+        broken->AddItem(gone);
+        broken->AddItem(Glyph(u'吾'));
+        DWORD status = 0;
+        for (int i = 0; i < 30 && !RenderStatus::IsNegative(status); ++i) {
+            CRenderCharactor* glyph = Glyph(u'字');
+            status = broken->AddItem(glyph);
+            if (!RenderStatus::IsItemKept(status))
+                delete glyph;
+        }
+        EXPECT_TRUE(RenderStatus::IsNegative(status));
+        EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+        EXPECT_EQ(broken->AddItem(new CRenderCtrlEndDrawChar(0, gone)), RenderStatus::kAccepted);
+        EXPECT_EQ(broken->m_dropCap, nullptr);
     }
 }
 

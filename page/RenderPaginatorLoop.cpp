@@ -1,0 +1,718 @@
+// The pagination loop: feeds a page's element list to a chain of screens, acting on the status
+// each element's placement answers (consumed, accepted, line committed, relayout, screen full), and
+// breaks the screens at a target reading position.
+#include "page/RenderPaginator.h"
+
+#include "bookfile/KVFObject.h"
+#include "page/RenderElementListOps.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+#include "render/RenderContainer.h"
+#include "render/RenderElement.h"
+#include "render/RenderException.h"
+#include "render/RenderHeaderFooter.h"
+#include "render/RenderState.h"
+#include "render/RenderStatus.h"
+#include "render/RenderTextBox.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+using namespace ElementListOps;
+
+namespace {
+
+constexpr WORD kTagParagraphEnd = 0xF5A2;
+constexpr WORD kTagCanvasEnd = 0xF55B;
+// Moves of the insertion position: across lines, along the line, beside the last child block.
+constexpr WORD kTagAdvanceProgress = 0xF546;
+constexpr WORD kTagAdvanceInline = 0xF547;
+constexpr WORD kTagMoveBeside = 0xF548;
+
+// How often in a row one element may make a screen full before pagination gives up.
+constexpr int kMaxRetries = 5;
+// How often one element may be processed between two screens that placed something new; a
+// damaged page whose statuses send the loop round in a circle ends here.
+constexpr int kMaxElementPasses = 256;
+// Screens in a row that place nothing new before pagination gives up.
+constexpr int kMaxIdleScreens = 16;
+
+// The part of a relayout status that asks for a recount of a repeated character first.
+constexpr DWORD kRecount = RenderStatus::kLayoutAgainAfterRecount & ~RenderStatus::kLayoutAgain;
+
+// Nodes taken out of the list during one pagination run, freed at its end: screens made during the
+// run may still refer to them until the run is over.
+class DiscardedNodes {
+public:
+    DiscardedNodes() = default;
+    DiscardedNodes(const DiscardedNodes&) = delete;
+    DiscardedNodes& operator=(const DiscardedNodes&) = delete;
+    ~DiscardedNodes()
+    {
+        for (SRenderElementNode* head : m_heads)
+            CRenderPaginator::FreeElements(&head);
+    }
+
+    // Detaches first..last from the list that starts at `head`; links from the rest of the list
+    // into them are cut.
+    void Take(SRenderElementNode* head, SRenderElementNode* first, SRenderElementNode* last)
+    {
+        std::vector<SRenderElementNode*> taken;
+        for (SRenderElementNode* node = first;; node = node->next) {
+            taken.push_back(node);
+            if (node == last)
+                break;
+        }
+        std::sort(taken.begin(), taken.end());
+        auto isTaken = [&](const SRenderElementNode* node) {
+            return node && std::binary_search(taken.begin(), taken.end(), node);
+        };
+        Unlink(first, last);
+        for (SRenderElementNode* node = head; node; node = node->next) {
+            if (isTaken(node->partner))
+                node->partner = nullptr;
+            if (node->element && isTaken(node->element->chainLink))
+                node->element->chainLink = nullptr;
+        }
+        for (SRenderElementNode* node : taken)
+            if (node->partner && !isTaken(node->partner))
+                node->partner = nullptr;
+        m_heads.push_back(first);
+    }
+
+private:
+    std::vector<SRenderElementNode*> m_heads;
+};
+
+
+// The header and footer panels of a page in the order odd header, odd footer, even header, even
+// footer.
+CRenderHeaderFooter** PanelSlot(CRenderScreen& screen, int slot)
+{
+    switch (slot) {
+    case 0: return &screen.m_oddHeader;
+    case 1: return &screen.m_oddFooter;
+    case 2: return &screen.m_evenHeader;
+    default: return &screen.m_evenFooter;
+    }
+}
+
+void AttachPanel(CRenderScreen& screen, int slot, CRenderHeaderFooter* panel)
+{
+    switch (slot) {
+    case 0: screen.AttachOddHeader(panel); break;
+    case 1: screen.AttachOddFooter(panel); break;
+    case 2: screen.AttachEvenHeader(panel); break;
+    default: screen.AttachEvenFooter(panel); break;
+    }
+}
+
+// One run of PaginatePage: the state the loop keeps between elements.
+class PaginationRun {
+public:
+    PaginationRun(CRenderPaginator& paginator, CRenderScreenList& screens, const CKVFPageTree* pageTree,
+                  DWORD pageId, CRenderScreenAttr* attr, SRenderLocation* target)
+        : m_paginator(paginator), m_screens(screens), m_pageTree(pageTree), m_pageId(pageId), m_attr(attr),
+          m_callerTarget(target)
+    {
+        if (target && (target->pageId != 0 || target->objectIds[0] != 0 || target->charOffset != 0)) {
+            m_target = *target;
+            m_hasTarget = true;
+        }
+    }
+
+    int Run(SRenderElementNode* head, int32_t side, bool allowBlankStart)
+    {
+        m_head = head;
+        m_side = side;
+        if (m_side == 0 && m_attr->m_spreadCode == 2 && allowBlankStart) {
+            m_blankFirst = m_paginator.CreateBlankScreen(m_screens, 0, m_pageId, m_attr, m_pageTree);
+            if (!m_blankFirst)
+                return CRenderPaginator::DeleteScreens(m_screens);
+            m_side = 1;
+        }
+        m_screen = m_paginator.CreateScreen(m_screens, m_side, m_pageId, m_attr);
+        if (!m_screen)
+            return CRenderPaginator::DeleteScreens(m_screens);
+        m_screen->m_pageId = m_pageId;
+        try {
+            return Loop();
+        } catch (const CRenderException&) {
+            DropCurrentScreen();
+            return 0;
+        }
+    }
+
+private:
+    int Loop()
+    {
+        SRenderElementNode* node = m_head;
+        for (;;) {
+            if (!node) {
+                m_screen->EndScreen(true);
+                return 1;
+            }
+            SRenderElement* element = node->element;
+            if (!element) {
+                node = node->next;
+                continue;
+            }
+            if (!(element->flags & RENDER_ELEMENT_PENDING)) {
+                if (element->kind == RENDER_ELEMENT_BEGIN) {
+                    SRenderElementNode* end = EndOf(node);
+                    node = end ? end->next : nullptr;
+                } else {
+                    node = node->next;
+                }
+                continue;
+            }
+            DWORD status = 0;
+            if (m_breakMode) {
+                status = RenderStatus::kFull | RenderStatus::kInParagraph;
+            } else {
+                if (m_hasTarget && AtTarget(element) && CutBeforeTarget(node))
+                    continue; // the same element, now in break mode
+                node = Bookkeeping(node);
+                element = node->element;
+                SetStopElement(nullptr);
+                element->node = node;
+                CountPass(element);
+                status = m_paginator.m_processElement
+                             ? m_paginator.m_processElement(*m_screen, *element, m_paginator.m_processContext)
+                             : m_screen->ProcessElement(element);
+                if (m_screenEmpty)
+                    m_screenEmpty = m_screen->IsEmpty();
+            }
+            SRenderElementNode* next = nullptr;
+            if (!Handle(node, status, next))
+                return 0;
+            node = next;
+        }
+    }
+
+    bool AtTarget(SRenderElement* element)
+    {
+        if (!m_paginator.MatchTargetLocation(m_target, element, m_pageId, m_outer, m_inner, m_textBegin))
+            return false;
+        *m_callerTarget = m_target;
+        m_matchedTarget = m_target;
+        m_hasTarget = false;
+        m_target = SRenderLocation{};
+        return true;
+    }
+
+    // At a matched target: the screen ends before the element unless nothing was shown yet.
+    // True when break mode was set.
+    bool CutBeforeTarget(SRenderElementNode* node)
+    {
+        if (m_screenEmpty)
+            return false;
+        CRenderBlock* insertion = m_screen->GetInsertionBlock();
+        if (insertion && insertion->IsTextBox()) {
+            auto* textBox = static_cast<CRenderTextBox*>(insertion);
+            // The line before the target ends here, so that the next screen begins at the target
+            // itself; a line that no longer fits goes to the next screen whole.
+            if (m_accepted && !textBox->m_pendingLine.IsEmpty() && textBox->CommitLine(TRUE, FALSE) == 0) {
+                CRenderPaginator::CommitRun(node->previous, m_accepted);
+                m_accepted = nullptr;
+            }
+            textBox->DeletePendingItems();
+            textBox->DeleteOpenKomas();
+        }
+        CRenderBlock* panel = m_screen->GetContentsPanel();
+        if (panel && panel->Finish(FALSE) == 0) {
+            CRenderBlock* block = m_screen->GetInsertionBlock();
+            while (block && block != panel && block->IsBlank(false)) {
+                CRenderBlock* parent = AsBlock(block->m_parent);
+                m_screen->RemoveContainer(block, true);
+                block = parent;
+            }
+        }
+        m_breakMode = true;
+        return true;
+    }
+
+    // The loop's bookkeeping before an element is processed; the node to process (a line end
+    // inserted before the end of a text that ended on a paragraph end).
+    SRenderElementNode* Bookkeeping(SRenderElementNode* node)
+    {
+        SRenderElement* element = node->element;
+        switch (element->kind) {
+        case RENDER_ELEMENT_BEGIN:
+            switch (element->code) {
+            case KVF_TYPE_BLOCK: case KVF_TYPE_CANVAS: case KVF_TYPE_MINI_PAGE:
+                m_inBlockList = false;
+                if (!m_outer)
+                    m_outer = node;
+                m_inner = node;
+                if (element->code == KVF_TYPE_MINI_PAGE)
+                    m_inMiniPage = true;
+                if (element->code == KVF_TYPE_CANVAS && element->extra == RENDER_ROLE_ORDINARY &&
+                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, kTagCanvasEnd, node->next, nullptr))
+                    element->extra = RENDER_ROLE_CANVAS_WITH_END;
+                break;
+            case KVF_TYPE_BLOCK_LIST:
+                m_inBlockList = true;
+                m_inner = node;
+                break;
+            case KVF_TYPE_TEXT: case KVF_TYPE_SIMPLE_TEXT:
+                m_runStart = nullptr;
+                m_textBegin = node;
+                break;
+            default:
+                break;
+            }
+            break;
+        case RENDER_ELEMENT_END:
+            if (element->code == KVF_TYPE_MINI_PAGE)
+                m_inMiniPage = false;
+            if (IsTextType(element->code) && m_afterParagraphEnd) {
+                if (SRenderElementNode* lineEnd = CRenderPaginator::InsertLineEnd(node)) {
+                    m_afterParagraphEnd = false;
+                    return Bookkeeping(lineEnd);
+                }
+            }
+            break;
+        case RENDER_ELEMENT_TAG:
+        case RENDER_ELEMENT_CHARACTER:
+            if (!m_runStart)
+                m_runStart = node;
+            break;
+        default:
+            break;
+        }
+        m_afterParagraphEnd = element->IsTag(kTagParagraphEnd);
+        return node;
+    }
+
+    // Every processing counts; an element processed again and again without the screens moving
+    // on means the statuses have sent the loop round in a circle.
+    void CountPass(SRenderElement* element)
+    {
+        if (++m_passes[element] > kMaxElementPasses)
+            throw CRenderException(RenderError::kRetryLimit);
+    }
+
+    // A screen was ended; `fencedNew` tells whether it placed anything that earlier screens had not.
+    void ScreenEnded(bool fencedNew)
+    {
+        if (fencedNew) {
+            m_passes.clear();
+            m_idleScreens = 0;
+        } else if (++m_idleScreens > kMaxIdleScreens) {
+            throw CRenderException(RenderError::kRetryLimit);
+        }
+    }
+
+    void ClearRunState()
+    {
+        m_inner = nullptr;
+        m_runStart = nullptr;
+        m_accepted = nullptr;
+        m_retryElement = nullptr;
+        m_inBlockList = false;
+    }
+
+    // Acts on the status of one element; sets where the loop goes on. False when pagination fails.
+    bool Handle(SRenderElementNode* node, DWORD status, SRenderElementNode*& next)
+    {
+        using namespace RenderStatus;
+        SRenderElement* element = node->element;
+        next = node->next;
+        if (status == kDone) {
+            Consumed(node);
+        } else if (status & kChainMember) {
+            ChainMemberFull(node, next);
+        } else if (status & kFull) {
+            return ScreenFull(node, status, next);
+        } else if (status & kLayoutAgain) {
+            LayoutAgain(node, status, next);
+        } else if (status & kStopped) {
+            SRenderElementNode* stop = GetStopElement();
+            if (!stop) {
+                next = m_inner ? m_inner : node;
+            } else {
+                SRenderElementNode* block = CRenderPaginator::BackToEnclosingBlock(stop);
+                next = block ? block : (m_inner ? m_inner : stop);
+            }
+            m_accepted = nullptr;
+        } else if (status & kResumeAfterStop) {
+            SRenderElementNode* stop = GetStopElement();
+            if (!stop) {
+                next = node;
+            } else {
+                CRenderPaginator::RemarkPending(stop->next, node);
+                next = stop->next;
+                ClearRunState();
+            }
+        } else if (status & kRestartInnermost) {
+            next = RestartInner(node);
+        } else if (status & kRestartOutermost) {
+            next = RestartOuter(node);
+        } else if (status & kAccepted) {
+            if (status & kTakenBack) {
+                next = CRenderPaginator::RewindToStop(node);
+            } else if ((element->kind == RENDER_ELEMENT_TAG || element->kind == RENDER_ELEMENT_CHARACTER) &&
+                       !m_accepted) {
+                m_accepted = node;
+            }
+        } else if (status & kLineCommitted) {
+            next = LineCommitted(node, status);
+        }
+        return true;
+    }
+
+    void Consumed(SRenderElementNode* node)
+    {
+        SRenderElement* element = node->element;
+        if (element->kind == RENDER_ELEMENT_END) {
+            CRenderPaginator::ConsumeObject(node);
+            for (SRenderElementNode** block : {&m_outer, &m_inner}) {
+                if (*block && (*block)->element->code == element->code && (*block)->element->value == element->value) {
+                    SetPending(*block, false);
+                    *block = nullptr;
+                }
+            }
+            m_textBegin = nullptr;
+        }
+        if (m_accepted) {
+            CRenderPaginator::ReleaseConsumed(m_accepted, node, false);
+            m_accepted = nullptr;
+        }
+        bool keep = false;
+        if (element->kind == RENDER_ELEMENT_BEGIN) {
+            switch (element->code) {
+            case KVF_TYPE_BLOCK: case KVF_TYPE_MINI_PAGE: case KVF_TYPE_BLOCK_LIST: case KVF_TYPE_TEXT:
+            case KVF_TYPE_CANVAS: case KVF_TYPE_SIMPLE_TEXT:
+                keep = true; // closed by their end
+                break;
+            default:
+                break;
+            }
+        } else if (element->kind == RENDER_ELEMENT_TAG) {
+            keep = m_inMiniPage && element->code >= kTagAdvanceProgress && element->code <= kTagMoveBeside;
+        }
+        if (!keep)
+            SetPending(node, false);
+
+        const bool panelObject = element->code == KVF_TYPE_HEADER || element->code == KVF_TYPE_FOOTER;
+        if (element->kind == RENDER_ELEMENT_BEGIN && panelObject) {
+            m_panelId = element->value;
+        } else if (element->kind == RENDER_ELEMENT_END && panelObject && element->value == m_panelId) {
+            for (int slot = 0; slot < 4; ++slot)
+                if (!m_panels[slot])
+                    m_panels[slot] = *PanelSlot(*m_screen, slot);
+            AttachPanels(m_screen);
+            if (m_attr->m_blankPageStyle == 1 && m_blankFirst)
+                AttachPanels(m_blankFirst);
+        }
+    }
+
+    // The recorded panels go into the slots of the screen that do not hold them yet.
+    void AttachPanels(CRenderScreen* screen)
+    {
+        for (int slot = 0; slot < 4; ++slot) {
+            CRenderHeaderFooter* panel = m_panels[slot];
+            if (panel && !*PanelSlot(*screen, slot))
+                AttachPanel(*screen, slot, panel);
+        }
+    }
+
+    // A member of a block-list chain is full: its text goes on in the next member.
+    void ChainMemberFull(SRenderElementNode* node, SRenderElementNode*& next)
+    {
+        CRenderPaginator::CloseBlockListOnScreen(m_screen, node);
+        m_savedAccepted = m_accepted;
+        SRenderElementNode* list = IsBegin(m_inner, KVF_TYPE_BLOCK_LIST) ? m_inner : nullptr;
+        SRenderElementNode* listEnd = EndOf(list);
+        if (list && listEnd && IsAtOrAfter(listEnd, list)) {
+            MoveToNextMember(list, listEnd);
+            next = listEnd->next;
+        }
+        ClearRunState();
+    }
+
+    // The contents of the block list replace those of the next member of its chain.
+    void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd)
+    {
+        SRenderElementNode* member = list->element->chainLink;
+        SRenderElementNode* memberEnd = EndOf(member);
+        if (!member || !memberEnd || !IsAtOrAfter(member, listEnd) || !IsAtOrAfter(memberEnd, member))
+            return;
+        if (member->next != memberEnd)
+            m_discarded.Take(m_head, member->next, memberEnd->previous);
+        if (list->next == listEnd)
+            return;
+        SRenderElementNode* first = list->next;
+        SRenderElementNode* last = listEnd->previous;
+        Unlink(first, last);
+        LinkAfter(member, first, last);
+    }
+
+    SRenderElementNode* RestartFrom() const
+    {
+        return m_inBlockList && m_savedAccepted ? m_savedAccepted : m_inner;
+    }
+
+    // The innermost block is laid out again from its begin.
+    SRenderElementNode* RestartInner(SRenderElementNode* node)
+    {
+        SRenderElementNode* inner = m_inner;
+        if (!inner)
+            return node;
+        CRenderPaginator::RemarkPending(RestartFrom(), node);
+        ClearRunState();
+        return inner;
+    }
+
+    // The outermost block is laid out again: the texts moved along its block-list chains go back
+    // to their first members.
+    SRenderElementNode* RestartOuter(SRenderElementNode* node)
+    {
+        if (!m_outer)
+            return node;
+        SRenderElementNode* first = m_outer->next;
+        CRenderPaginator::RestoreBlockListTexts(first);
+        CRenderPaginator::RemarkPending(first, EndOf(m_outer));
+        ClearRunState();
+        return first;
+    }
+
+    bool ScreenFull(SRenderElementNode* node, DWORD status, SRenderElementNode*& next)
+    {
+        using namespace RenderStatus;
+        SRenderElement* element = node->element;
+        bool count = true;
+        next = node;
+        if (status & kRestartInnermost) {
+            next = RestartInner(node);
+            count = false;
+        } else if (status & kRestartOutermost) {
+            next = RestartOuter(node);
+            count = false;
+        }
+        if (element == m_retryElement) {
+            if (++m_retryCount > kMaxRetries)
+                throw CRenderException(RenderError::kRetryLimit);
+        } else {
+            m_retryCount = 0;
+        }
+
+        if (m_breakMode) {
+            m_screen->m_flags |= RENDER_SCREEN_AT_TARGET;
+            if (m_matchedTarget.marker != 0)
+                m_screen->SetCarriedAdvance(static_cast<int32_t>(m_matchedTarget.lineStart),
+                                            static_cast<int32_t>(m_matchedTarget.crossStart),
+                                            static_cast<int32_t>(m_matchedTarget.startFlag));
+            const DWORD ended = m_screen->EndScreen(true);
+            if ((ended & kRestartInnermost) && m_inner)
+                next = RestartInner(node);
+            if (!NextScreen(node, true))
+                return false;
+            m_breakMode = false;
+            if (m_outer) {
+                next = m_outer;
+                m_accepted = nullptr;
+            }
+            if (ended & kInParagraph)
+                m_screen->m_flags |= RENDER_SCREEN_CONTINUES;
+        } else {
+            if (status & kNoRetryCount) {
+                count = false;
+                m_screen->m_ruleCarry = 0;
+            }
+            if (m_screen->IsInsertionBlockEmpty())
+                m_screen->RemoveContainer(nullptr, false);
+            const bool inParagraph = (status & kInParagraph) != 0;
+            const DWORD ended = m_screen->EndScreen(true);
+            if ((ended & kRestartInnermost) && m_inner)
+                next = RestartInner(node);
+            if (ended & kNoRetryCount) {
+                count = false;
+                m_screen->m_ruleCarry = 0;
+            }
+            if (!NextScreen(node, false))
+                return false;
+            if (inParagraph)
+                m_screen->m_flags |= RENDER_SCREEN_CONTINUES;
+            if (ended & kNoContentYet) {
+                if (m_inner)
+                    CRenderPaginator::RemarkPending(m_inner, node);
+                if (m_outer)
+                    next = m_outer;
+                m_outer = nullptr;
+                ClearRunState();
+            } else if (m_outer) {
+                next = m_outer;
+                m_accepted = nullptr;
+            }
+        }
+        if (count)
+            m_retryElement = element;
+        if (element->IsTag(kTagAdvanceProgress) || element->IsTag(kTagAdvanceInline))
+            SetPending(node, false);
+        return true;
+    }
+
+    // Fences what the ended screen consumed and moves on to the next screen, which gets the page's
+    // header and footer panels.
+    bool NextScreen(SRenderElementNode* node, bool breakBefore)
+    {
+        ScreenEnded(FenceNewlyConsumed(node) > 0);
+        if (!m_paginator.NextScreen(m_screens, m_screen, m_side, m_pageId, m_attr, breakBefore)) {
+            CRenderPaginator::DeleteScreens(m_screens);
+            m_screen = nullptr;
+            m_blankFirst = nullptr;
+            return false;
+        }
+        AttachPanels(m_screen);
+        return true;
+    }
+
+    void LayoutAgain(SRenderElementNode* node, DWORD status, SRenderElementNode*& next)
+    {
+        if ((status & kRecount) == kRecount) {
+            SFillRepeatState state;
+            GetFillRepeatState(state);
+            SRenderElementNode* from = m_runStart ? m_runStart : node;
+            CRenderPaginator::RemarkPending(from, node);
+            SRenderElementNode* lineEnd = nullptr;
+            if (state.flag != 0 && !node->element->IsTag(kTagLineEnd))
+                lineEnd = CRenderPaginator::InsertLineEnd(node);
+            CRenderPaginator::ExpandRepeatedCharacter(from, state);
+            next = from == node && lineEnd ? lineEnd : from;
+            ClearFillRepeatState();
+            m_runStart = nullptr;
+            m_accepted = nullptr;
+            m_retryElement = nullptr;
+            return;
+        }
+        if (!m_runStart) {
+            next = node;
+            return;
+        }
+        SRenderElementNode* rewind = m_runStart;
+        CRenderScreen* previous = m_screen->m_previousScreen;
+        CRenderParts* lastPart = previous ? AsParts(previous->m_lastItem) : nullptr;
+        SRenderElementNode* carried = lastPart ? lastPart->m_sourceElement : nullptr;
+        if (m_screen->IsInsertionBlockContinued() && carried) {
+            SRenderElementNode* after = carried->next;
+            while (after && HasFlag(after, RENDER_ELEMENT_FENCE))
+                after = after->next;
+            if (after)
+                rewind = after;
+        } else if (m_inBlockList && m_savedAccepted) {
+            rewind = m_savedAccepted;
+        }
+        CRenderPaginator::RemarkPending(rewind, node);
+        next = m_runStart;
+        m_accepted = nullptr;
+    }
+
+    SRenderElementNode* LineCommitted(SRenderElementNode* node, DWORD status)
+    {
+        using namespace RenderStatus;
+        const bool squeezed = (status & kSqueezed) != 0;
+        SRenderElementNode* position = squeezed ? node : CRenderPaginator::RewindToStop(node);
+        if (m_accepted) {
+            if (status & kKomaCut)
+                CRenderPaginator::CloseBracketPairs(position);
+            CRenderPaginator::CommitRun(squeezed ? position : position->previous, m_accepted);
+            m_accepted = nullptr;
+        }
+        if (squeezed)
+            SetPending(position, false);
+        return position;
+    }
+
+    // After an exception: the screen being filled goes; the screens before it stay.
+    void DropCurrentScreen()
+    {
+        if (!m_screen)
+            return;
+        if (POSITION at = m_screens.Find(m_screen))
+            m_screens.RemoveAt(at);
+        if (m_screen->m_previousScreen && m_screen->m_previousScreen->m_nextScreen == m_screen)
+            m_screen->m_previousScreen->m_nextScreen = nullptr;
+        if (m_blankFirst == m_screen)
+            m_blankFirst = nullptr;
+        delete m_screen;
+        m_screen = nullptr;
+    }
+
+    CRenderPaginator& m_paginator;
+    CRenderScreenList& m_screens;
+    const CKVFPageTree* m_pageTree;
+    DWORD m_pageId;
+    CRenderScreenAttr* m_attr;
+    SRenderLocation* m_callerTarget;
+    SRenderLocation m_target{};
+    SRenderLocation m_matchedTarget{};
+    bool m_hasTarget = false;
+    SRenderElementNode* m_head = nullptr;
+
+    CRenderScreen* m_screen = nullptr;
+    int32_t m_side = 0;
+    CRenderScreen* m_blankFirst = nullptr;
+    SRenderElementNode* m_outer = nullptr;
+    SRenderElementNode* m_inner = nullptr;
+    SRenderElementNode* m_textBegin = nullptr;
+    SRenderElementNode* m_runStart = nullptr;
+    SRenderElementNode* m_accepted = nullptr;
+    SRenderElementNode* m_savedAccepted = nullptr;
+    bool m_inBlockList = false;
+    bool m_inMiniPage = false;
+    bool m_afterParagraphEnd = false;
+    bool m_breakMode = false;
+    bool m_screenEmpty = true;
+    DWORD m_panelId = 0;
+    CRenderHeaderFooter* m_panels[4] = {};
+    SRenderElement* m_retryElement = nullptr;
+    int m_retryCount = 0;
+
+    std::unordered_map<const SRenderElement*, int> m_passes;
+    int m_idleScreens = 0;
+    DiscardedNodes m_discarded;
+};
+
+} // namespace
+
+void CRenderPaginator::CloseBlockListOnScreen(CRenderScreen* screen, SRenderElementNode* from)
+{
+    if (!screen)
+        return;
+    SRenderElementNode* textEnd = nullptr;
+    for (SRenderElementNode* node = from; node && !textEnd; node = node->next)
+        if (IsKind(node, RENDER_ELEMENT_END) && IsTextType(node->element->code))
+            textEnd = node;
+    SRenderElementNode* listEnd = FindElement(RENDER_ELEMENT_END, KVF_TYPE_BLOCK_LIST, textEnd ? textEnd : from, nullptr);
+    for (SRenderElementNode* node : {textEnd, listEnd}) {
+        if (!node)
+            continue;
+        node->element->node = node;
+        screen->ProcessElement(node->element);
+    }
+    if (!listEnd)
+        return;
+    SetPending(listEnd, false);
+    // The emptied list is closed on this screen; the text it held goes on in the next member.
+    SRenderElementNode* textBegin = textEnd ? textEnd->partner : nullptr;
+    for (SRenderElementNode* node = listEnd; node; node = node->previous) {
+        if (IsBegin(node, KVF_TYPE_BLOCK_LIST))
+            SetPending(node, false);
+        if (node == textBegin || node == listEnd->partner)
+            break;
+    }
+}
+
+int CRenderPaginator::PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
+                                   int32_t side, SRenderElementNode* head, CRenderScreenAttr* attr,
+                                   SRenderLocation* target, bool allowBlankStart)
+{
+    if (!attr)
+        return 0;
+    m_skipNext = FALSE;
+    PaginationRun run(*this, screens, pageTree, pageId, attr, target);
+    return run.Run(head, side, allowBlankStart);
+}

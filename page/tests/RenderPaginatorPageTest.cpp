@@ -1,0 +1,364 @@
+// Whole pages of builder books paginated into screens: the chain of screens of a long page, what a
+// screen that fills inside a block hands to the next, forced breaks at a target position, blank
+// facing screens by spread code, and damaged pages that must end with an error in bounded time.
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+
+#include "bookfile/tests/ReaderTestBook.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderContentsPanel.h"
+#include "render/RenderElement.h"
+#include "render/RenderKomaRuby.h"
+#include "render/RenderState.h"
+#include "render/RenderTextBox.h"
+#include "render/tests/RenderTreeFixtures.h"
+#include "tests/support/BlockObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPage = 10;
+constexpr DWORD kBlock = 20;
+constexpr DWORD kText = 21;
+constexpr DWORD kHeader = 30;
+constexpr DWORD kFooter = 31;
+
+// Text area tags of a page: height and width in book units.
+constexpr WORD kTagTextHeight = 0xF525;
+constexpr WORD kTagTextWidth = 0xF526;
+constexpr WORD kTagSpreadCode = 0xF52B;
+constexpr WORD kTagOddHeader = 0xF507;
+constexpr WORD kTagOddFooter = 0xF509;
+
+std::u16string LongText(int paragraphs)
+{
+    const std::u16string sentence = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。";
+    std::u16string text;
+    for (int i = 0; i < paragraphs; ++i)
+        text += sentence;
+    return text;
+}
+
+class PaginatorPageTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        SetReaderController(&controller);
+        SetDrawContext(&manager);
+        SetBaseUnit(720);
+    }
+    void TearDown() override
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        if (attr)
+            attr->Release();
+        SetBookReader(nullptr);
+        RenderStateTest::TearDown();
+    }
+
+    // A page with one block holding one text, its text area width x height book units. Pages
+    // made after the first share its block.
+    void TextPage(const Bytes& stream, WORD width = 200, WORD height = 300, SHORT spread = 0, DWORD pageId = kPage)
+    {
+        ObjectWriter page(pageId, KVF_TYPE_PAGE);
+        page.Tag(kTagTextHeight, height).Tag(kTagTextWidth, width);
+        if (pageId == kPage)
+            page.Tag(kTagOddHeader, kHeader).Tag(kTagOddFooter, kFooter);
+        if (spread)
+            page.Tag(kTagSpreadCode, static_cast<DWORD>(spread));
+        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+        if (pageId != kPage)
+            return;
+        book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
+        book.Add(ObjectWriter(kHeader, KVF_TYPE_HEADER).Stream(TagWriter().Chars(u"柱").bytes()));
+        book.Add(ObjectWriter(kFooter, KVF_TYPE_FOOTER).Stream(TagWriter().Chars(u"一").bytes()));
+        book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(stream));
+    }
+
+    bool Open(DWORD pageId = kPage)
+    {
+        reader = book.Open();
+        SetBookReader(reader.get());
+        paginator.Init(reader.get(), &manager);
+        return Prepare(pageId);
+    }
+
+    // The attribute record and the element list of the page, in place of the last ones.
+    bool Prepare(DWORD pageId)
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        if (attr)
+            attr->Release();
+        m_pageId = pageId;
+        attr = paginator.CreateScreenAttr(pageId, 1, 100);
+        if (!attr)
+            return false;
+        attr->AddRef();
+        head = paginator.BuildPageElements(pageId);
+        return head != nullptr;
+    }
+
+    int Paginate(int32_t side = 0, SRenderLocation* target = nullptr, bool blankStart = true)
+    {
+        return paginator.PaginatePage(screens, nullptr, m_pageId, side, head, attr, target, blankStart);
+    }
+
+    std::vector<CRenderScreen*> Screens()
+    {
+        std::vector<CRenderScreen*> out;
+        for (POSITION pos = screens.GetHeadPosition(); pos;)
+            out.push_back(screens.GetNext(pos));
+        return out;
+    }
+
+    // Every item below `container`, depth first, with the pending lines of text boxes.
+    static void Walk(CRenderContainer* container, const std::function<void(CRenderItem*)>& visit)
+    {
+        auto each = [&](CList<CRenderItem*, CRenderItem*>& list) {
+            for (POSITION pos = list.GetHeadPosition(); pos;) {
+                CRenderItem* item = list.GetNext(pos);
+                visit(item);
+                if (CRenderContainer* inner = AsContainer(item))
+                    Walk(inner, visit);
+            }
+        };
+        each(container->m_children);
+        if (CRenderBlock* block = AsBlock(container); block && block->IsTextBox())
+            each(static_cast<CRenderTextBox*>(block)->m_pendingLine);
+    }
+
+    static std::u16string Glyphs(CRenderScreen* screen)
+    {
+        std::u16string out;
+        if (screen->m_contentsPanel)
+            Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+                if (CRenderCharactor* glyph = AsGlyph(item))
+                    out += glyph->m_code;
+            });
+        return out;
+    }
+
+    TestController controller;
+    CKVFBmpMemManager manager{nullptr};
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CRenderPaginator paginator;
+    CRenderScreenAttr* attr = nullptr;
+    CRenderScreenList screens;
+    SRenderElementNode* head = nullptr;
+    DWORD m_pageId = kPage;
+};
+
+TEST_F(PaginatorPageTest, ALongPageBecomesAChainOfScreensCoveringItsTextOnce)
+{
+    const std::u16string text = LongText(12);
+    TextPage(TagWriter().Chars(text).bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    const std::vector<CRenderScreen*> chain = Screens();
+    ASSERT_GT(chain.size(), 2u);
+    std::u16string shown;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        CRenderScreen* screen = chain[i];
+        EXPECT_EQ(screen->m_side, static_cast<int32_t>(i % 2));
+        EXPECT_EQ(screen->m_previousScreen, i ? chain[i - 1] : nullptr);
+        EXPECT_EQ(screen->m_nextScreen, i + 1 < chain.size() ? chain[i + 1] : nullptr);
+        shown += Glyphs(screen);
+        // Each screen starts at the character after the previous screen's last.
+        if (i > 0) {
+            EXPECT_EQ(screen->m_startLocation.charOffset, chain[i - 1]->m_endLocation.charOffset + 2);
+        }
+        EXPECT_EQ(screen->m_startLocation.pageId, kPage);
+        EXPECT_EQ(screen->m_startLocation.textObjectId, kText);
+        // The page's header and footer go with every screen.
+        ASSERT_NE(chain[0]->m_oddHeader, nullptr);
+        EXPECT_EQ(screen->m_oddHeader, chain[0]->m_oddHeader);
+        EXPECT_EQ(screen->m_oddFooter, chain[0]->m_oddFooter);
+    }
+    EXPECT_EQ(shown, text);
+}
+
+TEST_F(PaginatorPageTest, AScreenFullInsideABlockReopensItWithTheAttributesAndGroupsInForce)
+{
+    // A font size set before the break and an emphasis range open across it: the next screen
+    // re-opens the block and the text, applies the size again and goes on inside the range.
+    const std::u16string before = LongText(1);
+    const std::u16string emphasised = LongText(6);
+    const std::u16string after = u"おわり";
+    TextPage(TagWriter()
+                 .Tag(0xF511, 300)
+                 .Chars(before)
+                 .Tag(0xF5BD)
+                 .Chars(emphasised)
+                 .Tag(0xF5BE)
+                 .Chars(after)
+                 .bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    const std::vector<CRenderScreen*> chain = Screens();
+    ASSERT_GT(chain.size(), 2u);
+    std::u16string shown;
+    size_t index = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        int sizeControls = 0;
+        Walk(chain[i]->m_contentsPanel, [&](CRenderItem* item) {
+            if (item->m_category == RenderCategory::kControl && static_cast<CRenderControl*>(item)->m_code == 0xF511)
+                ++sizeControls;
+            CRenderCharactor* glyph = AsGlyph(item);
+            if (!glyph)
+                return;
+            CRenderKoma* koma = AsKoma(glyph->m_parent);
+            const bool dotted = koma && koma->m_komaKind == KomaKind::kRuby;
+            const bool inRange = index >= before.size() && index < before.size() + emphasised.size();
+            EXPECT_EQ(dotted, inRange) << "glyph " << index;
+            shown += glyph->m_code;
+            ++index;
+        });
+        EXPECT_EQ(sizeControls, 1) << "the font size is applied on every screen";
+    }
+    EXPECT_EQ(shown, before + emphasised + after);
+}
+
+TEST_F(PaginatorPageTest, RubiesNearABreakMoveWholeToTheNextScreen)
+{
+    TagWriter stream;
+    int rubies = 0;
+    std::u16string bases;
+    for (int i = 0; i < 40; ++i) {
+        stream.Chars(u"あいう").Tag(0xF5A9).Tag(0xF5AB).Chars(u"漢字").Tag(0xF5AC).Tag(0xF5AD).Chars(u"かんじ")
+            .Tag(0xF5AE).Tag(0xF5AA);
+        bases += u"あいう漢字";
+        ++rubies;
+    }
+    TextPage(stream.bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    ASSERT_GT(screens.GetCount(), 1);
+    std::u16string shown;
+    int found = 0;
+    for (CRenderScreen* screen : Screens()) {
+        shown += Glyphs(screen);
+        Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+            if (CRenderKoma* koma = AsKoma(item); koma && koma->m_komaKind == KomaKind::kRuby)
+                ++found;
+        });
+    }
+    EXPECT_EQ(shown, bases);
+    EXPECT_EQ(found, rubies);
+}
+
+TEST_F(PaginatorPageTest, ATargetInsideThePageStartsAScreenOfSideZeroThere)
+{
+    TextPage(TagWriter().Chars(LongText(12)).bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    std::vector<CRenderScreen*> plain = Screens();
+    ASSERT_GT(plain.size(), 3u);
+    const SRenderLocation second = plain[1]->m_startLocation;
+    SRenderLocation inside = plain[1]->m_startLocation;
+    inside.charOffset += 40;
+
+    const struct {
+        const char* name;
+        SRenderLocation target;
+        bool blankBefore; // the screen before the target is of side 0
+    } cases[] = {
+        {"at the start of the second screen", second, true},
+        {"inside the second screen", inside, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Prepare(kPage));
+        SRenderLocation target = c.target;
+        ASSERT_EQ(Paginate(0, &target), 1);
+        const std::vector<CRenderScreen*> chain = Screens();
+        size_t at = 0;
+        while (at < chain.size() && chain[at]->m_startLocation.charOffset != c.target.charOffset)
+            ++at;
+        ASSERT_LT(at, chain.size()) << "a screen starts at the target";
+        ASSERT_GE(at, c.blankBefore ? 2u : 1u);
+        CRenderScreen* atTarget = chain[at];
+        EXPECT_EQ(atTarget->m_side, 0);
+        CRenderScreen* blank = chain[at - 1];
+        CRenderScreen* before = c.blankBefore ? chain[at - 2] : chain[at - 1];
+        EXPECT_TRUE(before->m_flags & RENDER_SCREEN_AT_TARGET);
+        EXPECT_EQ(before->m_endLocation.charOffset + 2, c.target.charOffset) << "nothing is lost before the target";
+        if (c.blankBefore) {
+            EXPECT_TRUE(blank->m_flags & RENDER_SCREEN_BLANK);
+            EXPECT_EQ(blank->m_side, 1);
+            EXPECT_EQ(before->m_side, 0);
+        } else {
+            EXPECT_EQ(before->m_side, 1);
+        }
+        EXPECT_EQ(atTarget->m_previousScreen, before);
+        EXPECT_EQ(target.charOffset, c.target.charOffset) << "the matched target is handed back";
+        // The header and footer panels follow the break as after an ordinary one.
+        ASSERT_NE(chain[0]->m_oddHeader, nullptr);
+        EXPECT_EQ(atTarget->m_oddHeader, chain[0]->m_oddHeader);
+        EXPECT_EQ(atTarget->m_oddFooter, chain[0]->m_oddFooter);
+    }
+}
+
+TEST_F(PaginatorPageTest, ATargetAtTheVeryStartGivesNoBreak)
+{
+    TextPage(TagWriter().Chars(LongText(2)).bytes());
+    ASSERT_TRUE(Open());
+    SRenderLocation target{};
+    target.pageId = kPage;
+    target.objectIds[0] = kBlock;
+    target.charOffset = 0;
+    target.textObjectId = kText;
+    ASSERT_EQ(Paginate(0, &target), 1);
+    const std::vector<CRenderScreen*> chain = Screens();
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain[0]->m_flags & (RENDER_SCREEN_AT_TARGET | RENDER_SCREEN_BLANK), 0u);
+    EXPECT_EQ(chain[0]->m_startLocation.charOffset, 0u);
+}
+
+TEST_F(PaginatorPageTest, SpreadCodeTwoBeginsOnTheSecondSideAfterABlank)
+{
+    const struct {
+        SHORT spread;
+        int32_t side;
+        bool blankStart;
+        bool blankFirst;
+    } cases[] = {
+        {0, 0, true, false}, {1, 0, true, false}, {2, 0, true, true}, {2, 0, false, false}, {2, 1, true, false},
+    };
+    TextPage(TagWriter().Chars(LongText(1)).bytes());
+    for (DWORD i = 0; i < std::size(cases); ++i)
+        TextPage({}, 200, 300, cases[i].spread, kPage + 1 + i);
+    ASSERT_TRUE(Open());
+    for (DWORD i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "spread " << c.spread << " side " << c.side << " blank " << c.blankStart);
+        ASSERT_TRUE(Prepare(kPage + 1 + i));
+        ASSERT_EQ(Paginate(c.side, nullptr, c.blankStart), 1);
+        const std::vector<CRenderScreen*> chain = Screens();
+        ASSERT_EQ(chain.size(), c.blankFirst ? 2u : 1u);
+        if (c.blankFirst) {
+            EXPECT_TRUE(chain[0]->m_flags & RENDER_SCREEN_BLANK);
+            EXPECT_EQ(chain[0]->m_side, 0);
+            EXPECT_TRUE(Glyphs(chain[0]).empty());
+        }
+        CRenderScreen* content = chain.back();
+        EXPECT_EQ(content->m_side, c.blankFirst ? 1 : c.side);
+        EXPECT_FALSE(content->m_flags & RENDER_SCREEN_BLANK);
+        EXPECT_EQ(Glyphs(content), LongText(1));
+    }
+}
+
+} // namespace
