@@ -14,14 +14,6 @@
 
 namespace {
 
-// The size of the book's screen in book units; 600 x 800 without a book.
-void BookScreenSize(const CKVFReader* reader, int32_t& width, int32_t& height)
-{
-    const tagKVFBookHeader* header = reader ? reader->m_pBookHeader : nullptr;
-    width = header ? header->pageWidth : 600;
-    height = header ? header->pageHeight : 800;
-}
-
 int32_t PageCount(const CKVFPageTree* pageTree)
 {
     return pageTree && pageTree->m_pPageIds ? pageTree->m_pPageIds->count : 0;
@@ -56,7 +48,7 @@ CRenderScreen* CRenderPaginator::CreateScreen(CRenderScreenList& screens, int32_
         width = attr->m_windowWidth;
         height = attr->m_windowHeight;
     } else {
-        BookScreenSize(m_pReader, width, height);
+        GetBookScreenSize(m_pReader, width, height);
     }
     screen->SetLayoutRect(RECT{0, 0, width * CRenderScreenAttr::kUnit, height * CRenderScreenAttr::kUnit});
     screen->m_pageId = pageId;

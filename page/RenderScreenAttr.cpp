@@ -60,10 +60,11 @@ void CRenderScreenAttr::LoadPageAttr(CKVFPage* page, BOOL isWindow)
 
     // The book's screen; a window page may span both screens of a pair. Sums are taken in 64 bits
     // so that the largest book values cannot wrap past the checks.
-    const CKVFReader* reader = GetBookReader();
-    const tagKVFBookHeader* header = reader ? reader->m_pBookHeader : nullptr;
-    int64_t screenWidth = int64_t{header ? header->pageWidth : WORD{600}} * kUnit;
-    const int64_t screenHeight = int64_t{header ? header->pageHeight : WORD{800}} * kUnit;
+    int32_t bookWidth = 0;
+    int32_t bookHeight = 0;
+    GetBookScreenSize(GetBookReader(), bookWidth, bookHeight);
+    int64_t screenWidth = int64_t{bookWidth} * kUnit;
+    const int64_t screenHeight = int64_t{bookHeight} * kUnit;
     if (isWindow)
         screenWidth *= 2;
 
@@ -128,4 +129,15 @@ void CRenderScreenAttr::ComputePageRects()
     };
     rects(m_oddLeftMargin, &m_oddHeaderRect, &m_oddTextRect, &m_oddFooterRect);
     rects(m_evenLeftMargin, &m_evenHeaderRect, &m_evenTextRect, &m_evenFooterRect);
+}
+
+void GetBookScreenSize(const CKVFReader* reader, int32_t& width, int32_t& height)
+{
+    const tagKVFBookHeader* header = reader ? reader->m_pBookHeader : nullptr;
+    width = 600;
+    height = 800;
+    if (header && header->pageWidth != 0 && header->pageHeight != 0) {
+        width = header->pageWidth;
+        height = header->pageHeight;
+    }
 }

@@ -8,6 +8,11 @@
 #include "platform/Types.h"
 
 class CKVFPage;
+class CKVFReader;
+
+// The size of the book's screen in book units from its header; 600 x 800 without a book, or when
+// a damaged header names a width or height of 0.
+void GetBookScreenSize(const CKVFReader* reader, int32_t& width, int32_t& height);
 struct SRenderImage;
 
 // One show-order step: tag 0xF52D shows the blocks of a u32 block id; any other tag is a wait
