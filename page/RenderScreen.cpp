@@ -15,6 +15,7 @@
 #include "render/RenderStatus.h"
 #include "render/RenderTextBox.h"
 
+#include "bookfile/KVFObject.h"
 #include "bookfile/KVFTag.h"
 
 #include <cstring>
@@ -32,6 +33,15 @@ constexpr int kShowOrderStep = 2; // the controller's pending action of a show-o
 bool IsContentContainerType(WORD type)
 {
     return type == 6 || type == 9 || type == kPlotTag || type == kPlotTextTag;
+}
+
+// Empties an entry of the open-object stack. A plot's entry owns the synthetic block that its
+// tag made for the plot's content.
+void ClearNestingEntry(SRenderNesting& entry)
+{
+    if (entry.type == kPlotTag || entry.type == kPlotTextTag)
+        delete entry.object;
+    entry = SRenderNesting{};
 }
 
 // Lays out a length in layout units for the damped text scale, and back.
@@ -123,6 +133,7 @@ CRenderScreen::~CRenderScreen()
         m_attr->Release();
     m_attr = nullptr;
     m_showOrderCursor = nullptr;
+    ClearNesting();
     delete m_contentsPanel;
     m_contentsPanel = nullptr;
     m_currentContainer = nullptr;
@@ -396,7 +407,7 @@ int CRenderScreen::PushNesting(WORD type, CKVFObject* object, DWORD id, CRenderI
             continue;
         // The object is open already: whatever was opened inside it is closed.
         for (int j = i + 1; j < m_nestingDepth; ++j)
-            m_nesting[j] = SRenderNesting{};
+            ClearNestingEntry(m_nesting[j]);
         m_nestingDepth = i + 1;
         if (type != 6 && item)
             entry.item = item;
@@ -433,13 +444,13 @@ void CRenderScreen::PopNesting()
 {
     if (m_nestingDepth <= 0)
         return;
-    m_nesting[--m_nestingDepth] = SRenderNesting{};
+    ClearNestingEntry(m_nesting[--m_nestingDepth]);
 }
 
 void CRenderScreen::ClearNesting()
 {
     for (int i = 0; i < m_nestingDepth; ++i)
-        m_nesting[i] = SRenderNesting{};
+        ClearNestingEntry(m_nesting[i]);
     m_nestingDepth = 0;
 }
 

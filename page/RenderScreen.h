@@ -43,6 +43,8 @@ struct SShowOrder;
 // One entry of the open-object stack: the primary object (header/footer, block, mini page,
 // block list, canvas, plot), the inner object written into the top entry (text, image, button),
 // the render item, the paragraph sound, the text scale saved at the begin and the begin element.
+// The entry of a plot (type 0xF5D1 or 0xF5D9) owns its object, the synthetic block its tag made;
+// every other object belongs to the reader.
 struct SRenderNesting {
     WORD type = 0;
     CKVFObject* object = nullptr;

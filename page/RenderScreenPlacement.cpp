@@ -31,8 +31,8 @@ namespace {
 constexpr LONG kUnitsPerBookUnit = 7200;
 // The value a stored colour keeps when the object names none.
 constexpr DWORD kStoredColourDefault = 0xFF000000;
-// Block rule codes: fixed size on both sides, scaled on both sides, growing across the lines of
-// a horizontal or a vertical box, and their fixed-width and fixed-height forms.
+// Block rule codes: width scaled (0x12) or kept (0x14), height scaled (0x21) or kept (0x41),
+// both scaled (0x22) or kept (0x44).
 constexpr SHORT kRuleFixed = 0x44;
 constexpr SHORT kRuleScaled = 0x22;
 constexpr SHORT kRuleWidthScaled = 0x12;
@@ -64,8 +64,8 @@ void ReleaseElementObject(CKVFObject* object)
         reader->ReleaseObject(object);
 }
 
-// The panel that owns the buttons and the show-order state of items added to the current
-// container: the contents panel, a header or footer, or a pop-up window.
+// The current container as the panel that owns the buttons placed in it: the contents panel, a
+// header or footer, or a pop-up window.
 CRenderContentsPanel* AsPanel(CRenderContainer* container)
 {
     CRenderBlock* block = AsBlock(container);
@@ -119,8 +119,7 @@ bool StackNames(const CRenderScreen& screen, WORD type, DWORD objectId, bool inn
 // returns to its entry) or the stack has room for one more.
 bool CanPushPrimary(const CRenderScreen& screen, WORD type, DWORD id)
 {
-    return screen.m_nestingDepth < CRenderScreen::kMaxNesting || screen.FindOpenItem(type, id) ||
-           StackNames(screen, type, id, false, 0);
+    return screen.m_nestingDepth < CRenderScreen::kMaxNesting || StackNames(screen, type, id, false, 0);
 }
 
 // Takes an item whose add failed out of the tree, wherever the add left it, and deletes it.
@@ -351,10 +350,12 @@ DWORD PlaceHeaderFooterObject(CRenderScreen& screen, SRenderElement* element, bo
                 odd ? screen.AttachOddFooter(panel) : screen.AttachEvenFooter(panel);
         }
     }
+    ReleaseElementObject(object);
+    if (!CanPushPrimary(screen, element->code, element->value))
+        return RenderError::kBadObject;
     screen.SelectContainer(header ? (odd ? RENDER_SELECT_ODD_HEADER : RENDER_SELECT_EVEN_HEADER)
                                   : (odd ? RENDER_SELECT_ODD_FOOTER : RENDER_SELECT_EVEN_FOOTER));
     screen.PushNesting(element->code, nullptr, element->value, nullptr, element, false);
-    ReleaseElementObject(object);
     return RenderStatus::kDone;
 }
 
@@ -648,7 +649,7 @@ DWORD CRenderScreen::PlaceCanvas(SRenderElement* element)
     }
     // A canvas with a view point that sits directly in the page body scrolls under the reader.
     if (element->extra != RENDER_ROLE_ORDINARY && canvas->m_parent == m_contentsPanel)
-        m_canvasFlags = (canvas->m_mode & kCanvasWaitTimeOut) ? 3 : 1;
+        m_canvasFlags = (canvas->GetMode() & kCanvasWaitTimeOut) ? 3 : 1;
     PushNesting(KVF_TYPE_CANVAS, object, element->value, canvas, element, false);
     if (SRenderNesting* top = TopNesting(); top && top->type == KVF_TYPE_CANVAS && top->id == element->value)
         top->savedScale = before;
@@ -760,6 +761,9 @@ DWORD CRenderScreen::EndText(SRenderElement* element)
     CRenderBlock* insertion = GetInsertionBlock();
     CRenderTextBox* box = insertion && insertion->IsTextBox() ? static_cast<CRenderTextBox*>(insertion) : nullptr;
     DWORD status = RenderStatus::kAccepted;
+    if (box)
+        if (const DWORD balanced = box->BalanceColumns())
+            status = balanced;
     if (!(status & RenderStatus::kLayoutAgain)) {
         status = FinishCurrentContainer(*this);
         if (!(status & RenderStatus::kLayoutAgain)) {

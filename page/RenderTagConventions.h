@@ -46,7 +46,7 @@ inline float TagAngle(WORD value) { return static_cast<float>(value) * 0.1f; }
 int TagLength(int value, SRatio scale);
 // A text metric in layout units with the current text scale: MulDiv(base unit * v, scale).
 int TagMetric(int value);
-// A book length in a header or footer panel, which is not scaled: v * 7200.
+// A book length taken unscaled (header and footer panels, pen widths): v * 7200.
 int TagUnscaledLength(int value);
 // The scale applied before the factor: MulDiv(v, scale) * factor.
 int TagScaledThenFactor(int value, SRatio scale, int factor = 7200);

@@ -8,6 +8,7 @@
 // no control is left pointing at a deleted info.
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
+#include "page/RenderTagConventions.h"
 #include "page/RenderTagHandlers.h"
 #include "page/RenderTagsInsertion.h"
 
@@ -15,6 +16,7 @@
 #include "bookfile/KVFReader.h"
 #include "platform/ByteOrder.h"
 #include "render/RenderButtonInfo.h"
+#include "render/RenderCanvas.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderControls.h"
 #include "render/RenderController.h"
@@ -22,10 +24,6 @@
 #include "render/RenderTimedControls.h"
 
 namespace {
-
-// Show-order option bits of the page: waits stay armed; waits only at the first reading.
-constexpr SHORT kWaitsPersistent = 0x1;
-constexpr SHORT kWaitsFirstReadingOnly = 0x2;
 
 class CTextButtonBegin;
 
@@ -83,7 +81,7 @@ DWORD AddWatched(CRenderScreen& screen, CWatched<Control>* control, bool& alive)
 {
     alive = true;
     control->m_alive = &alive;
-    const DWORD status = tags::AddToContainer(screen, control);
+    const DWORD status = AddTagItem(screen, control);
     if (alive)
         control->m_alive = nullptr;
     return status;
@@ -126,19 +124,19 @@ void SettleOpenButton(CRenderScreen& screen)
 DWORD ButtonBegin(CRenderScreen& screen, SRenderElement& element)
 {
     SettleOpenButton(screen);
-    auto* info = new (std::nothrow) CTextButtonInfo;
+    auto* info = NewTagItem<CTextButtonInfo>();
     if (!info)
         return RenderError::kOutOfMemory;
-    auto* begin = new (std::nothrow) CTextButtonBegin(element.value, info);
+    auto* begin = NewTagItem<CTextButtonBegin>(element.value, info);
     if (!begin) {
         delete info;
         return RenderError::kOutOfMemory;
     }
-    info->m_objectId = static_cast<DWORD>(element.extra);
+    info->m_objectId = TagParam32(element);
     CRenderBlock* insertion = screen.GetInsertionBlock();
     info->m_direction = insertion ? insertion->GetDirection() : 0;
     screen.SetOpenTextButton(info);
-    const DWORD status = tags::AddToContainer(screen, begin);
+    const DWORD status = AddTagItem(screen, begin);
     if (screen.GetOpenTextButton() == info && info->m_begin == nullptr) {
         // The begin was refused and deleted: nothing collects into a range without it.
         screen.SetOpenTextButton(nullptr);
@@ -153,7 +151,7 @@ DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
     auto* info = static_cast<CTextButtonInfo*>(screen.GetOpenTextButton());
     if (!info)
         return RenderStatus::kAccepted;
-    auto* end = new (std::nothrow) CWatched<CRenderCtrlEndButton>(element.value, nullptr);
+    auto* end = NewTagItem<CWatched<CRenderCtrlEndButton>>(element.value, nullptr);
     if (!end)
         return RenderError::kOutOfMemory;
     bool endKept = false;
@@ -185,14 +183,15 @@ DWORD ButtonEnd(CRenderScreen& screen, SRenderElement& element)
 
 DWORD Wait(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* wait = new (std::nothrow) CRenderCtrlWait(element.value, static_cast<SHORT>(element.extra & 0xFFFF));
+    auto* wait = NewTagItem<CRenderCtrlWait>(element.value, TagParamSigned(element));
     if (!wait)
         return RenderError::kOutOfMemory;
     wait->m_active = 1;
-    const SHORT options = screen.m_attr ? screen.m_attr->m_showOrderOptions : 0;
-    if (options & kWaitsPersistent) {
+    // The page's show-order options, the bits a canvas's own mode has.
+    const WORD options = screen.m_attr ? static_cast<WORD>(screen.m_attr->m_showOrderOptions) : 0;
+    if (options & CanvasMode::kPersistent) {
         wait->m_persistent = 1;
-    } else if (options & kWaitsFirstReadingOnly) {
+    } else if (options & CanvasMode::kFirstReadingOnly) {
         IRenderController* controller = GetReaderController();
         CRenderBlock* insertion = screen.GetInsertionBlock();
         // A page read before does not stop again, except on a canvas, whose waits pace a show.
@@ -201,15 +200,15 @@ DWORD Wait(CRenderScreen& screen, SRenderElement& element)
             return RenderStatus::kAccepted;
         }
     }
-    return tags::AddToContainer(screen, wait);
+    return AddTagItem(screen, wait);
 }
 
 DWORD SoundStop(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* stop = new (std::nothrow) CRenderCtrlSoundStop(element.value);
+    auto* stop = NewTagItem<CRenderCtrlSoundStop>(element.value);
     if (!stop)
         return RenderError::kOutOfMemory;
-    return tags::AddToContainer(screen, stop);
+    return AddTagItem(screen, stop);
 }
 
 // The book object of `id` from the render state's reader, given back when the holder goes.
@@ -240,7 +239,7 @@ DWORD PositionedSound(CRenderScreen& screen, SRenderElement& element)
     CRenderBlock* insertion = screen.GetInsertionBlock();
     if (!insertion)
         return RenderError::kNoContainer;
-    const auto* record = static_cast<const BYTE*>(element.GetParam());
+    const auto* record = TagParamBytes(element);
     if (!record)
         return RenderError::kBadObject;
     // Record: x, y, sound object id.
@@ -248,30 +247,30 @@ DWORD PositionedSound(CRenderScreen& screen, SRenderElement& element)
     const int y = static_cast<SHORT>(LoadLE16(record + 2));
     const DWORD soundId = LoadLE32(record + 4);
     if (insertion->m_blockKind == BlockKind::kHeaderFooter) {
-        insertion->SetInlinePos(x * 7200);
-        insertion->SetProgressPos(y * 7200);
+        insertion->SetInlinePos(TagUnscaledLength(x));
+        insertion->SetProgressPos(TagUnscaledLength(y));
     } else {
         const SRatio scale = GetTextScale();
-        insertion->SetInlinePos(BookToLayout(x, scale));
-        insertion->SetProgressPos(BookToLayout(y, scale));
+        insertion->SetInlinePos(TagLength(x, scale));
+        insertion->SetProgressPos(TagLength(y, scale));
     }
     {
         CHeldObject object(soundId);
         if (!object.get() || object.get()->m_type != KVF_TYPE_SOUND)
             return RenderStatus::kDone;
     }
-    auto* sound = new (std::nothrow) CRenderCtrlPutSound(element.value);
+    auto* sound = NewTagItem<CRenderCtrlPutSound>(element.value);
     if (!sound)
         return RenderError::kOutOfMemory;
     // Armed only when the object's sound data is found.
     sound->m_active = 0;
     sound->SetSoundObject(soundId);
-    return tags::AddToContainer(screen, sound);
+    return AddTagItem(screen, sound);
 }
 
 DWORD ParagraphSound(CRenderScreen& screen, SRenderElement& element)
 {
-    const DWORD id = static_cast<DWORD>(element.extra);
+    const DWORD id = TagParam32(element);
     if (id == 0)
         return RenderStatus::kAccepted;
     if (!screen.m_currentContainer)
@@ -281,7 +280,7 @@ DWORD ParagraphSound(CRenderScreen& screen, SRenderElement& element)
         if (!object.get())
             return RenderError::kObjectNotFound;
     }
-    auto* sound = new (std::nothrow) CWatched<CRenderCtrlParagraphSound>(element.value);
+    auto* sound = NewTagItem<CWatched<CRenderCtrlParagraphSound>>(element.value);
     if (!sound)
         return RenderError::kOutOfMemory;
     sound->m_repeatCount = 1;
@@ -300,14 +299,14 @@ DWORD ParagraphSound(CRenderScreen& screen, SRenderElement& element)
 
 DWORD ParagraphEnd(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* end = new (std::nothrow) CRenderCtrlEndP(element.value);
+    auto* end = NewTagItem<CRenderCtrlEndP>(element.value);
     if (!end)
         return RenderError::kOutOfMemory;
     end->m_waiting = 0;
     end->m_active = 1;
     if (screen.GetParagraphSound())
         screen.SetParagraphSound(nullptr);
-    const DWORD status = tags::AddToContainer(screen, end);
+    const DWORD status = AddTagItem(screen, end);
     if (tags::IsCommitted(status))
         screen.m_lastCommittedPart = GetLastCommittedPart();
     return status;
@@ -322,11 +321,11 @@ DWORD LineEnd(CRenderScreen& screen, SRenderElement& element)
         if (insertion->IsTextBox())
             static_cast<CRenderTextBox*>(insertion)->DeleteOpenKomas();
     }
-    auto* control = new (std::nothrow) CRenderControl(0xF5D2, reinterpret_cast<ULONG_PTR>(element.node));
+    auto* control = NewTagItem<CRenderControl>(0xF5D2, reinterpret_cast<ULONG_PTR>(element.node));
     if (!control)
         return RenderError::kOutOfMemory;
     control->m_active = element.flags & RENDER_ELEMENT_PENDING;
-    return tags::AddToContainer(screen, control);
+    return AddTagItem(screen, control);
 }
 
 DWORD Ignored(CRenderScreen&, SRenderElement&) { return RenderStatus::kAccepted; }

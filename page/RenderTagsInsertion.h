@@ -1,15 +1,15 @@
 // Small steps the koma and button tag handlers share: finding the text box that receives new
-// items, adding an item to the screen's current container, and making plain controls.
+// items, handing glyphs and komas to the screen's current container, and making plain controls.
 #pragma once
 
 #include "page/RenderScreen.h"
+#include "page/RenderTagConventions.h"
 #include "render/RenderContainer.h"
 #include "render/RenderElement.h"
 #include "render/RenderItem.h"
+#include "render/RenderKomaPlot.h"
 #include "render/RenderStatus.h"
 #include "render/RenderTextBox.h"
-
-#include <new>
 
 namespace tags {
 
@@ -35,30 +35,34 @@ inline STextBoxLookup FindInsertionTextBox(CRenderScreen& screen)
     return lookup;
 }
 
-// Hands a control to the current container, which owns it from then on, unless it answers
-// that it did not take it (a text box has no use for waits or sound stops): then it is deleted
-// here. Without a current container the control is deleted and 2 returned.
-inline DWORD AddToContainer(CRenderScreen& screen, CRenderControl* control)
+// The open plot of the insertion text box that holds a picture, or null. It takes nothing but
+// its picture: the characters that stand in for a picture that cannot be read are set as text
+// beside it.
+inline CRenderKoma* OpenPicturePlot(CRenderScreen& screen)
 {
-    if (!screen.m_currentContainer) {
-        delete control;
-        return RenderError::kNoCurrentContainer;
-    }
-    const DWORD status = screen.m_currentContainer->AddItem(control);
-    if (status == RenderStatus::kNotTaken)
-        delete control;
-    return status;
+    CRenderBlock* block = screen.GetInsertionBlock();
+    if (!block || !block->IsTextBox())
+        return nullptr;
+    CRenderKoma* koma = static_cast<CRenderTextBox*>(block)->m_openKoma;
+    if (!koma || koma->m_komaKind != KomaKind::kPlot || static_cast<CRenderKomaPlot*>(koma)->m_textFlag)
+        return nullptr;
+    return koma;
 }
 
-// A glyph or koma that the container answered with `status` for is the container's; any other
-// is the caller's to delete.
+// Hands a glyph or koma to the current container. `kept` says whether the container kept it;
+// one it did not keep is still the caller's, to delete or to hand on.
 inline DWORD AddPartsToContainer(CRenderScreen& screen, CRenderParts* parts, bool& kept)
 {
-    if (!screen.m_currentContainer) {
-        kept = false;
+    kept = false;
+    if (!screen.m_currentContainer)
         return RenderError::kNoCurrentContainer;
-    }
+    CRenderKoma* plot = OpenPicturePlot(screen);
+    auto* box = plot ? static_cast<CRenderTextBox*>(screen.GetInsertionBlock()) : nullptr;
+    if (box)
+        box->PopOpenKoma();
     const DWORD status = screen.m_currentContainer->AddItem(parts);
+    if (box)
+        box->PushOpenKoma(plot);
     kept = RenderStatus::IsItemKept(status);
     return status;
 }
@@ -67,10 +71,10 @@ inline DWORD AddPartsToContainer(CRenderScreen& screen, CRenderParts* parts, boo
 // reads to open and close komas and to know where a line resumes.
 inline DWORD AddPlainControl(CRenderScreen& screen, const SRenderElement& element, DWORD code)
 {
-    auto* control = new (std::nothrow) CRenderControl(code, reinterpret_cast<ULONG_PTR>(element.node));
+    auto* control = NewTagItem<CRenderControl>(code, reinterpret_cast<ULONG_PTR>(element.node));
     if (!control)
         return RenderError::kOutOfMemory;
-    return AddToContainer(screen, control);
+    return AddTagItem(screen, control);
 }
 
 inline bool IsCommitted(DWORD status) { return status == 0 || (status & RenderStatus::kLineCommitted) != 0; }

@@ -9,6 +9,7 @@
 // CloseInlineObject deletes it, and so must the screen whenever it drops such an entry.
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
+#include "page/RenderTagConventions.h"
 #include "page/RenderTagHandlers.h"
 #include "page/RenderTagsInsertion.h"
 
@@ -39,8 +40,6 @@ constexpr DWORD kOneGlyphFlags = PartFlag::kEmpLineStart | PartFlag::kButtonStar
 constexpr WORD kPlotRuleCode = 0x22;
 constexpr WORD kVerticalPlotTextRule = 0x21;
 constexpr WORD kHorizontalPlotTextRule = 0x12;
-
-WORD Param16(const SRenderElement& element) { return static_cast<WORD>(element.extra & 0xFFFF); }
 
 CRenderKoma* InnermostKoma(const CRenderTextBox* box) { return box ? box->m_openKoma : nullptr; }
 
@@ -100,7 +99,7 @@ DWORD PlaceWithEmphasisDot(CRenderScreen& screen, CRenderParts* glyph, bool& pla
             delete glyph;
         return status;
     }
-    auto* koma = new (std::nothrow) CRenderKomaEmpDotChar;
+    auto* koma = NewTagItem<CRenderKomaEmpDotChar>();
     if (!koma) {
         delete glyph;
         return RenderError::kOutOfMemory;
@@ -128,11 +127,11 @@ DWORD PlainControl(CRenderScreen& screen, SRenderElement& element)
 DWORD BoxKomaBegin(CRenderScreen& screen, SRenderElement& element)
 {
     // The text box reads the frame style from the control's value.
-    auto* control = new (std::nothrow)
-        CRenderCtrlValue(element.code, reinterpret_cast<ULONG_PTR>(element.node), Param16(element));
+    auto* control = NewTagItem<CRenderCtrlValue>(element.code, reinterpret_cast<ULONG_PTR>(element.node),
+                                                 TagParamUnsigned(element));
     if (!control)
         return RenderError::kOutOfMemory;
-    return tags::AddToContainer(screen, control);
+    return AddTagItem(screen, control);
 }
 
 // ---- ruby
@@ -153,10 +152,10 @@ DWORD RubyPart(CRenderScreen& screen, SRenderElement& element)
 DWORD RubyEnd(CRenderScreen& screen, SRenderElement& element)
 {
     screen.m_rubyPart = 0;
-    auto* control = new (std::nothrow) CRenderCtrlEndRuby(element.value);
+    auto* control = NewTagItem<CRenderCtrlEndRuby>(element.value);
     if (!control)
         return RenderError::kOutOfMemory;
-    return tags::AddToContainer(screen, control);
+    return AddTagItem(screen, control);
 }
 
 // ---- emphasis dots
@@ -190,7 +189,7 @@ DWORD YokomojiOpen(CRenderScreen& screen, SRenderElement& element)
         return lookup.status;
     if (!WritesAcross(lookup.box))
         return RenderStatus::kAccepted;
-    auto* koma = new (std::nothrow) CRenderKomaYokomoji;
+    auto* koma = NewTagItem<CRenderKomaYokomoji>();
     if (!koma)
         return RenderError::kOutOfMemory;
     OpenKoma(lookup.box, koma, element);
@@ -231,7 +230,7 @@ DWORD GaijiOpen(CRenderScreen& screen, SRenderElement& element)
     const auto* record = static_cast<const KVFGaijiRecord*>(element.GetParam());
     if (!record)
         return RenderStatus::kAccepted;
-    auto* koma = new (std::nothrow) CRenderKomaGaiji;
+    auto* koma = NewTagItem<CRenderKomaGaiji>();
     if (!koma)
         return RenderError::kOutOfMemory;
     OpenKoma(lookup.box, koma, element);
@@ -262,7 +261,7 @@ DWORD GaijiClose(CRenderScreen& screen, SRenderElement&)
 
 DWORD AutoSpacingOpen(CRenderScreen& screen, SRenderElement& element)
 {
-    auto koma = std::unique_ptr<CRenderKomaAutoSpacing>(new (std::nothrow) CRenderKomaAutoSpacing(Param16(element)));
+    auto koma = std::unique_ptr<CRenderKomaAutoSpacing>(NewTagItem<CRenderKomaAutoSpacing>(TagParamUnsigned(element)));
     if (!koma)
         return RenderError::kOutOfMemory;
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
@@ -289,10 +288,10 @@ DWORD AutoSpacingClose(CRenderScreen& screen, SRenderElement&)
 
 DWORD FillRepeat(CRenderScreen& screen, SRenderElement& element)
 {
-    auto* glyph = new (std::nothrow) CRenderCharactor;
+    auto* glyph = NewTagItem<CRenderCharactor>();
     if (!glyph)
         return RenderError::kOutOfMemory;
-    glyph->SetCode(static_cast<WCHAR>(Param16(element)));
+    glyph->SetCode(static_cast<WCHAR>(TagParamUnsigned(element)));
     glyph->m_sourceElement = element.node;
     glyph->m_sourceId = element.value;
     glyph->m_partFlags |= screen.m_glyphFlags;
@@ -327,7 +326,7 @@ DWORD AlternativeText(CRenderScreen& screen, SRenderElement& element)
 // the plot's own size and rule.
 std::unique_ptr<CKVFBlock> MakePlotBlock(const CKVFObject* open)
 {
-    auto block = std::unique_ptr<CKVFBlock>(new (std::nothrow) CKVFBlock(0, KVF_TYPE_BLOCK));
+    auto block = std::unique_ptr<CKVFBlock>(NewTagItem<CKVFBlock>(0, KVF_TYPE_BLOCK));
     if (!block || !open)
         return block;
     if (open->m_type == KVF_TYPE_BLOCK || open->m_type == KVF_TYPE_BLOCK_LIST) {
@@ -386,7 +385,7 @@ DWORD Plot(CRenderScreen& screen, SRenderElement& element)
     if (!record)
         return RenderStatus::kAccepted;
     std::unique_ptr<CKVFBlock> block = MakePlotBlock(open->object);
-    auto koma = std::unique_ptr<CRenderKomaPlot>(new (std::nothrow) CRenderKomaPlot);
+    auto koma = std::unique_ptr<CRenderKomaPlot>(NewTagItem<CRenderKomaPlot>());
     if (!block || !koma)
         return RenderError::kOutOfMemory;
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
@@ -394,10 +393,9 @@ DWORD Plot(CRenderScreen& screen, SRenderElement& element)
         return lookup.status;
 
     // Record fields: width, height, object id, alignment, text byte length and the text.
-    const SRatio scale = GetTextScale();
     koma->m_alignment = record->d;
-    koma->m_maxWidth = MetricToLayout(record->a, scale);
-    koma->m_maxHeight = MetricToLayout(record->b, scale);
+    koma->m_maxWidth = TagMetric(record->a);
+    koma->m_maxHeight = TagMetric(record->b);
     const DWORD pending = screen.m_glyphFlags;
     koma->m_partFlags |= pending | PartFlag::kOpenPlot;
 
@@ -414,11 +412,11 @@ DWORD PlotText(CRenderScreen& screen, SRenderElement& element)
     SRenderNesting* open = screen.TopNesting();
     if (!open)
         return RenderError::kBadObject;
-    const auto* param = static_cast<const BYTE*>(element.GetParam());
+    const auto* param = TagParamBytes(element);
     if (!param)
         return RenderStatus::kAccepted;
     std::unique_ptr<CKVFBlock> block = MakePlotBlock(open->object);
-    auto koma = std::unique_ptr<CRenderKomaPlotText>(new (std::nothrow) CRenderKomaPlotText);
+    auto koma = std::unique_ptr<CRenderKomaPlotText>(NewTagItem<CRenderKomaPlotText>());
     if (!block || !koma)
         return RenderError::kOutOfMemory;
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
@@ -430,7 +428,7 @@ DWORD PlotText(CRenderScreen& screen, SRenderElement& element)
     koma->m_alignment = LoadLE16(param + 6);
     RECT content;
     lookup.box->GetContentRect(content);
-    const LONG length = MetricToLayout(size, GetTextScale());
+    const LONG length = TagMetric(size);
     const bool vertical = lookup.box->GetDirection() == WritingDirection::kVertical;
     if (vertical) {
         koma->m_maxHeight = length;
@@ -488,7 +486,7 @@ DWORD CRenderScreen::ProcessCharacter(SRenderElement* element)
 {
     if (!element)
         return RenderStatus::kAccepted;
-    auto* glyph = new (std::nothrow) CRenderCharactor;
+    auto* glyph = NewTagItem<CRenderCharactor>();
     if (!glyph)
         return RenderError::kOutOfMemory;
     glyph->SetCode(element->code);
@@ -534,10 +532,10 @@ DWORD CRenderScreen::CloseInlineObject(SRenderElement* /*element*/)
     SRenderNesting* top = TopNesting();
     if (!top)
         return RenderError::kBadObject;
-    // Only a plot's own entry holds a synthetic block; any other object at the top is someone
-    // else's and the end does not match it.
+    // Only a plot's own entry holds a synthetic block. Any other object at the top is the
+    // reader's: the plot was not opened (its text box was missing), and its end closes nothing.
     if (top->type != kTagPlot && top->type != kTagPlotText)
-        return RenderError::kBadObject;
+        return RenderStatus::kAccepted;
     delete static_cast<CKVFBlock*>(top->object);
     top->object = nullptr;
 

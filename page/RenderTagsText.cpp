@@ -122,6 +122,10 @@ void SetPendingFlags(CRenderScreen& screen, DWORD flags, bool on)
     }
 }
 
+// The current font record belongs to a text box or a control, not to the drawing manager,
+// whose default record every view shares and nobody may change.
+bool IsOwnFont(const SRenderFont* font) { return font != nullptr && font != DefaultRenderFont(); }
+
 // Superscripts and subscripts set the following text at half the current size; the size
 // before them is kept in the render state's one saved size.
 template <class T>
@@ -134,7 +138,7 @@ DWORD BeginRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    if (font != nullptr) {
+    if (IsOwnFont(font)) {
         SetSavedFontSize(static_cast<int>(size));
         font->size = size * 0.5f;
         dc->SelectFont(font, FALSE);
@@ -151,7 +155,7 @@ DWORD EndRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD f
         return RenderError::kOutOfMemory;
     }
     IRenderDrawContext* dc = GetDrawContext();
-    if (SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr) {
+    if (SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr; IsOwnFont(font)) {
         font->size = static_cast<float>(GetSavedFontSize());
         dc->SelectFont(font, FALSE);
     }

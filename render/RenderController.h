@@ -38,4 +38,7 @@ public:
     virtual bool GetFocusedButtonBounds(const CRenderBlock* /*canvas*/, RECT& /*bounds*/) const { return false; }
     // The reading position the view is at, or null.
     virtual const SRenderLocation* GetCurrentLocation() const { return nullptr; }
+    // The controller runs the pane pair of a pop-up window; its pop-up blocks stay inside the
+    // contents panel instead of the whole screen.
+    virtual bool IsPopupWindowController() const { return false; }
 };

@@ -5,6 +5,7 @@
 // owner does nothing without one.
 #pragma once
 
+#include "platform/Collections.h"
 #include "render/RenderFont.h"
 #include "render/RenderItem.h"
 #include "render/RenderTextAttr.h"
@@ -211,10 +212,12 @@ public:
 
 class CRenderTextBox;
 
-// A drop cap: the character after it is set over several lines.
+// A drop cap: the character after it is set over several lines. The text box fills in where
+// the big character's line lies and which lines are set beside it, to centre it on them.
 class CRenderCtrlBeginDrawChar : public CRenderControl {
 public:
-    CRenderCtrlBeginDrawChar(ULONG_PTR source, int32_t lineCount) : CRenderControl(0xF5C3, source), m_lineCount(lineCount)
+    CRenderCtrlBeginDrawChar(ULONG_PTR source, int32_t lineCount)
+        : CRenderControl(0xF5C3, source), m_lineCount(lineCount), m_linesLeft(lineCount)
     {
     }
     DWORD Draw(DWORD flags) override;
@@ -226,7 +229,21 @@ public:
     int32_t m_lineCount;
     SRenderFont* m_previousFont = nullptr;
     SRenderFont m_font;
-    int32_t m_dropCapState[4] = {};
+
+    LONG m_inlineExtent = 0;     // the inline pen after the big character: the indent beside it
+    int32_t m_linesLeft;         // lines still to be set beside it
+    LONG m_prevTrailing = 0;     // the trailing extent of the line before the big character's
+    LONG m_lineOffsetBefore = 0; // the box's line offset before the big character's line
+    LONG m_bigDescent = 0;       // the big line's trailing extent (descent; vertical: before the axis)
+    LONG m_bigAscent = 0;        // the big line's leading extent (ascent; vertical: after the axis)
+    LONG m_lineOffsetAfter = 0;  // the big line's offset
+    LONG m_firstLineOffset = 0;  // offset and leading extent of the first line set beside it
+    LONG m_firstLineLead = 0;
+    int32_t m_firstLineRecorded = 0;
+    POSITION m_headNode = nullptr; // the big line's head marker among the box's children
+    int32_t m_lineIndex = -1;      // the big line's entry in the box's line positions
+    int32_t m_textFollows = 0;     // an item was placed beside it
+    int32_t m_skipped = 0;         // refused: the end tag deletes it
 
 private:
     void SelectScaled(CRenderTextBox* box, bool pixels);

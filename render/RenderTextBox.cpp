@@ -23,6 +23,7 @@ CRenderTextBox::CRenderTextBox(WORD direction) : CRenderBox(BlockKind::kTextBox,
 
 CRenderTextBox::~CRenderTextBox()
 {
+    ForgetDropCap();
     if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont() == &m_font)
         dc->SelectDefaultFont();
     DeleteOpenKomas();
@@ -219,12 +220,21 @@ void CRenderTextBox::DeleteHeldSpaces()
 
 void CRenderTextBox::DeletePendingItems()
 {
+    // A drop cap whose big character is still on the line has its font selected: the font
+    // in force before it returns first.
+    if (m_dropCapPending && m_pendingLine.Find(m_dropCapPending)) {
+        m_dropCapPending->RestoreFont();
+        m_dropCapPending = nullptr;
+        m_spacingFactor = 1;
+    }
     while (!m_pendingLine.IsEmpty())
         delete m_pendingLine.RemoveHead();
 }
 
 void CRenderTextBox::ResetLayout()
 {
+    ForgetDropCap();
+    m_dropCapShift = m_dropCapDescent = 0;
     CRenderBox::ResetLayout();
     GetInnerRect(m_contentRect);
     DeletePendingItems();
@@ -301,11 +311,18 @@ DWORD CRenderTextBox::AddItem(CRenderItem* item)
 {
     if (m_columnWidth == 0)
         ComputeColumnWidth();
+    DWORD r = RenderStatus::kNotTaken;
     if (CRenderControl* control = AsControl(item))
-        return AddControlItem(control);
-    if (CRenderParts* parts = AsParts(item))
-        return AddPartsItem(parts);
-    return RenderStatus::kNotTaken;
+        r = AddControlItem(control);
+    else if (CRenderParts* parts = AsParts(item))
+        r = AddPartsItem(parts);
+    // The box is full with repeats still to count: they are counted on what was laid out.
+    if (RenderStatus::IsNegative(r) && m_recountPending) {
+        m_recountPending = 0;
+        if (RecountFillRepeat())
+            r = (r & ~(RenderStatus::kFull | RenderStatus::kLayoutAgainAfterRecount)) | RenderStatus::kLayoutAgainAfterRecount;
+    }
+    return r;
 }
 
 void CRenderTextBox::PushOpenKoma(CRenderKoma* koma)
@@ -601,6 +618,10 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     case 0xF5C7:
         delete control;
         return CloseKoma();
+    case 0xF5C3:
+        return OnBeginDrawChar(static_cast<CRenderCtrlBeginDrawChar*>(control));
+    case 0xF5C4:
+        return OnEndDrawChar(static_cast<CRenderCtrlEndDrawChar*>(control));
     default:
         return RenderStatus::kNotTaken;
     }

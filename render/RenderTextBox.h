@@ -13,8 +13,11 @@
 
 class CKVFTextAtr;
 class CRenderControl;
+class CRenderCtrlBeginDrawChar;
+class CRenderCtrlEndDrawChar;
 class CRenderCtrlSpace;
 class CRenderKoma;
+struct SFillRepeatState;
 
 class CRenderBox : public CRenderBlock {
 public:
@@ -65,12 +68,18 @@ public:
     // The number of columns in use: the attribute's count (0 and values above 9 count as 1), or 1
     // when the column gap leaves no room for a column.
     int32_t GetColumnCount();
+    // The rect all columns share: the content rect, for a continuation box reaching back to its
+    // top (right in vertical writing) and, while its first-line check is pending, trimmed to the
+    // previous box's span.
+    void GetBoxContentRect(RECT& rect);
     // Moves the layout to the next column, taking the pending line along; 1, or 0 when the line
     // cannot fit an empty column or the first column has nothing to measure.
     int NextColumn();
     // At the end of the text: commits the pending line and, with two columns or more, asks for a
     // relayout that balances them.
     DWORD BalanceColumns();
+    // Sets the balanced height from the pass just laid out and asks for the relayout
+    // (kLayoutAgain); 0 when balanced already, given up, or when nothing was laid out.
     DWORD StartBalancing();
     // Empties the box for a relayout pass; the result of reloading the attributes.
     BOOL ResetForRelayout();
@@ -146,6 +155,27 @@ public:
     LONG ComputeLineAdvance(LONG& overflow);
     void JustifyLine(const RECT& column, CList<CRenderItem*, CRenderItem*>& list, CRenderParts* last);
 
+    // ---- drop caps and fill repeats
+    // The begin control of a drop cap: selects the big font and puts the control on the line,
+    // or refuses it (marked skipped and kept aside until its end) after other items on the
+    // line, inside a koma or beside another drop cap.
+    DWORD OnBeginDrawChar(CRenderCtrlBeginDrawChar* control);
+    // The end control: commits the big character's line and sets the following lines beside it.
+    DWORD OnEndDrawChar(CRenderCtrlEndDrawChar* control);
+    // Places the big character centred on the lines set beside it and leaves the line pitch so
+    // that the next line starts below whichever ends lower; clears the active drop cap.
+    BOOL FinishDropCap();
+    // Forgets the drop caps of the layout (a pending one selects its previous font again, a
+    // refused one is deleted).
+    void ForgetDropCap();
+    // After a layout with glyphs of repeat mode 1: measures how many copies fill the first
+    // such line, stores the answer in the render state and resets the layout; TRUE when a
+    // relayout with that count is wanted.
+    BOOL RecountFillRepeat();
+    // Justifies a line holding glyphs of repeat mode 2: the part from the repeat glyphs on
+    // ends flush with the line end.
+    void JustifyAroundFill(const RECT& column, CList<CRenderItem*, CRenderItem*>& list, CRenderParts* last);
+
     CRenderTextAttr* m_textAttr = nullptr;
     SRatio m_loadZoom{0, 1};
     DWORD m_textObjectId = 0;
@@ -190,6 +220,11 @@ public:
     LONG m_prevLineBefore = 0;
     int32_t m_squeezed = 0;
     std::vector<LONG> m_linePositions;
+    CRenderCtrlBeginDrawChar* m_dropCap = nullptr;        // active: lines are set beside it
+    CRenderCtrlBeginDrawChar* m_dropCapPending = nullptr; // its big character is being placed
+    CRenderCtrlBeginDrawChar* m_dropCapRefused = nullptr; // owned until its end arrives
+    LONG m_dropCapShift = 0;
+    LONG m_dropCapDescent = 0;
 
 private:
     DWORD OpenKoma(CRenderKoma* koma, CRenderControl* control);
@@ -206,6 +241,16 @@ private:
     BOOL CanAbsorbOverflow(CRenderParts* last, LONG overflow);
     void DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, POSITION from);
     CRenderWindow* PrepareAdvance(CRenderParts* item, RECT& r, const RECT& col, bool& wrap);
+    // A glyph of repeat mode 1 arrives: the recount of the line before it, or its placement.
+    DWORD AddFillRepeatGlyph(CRenderCharactor* glyph);
+    // The fill-repeat answer of one group of children, or false when the group holds no glyph
+    // of repeat mode 1.
+    bool ClassifyFillLine(const std::vector<CRenderItem*>& group, SFillRepeatState& answer);
+    // The recount after a line end or before the next glyph of repeat mode 1; the answer also
+    // asks for a line end there. TRUE when a relayout is wanted.
+    BOOL RecountAtLineEnd();
+    // The box-full status of a line that could not be committed.
+    DWORD FullStatus(DWORD status) const;
 
     // Space controls whose amount waits in the render state for the next item.
     CList<CRenderItem*, CRenderItem*> m_heldSpaces;

@@ -58,11 +58,8 @@ int32_t CRenderTextBox::GetColumnCount()
     if (n == 1)
         return 1;
     // A gap that leaves a column no room at all gives one column over the whole box.
-    const LONG saved = m_columnWidth;
-    m_columnWidth = 0;
     RECT r;
-    GetContentRect(r);
-    m_columnWidth = saved;
+    GetBoxContentRect(r);
     const LONG gap = m_textAttr ? m_textAttr->columnGap : 0;
     if ((InlineExtent(r, IsVertical()) - gap * (n - 1)) / n <= 0)
         return 1;
@@ -72,14 +69,13 @@ int32_t CRenderTextBox::GetColumnCount()
 void CRenderTextBox::ComputeColumnWidth()
 {
     const int32_t n = GetColumnCount();
-    m_columnWidth = 0;
     RECT r;
-    GetContentRect(r);
+    GetBoxContentRect(r);
     const LONG gap = (n > 1 && m_textAttr) ? m_textAttr->columnGap : 0;
     m_columnWidth = (InlineExtent(r, IsVertical()) - gap * (n - 1)) / n;
 }
 
-void CRenderTextBox::GetContentRect(RECT& rect)
+void CRenderTextBox::GetBoxContentRect(RECT& rect)
 {
     const bool v = IsVertical();
     rect = m_contentRect;
@@ -99,6 +95,12 @@ void CRenderTextBox::GetContentRect(RECT& rect)
             }
         }
     }
+}
+
+void CRenderTextBox::GetContentRect(RECT& rect)
+{
+    const bool v = IsVertical();
+    GetBoxContentRect(rect);
     if (m_columnWidth == 0)
         return;
     const LONG gap = m_textAttr ? m_textAttr->columnGap : 0;
@@ -110,6 +112,9 @@ void CRenderTextBox::GetContentRect(RECT& rect)
         rect.left += e;
         rect.right = rect.left + m_columnWidth;
     }
+    // The lines beside a drop cap start after the big character.
+    if (m_dropCap)
+        (v ? rect.top : rect.left) += m_dropCap->m_inlineExtent;
 }
 
 int CRenderTextBox::NextColumn()
@@ -192,6 +197,7 @@ DWORD CRenderTextBox::BalanceColumns()
         lineEnd->m_active = 1;
         r = target->EndLine(lineEnd);
     }
+    target->FinishDropCap();
     if (!RenderStatus::IsNegative(r) && GetColumnCount() >= 2)
         r |= StartBalancing();
     return r;
@@ -233,6 +239,7 @@ BOOL CRenderTextBox::ResetForRelayout()
     m_columnWidth = 0;
     m_columnIndex = 0;
     m_firstColumnExtent = 0;
+    ForgetDropCap();
     DeleteChildren();
     m_linePositions.clear();
     const BOOL loaded = LoadAttributes(nullptr, FALSE);
@@ -352,6 +359,10 @@ DWORD CRenderTextBox::PlaceInParent()
             e = m_balancedHeight + m_footMargin + lead;
         else
             e = (v ? m_prevLineBefore : m_prevLineDescent) + m_lineOffset + m_footMargin + lead;
+        // A big character that reaches lower than the last line counts to the extent.
+        if (m_dropCapShift != 0 && m_balancedHeight <= 0)
+            e = std::max(e, m_dropCapShift + m_footMargin + lead + m_dropCapDescent);
+        m_dropCapShift = m_dropCapDescent = 0;
         // A continuation box that took no line of its own is empty, not of negative extent.
         e = std::max<LONG>(e, 0);
         CRenderBlock* parent = AsBlock(m_parent);
@@ -361,6 +372,16 @@ DWORD CRenderTextBox::PlaceInParent()
             r.right = r.left + e;
         } else {
             r.left = r.right - e;
+        }
+    }
+    // Repeats still to count are counted before the box takes its place; a box whose
+    // repeats ask for nothing is placed as it stands.
+    if (m_recountPending) {
+        m_recountPending = 0;
+        const RECT unchanged = m_layoutRect;
+        if (RecountFillRepeat()) {
+            SetLayoutRect(unchanged);
+            return RenderStatus::kLayoutAgainAfterRecount;
         }
     }
     if (CRenderBlock* parent = AsBlock(m_parent))

@@ -162,6 +162,8 @@ DWORD CRenderTextBox::AddPartsItem(CRenderParts* item)
     if (CRenderCharactor* glyph = AsGlyph(item)) {
         glyph->m_angle = m_nekaseAngle;
         glyph->Measure();
+        if (glyph->m_repeatMode == 1)
+            return AddFillRepeatGlyph(glyph);
     }
     return PlaceChar(item);
 }
@@ -331,6 +333,8 @@ DWORD CRenderTextBox::PlaceChar(CRenderParts* item)
         m_lineDescent = std::max(m_lineDescent, d);
     }
     pen += v ? height : width;
+    if (m_dropCap)
+        m_dropCap->m_textFollows = 1;
     return RenderStatus::kAccepted;
 }
 
@@ -597,6 +601,8 @@ DWORD CRenderTextBox::EndLine(CRenderControl* control)
     if (r == 0)
         (IsVertical() ? m_yOffset : m_xOffset) = m_textAttr ? m_textAttr->parIndent : 0;
     m_fixedArea = 0;
+    if (m_recountPending && RecountAtLineEnd())
+        return RenderStatus::kLayoutAgainAfterRecount;
     return r;
 }
 
@@ -610,6 +616,19 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
     const LONG skip = m_textAttr ? m_textAttr->baseLineSkip : 0;
     const LONG space = m_textAttr ? m_textAttr->lineSpace : 0;
     const bool first = !m_continuesPrevious && m_lineOffset <= 0;
+    // After a drop cap the line follows whichever ends lower: the big character or the last
+    // line beside it.
+    auto dropCapPitch = [&](LONG& a, LONG lead, LONG& trailing) {
+        if (m_dropCapShift == 0)
+            return;
+        const LONG a2 = std::max(m_dropCapDescent + space + lead, skip);
+        if (a2 + m_dropCapShift > m_lineOffset + a) {
+            a = a2;
+            m_lineOffset = m_dropCapShift;
+            trailing = m_dropCapDescent;
+        }
+        m_dropCapShift = m_dropCapDescent = 0;
+    };
     LONG a;
     const LONG balanced = m_balancedHeight;
     if (v) {
@@ -618,6 +637,7 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
             a = std::max(m_lineAfter, skip - m_lineAscent);
         } else {
             a = std::max(m_prevLineBefore + space + m_lineAfter, skip);
+            dropCapPitch(a, m_lineAfter, m_prevLineBefore);
             if (m_paragraphStart && PendingLineHasParts() && m_textAttr)
                 a += m_textAttr->parSkip;
         }
@@ -631,6 +651,7 @@ LONG CRenderTextBox::ComputeLineAdvance(LONG& overflow)
         return a;
     }
     a = std::max(m_prevLineDescent + space + m_lineAscent, skip);
+    dropCapPitch(a, m_lineAscent, m_prevLineDescent);
     if (m_paragraphStart && PendingLineHasParts() && m_textAttr)
         a += m_textAttr->parSkip;
     overflow = m_lineDescent + m_lineOffset + a - h;
@@ -705,6 +726,11 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     }
     if (!noJustify)
         JustifyLine(col, m_pendingLine, last);
+    if (m_dropCap && !m_dropCap->m_firstLineRecorded) {
+        m_dropCap->m_firstLineOffset = y;
+        m_dropCap->m_firstLineLead = v ? m_lineAfter : m_lineAscent;
+        m_dropCap->m_firstLineRecorded = 1;
+    }
 
     std::vector<CRenderParts*> parts = PartsOf(m_pendingLine);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -769,6 +795,7 @@ DWORD CRenderTextBox::CommitLine(BOOL noJustify, BOOL noAlign)
                                                        : m_layoutRect.top == m_parent->m_layoutRect.top);
         if (m_children.IsEmpty() && m_balancedHeight <= 0 && atStart)
             return RenderStatus::kShrinkText;
+        FinishDropCap();
         if (!IsVertical() && m_balancedHeight > 0) {
             // Balancing failed: the text is laid out once more, unbalanced.
             ResetForRelayout();
@@ -790,12 +817,19 @@ DWORD CRenderTextBox::CommitLine(BOOL noJustify, BOOL noAlign)
         }
     }
     m_lineBefore = m_lineAfter = m_lineDescent = m_lineAscent = 0;
+    if (m_dropCap && --m_dropCap->m_linesLeft <= 0)
+        FinishDropCap();
     m_paragraphStart = 0;
     return 0;
 }
 
 void CRenderTextBox::JustifyLine(const RECT& column, CList<CRenderItem*, CRenderItem*>& list, CRenderParts* last)
 {
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        if (const CRenderCharactor* g = AsGlyph(list.GetNext(pos)); g && g->m_repeatMode == 2) {
+            JustifyAroundFill(column, list, last);
+            return;
+        }
     if (m_recountPending || !last || list.IsEmpty())
         return;
     const bool v = IsVertical();

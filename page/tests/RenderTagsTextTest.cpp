@@ -1,14 +1,31 @@
 // The tag handlers' shared conventions and the text attribute, spacing, position, pane, rule
 // and drawing handlers, applied through a screen.
+#include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFTag.h"
+#include "bookfile/tests/ReaderTestBook.h"
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
 #include "page/RenderTagConventions.h"
 #include "platform/ByteOrder.h"
+#include "render/KVFBmpMemManager.h"
 #include "render/RenderContainer.h"
+#include "render/RenderContentsPanel.h"
+#include "render/RenderControls.h"
 #include "render/RenderDrawings.h"
 #include "render/RenderState.h"
+#include "render/RenderTextBox.h"
+#include "render/RenderTimedControls.h"
+#include "render/tests/RecordingDrawContext.h"
+#include "tests/support/TestFontBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,6 +94,613 @@ TEST(RenderTagConventions, ItemsNoContainerTakesAreFreed)
     EXPECT_TRUE(block.m_children.IsEmpty());
     EXPECT_EQ(AddTagItem(static_cast<CRenderContainer*>(nullptr), new CRenderDrawBox),
               RenderError::kNoCurrentContainer);
+}
+
+// A block that keeps every item handed to it as a plain child, so that a test can read the
+// items the handlers make.
+class CollectingBlock : public CRenderBlock {
+public:
+    explicit CollectingBlock(WORD direction) : CRenderBlock(BlockKind::kPlain, direction) {}
+    DWORD AddItem(CRenderItem* item) override { return CRenderContainer::AddItem(item); }
+    CRenderItem* Last() const { return m_children.IsEmpty() ? nullptr : m_children.GetTail(); }
+};
+
+class TagHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetRenderGlobals();
+        SetDrawContext(&dc);
+        SetBaseUnit(160);
+        SetTextScale(SRatio{3, 2});
+    }
+    void TearDown() override
+    {
+        screen.m_currentContainer = nullptr;
+        container.reset();
+        ResetRenderGlobals();
+    }
+
+    // Feeds one tag element through the screen's dispatch; the element lives as long as the test.
+    DWORD Dispatch(WORD code, uintptr_t extra = 0)
+    {
+        SRenderElement& element = Element(code, extra);
+        return screen.DispatchTag(&element);
+    }
+    SRenderElement& Element(WORD code, uintptr_t extra)
+    {
+        auto& element = elements.emplace_back(TagElement(code, extra));
+        element.value = 0x100 + static_cast<DWORD>(elements.size());
+        element.node = &nodes.emplace_back();
+        element.node->element = &element;
+        return element;
+    }
+    // A parameter record of 16-bit words in file order.
+    uintptr_t Record(std::vector<WORD> words)
+    {
+        auto& bytes = records.emplace_back(words.size() * 2);
+        for (size_t i = 0; i < words.size(); ++i) {
+            bytes[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
+        }
+        return reinterpret_cast<uintptr_t>(bytes.data());
+    }
+
+    // A contents panel of the screen whose insertion block is a text box.
+    CRenderTextBox* UseTextBox(WORD direction)
+    {
+        auto* panel = UsePanel(direction);
+        auto* box = new CRenderTextBox(direction);
+        panel->CRenderContainer::AddItem(box);
+        panel->SetInsertionBlock(box, true);
+        box->SetAttr(new CRenderTextAttr);
+        box->m_contentRect = Rect(0, 0, 90000, 90000);
+        box->m_font.size = 20000;
+        dc.SelectFont(&box->m_font, FALSE);
+        return box;
+    }
+    CRenderContentsPanel* UsePanel(WORD direction)
+    {
+        auto* panel = new CRenderContentsPanel(direction);
+        panel->m_parent = &screen;
+        panel->m_active = 1;
+        panel->SetLayoutRect(Rect(0, 0, 1000000, 1000000));
+        panel->m_contentRect = Rect(0, 0, 1000000, 1000000);
+        container.reset(panel);
+        screen.m_currentContainer = panel;
+        return panel;
+    }
+    CollectingBlock* UseCollector(WORD direction)
+    {
+        auto* block = new CollectingBlock(direction);
+        block->m_parent = &screen;
+        block->m_contentRect = Rect(0, 0, 1000000, 1000000);
+        container.reset(block);
+        screen.m_currentContainer = block;
+        return block;
+    }
+    template <class T>
+    T* LastOf(const CRenderTextBox* box)
+    {
+        return box->m_pendingLine.IsEmpty() ? nullptr : static_cast<T*>(box->m_pendingLine.GetTail());
+    }
+
+    static RECT Rect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
+
+    RecordingDrawContext dc;
+    CRenderScreen screen;
+    std::unique_ptr<CRenderBlock> container;  // destroyed before the screen
+    std::deque<SRenderElement> elements;
+    std::deque<SRenderElementNode> nodes;
+    std::deque<std::vector<BYTE>> records;
+};
+
+TEST_F(TagHandlerTest, UnknownTagAddsNothing)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5FF), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(0x1234), RenderStatus::kAccepted);
+    EXPECT_TRUE(box->m_pendingLine.IsEmpty());
+    EXPECT_TRUE(box->m_children.IsEmpty());
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+}
+
+TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    const int metric = MulDiv(160 * 10, 3, 2);  // 10 at base unit 160 and scale 3/2
+    struct Case {
+        WORD code;
+        uintptr_t param;
+        DWORD itemCode;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {0xF511, 10, 0xF511, metric},      {0xF512, 10, 0xF512, metric},
+        {0xF515, 700, 0xF515, 700},        {0xF519, 10, 0xF519, metric},
+        {0xF51A, 0xFFF6, 0xF51A, -metric}, {0xF51B, 10, 0xF51B, metric},
+        {0xF51C, 10, 0xF51C, metric},      {0xF51D, 10, 0xF51D, metric},
+        {0xF51E, 10, 0xF51E, metric},      {0xF5DD, 10, 0xF5DD, metric},
+        {0xF575, 3, 0xF575, 3},            {0xF576, 2, 0xF576, 2},
+        {0xF577, 2, 0xF577, 2},            {0xF579, 2, 0xF579, 2},
+        {0xF57A, 5, 0xF57A, 5},            {0xF581, 0, 0xF581, 2},
+        {0xF582, 0, 0xF581, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        EXPECT_EQ(Dispatch(c.code, c.param), RenderStatus::kAccepted);
+        auto* control = LastOf<CRenderCtrlValue>(box);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->m_code, c.itemCode);
+        EXPECT_EQ(control->m_value, c.value);
+        EXPECT_EQ(control->m_source, elements.back().value);
+    }
+    // The box applied them as it took them in.
+    const CRenderTextAttr& attr = *box->m_textAttr;
+    EXPECT_EQ(box->m_font.size, metric);
+    EXPECT_EQ(box->m_font.style & 1, 1);  // weight 700 is bold
+    EXPECT_EQ(box->m_font.style & 2, 0);  // italic on, then off
+    EXPECT_EQ(attr.wordSpace, metric);
+    EXPECT_EQ(attr.letterSpace, -metric);
+    EXPECT_EQ(attr.charSpace, metric);
+    EXPECT_EQ(attr.rubyAlign, 3);
+    EXPECT_EQ(attr.rubyOverhang, 2);
+    EXPECT_EQ(attr.empDotsPosition, 2);
+    EXPECT_EQ(attr.empLinePosition, 2);
+}
+
+TEST_F(TagHandlerTest, ColoursAnglesFaceAndSpace)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF517, 0x0000FF00u), RenderStatus::kAccepted);  // bytes 00 FF 00 00
+    EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_colour, 0xFFFF0000u);
+    EXPECT_EQ(Dispatch(0xF518, 0x563412FFu), RenderStatus::kAccepted);
+    EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_code, 0xF518u);
+    EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_colour, 0x00123456u);
+
+    // A face name record: byte length, then the UTF-16 name.
+    std::vector<WORD> face{4, u'A', u'B', 0};
+    EXPECT_EQ(Dispatch(0xF516, reinterpret_cast<uintptr_t>(face.data())), RenderStatus::kAccepted);
+    EXPECT_EQ(std::u16string(box->m_font.face), u"AB");
+    EXPECT_EQ(Dispatch(0xF516), RenderError::kBadObject);
+
+    // The space applies the scale first and the base unit after it: 11 * 3/2 = 16.5 -> 17.
+    EXPECT_EQ(Dispatch(0xF5CA, 11), RenderStatus::kAccepted);
+    ASSERT_NE(GetPendingSpace(), nullptr);
+    EXPECT_EQ(GetPendingSpace()->m_value, 17 * 160);
+    EXPECT_EQ(GetPendingSpace()->m_source, 0u);
+
+    CollectingBlock* block = UseCollector(WritingDirection::kVertical);
+    Dispatch(0xF513, 450);
+    EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 45.0f);
+    Dispatch(0xF514, 0xFFFF);  // unsigned
+    EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 6553.5f);
+    EXPECT_EQ(static_cast<CRenderControl*>(block->Last())->m_code, 0xF514u);
+}
+
+TEST_F(TagHandlerTest, TateAndNekaseToggleInVerticalTextOnly)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5B3), RenderStatus::kAccepted);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kTate);
+    EXPECT_EQ(Dispatch(0xF5B4), RenderStatus::kAccepted);
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B3u);  // the same toggle item
+    EXPECT_EQ(box->m_pendingLine.GetCount(), 2);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+
+    EXPECT_EQ(Dispatch(0xF5B5), RenderStatus::kAccepted);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kNekase);
+    EXPECT_FLOAT_EQ(LastOf<CRenderCtrlAngle>(box)->m_angle, 90.0f);
+    EXPECT_FLOAT_EQ(box->m_nekaseAngle, 90.0f);
+    EXPECT_EQ(Dispatch(0xF5B6), RenderStatus::kAccepted);
+    EXPECT_EQ(LastOf<CRenderCtrlAngle>(box)->m_code, 0xF5B5u);
+    EXPECT_FLOAT_EQ(LastOf<CRenderCtrlAngle>(box)->m_angle, -90.0f);
+    EXPECT_FLOAT_EQ(box->m_nekaseAngle, 0.0f);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+
+    // Horizontal text, a block that is no text box, and no block at all refuse them.
+    CRenderTextBox* horizontal = UseTextBox(WritingDirection::kHorizontal);
+    for (WORD code : {0xF5B3, 0xF5B4, 0xF5B5, 0xF5B6}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        EXPECT_EQ(Dispatch(code), RenderStatus::kAccepted);
+    }
+    EXPECT_TRUE(horizontal->m_pendingLine.IsEmpty());
+    UseCollector(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5B3), RenderStatus::kAccepted);
+    EXPECT_TRUE(container->m_children.IsEmpty());
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+    screen.m_currentContainer = nullptr;
+    EXPECT_EQ(Dispatch(0xF5B5), RenderError::kNoCurrentContainer);
+}
+
+TEST_F(TagHandlerTest, SuperscriptHalvesTheFontAndTheEndRestoresTheSavedSize)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kHorizontal);
+    box->m_font.size = 12.5f;
+    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kAccepted);
+    EXPECT_EQ(GetSavedFontSize(), 12);
+    EXPECT_FLOAT_EQ(box->m_font.size, 6.25f);
+    EXPECT_EQ(LastOf<CRenderCtrlBeginSup>(box)->m_fontSize, 6);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
+    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kAccepted);
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B8u);
+    EXPECT_FLOAT_EQ(box->m_font.size, 12.0f);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+
+    // A subscript inside a superscript: one saved size, the last one.
+    box->m_font.size = 20;
+    Dispatch(0xF5B7);
+    Dispatch(0xF5B9);
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B9u);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised | PartFlag::kLowered);
+    EXPECT_FLOAT_EQ(box->m_font.size, 5.0f);
+    Dispatch(0xF5BA);
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5BAu);
+    EXPECT_FLOAT_EQ(box->m_font.size, 10.0f);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
+}
+
+// The drawing manager's default font is shared by every view: a superscript outside a text box
+// leaves it as it is.
+TEST_F(TagHandlerTest, SuperscriptLeavesTheSharedDefaultFontAlone)
+{
+    CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
+    const float size = DefaultRenderFont()->size;
+    dc.SelectFont(DefaultRenderFont(), FALSE);
+    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kDone);
+    EXPECT_EQ(static_cast<CRenderCtrlBeginSup*>(block->Last())->m_fontSize, static_cast<int32_t>(size * 0.5f));
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    SetSavedFontSize(30);
+    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kDone);
+    EXPECT_EQ(DefaultRenderFont()->size, size);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+}
+
+TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
+{
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    CRenderCharactor before;
+    screen.m_lastItem = &before;
+    EXPECT_EQ(Dispatch(0xF5C1), RenderStatus::kAccepted);
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5C1u);
+    EXPECT_EQ(screen.m_glyphFlags, PartFlag::kEmpLineStart | PartFlag::kInEmpLine);
+    // Ended at once: the part before it gets only the end mark.
+    EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
+    EXPECT_EQ(before.m_partFlags, PartFlag::kEmpLineEnd);
+    EXPECT_EQ(screen.m_glyphFlags, 0u);
+    EXPECT_EQ(box->m_pendingLine.GetCount(), 1);  // the end makes no item
+    screen.m_lastItem = nullptr;
+    EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
+}
+
+// Only the first glyph after the begin carries the start mark; every glyph of the range is in it.
+TEST_F(TagHandlerTest, EmphasisLineStartsAtItsFirstGlyphAndCoversTheRest)
+{
+    UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5C1), RenderStatus::kAccepted);
+    std::vector<DWORD> flags;
+    for (char16_t code : {u'\u3042', u'\u3044', u'\u3046'}) {
+        SRenderElement& character = Element(code, 0);
+        character.kind = RENDER_ELEMENT_CHARACTER;
+        screen.ProcessCharacter(&character);
+        ASSERT_NE(AsParts(screen.m_lastItem), nullptr);
+        flags.push_back(AsParts(screen.m_lastItem)->m_partFlags & 0x700);
+    }
+    EXPECT_EQ(flags, (std::vector<DWORD>{0x300, 0x200, 0x200}));
+    Dispatch(0xF5C2);
+    EXPECT_EQ(AsParts(screen.m_lastItem)->m_partFlags & 0x700, 0x600u);
+    SRenderElement& after = Element(u'\u3048', 0);
+    after.kind = RENDER_ELEMENT_CHARACTER;
+    screen.ProcessCharacter(&after);
+    EXPECT_EQ(AsParts(screen.m_lastItem)->m_partFlags & 0x700, 0u);
+}
+
+TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
+{
+    screen.m_currentContainer = nullptr;
+    EXPECT_EQ(Dispatch(0xF5C3, 0), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderError::kNoCurrentContainer);
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    box->m_textAttr->alignment = 2;
+    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    EXPECT_EQ(screen.m_openDropCap, nullptr);
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);  // nothing open
+    EXPECT_TRUE(box->m_pendingLine.IsEmpty());
+}
+
+// A text box that keeps every item as a plain child, to read the drop-cap controls back.
+class KeepingTextBox : public CRenderTextBox {
+public:
+    using CRenderTextBox::CRenderTextBox;
+    DWORD AddItem(CRenderItem* item) override { return CRenderContainer::AddItem(item); }
+};
+
+TEST_F(TagHandlerTest, DropCapEndPointsAtItsOpenBegin)
+{
+    CRenderContentsPanel* panel = UsePanel(WritingDirection::kVertical);
+    auto* box = new KeepingTextBox(WritingDirection::kVertical);
+    panel->CRenderContainer::AddItem(box);
+    panel->SetInsertionBlock(box, true);
+    box->SetAttr(new CRenderTextAttr);
+
+    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kDone);
+    auto* begin = static_cast<CRenderCtrlBeginDrawChar*>(box->m_children.GetTail());
+    EXPECT_EQ(begin->m_code, 0xF5C3u);
+    EXPECT_EQ(begin->m_lineCount, 3);
+    EXPECT_EQ(screen.m_openDropCap, begin);
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kDone);
+    auto* end = static_cast<CRenderCtrlEndDrawChar*>(box->m_children.GetTail());
+    EXPECT_EQ(end->m_code, 0xF5C4u);
+    EXPECT_EQ(end->m_begin, begin);
+    EXPECT_EQ(screen.m_openDropCap, nullptr);
+}
+
+// The decoded emphasis-dot record: font object id, dot code, face name byte length, face name.
+struct DotRecord {
+    explicit DotRecord(DWORD fontId, WORD dotCode, const std::u16string& face)
+    {
+        storage.resize(2 + (face.size() + 2) / 2 + 1);
+        auto* bytes = reinterpret_cast<BYTE*>(storage.data());
+        const WORD length = static_cast<WORD>(face.size() * 2);
+        std::memcpy(bytes, &fontId, 4);
+        std::memcpy(bytes + 4, &dotCode, 2);
+        std::memcpy(bytes + 6, &length, 2);
+        std::memcpy(bytes + 8, face.data(), length);
+    }
+    uintptr_t Param() { return reinterpret_cast<uintptr_t>(storage.data()); }
+    std::vector<DWORD> storage;
+};
+
+TEST_F(TagHandlerTest, EmphasisDotCodeTakesEffectOnlyWithItsFont)
+{
+    TestFontDescription description;
+    description.family = u"KvfDots";
+    description.glyphs = {{0x25CF, 100, 0, 900, 700}};
+    const std::vector<uint8_t> data = BuildTestFont(description);
+    ReaderTestBook book;
+    ObjectWriter font(9, KVF_TYPE_FONT);
+    font.CountedText(0xF559, u"KvfDots")
+        .Stream(Bytes(data.begin(), data.end()), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
+    ObjectWriter notAFont(4, KVF_TYPE_TEXT_ATR);
+    notAFont.Tag(0xF511, WORD{12});
+    book.Add(font).Add(notAFont);
+    auto reader = book.Open();
+    SetBookReader(reader.get());
+    CKVFBmpMemManager manager{nullptr};
+    CRenderPaginator paginator;
+    paginator.Init(reader.get(), &manager);
+    screen.m_paginator = &paginator;
+
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    struct Case {
+        DWORD fontId;
+        WORD dotCode;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 0x3001, true},    // no font of the book: the face is an installed one
+        {9, 0x25CF, true},    // the book's font, accepted by the drawing manager
+        {4, 0x2022, false},   // not a font: the dots stay as they were
+        {77, 0x2023, false},  // no such object
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontId);
+        const int before = static_cast<int>(box->m_pendingLine.GetCount());
+        DotRecord record(c.fontId, c.dotCode, u"KvfDots");
+        EXPECT_EQ(Dispatch(0xF578, record.Param()), c.taken ? RenderStatus::kAccepted : RenderStatus::kDone);
+        EXPECT_EQ(static_cast<int>(box->m_pendingLine.GetCount()), before + (c.taken ? 1 : 0));
+        if (c.taken) {
+            auto* control = LastOf<CRenderCtrlEmpDotsCode>(box);
+            EXPECT_EQ(control->m_code.fontObjectId, c.fontId);
+            EXPECT_EQ(control->m_code.faceName, u"KvfDots");
+        }
+    }
+    ASSERT_NE(box->m_textAttr->empDots, nullptr);
+    EXPECT_EQ(box->m_textAttr->empDots->dotCode, 0x25CF);
+    EXPECT_EQ(Dispatch(0xF578), RenderError::kBadObject);
+    screen.m_paginator = nullptr;
+    SetBookReader(nullptr);
+}
+
+// Advances with the text scale 3/2 move by the damped scale 21/20.
+TEST_F(TagHandlerTest, AdvancesUseTheDampedScaleAndFollowTheWritingDirection)
+{
+    struct Case {
+        WORD code;
+        WORD direction;
+        bool alongX;  // the advance moves the x offset
+    };
+    const Case cases[] = {
+        {0xF546, WritingDirection::kHorizontal, false},
+        {0xF546, WritingDirection::kVertical, true},
+        {0xF547, WritingDirection::kHorizontal, true},
+        {0xF547, WritingDirection::kVertical, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.direction);
+        CRenderContentsPanel* panel = UsePanel(c.direction);
+        auto* block = new CollectingBlock(c.direction);
+        block->m_contentRect = Rect(0, 0, 2000000, 2000000);
+        panel->CRenderContainer::AddItem(block);
+        panel->SetInsertionBlock(block, true);
+        EXPECT_EQ(Dispatch(c.code, 100), RenderStatus::kDone);
+        EXPECT_EQ(c.alongX ? block->m_xOffset : block->m_yOffset, MulDiv(720000, 21, 20));
+        EXPECT_EQ(c.alongX ? block->m_yOffset : block->m_xOffset, 0);
+        EXPECT_EQ(screen.m_inlineAdvanceSet, 0);  // not the contents panel itself
+        EXPECT_EQ(screen.m_progressAdvanceSet, 0);
+    }
+    screen.m_currentContainer = nullptr;
+    for (WORD code : {0xF546, 0xF547, 0xF548}) {
+        EXPECT_EQ(Dispatch(code, 1), RenderError::kNoContainer);
+    }
+    EXPECT_EQ(Dispatch(0xF54D), RenderStatus::kDone);
+}
+
+TEST_F(TagHandlerTest, AdvancesInTheContentsPanelAreCarriedToTheNextScreen)
+{
+    CRenderContentsPanel* panel = UsePanel(WritingDirection::kHorizontal);
+    EXPECT_EQ(Dispatch(0xF547, 100), RenderStatus::kDone);
+    EXPECT_EQ(panel->m_xOffset, MulDiv(720000, 21, 20));
+    EXPECT_EQ(screen.m_carriedInlineAdvance, 720000);
+    EXPECT_EQ(screen.m_inlineAdvanceSet, 1);
+
+    // A panel with no room left keeps the rest of the advance, in book lengths, for the next screen.
+    panel->m_contentRect = Rect(0, 0, 1000000, 50000);
+    panel->m_yOffset = 50000;
+    EXPECT_EQ(Dispatch(0xF546, 100), RenderStatus::kDone);
+    EXPECT_EQ(screen.m_carriedProgressAdvance, MulDiv(50000 + MulDiv(720000, 21, 20), 20, 21));
+    EXPECT_EQ(GetLayoutStatus(), LayoutStatus::kNone);
+    EXPECT_EQ(screen.m_progressAdvanceSet, 1);
+}
+
+TEST_F(TagHandlerTest, PanesNeedABlockAndARecordAndAreCarriedFromTheContentsPanel)
+{
+    screen.m_currentContainer = nullptr;
+    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 0, 1, 0, 0})), RenderError::kNoContainer);
+    CRenderContentsPanel* panel = UsePanel(WritingDirection::kHorizontal);
+    EXPECT_EQ(Dispatch(0xF54E), RenderError::kBadObject);
+
+    screen.m_carriedInlineAdvance = 5;
+    screen.m_carriedProgressAdvance = 6;
+    screen.m_ruleCarry = 0;
+    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 1, 2, 0x0000, 0x0000})), RenderStatus::kDone);
+    EXPECT_TRUE(panel->m_panesOn);
+    ASSERT_EQ(panel->m_paneSetIndex, 0);
+    const std::vector<SRenderPane>& set = panel->m_paneSets[0];
+    ASSERT_EQ(set.size(), 2u);
+    // The gap grows with the damped scale 11/10 of the text scale 3/2.
+    EXPECT_EQ(set[1].rect.left - set[0].rect.right, MulDiv(72000, 11, 10));
+    EXPECT_EQ(screen.m_carriedRuleControl, &elements.back());
+    EXPECT_EQ(screen.m_ruleCarry, 1);
+    EXPECT_EQ(screen.m_carriedInlineAdvance, 0);
+    EXPECT_EQ(screen.m_carriedProgressAdvance, 0);
+
+    // Refused in a later pane: no rule is carried.
+    panel->m_paneIndex = 1;
+    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 1, 2, 0, 0})), RenderStatus::kFull);
+    EXPECT_EQ(screen.m_carriedRuleControl, nullptr);
+}
+
+TEST_F(TagHandlerTest, RuledLinesInHorizontalAndVerticalBlocks)
+{
+    for (WORD direction : {WritingDirection::kHorizontal, WritingDirection::kVertical}) {
+        SCOPED_TRACE(direction);
+        auto* block = new CRenderBlock(BlockKind::kPlain, direction);
+        block->m_contentRect = Rect(0, 0, 2000000, 1000000);
+        container.reset(block);
+        screen.m_currentContainer = block;
+        // Length 100, style 1, width 2, opaque red.
+        EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0x0000})), RenderStatus::kDone);
+        ASSERT_EQ(block->m_children.GetCount(), 2);  // the line and the block that keeps its place
+        auto* line = static_cast<CRenderCtrlRuledLine*>(block->m_children.GetHead());
+        EXPECT_EQ(line->m_code, 0xF573u);
+        EXPECT_EQ(line->m_length, MulDiv(720000, 21, 20));
+        EXPECT_EQ(line->m_width, MulDiv(14400, 21, 20));
+        EXPECT_EQ(line->m_style, 1);
+        EXPECT_EQ(line->m_colour, 0xFFFF0000u);
+        ASSERT_NE(line->m_filler, nullptr);
+        EXPECT_EQ(line->m_filler->m_blockKind, BlockKind::kFiller);
+        EXPECT_EQ(line->m_filler->m_sourceElement, elements.back().node);
+        EXPECT_EQ(line->m_filler->m_sourceId, elements.back().value);
+        const RECT& filler = line->m_filler->m_layoutRect;
+        if (direction == WritingDirection::kHorizontal) {
+            EXPECT_EQ(filler.left, 0);
+            EXPECT_EQ(filler.right - filler.left, line->m_length);  // along the top
+            EXPECT_EQ(line->m_y, (filler.top + filler.bottom) / 2);
+        } else {
+            EXPECT_EQ(filler.right, 2000000);  // down the right-hand edge
+            EXPECT_EQ(filler.bottom - filler.top, line->m_length);
+            EXPECT_EQ(line->m_x, (filler.left + filler.right) / 2);
+        }
+    }
+}
+
+TEST_F(TagHandlerTest, RefusedRuledLineIsDeletedAndItsStatusReturned)
+{
+    auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
+    block->m_contentRect = Rect(0, 0, 500000, 100);  // too low for the rule's width
+    container.reset(block);
+    screen.m_currentContainer = block;
+    EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0})), RenderStatus::kFull);
+    EXPECT_TRUE(block->m_children.IsEmpty());
+    EXPECT_EQ(Dispatch(0xF573), RenderError::kBadObject);
+}
+
+TEST_F(TagHandlerTest, ViewPointMoveAndPenItemsScaleTheirPoints)
+{
+    CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
+    // The scale goes first, then the factor.
+    EXPECT_EQ(Dispatch(0xF55B, (20u << 16) | 10u), RenderStatus::kDone);
+    auto* view = static_cast<CRenderCtrlViewPoint*>(block->Last());
+    EXPECT_EQ(view->m_code, 0xF55Bu);
+    EXPECT_EQ(view->m_x, 15 * 7200);
+    EXPECT_EQ(view->m_y, 30 * 7200);
+    EXPECT_EQ(view->m_source, 0u);
+
+    Dispatch(0xF5F5, (20u << 16) | 10u);
+    auto* moveTo = static_cast<CRenderCtrlMoveTo*>(block->Last());
+    EXPECT_EQ(moveTo->m_x, 15 * 7200);
+    EXPECT_EQ(moveTo->m_y, 30 * 7200);
+
+    Dispatch(0xF5F1, 3);
+    EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 3 * 7200);  // not scaled
+    Dispatch(0xF5F4, 2);
+    EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_code, 0xF5F4u);
+    EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 2);
+    Dispatch(0xF5F2, 0x0000FF00u);
+    EXPECT_EQ(static_cast<CRenderCtrlColour*>(block->Last())->m_colour, 0xFFFF0000u);
+    Dispatch(0xF5F3, 0x000000FFu);
+    EXPECT_EQ(static_cast<CRenderCtrlColour*>(block->Last())->m_code, 0xF5F3u);
+    EXPECT_FALSE(HasColour(static_cast<CRenderCtrlColour*>(block->Last())->m_colour));
+}
+
+TEST_F(TagHandlerTest, DrawingsTakeTheirScaledExtentAndSource)
+{
+    CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
+    struct Case {
+        WORD code;
+        int32_t kind;
+    };
+    const Case cases[] = {{0xF5F6, DrawingKind::kLineTo}, {0xF5F7, DrawingKind::kBox}, {0xF5F8, DrawingKind::kEllipse}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        EXPECT_EQ(Dispatch(c.code, (20u << 16) | 10u), RenderStatus::kDone);
+        auto* drawing = static_cast<CRenderDrawing*>(block->Last());
+        EXPECT_EQ(drawing->m_drawingKind, c.kind);
+        EXPECT_EQ(drawing->m_layoutRect.right - drawing->m_layoutRect.left, MulDiv(72000, 3, 2));
+        EXPECT_EQ(drawing->m_layoutRect.bottom - drawing->m_layoutRect.top, MulDiv(144000, 3, 2));
+        EXPECT_EQ(drawing->m_sourceId, elements.back().value);
+    }
+    EXPECT_EQ(static_cast<CRenderLineTo*>(block->m_children.GetHead())->m_direction, 0);
+}
+
+// In vertical writing the record's coordinates are given across and along the line: they swap.
+TEST_F(TagHandlerTest, MoveObjectSwapsItsPointsInVerticalWriting)
+{
+    SetTextScale(SRatio{1, 1});
+    struct Case {
+        WORD direction;
+        POINT start, end;
+    };
+    const Case cases[] = {
+        {WritingDirection::kHorizontal, {7200, 14400}, {21600, 28800}},
+        {WritingDirection::kVertical, {14400, 7200}, {28800, 21600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        CollectingBlock* block = UseCollector(c.direction);
+        EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderStatus::kDone);
+        auto* move = static_cast<CRenderCtrlMoveObj*>(block->Last());
+        EXPECT_EQ(move->m_code, 0xF5D7u);
+        EXPECT_EQ(move->m_startX, c.start.x);
+        EXPECT_EQ(move->m_startY, c.start.y);
+        EXPECT_EQ(move->m_endX, c.end.x);
+        EXPECT_EQ(move->m_endY, c.end.y);
+        EXPECT_EQ(move->m_stepCount, 5);
+    }
+    screen.m_currentContainer = nullptr;
+    EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderError::kNoCurrentContainer);
 }
 
 }  // namespace

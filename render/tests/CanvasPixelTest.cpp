@@ -1,7 +1,6 @@
 // A canvas with two lines, a filled box, an ellipse and a placed vertical text block, drawn by
 // the drawing manager into a PNG for a reader to look at.
-#include "ManagerFixture.h"
-#include "RenderTreeFixtures.h"
+#include "PixelPageFixture.h"
 
 #include "render/RenderCanvas.h"
 #include "render/RenderControls.h"
@@ -22,21 +21,9 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 180;
 constexpr int kSize = 24;
 
-class CanvasPixelTest : public ManagerTest {
+class CanvasPixelTest : public PixelPageTest {
 protected:
-    void SetUp() override
-    {
-        ResetRenderGlobals();
-        // One layout unit is one pixel.
-        SetDisplayZoom({7200, 1});
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kWidth, kHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
-    }
-    void TearDown() override { ResetRenderGlobals(); }
+    void SetUp() override { StartPage(kWidth, kHeight); }
 
     template <typename Drawing>
     Drawing* To(LONG x, LONG y)
@@ -46,9 +33,6 @@ protected:
         return d;
     }
 
-    TestController controller;
-    TestScreen screen;
-    std::shared_ptr<gfx::Bitmap> page;
 };
 
 TEST_F(CanvasPixelTest, LinesBoxEllipseAndATextBlock)

@@ -9,7 +9,9 @@
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
 #include "render/RenderKomaPlot.h"
+#include "render/RenderKomaRuby.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +261,53 @@ TEST_F(RenderTextBoxColumnsTest, VerticalColumnsAreBandsWithLinesRightToLeft)
     EXPECT_EQ(lines[0].first.left, lines[2].first.left);
     EXPECT_EQ(lines[1].first.left, lines[3].first.left);
     EXPECT_LE(lines[0].first.right, 4700);
+
+    // In a horizontal parent the box keeps its left edge and takes the balanced width; its lines
+    // move with its right edge.
+    const LONG right = lines[0].first.right;
+    EXPECT_EQ(b->Finish(FALSE), 0u);
+    EXPECT_EQ(b->m_layoutRect.left, 0);
+    EXPECT_EQ(b->m_layoutRect.right, b->m_balancedHeight);
+    EXPECT_EQ(Lines(b)[0].first.right, right - (4700 - b->m_balancedHeight));
+}
+
+TEST_F(RenderTextBoxColumnsTest, BalancingThatFailsIsGivenUpAndTheTextLaidOutUnbalanced)
+{
+    OpenBook(2, 1);
+    // One line to a column of 3000; a balanced height of one line leaves the third line no room.
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal, Rect(0, 0, 10010, 3000));
+    b->m_balancedHeight = 1700;
+    b->m_balanceFirstTry = 0;
+    texts.emplace_back(std::make_unique<ElementText>(u"あいうえおかきくけこさしすせそたちつてと"));
+    ElementText& t = *texts.back();
+    // Glyph by glyph, as the screen lays a text out: a relayout starts the text again.
+    int relayoutsAsked = 0;
+    DWORD status = 0;
+    for (size_t i = 0; i < t.text.size();) {
+        auto* glyph = new CRenderCharactor;
+        glyph->SetCode(t.text[i]);
+        glyph->m_sourceElement = &t.nodes[i];
+        status = b->AddItem(glyph);
+        if (RenderStatus::IsItemKept(status)) {
+            ++i;
+            continue;
+        }
+        delete glyph;
+        if (status == RenderStatus::kLayoutAgain) {
+            ASSERT_EQ(++relayoutsAsked, 1);
+            i = 0;
+            continue;
+        }
+        if (status & RenderStatus::kFull)
+            break;
+        i = static_cast<size_t>(GetStopElement() - t.nodes.data());
+    }
+    EXPECT_EQ(relayoutsAsked, 1);
+    EXPECT_TRUE(status & RenderStatus::kFull) << "laid out again unbalanced, the text fills the box";
+    EXPECT_EQ(b->m_balanceGivenUp, 1);
+    EXPECT_EQ(b->m_balancedHeight, 0);
+    EXPECT_EQ(Lines(b).size(), 2u);
+    EXPECT_EQ(b->StartBalancing(), 0u) << "no second attempt";
 }
 
 TEST_F(RenderTextBoxColumnsTest, FullColumnsWithoutBalancingReportTheBoxFull)
@@ -333,6 +382,39 @@ TEST_F(RenderTextBoxColumnsTest, ContinuationBoxLinksOnlyAnAdjoiningBoxOfTheSame
     EXPECT_EQ(apart->m_lineOffset, 0);
 }
 
+TEST_F(RenderTextBoxColumnsTest, VerticalContinuationBoxStandsLeftOfItsPredecessor)
+{
+    OpenBook(1, 0);
+    auto member = [&](const RECT& rect, DWORD id, DWORD prevId, DWORD nextId) {
+        CRenderTextBox* b = MakeBox(WritingDirection::kVertical, rect);
+        b->m_blockKind = BlockKind::kListTextBox;
+        b->m_sourceId = id;
+        b->m_prevMemberId = prevId;
+        b->m_nextMemberId = nextId;
+        return b;
+    };
+    CRenderTextBox* prev = member(Rect(5000, 0, 11000, 5000), kFirstMember, 0, kSecondMember);
+    CRenderTextBox* below = member(Rect(5000, 5000, 11000, 9000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(below->MatchPreviousBox(prev), 0) << "below a vertical box is not beside it";
+    CRenderTextBox* partly = member(Rect(0, 1000, 5000, 7000), kSecondMember, kFirstMember, 0);
+    EXPECT_EQ(partly->MatchPreviousBox(prev), 0);
+
+    // The predecessor's last line has its axis 4500 from its right edge: 1500 remain.
+    prev->m_lineOffset = 4500;
+    prev->m_prevLineBefore = 500;
+    CRenderTextBox* next = member(Rect(0, 0, 5000, 5000), kSecondMember, kFirstMember, 0);
+    ASSERT_TRUE(next->ContinueFromPrevious(prev));
+    EXPECT_EQ(next->m_prevBlock, prev);
+    EXPECT_EQ(next->m_lineOffset, -1500);
+    EXPECT_EQ(next->m_prevLineBefore, 500);
+    ASSERT_EQ(Lay(next, u"たちつてと"), 0u);
+    ASSERT_EQ(next->m_linePositions.size(), 1u);
+    EXPECT_EQ(next->m_linePositions[0], 5000) << "the next line of the grid falls on the box's right edge";
+    RECT clip;
+    next->GetOwnClipRect(clip);
+    EXPECT_EQ(clip.right, 5000 + 1500 + 14400);
+}
+
 TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLineLeavesThePredecessor)
 {
     OpenBook(1, 0);
@@ -344,15 +426,28 @@ TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLin
     ASSERT_TRUE(next->ContinueFromPrevious(prev));
     EXPECT_EQ(next->m_continuation.spans, 1);
     EXPECT_EQ(next->m_columnWidth, 5000) << "trimmed to the predecessor's span";
-    ASSERT_EQ(Lay(next, u"たちつてとなにぬねのはひふへほ"), 0u);
+    texts.emplace_back(std::make_unique<ElementText>(u"たちつてと"));
+    ASSERT_FALSE(texts.back()->Feed(next).full);
+    ASSERT_EQ(next->AddItem(LineEnd()), 0u);
+    EXPECT_EQ(next->m_continuation.checkPending, 1) << "the first line lies inside the predecessor's room";
+    // A control that opens the next paragraph stays in force when the line starts over: the
+    // line is read again from its first glyph, after the control.
+    ASSERT_EQ(next->AddItem(new CRenderCtrlValue(0xF51A, 0, 7)), RenderStatus::kAccepted);
+    ASSERT_EQ(Lay(next, u"なにぬねのはひふへほ"), 0u);
     EXPECT_EQ(next->m_continuation.checkPending, 0);
     EXPECT_EQ(next->m_columnWidth, 10000);
+    EXPECT_EQ(next->m_textAttr->letterSpace, 7);
     const std::vector<Line> lines = Lines(next);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, u"たちつてと");
     EXPECT_EQ(lines[0].first.bottom, 6000 + 200);
     EXPECT_EQ(lines[1].text, u"なにぬねのはひふへほ");
     EXPECT_EQ(lines[1].first.bottom, 7500 + 200);
+    bool controlKept = false;
+    for (POSITION pos = next->m_children.GetHeadPosition(); pos;)
+        if (CRenderControl* c = AsControl(next->m_children.GetNext(pos)); c && c->m_code == 0xF51A)
+            controlKept = true;
+    EXPECT_TRUE(controlKept);
 }
 
 TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
@@ -426,37 +521,89 @@ protected:
         ResetRenderGlobals();
     }
 
+    // A vertical box of two bands of ten characters, `lines` lines wide, loaded from a book whose
+    // text has two columns, IPA Mincho of 24 on a pitch of `pitch`, sesame emphasis dots.
+    CRenderTextBox* MakeBox(int lines, int pitch)
+    {
+        ObjectWriter atr(kAttrId, KVF_TYPE_TEXT_ATR);
+        atr.Tag(0xF511, kSize).Tag(0xF519, kSize / 3).Tag(0xF51B, pitch).Tag(0xF51C, 0).Tag(0xF51D, kSize).Tag(0xF51E, 0);
+        atr.Tag(0xF53D, 2).Tag(0xF53E, kGap).CountedText(0xF516, u"IPAMincho").EmphasisDot(0, u"", 0xFE45);
+        atr.Tag(0xF575, CRenderKomaRuby::kAlignCentre).Tag(0xF577, 1); // readings and dots at the right
+        book.Add(atr);
+        reader = book.Open();
+        SetBookReader(reader.get());
+
+        boxWidth = lines * pitch;
+        CRenderBlock* panel = screen.Contents();
+        panel->SetLayoutRect(Rect(0, 0, boxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin));
+        auto* box = new CRenderTextBox(WritingDirection::kVertical);
+        panel->CRenderContainer::AddItem(box);
+        box->SetLayoutRect(Rect(kMargin, kMargin, kMargin + boxWidth, kMargin + kBoxHeight));
+        auto* object = dynamic_cast<CKVFTextAtr*>(reader->GetObject(kAttrId, KVF_LOAD_NORMAL));
+        EXPECT_NE(object, nullptr);
+        EXPECT_TRUE(object && box->LoadText(*object, kAttrId, {1, 1}, FALSE));
+        if (object)
+            reader->ReleaseObject(object);
+        return box;
+    }
+
+    // The first glyph's layout rect of every committed line.
+    static std::vector<RECT> LineStarts(CRenderTextBox* box)
+    {
+        std::vector<RECT> starts;
+        for (POSITION pos = box->m_children.GetHeadPosition(); pos;) {
+            CRenderControl* c = AsControl(box->m_children.GetNext(pos));
+            if (!c || c->m_code != PseudoCode::kLineHead)
+                continue;
+            for (POSITION at = pos; at;) {
+                CRenderItem* item = box->m_children.GetNext(at);
+                if (CRenderCharactor* g = AsGlyph(item)) {
+                    starts.push_back(g->m_layoutRect);
+                    break;
+                }
+                if (CRenderKoma* k = AsKoma(item); k && k->GetFirstGlyph()) {
+                    starts.push_back(k->GetFirstGlyph()->m_layoutRect);
+                    break;
+                }
+            }
+        }
+        return starts;
+    }
+
+    // Draws the box onto a white page with the margin around it and writes the page to a PNG of
+    // the build folder; null when it cannot be written. Nothing is drawn left of the box.
+    std::shared_ptr<gfx::Bitmap> DrawToPng(CRenderTextBox* box, const char* name)
+    {
+        auto page = White(boxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin);
+        SetFirstDrawTarget(page.get());
+        manager.SelectDefaultFont();
+        EXPECT_EQ(box->Draw(0), 0u);
+        const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/" + name;
+        const gfx::Status saved = page->SavePng(path);
+        EXPECT_EQ(saved, gfx::Status::Ok) << path;
+        EXPECT_GE(Ink(*page).x, kMargin - 1);
+        return saved == gfx::Status::Ok ? page : nullptr;
+    }
+
+    static constexpr int kSize = 24;
+    static constexpr int kGap = 24;
+    static constexpr int kBand = 10 * kSize;
+    static constexpr int kMargin = 12;
+    static constexpr int kBoxHeight = 2 * kBand + kGap;
+
     TestController controller;
     TestScreen screen;
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    int boxWidth = 0;
 };
 
 TEST_F(TextBoxColumnsPixelTest, VerticalPageWithTwoBalancedBands)
 {
-    constexpr int kSize = 24;
     constexpr int kPitch = 36;
-    constexpr int kGap = 24;
-    constexpr int kBand = 10 * kSize;
-    constexpr int kMargin = 12;
-    constexpr int kBoxWidth = 6 * kPitch; // six lines to a band
-    constexpr int kBoxHeight = 2 * kBand + kGap;
-
-    ReaderTestBook book;
-    ObjectWriter atr(kAttrId, KVF_TYPE_TEXT_ATR);
-    atr.Tag(0xF511, kSize).Tag(0xF519, kSize / 3).Tag(0xF51B, kPitch).Tag(0xF51C, 0).Tag(0xF51D, kSize).Tag(0xF51E, 0);
-    atr.Tag(0xF53D, 2).Tag(0xF53E, kGap).CountedText(0xF516, u"IPAMincho");
-    book.Add(atr);
-    auto reader = book.Open();
-    SetBookReader(reader.get());
-
-    CRenderBlock* panel = screen.Contents();
-    panel->SetLayoutRect(Rect(0, 0, kBoxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin));
-    auto* box = new CRenderTextBox(WritingDirection::kVertical);
-    panel->CRenderContainer::AddItem(box);
-    box->SetLayoutRect(Rect(kMargin, kMargin, kMargin + kBoxWidth, kMargin + kBoxHeight));
-    auto* object = dynamic_cast<CKVFTextAtr*>(reader->GetObject(kAttrId, KVF_LOAD_NORMAL));
-    ASSERT_NE(object, nullptr);
-    ASSERT_TRUE(box->LoadText(*object, kAttrId, {1, 1}, FALSE));
-    reader->ReleaseObject(object);
+    CRenderTextBox* box = MakeBox(6, kPitch); // six lines to a band
+    ASSERT_NE(box->m_textAttr, nullptr);
+    const int kBoxWidth = boxWidth;
 
     ElementText text(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
                      u"ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。");
@@ -498,15 +645,119 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithTwoBalancedBands)
             EXPECT_LT(band[i], band[i - 1]) << "lines progress from right to left";
     EXPECT_EQ(bands[0].front(), bands[1].front()) << "both bands start at the right edge";
 
-    auto page = White(kBoxWidth + 2 * kMargin, kBoxHeight + 2 * kMargin);
-    SetFirstDrawTarget(page.get());
-    manager.SelectDefaultFont();
-    EXPECT_EQ(box->Draw(0), 0u);
-    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/text-box-balanced-bands.png";
-    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
-    const gfx::RectF ink = Ink(*page);
-    EXPECT_GE(ink.x, kMargin - 1);
-    EXPECT_LE(ink.y + ink.height, kMargin + kBoxHeight + 1);
+    const auto page = DrawToPng(box, "text-box-balanced-bands.png");
+    ASSERT_TRUE(page);
+    EXPECT_LE(Ink(*page).y + Ink(*page).height, kMargin + kBoxHeight + 1);
+}
+
+// Ruby and emphasis dots in text that balancing lays out twice: the readings and the dots move
+// to the second band with their bases.
+TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBands)
+{
+    CRenderTextBox* box = MakeBox(6, 40);
+    ASSERT_NE(box->m_textAttr, nullptr);
+
+    // Steps of the text: characters of the element list, or komas built by hand.
+    struct Step {
+        int node = -1; // a character: its element node
+        std::u16string base, reading; // a ruby, or with no reading emphasis-dotted characters
+    };
+    std::vector<Step> steps;
+    std::u16string chars;
+    auto plain = [&](const std::u16string& text) {
+        for (char16_t c : text) {
+            steps.push_back({static_cast<int>(chars.size()), {}, {}});
+            chars += c;
+        }
+    };
+    plain(u"春はあけぼの");
+    steps.push_back({-1, u"山際", u"やまぎわ"});
+    plain(u"、少しあかりて、紫だちたる雲の細くたなびきたる。夏は夜。月のころはさらなり。");
+    steps.push_back({-1, u"闇も", u""});
+    plain(u"なほ、螢の多く飛びちがひたる。");
+    ElementText text(chars);
+
+    auto glyph = [](char16_t c) {
+        auto* g = new CRenderCharactor;
+        g->SetCode(c);
+        return g;
+    };
+    auto addKomas = [&](const Step& step) {
+        if (!step.reading.empty()) {
+            box->AddItem(new CRenderControl(0xF5AB, 0));
+            for (char16_t c : step.base)
+                EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(c))));
+            box->AddItem(new CRenderControl(0xF5AC, 0));
+            box->AddItem(new CRenderControl(0xF5AD, 0));
+            for (char16_t c : step.reading)
+                EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(c))));
+            EXPECT_EQ(box->AddItem(new CRenderControl(0xF5AE, 0)) & RenderStatus::kLineCommitted, 0u)
+                << "the ruby lies inside its line";
+            return;
+        }
+        for (char16_t c : step.base) {
+            auto* koma = new CRenderKomaEmpDotChar;
+            koma->AttachToBlock(box);
+            koma->BuildDotGlyph();
+            koma->AddItem(glyph(c));
+            koma->Layout();
+            const DWORD r = box->AddItem(koma);
+            EXPECT_TRUE(RenderStatus::IsItemKept(r)) << "the dotted character lies inside its line";
+            if (!RenderStatus::IsItemKept(r))
+                delete koma;
+        }
+    };
+    int relayouts = 0;
+    for (size_t i = 0;;) {
+        if (i == steps.size()) {
+            const DWORD r = box->BalanceColumns();
+            if (r != RenderStatus::kLayoutAgain) {
+                EXPECT_EQ(r, 0u);
+                break;
+            }
+            ASSERT_EQ(++relayouts, 1);
+            i = 0;
+            continue;
+        }
+        const Step& step = steps[i];
+        if (step.node < 0) {
+            addKomas(step);
+            ++i;
+            continue;
+        }
+        CRenderCharactor* g = glyph(chars[static_cast<size_t>(step.node)]);
+        g->m_sourceElement = &text.nodes[static_cast<size_t>(step.node)];
+        const DWORD r = box->AddItem(g);
+        if (RenderStatus::IsItemKept(r)) {
+            ++i;
+            continue;
+        }
+        delete g;
+        ASSERT_FALSE(r & RenderStatus::kFull);
+        const int stop = static_cast<int>(GetStopElement() - text.nodes.data());
+        i = static_cast<size_t>(std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.node == stop; }) -
+                                steps.begin());
+    }
+    box->m_active = 1;
+
+    // Lines in each band, no more than a line apart; each band's lines start at its top.
+    const std::vector<RECT> starts = LineStarts(box);
+    size_t top = 0, bottom = 0;
+    for (const RECT& r : starts)
+        ++(r.top < kMargin + kBand ? top : bottom);
+    EXPECT_EQ(top + bottom, 7u);
+    EXPECT_LE(top - bottom, 1u);
+    EXPECT_LT(top, 6u);
+
+    const auto page = DrawToPng(box, "text-box-balanced-ruby.png");
+    ASSERT_TRUE(page);
+    EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
+    // Nothing in the gap between the bands.
+    bool gapWhite = true;
+    for (int y = kMargin + kBand + 2; y < kMargin + kBand + kGap - 2; ++y)
+        for (int x = 0; x < page->Width(); ++x)
+            gapWhite = gapWhite && IsWhite(*page, x, y);
+    EXPECT_TRUE(gapWhite);
 }
 
 } // namespace

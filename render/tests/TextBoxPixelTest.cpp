@@ -1,8 +1,7 @@
 // Short vertical paragraphs with word, box, yokomoji, ruby and emphasis-dot komas and kinsoku, set
 // in a text box and drawn by the drawing manager into PNGs for a reader to look at.
 #include "ElementText.h"
-#include "ManagerFixture.h"
-#include "RenderTreeFixtures.h"
+#include "PixelPageFixture.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
@@ -23,43 +22,9 @@ constexpr int kPitch = 36; // line pitch
 constexpr int kWidth = 3 * kPitch + 24;
 constexpr int kHeight = 16 * kSize;
 
-class TextBoxPixelTest : public ManagerTest {
+class TextBoxPixelTest : public VerticalTextPageTest {
 protected:
-    void SetUp() override
-    {
-        ResetRenderGlobals();
-        // One layout unit is one pixel.
-        SetDisplayZoom({7200, 1});
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kWidth, kHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
-
-        box = new CRenderTextBox(WritingDirection::kVertical);
-        screen.Contents()->CRenderContainer::AddItem(box);
-        auto* attr = new CRenderTextAttr;
-        attr->fontSize = kSize;
-        attr->wordSpace = kSize / 3;
-        attr->letterSpace = 0;
-        attr->charSpace = 0;
-        attr->lineWidth = 1;
-        attr->baseLineSkip = kPitch;
-        attr->lineSpace = 0;
-        attr->parIndent = 0;
-        attr->parSkip = 0;
-        attr->faceName = u"IPAMincho";
-        box->SetAttr(attr);
-        box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
-        box->m_active = 1;
-        box->m_font.size = kSize;
-        box->m_font.flags = SRenderFont::kVertical;
-        box->m_font.SetFace(u"IPAMincho");
-        box->m_pen.width = 1;
-        manager.SelectFont(&box->m_font, TRUE);
-    }
-    void TearDown() override { ResetRenderGlobals(); }
+    void SetUp() override { StartTextPage(kWidth, kHeight, kSize, kPitch); }
 
     CRenderCharactor* Glyph(WCHAR code)
     {
@@ -100,10 +65,6 @@ protected:
         }
     }
 
-    TestController controller;
-    TestScreen screen;
-    std::shared_ptr<gfx::Bitmap> page;
-    CRenderTextBox* box = nullptr;
 };
 
 TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)

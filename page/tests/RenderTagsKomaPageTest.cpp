@@ -1,0 +1,156 @@
+// A whole page of a builder book through the element list, the screen's placement and the koma and
+// button tag handlers: a ruby, emphasis dots, a plot text with its own small text box, a plot whose
+// object is missing and stands as its text, and a button range, in one vertical text box.
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+
+#include "bookfile/tests/ReaderTestBook.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderButtonInfo.h"
+#include "render/RenderContentsPanel.h"
+#include "render/RenderElement.h"
+#include "render/RenderKomaPlot.h"
+#include "render/RenderKomaRuby.h"
+#include "render/RenderState.h"
+#include "render/RenderTextBox.h"
+#include "render/tests/RenderTreeFixtures.h"
+#include "tests/support/BlockObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPage = 10;
+
+Bytes PlotTextParameter(WORD size, DWORD objectId)
+{
+    Bytes parameter;
+    AppendLE16(parameter, size);
+    AppendLE32(parameter, objectId);
+    AppendLE16(parameter, 0);
+    return parameter;
+}
+
+class TagsKomaPageTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        SetReaderController(&controller);
+        SetDrawContext(&manager);
+        SetBaseUnit(720);
+    }
+    void TearDown() override
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        if (attr)
+            attr->Release();
+        SetBookReader(nullptr);
+        RenderStateTest::TearDown();
+    }
+
+    // Lays the page out on one screen, feeding each element as the pagination loop does; the
+    // screen, or null when a status other than a placement came back.
+    CRenderScreen* LayOut()
+    {
+        reader = book.Open();
+        SetBookReader(reader.get());
+        paginator.Init(reader.get(), &manager);
+        attr = paginator.CreateScreenAttr(kPage, 0, 100);
+        if (!attr)
+            return nullptr;
+        attr->AddRef();
+        CRenderScreen* screen = paginator.CreateScreen(screens, 0, kPage, attr);
+        head = paginator.BuildPageElements(kPage);
+        if (!screen || !head)
+            return nullptr;
+        for (SRenderElementNode* node = head; node; node = node->next) {
+            SRenderElement* e = node->element;
+            e->node = node;
+            DWORD status = screen->ProcessElement(e);
+            if (status == RenderStatus::kLineCommitted)
+                status = screen->ProcessElement(e);
+            statuses.push_back(status);
+        }
+        return screen;
+    }
+
+    // Every item below `container`, depth first, with the pending lines of text boxes.
+    static void Walk(CRenderContainer* container, const std::function<void(CRenderItem*)>& visit)
+    {
+        auto each = [&](CList<CRenderItem*, CRenderItem*>& list) {
+            for (POSITION pos = list.GetHeadPosition(); pos;) {
+                CRenderItem* item = list.GetNext(pos);
+                visit(item);
+                if (CRenderContainer* inner = AsContainer(item))
+                    Walk(inner, visit);
+            }
+        };
+        each(container->m_children);
+        if (CRenderBlock* block = AsBlock(container); block && block->IsTextBox())
+            each(static_cast<CRenderTextBox*>(block)->m_pendingLine);
+    }
+
+    TestController controller;
+    CKVFBmpMemManager manager{nullptr};
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CRenderPaginator paginator;
+    CRenderScreenAttr* attr = nullptr;
+    CRenderScreenList screens;
+    SRenderElementNode* head = nullptr;
+    std::vector<DWORD> statuses;
+};
+
+} // namespace
+
+TEST_F(TagsKomaPageTest, APageOfKomasAndAButtonIsLaidOutThroughTheHandlers)
+{
+    book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    book.Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
+    book.Add(ObjectWriter(21, KVF_TYPE_TEXT)
+                 .Stream(TagWriter()
+                             .Tag(0xF5A9).Tag(0xF5AB).Tag(0xF5AC).Chars(u"漢字").Tag(0xF5AD).Chars(u"かんじ")
+                             .Tag(0xF5AE).Tag(0xF5AA)
+                             .Tag(0xF5BD).Chars(u"強調").Tag(0xF5BE)
+                             .Tag(0xF5D9, PlotTextParameter(200, 22))
+                             .Plot(1, 1, 998, 0, u"代替")
+                             .Tag(0xF5A7, 5).Chars(u"東京").Tag(0xF5A8)
+                             .Tag(0xF5D2)
+                             .bytes()));
+    book.Add(ObjectWriter(22, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"注").bytes()));
+    CRenderScreen* screen = LayOut();
+    ASSERT_NE(screen, nullptr);
+    for (size_t i = 0; i < statuses.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(statuses[i] == 0 || (statuses[i] & RenderStatus::kAccepted)) << std::hex << statuses[i];
+    }
+
+    int rubies = 0, dots = 0, plotTexts = 0;
+    std::u16string glyphs;
+    Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+        if (CRenderKoma* koma = AsKoma(item)) {
+            if (koma->m_komaKind == KomaKind::kRuby)
+                ++(static_cast<CRenderKomaRuby*>(koma)->m_empDotFlag ? dots : rubies);
+            if (koma->m_komaKind == KomaKind::kPlot && static_cast<CRenderKomaPlot*>(koma)->m_textFlag)
+                ++plotTexts;
+        } else if (CRenderCharactor* g = AsGlyph(item)) {
+            glyphs += g->m_code;
+        }
+    });
+    EXPECT_EQ(rubies, 1);
+    EXPECT_EQ(dots, 2);
+    EXPECT_EQ(plotTexts, 1);
+    EXPECT_EQ(glyphs, u"漢字強調注代替東京") << "base glyphs in reading order, the plot text's own, the fallback";
+    EXPECT_EQ(screen->m_nestingDepth, 0);
+    ASSERT_EQ(screen->m_contentsPanel->m_buttons.GetCount(), 1);
+    EXPECT_EQ(screen->m_contentsPanel->m_buttons.GetHead()->m_objectId, 5u);
+    EXPECT_EQ(screen->m_contentsPanel->m_buttons.GetHead()->m_parts.GetCount(), 2);
+}
