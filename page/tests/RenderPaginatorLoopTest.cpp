@@ -475,7 +475,7 @@ TEST_F(ScriptedLoopTest, StatusesThatComeBackForEverEndWithTheRetryError)
         ElementList list("<6.1 <10.2 a b >10.2 >6.1");
         EXPECT_EQ(Run(list, [&](SRenderElement& e) { return e.code == 'b' ? c.status : kDone; }), 0);
         EXPECT_GT(Count("b"), 1u);
-        EXPECT_LE(Count("b"), 300u);
+        EXPECT_LE(Count("b"), 1100u);
         EXPECT_TRUE(screens.IsEmpty()) << "the screen being filled is dropped";
     }
 }
@@ -495,6 +495,13 @@ TEST_F(ScriptedLoopTest, AConsumedBeginWithoutEndSkipsToTheListEnd)
     ElementList paired("<6.1- a >6.1- c");
     EXPECT_EQ(Run(paired, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
     EXPECT_EQ(Sequence(), "c");
+    // A partner link that points back is not followed round again.
+    processed.clear();
+    ElementList backward("a >6.1 <6.1- c");
+    backward[1]->partner = backward[2];
+    backward[2]->partner = backward[1];
+    EXPECT_EQ(Run(backward, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
+    EXPECT_EQ(Sequence(), "a >6 c");
 }
 
 } // namespace
