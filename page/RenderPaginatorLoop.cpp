@@ -217,8 +217,11 @@ private:
         if (insertion && insertion->IsTextBox()) {
             auto* textBox = static_cast<CRenderTextBox*>(insertion);
             // The line before the target ends here, so that the next screen begins at the target
-            // itself; a line that no longer fits goes to the next screen whole.
-            if (m_accepted && !textBox->m_pendingLine.IsEmpty() && textBox->CommitLine(TRUE, FALSE) == 0) {
+            // itself; a line that no longer fits goes to the next screen whole. Columns being
+            // balanced are left alone: a failed commit would lay the whole box out again.
+            const bool balancing = textBox->m_balancedHeight > 0;
+            if (m_accepted && !balancing && !textBox->m_pendingLine.IsEmpty() &&
+                textBox->CommitLine(TRUE, FALSE) == 0) {
                 CRenderPaginator::CommitRun(node->previous, m_accepted);
                 m_accepted = nullptr;
             }
