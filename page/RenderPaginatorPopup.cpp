@@ -5,6 +5,7 @@
 
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPopUpWin.h"
+#include "page/RenderElementListOps.h"
 #include "page/RenderScreen.h"
 #include "render/Ratio.h"
 #include "render/RenderElement.h"
@@ -26,7 +27,6 @@ constexpr WORD kTypeText = 10;
 constexpr WORD kTypeCanvas = 13;
 constexpr WORD kTypeSimpleText = 29;
 constexpr WORD kTagParagraphEnd = 0xF5A2;
-constexpr WORD kTagLineEnd = 0xF5D2;
 constexpr WORD kTagCanvasEnd = 0xF55B;
 constexpr WORD kTagFirstMiniPageKept = 0xF546;
 constexpr WORD kTagLastMiniPageKept = 0xF548;
@@ -60,14 +60,8 @@ bool Closes(const SRenderElementNode* end, const SRenderElementNode* begin)
 // The node after the end of the object begun at `begin`; null when the object has no end.
 SRenderElementNode* PastEnd(SRenderElementNode* begin)
 {
-    if (begin->partner)
-        return begin->partner->next;
-    for (SRenderElementNode* n = begin->next; n; n = n->next) {
-        const SRenderElement* e = n->element;
-        if (e->kind == RENDER_ELEMENT_END && e->value == begin->element->value)
-            return n->next;
-    }
-    return nullptr;
+    SRenderElementNode* end = ElementListOps::EndOf(begin);
+    return end ? end->next : nullptr;
 }
 
 // Elements that a consumed status leaves pending: the begins closed by their ends, and the
@@ -221,7 +215,8 @@ private:
                 if (e->extra == RENDER_ROLE_CHAIN_FIRST)
                     m_lastBlock = node;
                 break;
-            case kTypeText: case kTypeSimpleText:
+            case kTypeText:
+            case kTypeSimpleText:
                 m_runStart = nullptr;
                 break;
             default:
@@ -230,7 +225,7 @@ private:
         } else if (e->kind == RENDER_ELEMENT_END) {
             if (e->code == kTypeMiniPage)
                 m_inMiniPage = false;
-            if ((e->code == kTypeText || e->code == kTypeSimpleText) && m_afterParagraphEnd) {
+            if (ElementListOps::IsTextType(e->code) && m_afterParagraphEnd) {
                 m_afterParagraphEnd = false;
                 return CRenderPaginator::InsertLineEnd(node);
             }
@@ -317,7 +312,7 @@ private:
             SFillRepeatState state;
             GetFillRepeatState(state);
             CRenderPaginator::RemarkPending(rewind, node);
-            if (state.flag && !node->element->IsTag(kTagLineEnd))
+            if (state.flag && !node->element->IsTag(ElementListOps::kTagLineEnd))
                 CRenderPaginator::InsertLineEnd(node);
             CRenderPaginator::ExpandRepeatedCharacter(rewind, state);
             ClearFillRepeatState();

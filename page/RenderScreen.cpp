@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +103,20 @@ CRenderContentsPanel* AsPanel(CRenderContainer* container)
     }
 }
 
+// Drops the screen's reference to a shared panel. The panel is told the screen as its parent first,
+// so that a panel that goes with its last reference answers to this screen while its tree is
+// deleted; a panel that stays keeps no link to a screen that may be going.
+void ReleasePanel(CRenderScreen* screen, CRenderHeaderFooter* panel)
+{
+    if (!panel)
+        return;
+    const bool last = panel->m_refCount <= 1;
+    panel->m_parent = screen;
+    panel->Release();
+    if (!last && panel->m_parent == screen)
+        panel->m_parent = nullptr;
+}
+
 } // namespace
 
 // ---- construction ------------------------------------------------------------------------------
@@ -114,20 +129,8 @@ CRenderScreen::CRenderScreen()
 
 CRenderScreen::~CRenderScreen()
 {
-    // A panel is told this screen as its parent before it is released, so that a panel that goes
-    // with its last reference answers to this screen while its tree is deleted; a panel that
-    // stays keeps no link to the screen that is going.
-    for (CRenderHeaderFooter** slot : {&m_oddHeader, &m_oddFooter, &m_evenHeader, &m_evenFooter}) {
-        CRenderHeaderFooter* panel = *slot;
-        *slot = nullptr;
-        if (!panel)
-            continue;
-        const bool last = panel->m_refCount <= 1;
-        panel->m_parent = this;
-        panel->Release();
-        if (!last && panel->m_parent == this)
-            panel->m_parent = nullptr;
-    }
+    for (CRenderHeaderFooter** slot : {&m_oddHeader, &m_oddFooter, &m_evenHeader, &m_evenFooter})
+        ReleasePanel(this, std::exchange(*slot, nullptr));
     m_drawnHeader = m_drawnFooter = nullptr;
     if (m_attr)
         m_attr->Release();
@@ -298,14 +301,7 @@ void AttachPanel(CRenderScreen* screen, CRenderHeaderFooter*& slot, CRenderHeade
     if (slot == panel)
         return;
     panel->AddRef();
-    if (CRenderHeaderFooter* old = slot) {
-        const bool last = old->m_refCount <= 1;
-        old->m_parent = screen;
-        old->Release();
-        if (!last && old->m_parent == screen)
-            old->m_parent = nullptr;
-    }
-    slot = panel;
+    ReleasePanel(screen, std::exchange(slot, panel));
 }
 
 } // namespace
@@ -354,10 +350,12 @@ void CRenderScreen::CarryOver(CRenderScreen* previous)
 {
     if (!previous)
         previous = this;
-    // Read before the panes are dropped: dropping them clears this screen's own flag, which is
-    // the previous screen's when a screen takes over its own state.
+    // Read before the panes are dropped and set again: both change this screen's own state, which
+    // is the previous screen's when a screen takes over its own.
     SRenderElement* const ruleControl = previous->m_carriedRuleControl;
     const int32_t ruleCarry = previous->m_ruleCarry;
+    const int32_t inlineAdvance = previous->m_carriedInlineAdvance;
+    const int32_t progressAdvance = previous->m_carriedProgressAdvance;
     if (m_contentsPanel) {
         m_contentsPanel->ClearPanes();
         m_contentsPanel->m_paneIndex = 0;
@@ -369,11 +367,11 @@ void CRenderScreen::CarryOver(CRenderScreen* previous)
     m_carriedRuleControl = ruleControl;
     m_ruleCarry = ruleCarry;
     if (m_contentsPanel) {
-        m_contentsPanel->SetProgressPos(ScaleByDamped(previous->m_carriedProgressAdvance));
-        m_contentsPanel->SetInlinePos(ScaleByDamped(previous->m_carriedInlineAdvance));
+        m_contentsPanel->SetProgressPos(ScaleByDamped(progressAdvance));
+        m_contentsPanel->SetInlinePos(ScaleByDamped(inlineAdvance));
     }
     previous->m_carriedProgressAdvance = 0;
-    m_carriedInlineAdvance = previous->m_carriedInlineAdvance;
+    m_carriedInlineAdvance = inlineAdvance;
 }
 
 void CRenderScreen::SetCarriedAdvance(int32_t inlineAdvance, int32_t progressAdvance, int32_t ruleCarry)

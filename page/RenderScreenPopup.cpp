@@ -22,7 +22,6 @@ namespace {
 
 constexpr DWORD kPopupBackground = 0xFFFFFFFF;
 constexpr SHORT kPopupRuleCode = 0x22;
-constexpr int64_t kLayoutPerBookUnit = 7200;
 
 constexpr int kPlaceBesideReference = 0;
 constexpr int kPlaceAtTop = 1;
@@ -226,8 +225,8 @@ void CRenderScreen::ChoosePopupPosition(RECT& rect, const RECT& reference, WORD 
 void CRenderScreen::PlacePopupRect(RECT& rect, DWORD flags, const RECT& avoid, BOOL forceTop, BOOL preferLeft)
 {
     const WideRect book = Widen(rect);
-    const int64_t w = book.Width() * kLayoutPerBookUnit;
-    const int64_t h = book.Height() * kLayoutPerBookUnit;
+    const int64_t w = book.Width() * CRenderScreenAttr::kUnit;
+    const int64_t h = book.Height() * CRenderScreenAttr::kUnit;
     const WideRect s = Widen(m_layoutRect);
     const WideRect a = Widen(avoid);
     const int64_t centred = CentredLeft(s, w);

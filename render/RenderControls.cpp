@@ -351,6 +351,8 @@ void CRenderCtrlBeginDrawChar::RestoreFont()
 
 DWORD CRenderCtrlBeginDrawChar::Draw(DWORD)
 {
+    if (m_skipped)
+        return RenderStatus::kDone;
     SelectScaledFont(OwnerTextBox(this));
     return RenderStatus::kDone;
 }

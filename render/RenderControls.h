@@ -243,7 +243,7 @@ public:
     POSITION m_headNode = nullptr; // the big line's head marker among the box's children
     int32_t m_lineIndex = -1;      // the big line's entry in the box's line positions
     int32_t m_textFollows = 0;     // an item was placed beside it
-    int32_t m_skipped = 0;         // refused: the end tag deletes it
+    int32_t m_skipped = 0;         // refused: the box keeps it until its end deletes it
 
 private:
     void SelectScaled(CRenderTextBox* box, bool pixels);

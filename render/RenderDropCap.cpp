@@ -53,6 +53,11 @@ DWORD CRenderTextBox::OnEndDrawChar(CRenderCtrlEndDrawChar* control)
     } else if (d != pending) {
         d = nullptr;
     }
+    if (pending && pending != d) {
+        // An end of another drop cap closes the one being placed too: it selects nothing more.
+        pending->RestoreFont();
+        pending->m_skipped = 1;
+    }
     if (!d) {
         delete control;
         return RenderStatus::kAccepted;

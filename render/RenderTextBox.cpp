@@ -227,8 +227,11 @@ void CRenderTextBox::DeletePendingItems()
         m_dropCapPending = nullptr;
         m_spacingFactor = 1;
     }
-    while (!m_pendingLine.IsEmpty())
-        delete m_pendingLine.RemoveHead();
+    while (!m_pendingLine.IsEmpty()) {
+        CRenderItem* item = m_pendingLine.RemoveHead();
+        if (item != m_addingItem)
+            delete item;
+    }
 }
 
 void CRenderTextBox::ResetLayout()

@@ -190,6 +190,9 @@ public:
     SRenderFont* m_savedFont = nullptr;
     int32_t m_paragraphStart = 1;
     CList<CRenderItem*, CRenderItem*> m_pendingLine; // owned until committed
+    // The item being added while a line break takes it into the line (a squeezed line end): when
+    // the line cannot be committed it is taken out of the discarded line, still the caller's.
+    CRenderItem* m_addingItem = nullptr;
     LONG m_columnWidth = 0;
     int32_t m_columnIndex = 0;
     LONG m_balancedHeight = 0;

@@ -120,6 +120,13 @@ void CRenderTextBox::GetContentRect(RECT& rect)
 int CRenderTextBox::NextColumn()
 {
     const bool v = IsVertical();
+    // Nothing more is set beside a drop cap once the text goes on in the next column.
+    LONG dropCapIndent = 0;
+    if (m_dropCap) {
+        dropCapIndent = m_dropCap->m_inlineExtent;
+        FinishDropCap();
+        m_dropCapShift = m_dropCapDescent = 0;
+    }
     ++m_columnIndex;
     RECT col;
     GetContentRect(col);
@@ -134,7 +141,7 @@ int CRenderTextBox::NextColumn()
             return 0;
         m_firstColumnExtent = v ? col.right - last->m_layoutRect.left : last->m_layoutRect.bottom - col.top;
     }
-    const LONG step = m_columnWidth + (m_textAttr ? m_textAttr->columnGap : 0);
+    const LONG step = m_columnWidth + (m_textAttr ? m_textAttr->columnGap : 0) - dropCapIndent;
     for (POSITION pos = m_pendingLine.GetHeadPosition(); pos;)
         if (CRenderWindow* w = AsWindow(m_pendingLine.GetNext(pos)))
             MoveWindow(w, v ? 0 : step, v ? step : 0);

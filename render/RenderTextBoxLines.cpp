@@ -10,6 +10,7 @@
 #include "render/RenderTextBox.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <vector>
 
@@ -552,9 +553,19 @@ DWORD CRenderTextBox::BreakLine(CRenderParts* item)
         s0 |= RenderStatus::kKomaCut;
     const DWORD k = CheckLineEndKinsoku(item);
     AbsorbLineEndProtrusion(m_pendingLine);
+    // A line that cannot be committed is discarded; an item squeezed into it stays the caller's.
+    m_addingItem = (k & RenderStatus::kSqueezed) ? item : nullptr;
     const DWORD c = CommitLine(FALSE, FALSE);
+    CRenderItem* adding = std::exchange(m_addingItem, nullptr);
+    const bool failed = c == RenderStatus::kFull || c == RenderStatus::kLayoutAgain || c == RenderStatus::kShrinkText;
+    const bool addingDiscarded = adding && failed && !m_pendingLine.Find(adding);
+    if (adding && failed && c != RenderStatus::kFull) {
+        // The caller deletes what a relayout refuses: it must not stay in the line as well.
+        if (POSITION at = m_pendingLine.Find(adding))
+            m_pendingLine.RemoveAt(at);
+    }
     if (c == RenderStatus::kFull) {
-        DWORD r = s0 | k | c;
+        DWORD r = s0 | (addingDiscarded ? k & ~(RenderStatus::kSqueezed | RenderStatus::kAccepted) : k) | c;
         if (m_attr.ruleCode == 0x22 || m_attr.ruleCode == 0x44)
             r |= RenderStatus::kChainMember;
         if (m_paragraphStart == 0)

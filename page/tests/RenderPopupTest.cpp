@@ -5,6 +5,7 @@
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 
+#include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFTag.h"
 #include "bookfile/tests/ReaderTestBook.h"
@@ -287,6 +288,239 @@ TEST_F(PopupPlacementTest, TheWidestPagesPlaceTheirPopupsWithoutOverflow)
     screen.PlacePopupRect(pane, 0, Rect(0, 0, 0, 0), FALSE, FALSE);
     EXPECT_EQ(pane.right - pane.left, 2 * kWidest);
     EXPECT_EQ(pane.left, (kWidest - 2 * kWidest) / 2);
+}
+
+// The block laid out again after a stop is found by walking back over the pending begins of
+// blocks, mini pages, block lists and canvases; a begin to start from counts itself.
+class RetryBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // page 10 -> block 20 -> block 21 -> text 22
+        book.Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+        book.Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
+        book.Add(ObjectWriter(21, KVF_TYPE_BLOCK).Stream(BlockContentStream(22)));
+        book.Add(ObjectWriter(22, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").bytes()));
+        reader = book.Open();
+        paginator.Init(reader.get(), &manager);
+        head = paginator.BuildPageElements(10);
+        ASSERT_NE(head, nullptr);
+        for (SRenderElementNode* node = head; node; node = node->next)
+            nodes.push_back(node);
+        // <2.10 <6.20 <6.21 <10.22 本 文 >10.22 >6.21 >6.20
+        ASSERT_EQ(nodes.size(), 9u);
+    }
+    void TearDown() override { CRenderPaginator::FreeElements(&head); }
+
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CKVFBmpMemManager manager{nullptr};
+    CRenderPaginator paginator;
+    SRenderElementNode* head = nullptr;
+    std::vector<SRenderElementNode*> nodes;
+};
+
+TEST_F(RetryBlockTest, WalksBackOverPendingBlockBegins)
+{
+    struct Case {
+        const char* name;
+        int from, stop, count, want; // node indexes, -1 for none
+    };
+    const Case cases[] = {
+        {"count 0 gives from", 4, 1, 0, 4},
+        {"from at stop gives from", 2, 2, 3, 2},
+        {"one block back from a character", 4, 1, 1, 2},
+        {"two blocks back", 4, 1, 2, 1},
+        {"a text begin counts itself", 3, 1, 1, 1},
+        {"too many", 4, -1, 3, -1},
+        {"the walk ends at stop", 4, 2, 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRenderElementNode* stop = c.stop < 0 ? nullptr : nodes[c.stop];
+        SRenderElementNode* want = c.want < 0 ? nullptr : nodes[c.want];
+        EXPECT_EQ(CRenderPaginator::FindRetryBlock(nodes[c.from], stop, c.count), want);
+    }
+    // A block already consumed is passed over.
+    nodes[2]->element->flags &= ~RENDER_ELEMENT_PENDING;
+    EXPECT_EQ(CRenderPaginator::FindRetryBlock(nodes[4], nullptr, 1), nodes[1]);
+}
+
+} // namespace
+
+namespace {
+
+// Spies on the parts the screen is told to forget: the trial layouts of a pop-up that did not
+// fit are deleted at the text scale they were laid out at.
+class ScaleNotingScreen : public CRenderScreen {
+public:
+    void ForgetPart(CRenderParts* part) override
+    {
+        const SRatio scale = GetTextScale();
+        if (scales.empty() || !(scales.back() == scale))
+            scales.push_back(scale);
+        CRenderScreen::ForgetPart(part);
+    }
+    std::vector<SRatio> scales;
+};
+
+// A book whose pop-up object shows a window holding one horizontal block with a paragraph, and a
+// screen of the book's empty page 600 x 800 units to show it on.
+struct PopupScene {
+    static constexpr DWORD kPage = 10;
+    static constexpr DWORD kWindow = 30;
+    static constexpr DWORD kBlock = 31;
+    static constexpr DWORD kText = 32;
+    static constexpr DWORD kPopup = 40;
+
+    PopupScene(WORD blockWidth, WORD blockHeight, DWORD windowLink = kWindow, DWORD blockContent = kText)
+    {
+        book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE).Stream(TagWriter().bytes()));
+        book.Add(ObjectWriter(kWindow, KVF_TYPE_WINDOW).Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+        book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
+                     .Tag(0xF531, blockWidth)
+                     .Tag(0xF532, blockHeight)
+                     .Tag(0xF535, kHorizontal)
+                     .Stream(BlockContentStream(blockContent)));
+        book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"ポップアップの本文").Tag(0xF5A2).bytes()));
+        book.Add(ObjectWriter(kPopup, KVF_TYPE_POPUP_WIN).Tag(KVF_TAG_LINK, windowLink));
+        reader = book.Open();
+        paginator.Init(reader.get(), &manager);
+        SetDrawContext(&manager);
+        SetBookReader(reader.get());
+        SetReaderController(&controller);
+        SetBaseUnit(1600);
+        CRenderScreenAttr* attr = paginator.CreateScreenAttr(kPage, 0, 100);
+        EXPECT_NE(attr, nullptr);
+        screen.SetLayoutRect(Rect(0, 0, 600 * kUnit, 800 * kUnit));
+        EXPECT_EQ(screen.BeginPage(0, attr), 1);
+    }
+
+    ReaderTestBook book;
+    std::unique_ptr<CKVFReader> reader;
+    CKVFBmpMemManager manager{nullptr};
+    CRenderPaginator paginator;
+    PopupController controller;
+    ScaleNotingScreen screen;
+};
+
+class PopupLayoutTest : public RenderStateTest {};
+
+// The fitting loop: a pop-up laid out at the text scale in force is laid out again 1/20 smaller
+// each time it does not fit on the screen, down to scale 1, and records the scale it was laid out
+// at relative to the one in force. The block of the pop-up is as wide as its book width at the
+// text scale; the screen is 600 units wide.
+TEST_F(PopupLayoutTest, APopupThatDoesNotFitIsLaidOutAgainSmallerDownToScaleOne)
+{
+    struct Case {
+        const char* name;
+        WORD width;
+        SRatio scale;
+        std::vector<SRatio> discarded;
+        SRatio recorded;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"fits at once", 200, {3, 2}, {}, {1, 1}, true},
+        {"fits at 1.2", 500, {3, 2}, {{3, 2}, {29, 20}, {7, 5}, {27, 20}, {13, 10}, {5, 4}}, {4, 5}, true},
+        {"never fits",
+         700,
+         {3, 2},
+         {{3, 2}, {29, 20}, {7, 5}, {27, 20}, {13, 10}, {5, 4}, {6, 5}, {23, 20}, {11, 10}, {21, 20}},
+         {2, 3},
+         false},
+        {"at scale 1 laid out once", 700, {1, 1}, {}, {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopupScene scene(c.width, 100);
+        CRenderScreen& screen = scene.screen;
+        SetTextScale(c.scale);
+        CRenderContainer* before = screen.m_currentContainer;
+        CRenderBlock* block = scene.paginator.LayoutPopup(&screen, screen.m_contentsPanel, PopupScene::kPopup, 0, 0);
+        ASSERT_NE(block, nullptr);
+        // The scales of the layouts thrown away; the one kept was laid out at scale x recorded.
+        std::vector<SRatio> discarded = scene.screen.scales;
+        if (!discarded.empty() && discarded.back() == SRatio::Multiply(c.scale, block->m_blockScale))
+            discarded.pop_back();
+        EXPECT_EQ(discarded.size(), c.discarded.size());
+        for (size_t i = 0; i < std::min(discarded.size(), c.discarded.size()); ++i)
+            EXPECT_TRUE(discarded[i] == c.discarded[i]) << i << ": " << discarded[i].num << "/" << discarded[i].den;
+        EXPECT_TRUE(block->m_blockScale == c.recorded) << block->m_blockScale.num << "/" << block->m_blockScale.den;
+        const SRatio laidOut = SRatio::Multiply(c.scale, c.recorded);
+        EXPECT_EQ(block->m_layoutRect.right - block->m_layoutRect.left, MulDiv(c.width * kUnit, laidOut.num, laidOut.den));
+        const RECT& s = screen.m_layoutRect;
+        const RECT& r = block->m_layoutRect;
+        EXPECT_EQ(r.left >= s.left && r.right <= s.right && r.top >= s.top && r.bottom <= s.bottom, c.fits);
+        EXPECT_EQ(block->m_active, 1);
+        // The page's scale, container and open objects are as they were.
+        EXPECT_TRUE(GetTextScale() == c.scale);
+        EXPECT_EQ(screen.m_currentContainer, before);
+        EXPECT_EQ(screen.m_nestingDepth, 0);
+        delete block;
+    }
+}
+
+// A button's pop-up goes beside the button; the page's open objects on the screen are left as
+// they were. Objects that are not pop-ups give no block.
+TEST_F(PopupLayoutTest, AButtonsPopupGoesBesideItAndLeavesThePagesOpenObjects)
+{
+    PopupScene scene(200, 100);
+    CRenderScreen& screen = scene.screen;
+    ASSERT_EQ(screen.PushNesting(KVF_TYPE_BLOCK, nullptr, 99, nullptr, nullptr, false), 1);
+    const RECT button = Rect(100 * kUnit, 400 * kUnit, 150 * kUnit, 420 * kUnit);
+
+    CKVFHeldObject popup(scene.reader.get(), PopupScene::kPopup);
+    CRenderBlock* block = scene.paginator.LayoutPopupFromButton(popup.get(), &screen, button, kHorizontal, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->m_layoutRect.left, button.left);
+    EXPECT_EQ(block->m_layoutRect.bottom, button.top);
+    EXPECT_EQ(block->m_layoutRect.right - block->m_layoutRect.left, 200 * kUnit);
+    EXPECT_TRUE(block->m_blockScale == (SRatio{1, 1}));
+    // The pop-up's text is set in it, in order.
+    std::u16string text;
+    SRenderWalk walk;
+    block->BeginWalk(walk);
+    while (CRenderParts* part = block->NextWalkItem(walk))
+        if (CRenderCharactor* glyph = AsGlyph(part))
+            text += glyph->m_code;
+    EXPECT_TRUE(text == u"ポップアップの本文");
+    EXPECT_EQ(screen.m_nestingDepth, 1);
+    EXPECT_EQ(screen.m_nesting[0].id, 99u);
+    delete block;
+
+    CKVFHeldObject notPopup(scene.reader.get(), PopupScene::kBlock);
+    EXPECT_EQ(scene.paginator.LayoutPopupFromButton(notPopup.get(), &screen, button, kHorizontal, 0), nullptr);
+    EXPECT_EQ(scene.paginator.LayoutPopupFromButton(nullptr, &screen, button, kHorizontal, 0), nullptr);
+    EXPECT_EQ(scene.paginator.LayoutPopup(&screen, screen.m_contentsPanel, PopupScene::kBlock, 0, 0), nullptr);
+    EXPECT_EQ(scene.paginator.LayoutPopup(&screen, screen.m_contentsPanel, 999, 0, 0), nullptr);
+    EXPECT_EQ(screen.m_nestingDepth, 1);
+}
+
+// Damaged pop-ups end: a window that links itself through its block, a pop-up naming no window,
+// and one naming a window that is missing.
+TEST_F(PopupLayoutTest, DamagedPopupsEndWithOrWithoutABlock)
+{
+    struct Case {
+        const char* name;
+        DWORD windowLink; // what the pop-up object names
+        DWORD blockContent;
+        bool block;
+    };
+    const Case cases[] = {
+        {"a window in a cycle", PopupScene::kWindow, PopupScene::kWindow, true},
+        {"no window", 0, PopupScene::kText, false},
+        {"a missing window", 999, PopupScene::kText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopupScene scene(200, 100, c.windowLink, c.blockContent);
+        CRenderBlock* block =
+            scene.paginator.LayoutPopup(&scene.screen, scene.screen.m_contentsPanel, PopupScene::kPopup, 0, 0);
+        EXPECT_EQ(block != nullptr, c.block);
+        EXPECT_EQ(scene.screen.m_nestingDepth, 0);
+        delete block;
+    }
 }
 
 } // namespace

@@ -365,6 +365,43 @@ TEST_F(ScreenTest, CarryOverTakesTheAdvancesOfThePreviousScreen)
     EXPECT_EQ(next->m_ruleCarry, 1) << "read before the panes are dropped";
 }
 
+// The panes of a screen's body are set again on the next screen from the rule the previous one
+// carries; panes given up on the previous screen are not carried.
+TEST_F(ScreenTest, CarriedPanesAreSetAgainOnTheNextScreen)
+{
+    attr->m_direction = WritingDirection::kVertical;
+    // Two panes 10 units apart, no separator.
+    BYTE record[12] = {2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    SRenderElement rule;
+    rule.kind = RENDER_ELEMENT_TAG;
+    rule.code = 0xF54E;
+    rule.extra = reinterpret_cast<uintptr_t>(record);
+
+    CRenderScreen* first = NewScreen(0);
+    ASSERT_EQ(first->DispatchTag(&rule), RenderStatus::kDone);
+    EXPECT_TRUE(first->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(first->m_carriedRuleControl, &rule);
+    EXPECT_EQ(first->m_ruleCarry, 1);
+    CRenderScreen* second = NewScreen(1);
+    second->CarryOver(first);
+    EXPECT_TRUE(second->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(second->m_carriedRuleControl, &rule);
+    EXPECT_EQ(second->m_ruleCarry, 1);
+
+    // An empty screen that starts over keeps its panes and the advance it was given.
+    second->SetCarriedAdvance(30 * U, 0, 1);
+    second->CarryOver(second);
+    EXPECT_TRUE(second->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(second->m_contentsPanel->m_yOffset, 30 * U);
+
+    second->m_contentsPanel->ClearPanes();
+    EXPECT_EQ(second->m_ruleCarry, 0) << "panes given up";
+    CRenderScreen* third = NewScreen(0);
+    third->CarryOver(second);
+    EXPECT_FALSE(third->m_contentsPanel->m_panesOn);
+    EXPECT_EQ(third->m_ruleCarry, 0);
+}
+
 // ---- the paginator's screens --------------------------------------------------------------------
 
 TEST_F(ScreenTest, PaginatorScreensAreSizedAndChained)
@@ -1079,8 +1116,8 @@ TEST_F(ScreenPixelTest, APageWithAHeaderTextAndAFooter)
 
 namespace {
 
-// A builder book read by the real reader, its page's element list fed to one screen element by
-// element, and the screen drawn by the drawing manager at one pixel per book unit.
+// A builder book read by the real reader, its page's element list paginated into screens, and
+// the screens drawn by the drawing manager at one pixel per book unit.
 class WholePageTest : public ManagerTest {
 protected:
     void SetUp() override
@@ -1102,8 +1139,8 @@ protected:
         Add(ObjectWriter(id, type).Stream(stream.bytes()));
     }
 
-    // Opens the book and feeds page `pageId` to a new screen of side `side`; the statuses by element.
-    std::vector<DWORD> Feed(DWORD pageId, int32_t side)
+    // Opens the book and paginates page `pageId` from side `side`; the first screen.
+    CRenderScreen* Paginate(DWORD pageId, int32_t side)
     {
         reader = book.Open();
         SetBookReader(reader.get());
@@ -1113,26 +1150,11 @@ protected:
         EXPECT_NE(head, nullptr);
         CRenderScreenAttr* attr = paginator.CreateScreenAttr(pageId, 0, 100);
         EXPECT_NE(attr, nullptr);
-        screen = paginator.CreateScreen(screens, side, pageId, attr);
-        EXPECT_NE(screen, nullptr);
-        // A line that is committed sends layout back to the element where the next line begins.
-        std::vector<DWORD> statuses;
-        size_t steps = 0;
-        for (SRenderElementNode* node = head; node && screen && steps < 10000; ++steps) {
-            node->element->node = node;
-            SetStopElement(nullptr);
-            const DWORD status = screen->ProcessElement(node->element);
-            statuses.push_back(status);
-            SRenderElementNode* stop = GetStopElement();
-            if ((status & RenderStatus::kLineCommitted) && !(status & RenderStatus::kSqueezed) && stop)
-                node = stop;
-            else
-                node = node->next;
-        }
-        EXPECT_LT(steps, 10000u);
-        if (screen)
-            screen->EndScreen(true);
-        return statuses;
+        if (!head || !attr)
+            return nullptr;
+        EXPECT_EQ(paginator.PaginatePage(screens, nullptr, pageId, side, head, attr, nullptr, false), 1);
+        screen = screens.IsEmpty() ? nullptr : screens.GetHead();
+        return screen;
     }
 
     ReaderTestBook book;
@@ -1147,7 +1169,7 @@ protected:
 } // namespace
 
 // A vertical page of a builder book with a running head, three columns of text and a page
-// number, placed by the screen from the page's element list: the page's panels are the screen's,
+// number, paginated from the page's element list: the page's panels are the screen's,
 // its start and end name the text, and the drawn page reads as a page of a book.
 TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
 {
@@ -1178,7 +1200,7 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     Add(block(20, 260, 320, KVF_DIRECTION_VERTICAL, 21));
     Add(SizedText(21, 90, 144, u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。"));
 
-    Feed(10, 0);
+    Paginate(10, 0);
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->m_evenHeader, nullptr);
     EXPECT_EQ(screen->m_drawnHeader, screen->m_evenHeader);
@@ -1231,7 +1253,7 @@ TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     Text(21, TagWriter().Chars(u"本").Tag(0xF5D2, 1));
-    Feed(60, 0);
+    Paginate(60, 0);
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->GetPageBackgroundImage(), nullptr);
 
@@ -1250,4 +1272,56 @@ TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
     SetFirstDrawTarget(empty.get());
     blank->Draw(0);
     EXPECT_EQ(Ink(*empty).width, 0.0f);
+}
+
+// A page longer than a screen, paginated into a chain of screens: the sides alternate, the
+// screens are linked in order, and each screen starts at the character after the last one of the
+// screen before it, with its start offsets marked valid.
+TEST_F(WholePageTest, TheScreensOfALongPageFollowOneAnother)
+{
+    book.builder.bookHeader.pageWidth = 300;
+    book.builder.bookHeader.pageHeight = 400;
+    std::u16string text;
+    for (int i = 0; i < 8; ++i)
+        text += u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。";
+    Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
+    Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF531, 300).Tag(0xF532, 400).Stream(BlockContentStream(21)));
+    Add(ObjectWriter(21, KVF_TYPE_TEXT).Tag(0xF511, 90).Tag(0xF51B, 144).Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
+    ASSERT_NE(Paginate(10, 0), nullptr);
+    ASSERT_GE(screens.GetCount(), 2);
+
+    CRenderScreen* previous = nullptr;
+    int32_t side = 0;
+    for (POSITION pos = screens.GetHeadPosition(); pos;) {
+        CRenderScreen* s = screens.GetNext(pos);
+        SCOPED_TRACE(testing::Message() << "screen of side " << s->m_side);
+        EXPECT_EQ(s->m_side, side);
+        EXPECT_EQ(s->m_previousScreen, previous);
+        if (previous) {
+            EXPECT_EQ(previous->m_nextScreen, s);
+        }
+        const SRenderLocation* start = s->GetStartLocation();
+        const SRenderLocation* end = s->GetEndLocation();
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(start->objectIds[0], 20u);
+        EXPECT_EQ(start->textObjectId, 21u);
+        EXPECT_EQ(start->marker, 1u);
+        EXPECT_LE(start->charOffset, end->charOffset);
+        const DWORD expected = previous ? previous->GetEndLocation()->charOffset + 2 : 0;
+        EXPECT_EQ(start->charOffset, expected) << "nothing lost or repeated";
+        previous = s;
+        side = side == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(previous->GetEndLocation()->charOffset, 2 * (text.size() - 1));
+
+    // The second screen, for a reader to look at: it goes on where the first stopped.
+    SetDisplayZoom({1, 1});
+    view.hasBookmark = FALSE;
+    auto page = White(300, 400);
+    SetFirstDrawTarget(page.get());
+    SetSecondDrawTarget(page.get());
+    screens.GetAt(screens.FindIndex(1))->Draw(0);
+    const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/screen-second-of-a-page.png";
+    ASSERT_EQ(page->SavePng(path), gfx::Status::Ok) << path;
 }

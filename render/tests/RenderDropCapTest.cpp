@@ -282,6 +282,36 @@ TEST_F(RenderDropCapTest, TextEndingBesideTheBigCharacterLeavesRoomForIt)
     EXPECT_EQ(b->m_layoutRect.bottom - b->m_layoutRect.top, bigBottom);
 }
 
+// Lines beside a big character that run on into the next column start there at the column's
+// own start: the drop cap ends with its column.
+TEST_F(RenderDropCapTest, DropCapEndsWithItsColumn)
+{
+    CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal);
+    boxes.push_back(b);
+    b->m_textAttr->columnCount = 2;
+    b->m_textAttr->columnGap = 1000;
+    // Room for the big character's line, not for the third line beside it.
+    b->m_contentRect.bottom = b->m_layoutRect.bottom = 4600;
+    auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
+    b->AddItem(begin);
+    b->AddItem(Glyph(u'吾'));
+    b->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+    Feed(b, std::u16string(22, u'字'));
+    EXPECT_EQ(EndLine(b), 0u);
+    EXPECT_EQ(b->m_columnIndex, 1);
+    EXPECT_EQ(b->m_dropCap, nullptr);
+    const auto lines = Lines(b);
+    ASSERT_EQ(lines.size(), 5u);
+    const LONG secondColumn = 9500 + 1000;
+    for (size_t i = 1; i <= 2; ++i)
+        EXPECT_EQ(lines[i].front()->m_layoutRect.left, 4500) << "beside it, line " << i;
+    for (size_t i = 3; i <= 4; ++i)
+        EXPECT_EQ(lines[i].front()->m_layoutRect.left, secondColumn) << "line " << i;
+    EXPECT_EQ(lines[3].size(), 5u);
+    EXPECT_EQ(lines[4].size(), 7u);
+    EXPECT_LE(lines[3].back()->m_layoutRect.right, secondColumn + 9500);
+}
+
 // A big character whose line does not fit the box: the box is full, the line goes with both
 // controls, and the status tells the caller that the end control is not its own to delete.
 TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
@@ -333,9 +363,10 @@ TEST_F(RenderDropCapTest, DropCapLineThatDoesNotFitFillsTheBox)
     }
 }
 
-// A layout given up while the big character is still being placed deletes the begin control
-// with its line: the font in force before it is selected again first.
-TEST_F(RenderDropCapTest, ResetWhileTheBigCharacterIsPlacedGivesBackTheFont)
+// A drop cap given up while its big character is being placed gives back the font in force
+// before it: with a layout reset, which deletes it with its line, or with the end of another
+// drop cap nested in it, after which it draws nothing.
+TEST_F(RenderDropCapTest, AbandonedDropCapGivesBackTheFont)
 {
     CRenderTextBox* b = MakeBox(WritingDirection::kVertical);
     b->AddItem(new CRenderCtrlBeginDrawChar(0, 2));
@@ -345,6 +376,22 @@ TEST_F(RenderDropCapTest, ResetWhileTheBigCharacterIsPlacedGivesBackTheFont)
     EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
     EXPECT_EQ(b->m_dropCapPending, nullptr);
     EXPECT_FLOAT_EQ(b->m_spacingFactor, 1);
+
+    CRenderTextBox* nested = MakeBox(WritingDirection::kVertical);
+    auto* outer = new CRenderCtrlBeginDrawChar(0, 2);
+    nested->AddItem(outer);
+    nested->AddItem(Glyph(u'吾'));
+    auto* inner = new CRenderCtrlBeginDrawChar(0, 2);
+    nested->AddItem(inner);
+    EXPECT_EQ(inner->m_skipped, 1);
+    EXPECT_EQ(nested->AddItem(new CRenderCtrlEndDrawChar(0, inner)), RenderStatus::kAccepted);
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font);
+    EXPECT_EQ(outer->m_skipped, 1);
+    EXPECT_EQ(outer->Draw(0), RenderStatus::kDone);
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "it selects nothing when drawn";
+    nested->AddItem(Glyph(u'字'));
+    EXPECT_EQ(EndLine(nested), 0u);
+    EXPECT_EQ(nested->m_dropCap, nullptr);
 }
 
 TEST(FillLineKindTest, ClassifiesByLeadTailAndLineLength)
@@ -486,6 +533,32 @@ TEST_F(FillRepeatTest, TableOfContentsLineEndsFlushWithThePageNumber)
             GetFillRepeatState(state);
             EXPECT_EQ(state.wanted, 0) << "no further recount";
         }
+}
+
+// Two contents entries without a line end between them: the second's repeat glyph closes the
+// first's line and counts it, asking for a line end before the second.
+TEST_F(FillRepeatTest, NextRepeatGlyphCountsTheLineBeforeIt)
+{
+    for (WORD direction : kDirections) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        CRenderTextBox* b = MakeBox(direction);
+        nodes.assign(2, SRenderElementNode{});
+        for (char16_t c : std::u16string(u"序"))
+            b->AddItem(Glyph(c));
+        ASSERT_EQ(b->AddItem(Glyph(kDot, 1, &nodes[0])), RenderStatus::kAccepted);
+        b->AddItem(Glyph(u'1'));
+        b->AddItem(Glyph(u'跋'));
+        CRenderCharactor* second = Glyph(kDot, 1, &nodes[1]);
+        ASSERT_EQ(b->AddItem(second), RenderStatus::kLayoutAgainAfterRecount);
+        delete second;
+        SFillRepeatState state;
+        GetFillRepeatState(state);
+        EXPECT_EQ(AnsweredEntry(), 0);
+        EXPECT_EQ(state.lineKind, 3);
+        EXPECT_EQ(state.wanted, (20000 - 3700) / 700 + 1);
+        EXPECT_EQ(state.flag, 1);
+        EXPECT_EQ(b->m_recountPending, 0);
+    }
 }
 
 // The paginator's part of the cycle: each recount expands one repeated character, so a table

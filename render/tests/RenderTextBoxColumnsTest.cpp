@@ -485,6 +485,32 @@ TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
     EXPECT_EQ(b->m_openKoma, nullptr);
 }
 
+TEST_F(RenderTextBoxColumnsTest, AvailableRectOffersTheCurrentColumnByBlockRule)
+{
+    OpenBook(2, 1); // columns 5000 wide, 10 apart
+    struct Case {
+        SHORT rule;
+        RECT expected;
+    };
+    const RECT outer = Rect(-1, -2, 30000, 40000);
+    const Case cases[] = {
+        {0x00, outer},
+        {0x04, Rect(5010, -2, 10010, 40000)},
+        {0x40, Rect(-1, 0, 30000, 6000)},
+        {0x44, Rect(5010, 0, 10010, 6000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CRenderTextBox* b = MakeBox(WritingDirection::kHorizontal, Rect(0, 0, 10010, 6000));
+        b->m_attr.ruleCode = c.rule;
+        b->ComputeColumnWidth();
+        b->m_columnIndex = 1;
+        RECT available = outer;
+        b->GetAvailableRect(available);
+        EXPECT_EQ(available, c.expected);
+    }
+}
+
 TEST_F(RenderTextBoxColumnsTest, TreeQueries)
 {
     OpenBook(1, 0);
@@ -650,9 +676,9 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithTwoBalancedBands)
     EXPECT_LE(Ink(*page).y + Ink(*page).height, kMargin + kBoxHeight + 1);
 }
 
-// Ruby and emphasis dots in text that balancing lays out twice: the readings and the dots move
-// to the second band with their bases.
-TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBands)
+// A drop cap, ruby and emphasis dots in text that balancing lays out twice: the readings and the
+// dots stay beside their bases in whichever band these go.
+TEST_F(TextBoxColumnsPixelTest, VerticalPageWithDropCapRubyAndEmphasisDotsInBalancedBands)
 {
     CRenderTextBox* box = MakeBox(6, 40);
     ASSERT_NE(box->m_textAttr, nullptr);
@@ -661,6 +687,7 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
     struct Step {
         int node = -1; // a character: its element node
         std::u16string base, reading; // a ruby, or with no reading emphasis-dotted characters
+        int dropCapLines = 0; // a drop cap of `base` set over that many lines
     };
     std::vector<Step> steps;
     std::u16string chars;
@@ -670,7 +697,8 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
             chars += c;
         }
     };
-    plain(u"春はあけぼの");
+    steps.push_back({-1, u"春", u"", 2});
+    plain(u"はあけぼの。やうやう白くなりゆく");
     steps.push_back({-1, u"山際", u"やまぎわ"});
     plain(u"、少しあかりて、紫だちたる雲の細くたなびきたる。夏は夜。月のころはさらなり。");
     steps.push_back({-1, u"闇も", u""});
@@ -683,6 +711,13 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
         return g;
     };
     auto addKomas = [&](const Step& step) {
+        if (step.dropCapLines) {
+            auto* begin = new CRenderCtrlBeginDrawChar(0, step.dropCapLines);
+            box->AddItem(begin);
+            EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(step.base[0]))));
+            box->AddItem(new CRenderCtrlEndDrawChar(0, begin));
+            return;
+        }
         if (!step.reading.empty()) {
             box->AddItem(new CRenderControl(0xF5AB, 0));
             for (char16_t c : step.base)
@@ -740,16 +775,19 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithRubyAndEmphasisDotsInBalancedBan
     }
     box->m_active = 1;
 
-    // Lines in each band, no more than a line apart; each band's lines start at its top.
+    // Lines in each band, no more than a line apart; the big character of the drop cap stands
+    // beside the first two lines of the top band.
     const std::vector<RECT> starts = LineStarts(box);
     size_t top = 0, bottom = 0;
-    for (const RECT& r : starts)
-        ++(r.top < kMargin + kBand ? top : bottom);
-    EXPECT_EQ(top + bottom, 7u);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GT(starts[0].right - starts[0].left, 3 * kSize) << "the drop cap";
+    for (size_t i = 1; i < starts.size(); ++i)
+        ++(starts[i].top < kMargin + kBand ? top : bottom);
+    EXPECT_GE(top, bottom);
     EXPECT_LE(top - bottom, 1u);
-    EXPECT_LT(top, 6u);
+    EXPECT_LT(top, 6u) << "without balancing the top band would be full";
 
-    const auto page = DrawToPng(box, "text-box-balanced-ruby.png");
+    const auto page = DrawToPng(box, "text-box-balanced-page.png");
     ASSERT_TRUE(page);
     EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
     // Nothing in the gap between the bands.
