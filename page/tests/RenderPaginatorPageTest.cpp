@@ -361,4 +361,81 @@ TEST_F(PaginatorPageTest, SpreadCodeTwoBeginsOnTheSecondSideAfterABlank)
     }
 }
 
+// Where each screen's contents panel stands when its first element is placed.
+struct PanelStarts {
+    std::vector<std::pair<CRenderScreen*, POINT>> seen;
+
+    static DWORD Record(CRenderScreen& screen, SRenderElement& element, void* context)
+    {
+        auto& starts = static_cast<PanelStarts*>(context)->seen;
+        if ((starts.empty() || starts.back().first != &screen) && screen.m_contentsPanel)
+            starts.push_back({&screen, POINT{screen.m_contentsPanel->m_xOffset, screen.m_contentsPanel->m_yOffset}});
+        return screen.ProcessElement(&element);
+    }
+};
+
+TEST_F(PaginatorPageTest, ARestoredScreenStartComesBackAtItsCarriedOffsets)
+{
+    TextPage(TagWriter().Chars(LongText(12)).bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    const SRenderLocation recorded = Screens()[1]->m_startLocation;
+    EXPECT_EQ(recorded.marker, 1u) << "a screen's start location marks its offsets";
+    for (DWORD marker : {1u, 0u}) {
+        SCOPED_TRACE(marker);
+        ASSERT_TRUE(Prepare(kPage));
+        SRenderLocation target = recorded;
+        target.marker = marker;
+        target.lineStart = 10000;
+        target.crossStart = 20000;
+        PanelStarts starts;
+        paginator.m_processElement = &PanelStarts::Record;
+        paginator.m_processContext = &starts;
+        ASSERT_EQ(Paginate(0, &target), 1);
+        paginator.m_processElement = nullptr;
+        auto at = std::find_if(starts.seen.begin(), starts.seen.end(), [&](const auto& seen) {
+            return seen.first->m_startLocation.charOffset == recorded.charOffset;
+        });
+        ASSERT_NE(at, starts.seen.end());
+        // Along the lines and across them, whichever way the panel writes.
+        const POINT p = at->second;
+        const bool carried = (p.x == 10000 && p.y == 20000) || (p.x == 20000 && p.y == 10000);
+        EXPECT_EQ(carried, marker != 0) << p.x << ", " << p.y;
+        if (!marker) {
+            EXPECT_TRUE(p.x == 0 && p.y == 0);
+        }
+    }
+}
+
+TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
+{
+    // A block that links itself, a page that names a missing block, and a text set directly in
+    // a page, whose begin is refused: each ends, and nothing shows twice.
+    constexpr DWORD kLooping = 40, kMissing = 41, kBare = 42;
+    constexpr DWORD kSelfBlock = 50, kBareText = 51;
+    TextPage(TagWriter().Chars(u"あ").bytes());
+    book.Add(ObjectWriter(kLooping, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, kSelfBlock).bytes()));
+    book.Add(ObjectWriter(kSelfBlock, KVF_TYPE_BLOCK)
+                 .Stream(TagWriter().Chars(u"いう").Tag(KVF_TAG_LINK, kSelfBlock).Chars(u"え").bytes()));
+    book.Add(ObjectWriter(kMissing, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 999).bytes()));
+    book.Add(ObjectWriter(kBare, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, kBareText).bytes()));
+    book.Add(ObjectWriter(kBareText, KVF_TYPE_TEXT).Stream(TagWriter().Tag(0xF511, 300).Chars(LongText(3)).bytes()));
+    ASSERT_TRUE(Open());
+    const struct {
+        DWORD page;
+        bool buildError;
+        std::u16string shown;
+    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, LongText(3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(Prepare(c.page));
+        EXPECT_EQ(paginator.GetBuildError() != 0, c.buildError);
+        ASSERT_EQ(Paginate(), 1);
+        std::u16string shown;
+        for (CRenderScreen* screen : Screens())
+            shown += Glyphs(screen);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 } // namespace
