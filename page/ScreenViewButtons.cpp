@@ -586,6 +586,8 @@ void CScreenViewManager::PreviousButton()
 
 namespace {
 
+typedef CList<CRenderButtonInfo*, CRenderButtonInfo*> CRenderButtonList;
+
 // The first (or last) shown button of a screen and its node.
 CRenderButtonInfo* EdgeButton(CRenderScreen* screen, bool last, POSITION* node)
 {
@@ -597,7 +599,40 @@ CRenderButtonInfo* EdgeButton(CRenderScreen* screen, bool last, POSITION* node)
     return screen->GetShownButton(pos);
 }
 
+// The shown button after (or before) the node in the screen's list, and its node.
+CRenderButtonInfo* NeighbourButton(CRenderScreen* screen, POSITION from, bool forward, POSITION* node)
+{
+    *node = nullptr;
+    POSITION pos = from;
+    if (pos == nullptr)
+        return nullptr;
+    CRenderButtonList& list = screen->m_buttonList;
+    forward ? list.GetNext(pos) : list.GetPrev(pos);
+    while (pos != nullptr) {
+        const POSITION at = pos;
+        CRenderButtonInfo* candidate = forward ? list.GetNext(pos) : list.GetPrev(pos);
+        if (candidate->m_shown) {
+            *node = at;
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+BOOL CScreenViewManager::GiveFocus(CRenderScreen* screen, POSITION node, CRenderButtonInfo* button)
+{
+    ClosePopupBlock();
+    button->m_state = KVF_BUTTON_FOCUSED;
+    m_focusScreen = screen;
+    m_focusPosition = node;
+    m_focusButton = button;
+    m_mode = 1;
+    Refresh(0);
+    ExecuteButtonAction(button, KVF_BUTTON_FOCUSED, FALSE);
+    return TRUE;
+}
 
 BOOL CScreenViewManager::FocusNextButton(CRenderScreenList& screens, POSITION current, BOOL restoreOnFail)
 {
@@ -614,19 +649,8 @@ BOOL CScreenViewManager::FocusNextButton(CRenderScreenList& screens, POSITION cu
     CRenderButtonInfo* found = nullptr;
     if (m_focusButton != nullptr && m_focusScreen != nullptr) {
         m_focusButton->m_state = 0;
-        POSITION pos = m_focusPosition;
-        if (pos != nullptr)
-            m_focusScreen->m_buttonList.GetNext(pos);
-        while (pos != nullptr) {
-            const POSITION at = pos;
-            CRenderButtonInfo* candidate = m_focusScreen->m_buttonList.GetNext(pos);
-            if (candidate->m_shown) {
-                found = candidate;
-                node = at;
-                screen = m_focusScreen;
-                break;
-            }
-        }
+        found = NeighbourButton(m_focusScreen, m_focusPosition, true, &node);
+        screen = m_focusScreen;
         if (found == nullptr && m_focusScreen == a && !m_status.splitPage) {
             found = EdgeButton(b, false, &node);
             screen = b;
@@ -646,17 +670,8 @@ BOOL CScreenViewManager::FocusNextButton(CRenderScreenList& screens, POSITION cu
         }
     }
 
-    if (found != nullptr) {
-        ClosePopupBlock();
-        found->m_state = KVF_BUTTON_FOCUSED;
-        m_focusScreen = screen;
-        m_focusPosition = node;
-        m_focusButton = found;
-        m_mode = 1;
-        Refresh(0);
-        ExecuteButtonAction(found, KVF_BUTTON_FOCUSED, FALSE);
-        return TRUE;
-    }
+    if (found != nullptr)
+        return GiveFocus(screen, node, found);
 
     auto restore = [&] {
         m_focusScreen = keptScreen;
@@ -697,19 +712,8 @@ BOOL CScreenViewManager::FocusPreviousButton(CRenderScreenList& screens, POSITIO
     CRenderButtonInfo* found = nullptr;
     if (m_focusButton != nullptr && m_focusScreen != nullptr) {
         m_focusButton->m_state = 0;
-        POSITION pos = m_focusPosition;
-        if (pos != nullptr)
-            m_focusScreen->m_buttonList.GetPrev(pos);
-        while (pos != nullptr) {
-            const POSITION at = pos;
-            CRenderButtonInfo* candidate = m_focusScreen->m_buttonList.GetPrev(pos);
-            if (candidate->m_shown) {
-                found = candidate;
-                node = at;
-                screen = m_focusScreen;
-                break;
-            }
-        }
+        found = NeighbourButton(m_focusScreen, m_focusPosition, false, &node);
+        screen = m_focusScreen;
         if (found == nullptr && m_focusScreen == b && !m_status.splitPage) {
             found = EdgeButton(a, true, &node);
             screen = a;
@@ -729,17 +733,8 @@ BOOL CScreenViewManager::FocusPreviousButton(CRenderScreenList& screens, POSITIO
         }
     }
 
-    if (found != nullptr) {
-        ClosePopupBlock();
-        found->m_state = KVF_BUTTON_FOCUSED;
-        m_focusScreen = screen;
-        m_focusPosition = node;
-        m_focusButton = found;
-        m_mode = 1;
-        Refresh(0);
-        ExecuteButtonAction(found, KVF_BUTTON_FOCUSED, FALSE);
-        return TRUE;
-    }
+    if (found != nullptr)
+        return GiveFocus(screen, node, found);
     ClosePopupBlock();
     ClearFocus();
     if (StepBackward(screens, m_current))
