@@ -95,7 +95,10 @@ protected:
         object.Stream(stream.bytes());
         book.Add(object);
     }
-    void Text(DWORD id, const std::u16string& chars) { Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes())); }
+    void Text(DWORD id, const std::u16string& chars)
+    {
+        Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes()));
+    }
     // A block (or block list) linking a text of its own.
     void TextBlock(DWORD textId, const std::u16string& chars, ObjectWriter block)
     {
@@ -402,8 +405,10 @@ TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30, 31});
-    TextBlock(35, u"甲", ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
-    TextBlock(36, u"乙", ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(35, u"甲",
+              ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(36, u"乙",
+              ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
     Open();
     CRenderScreen* screen = NewScreen(1);
     Feed(screen, head, End(KVF_TYPE_TEXT, 35));
@@ -557,7 +562,8 @@ TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
     std::vector<bool> reported;
     for (int round = 0; round < 8; ++round) {
         DWORD last = 0;
-        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21); node = node->next) {
+        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21);
+             node = node->next) {
             last = Process(screen, node);
             if (last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit))
                 break;
