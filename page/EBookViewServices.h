@@ -34,4 +34,17 @@ public:
     virtual BOOL IsPageProgressionRight() = 0;
     // The controller of the current pane pair, which every page pane addresses.
     virtual CScreenViewManager* GetActiveController() = 0;
+
+    // What the controllers ask of the view.
+    // TRUE when the reader has shown pages since it last left the cover and is not on the cover.
+    virtual BOOL IsPageModeActive() = 0;
+    // The furthest page read (0: none).
+    virtual DWORD GetFurthestReadPage() = 0;
+    virtual void SetFurthestReadPage(DWORD pageId) = 0;
+    // Brings the first zoom pair to where the changed second zoom pair is; nothing otherwise.
+    virtual void SyncMainController(CScreenViewManager* changed) = 0;
+    // Sets the page slider from the active controller's status location.
+    virtual void UpdateSlider() = 0;
+    // FALSE when no pop-up window pane pair is open; otherwise it is closed.
+    virtual BOOL ClosePopupPanes() = 0;
 };

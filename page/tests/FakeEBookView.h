@@ -40,7 +40,13 @@ public:
     BOOL IsQuotationMode() override { return quotationMode; }
     void ShowZoomLevel() override { ++zoomLevelShown; }
     BOOL IsPageProgressionRight() override { return progressionRight; }
-    CScreenViewManager* GetActiveController() override { return nullptr; }
+    CScreenViewManager* GetActiveController() override { return activeController; }
+    BOOL IsPageModeActive() override { return pageMode; }
+    DWORD GetFurthestReadPage() override { return furthestRead; }
+    void SetFurthestReadPage(DWORD pageId) override { furthestRead = pageId; }
+    void SyncMainController(CScreenViewManager*) override { ++syncs; }
+    void UpdateSlider() override { ++sliderUpdates; }
+    BOOL ClosePopupPanes() override { return popupPanesOpen ? (popupPanesOpen = FALSE, TRUE) : FALSE; }
 
     CWnd window;
     int displayScale;
@@ -50,6 +56,12 @@ public:
     BOOL quotationMode = FALSE;
     BOOL progressionRight = FALSE;
     int zoomLevelShown = 0;
+    CScreenViewManager* activeController = nullptr;
+    BOOL pageMode = TRUE;
+    DWORD furthestRead = 0;
+    int syncs = 0;
+    int sliderUpdates = 0;
+    BOOL popupPanesOpen = FALSE;
     std::vector<DWORD> appliedMasks;
     std::vector<MSG> dispatched;
 };

@@ -33,6 +33,12 @@ public:
     DWORD Page(const std::vector<DWORD>& ids, DWORD parentTree = kPageTreeId);
     // An id that names no object.
     DWORD Unused() { return m_nextId++; }
+    // Lists an id that names no object in the page tree, as a page that does not load.
+    DWORD MissingPage()
+    {
+        m_pages.push_back(m_nextId);
+        return m_nextId++;
+    }
 
     // Adds the book attribute object (root of the file header) and the page tree.
     void Finish();

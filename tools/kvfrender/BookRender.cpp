@@ -1,0 +1,201 @@
+#include "tools/kvfrender/BookRender.h"
+
+#include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/KVFTag.h"
+#include "page/HeadlessView.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+#include "page/ScreenViewManager.h"
+#include "platform/graphics/Bitmap.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderState.h"
+#include "tools/kvfdump/JsonWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A damaged book cannot make the tool turn for ever.
+constexpr int kMaxPairs = 100000;
+
+void WriteLocation(JsonWriter& json, const SRenderLocation* location)
+{
+    if (location == nullptr) {
+        json.Null();
+        return;
+    }
+    const DWORD words[10] = {location->pageId,     location->objectIds[0], location->objectIds[1],
+                             location->objectIds[2], location->charOffset, location->lineStart,
+                             location->crossStart, location->startFlag,    location->textObjectId,
+                             location->marker};
+    json.BeginArray();
+    for (DWORD w : words)
+        json.Number(w);
+    json.EndArray();
+}
+
+// The pair as the reader shows it: the second pane on the left, the first on the right.
+bool WritePairPng(const gfx::Bitmap* first, const gfx::Bitmap* second, const std::string& path)
+{
+    if (first == nullptr || second == nullptr)
+        return false;
+    const int w = first->Width();
+    const int h = first->Height();
+    std::unique_ptr<gfx::Bitmap> pair = gfx::Bitmap::Create(w * 2, h);
+    if (pair == nullptr)
+        return false;
+    first->Flush();
+    second->Flush();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = pair->Scanline(y);
+        std::memcpy(row, second->Scanline(y), sizeof(uint32_t) * static_cast<size_t>(w));
+        std::memcpy(row + w, first->Scanline(y), sizeof(uint32_t) * static_cast<size_t>(w));
+    }
+    pair->MarkDirty();
+    return pair->SavePng(path) == gfx::Status::Ok;
+}
+
+void WriteScreen(JsonWriter& json, CRenderScreen* screen)
+{
+    json.BeginObject();
+    json.Key("page").Number(screen->m_pageId);
+    json.Key("side").Number(screen->m_side);
+    json.Key("blank").Bool((screen->m_flags & RENDER_SCREEN_BLANK) != 0);
+    json.Key("start");
+    WriteLocation(json, screen->GetStartLocation());
+    json.Key("end");
+    WriteLocation(json, screen->GetEndLocation());
+    json.EndObject();
+}
+
+bool ParseWord(const char*& p, DWORD* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(p, &end, 0);
+    if (end == p || errno != 0 || v > 0xFFFFFFFFull)
+        return false;
+    *out = static_cast<DWORD>(v);
+    p = end;
+    return true;
+}
+
+}  // namespace
+
+bool ParseStoredLocation(const char* text, SStoredLocation* out)
+{
+    if (text == nullptr || out == nullptr)
+        return false;
+    SStoredLocation location{};
+    DWORD* words[4] = {&location.pageId, &location.first, &location.second, &location.third};
+    const char* p = text;
+    for (int i = 0; i < 4; ++i) {
+        if (!ParseWord(p, words[i]))
+            return false;
+        if (*p == '\0')
+            break;
+        if (*p != ',' || i == 3)
+            return false;
+        ++p;
+    }
+    if (*p != '\0' || location.pageId == 0)
+        return false;
+    *out = location;
+    return true;
+}
+
+bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
+{
+    json.BeginObject();
+    json.Key("book").String(options.bookPath);
+    auto fail = [&](const std::string& message) {
+        json.Key("error").String(message);
+        json.EndObject();
+        return false;
+    };
+
+    CKVFReader reader;
+    if (!reader.Open(options.bookPath.c_str(), TRUE))
+        return fail("the book does not open");
+    ResetRenderGlobals();
+
+    CHeadlessView view;
+    view.m_leftToRight = reader.m_pBookHeader->layoutFlags == 1;
+    CKVFBmpMemManager manager(&view);
+    manager.CacheFlags = view.m_leftToRight ? 0 : 2;
+
+    bool ok = true;
+    {
+        CScreenViewManager controller;
+        view.m_controller = &controller;
+        controller.Initialize(&view, &reader, &manager, SIZE{options.paneWidth, options.paneHeight}, TRUE, nullptr,
+                              nullptr);
+        controller.m_status.normalPercentage = static_cast<int16_t>(options.percentage);
+
+        BOOL opened = FALSE;
+        if (options.start.pageId != 0) {
+            _SVMStatus status = controller.m_status;
+            if (!controller.m_resolver.StoredToRender(options.start, &status.location))
+                return fail("the start location is not in the book");
+            opened = controller.OpenBook(&status);
+        } else {
+            opened = controller.OpenBook(nullptr);
+        }
+        const CKVFPageTree* tree = controller.m_pageTree;
+        json.Key("pages").Number(tree != nullptr && tree->m_pPageIds != nullptr ? tree->m_pPageIds->count : 0);
+        json.Key("pairs").BeginArray();
+        std::string error;
+        if (!opened) {
+            error = "the first pair cannot be laid out";
+        } else {
+            for (int pair = 0; pair < kMaxPairs; ++pair) {
+                if (pair >= options.firstPair) {
+                    json.BeginObject();
+                    std::string name;
+                    if (!options.outDir.empty()) {
+                        char file[32];
+                        std::snprintf(file, sizeof file, "pair-%04d.png", pair);
+                        name = file;
+                        if (!WritePairPng(controller.m_firstBitmap.get(), controller.m_secondBitmap.get(),
+                                          options.outDir + "/" + name))
+                            error = "cannot write " + name;
+                    }
+                    json.Key("index").Number(pair);
+                    json.Key("png").String(name);
+                    json.Key("screens").BeginArray();
+                    for (CRenderScreen* s : {controller.FirstScreen(), controller.SecondScreen()})
+                        if (s != nullptr)
+                            WriteScreen(json, s);
+                    json.EndArray();
+                    json.EndObject();
+                    if (!error.empty())
+                        break;
+                }
+                if (options.lastPair >= 0 && pair >= options.lastPair)
+                    break;
+                if (!controller.StepForward(controller.m_screens, controller.m_current)) {
+                    DWORD next = 0;
+                    if (controller.NextPageIndex(controller.m_screens, &next) >= 0) {
+                        char text[64];
+                        std::snprintf(text, sizeof text, "page %u cannot be laid out", next);
+                        error = text;
+                    }
+                    break;
+                }
+            }
+        }
+        json.EndArray();
+        view.m_controller = nullptr;
+        if (!error.empty()) {
+            ok = false;
+            json.Key("error").String(error);
+        }
+    }
+    ResetRenderGlobals();
+    json.EndObject();
+    return ok;
+}
