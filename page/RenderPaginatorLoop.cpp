@@ -330,8 +330,8 @@ private:
         next = node->next;
         if (status == kDone) {
             Consumed(node);
-        } else if (status & kChainMember) {
-            ChainMemberFull(node, next);
+        } else if ((status & kChainMember) && ChainMemberFull(node, next)) {
+            // The text goes on in the next member of the chain.
         } else if (status & kFull) {
             return ScreenFull(node, status, next);
         } else if (status & kLayoutAgain) {
@@ -427,27 +427,31 @@ private:
         }
     }
 
-    // A member of a block-list chain is full: its text goes on in the next member.
-    void ChainMemberFull(SRenderElementNode* node, SRenderElementNode*& next)
+    // A member of a block-list chain is full: its text goes on in the next member. False when the
+    // full block is no member with a next one (a block of fixed size, the chain's last member):
+    // the screen is full then, and the block goes on on the next screen.
+    bool ChainMemberFull(SRenderElementNode* node, SRenderElementNode*& next)
     {
-        CRenderPaginator::CloseBlockListOnScreen(m_screen, node);
-        m_savedAccepted = m_accepted;
         SRenderElementNode* list = IsBegin(m_inner, KVF_TYPE_BLOCK_LIST) ? m_inner : nullptr;
         SRenderElementNode* listEnd = EndOf(list);
-        if (list && listEnd && IsAtOrAfter(listEnd, list)) {
-            MoveToNextMember(list, listEnd);
-            next = listEnd->next;
-        }
-        ClearRunState();
-    }
-
-    // The contents of the block list replace those of the next member of its chain.
-    void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd)
-    {
+        if (!list || !listEnd || !IsAtOrAfter(listEnd, list))
+            return false;
         SRenderElementNode* member = list->element->chainLink;
         SRenderElementNode* memberEnd = EndOf(member);
         if (!member || !memberEnd || !IsAtOrAfter(member, listEnd) || !IsAtOrAfter(memberEnd, member))
-            return;
+            return false;
+        CRenderPaginator::CloseBlockListOnScreen(m_screen, node);
+        m_savedAccepted = m_accepted;
+        MoveToNextMember(list, listEnd, member, memberEnd);
+        next = listEnd->next;
+        ClearRunState();
+        return true;
+    }
+
+    // The contents of the block list replace those of the next member of its chain.
+    void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd, SRenderElementNode* member,
+                          SRenderElementNode* memberEnd)
+    {
         if (member->next != memberEnd)
             m_discarded.Take(m_head, member->next, memberEnd->previous);
         if (list->next == listEnd)

@@ -81,16 +81,17 @@ DWORD Space(CRenderScreen& screen, SRenderElement& element)
     return AddNewTagItem<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
 }
 
-// The drawing manager keeps the embedded font of the dots when it accepts it.
+// The drawing manager of the page's paginator keeps the embedded font of the dots when it
+// accepts it; the font object comes from the book the page is read from.
 bool AcceptEmbeddedFont(CRenderScreen& screen, DWORD fontObjectId)
 {
-    CKVFBmpMemManager* manager = screen.m_paginator != nullptr ? screen.m_paginator->m_pManager : nullptr;
-    if (manager == nullptr) {
+    const CRenderPaginator* paginator = screen.m_paginator;
+    if (paginator == nullptr || paginator->m_pManager == nullptr) {
         return false;
     }
-    CKVFHeldObject object(GetBookReader(), fontObjectId);
+    CKVFHeldObject object(paginator->m_pReader != nullptr ? paginator->m_pReader : GetBookReader(), fontObjectId);
     auto* font = object.As<CKVFFont>();
-    return font != nullptr && manager->AddEmbeddedFont(font);
+    return font != nullptr && paginator->m_pManager->AddEmbeddedFont(font);
 }
 
 DWORD EmpDotsCode(CRenderScreen& screen, SRenderElement& element)

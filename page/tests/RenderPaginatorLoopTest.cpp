@@ -44,6 +44,7 @@ public:
             tail = CRenderPaginator::AppendElement(tail, element);
             m_nodes.push_back(tail);
         }
+        CRenderPaginator::ChainBlockLists(m_head);
         CRenderPaginator::PairLinkedTags(m_head);
     }
     ~ElementList() { CRenderPaginator::FreeElements(&m_head); }
@@ -502,6 +503,41 @@ TEST_F(ScriptedLoopTest, AConsumedBeginWithoutEndSkipsToTheListEnd)
     backward[2]->partner = backward[1];
     EXPECT_EQ(Run(backward, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
     EXPECT_EQ(Sequence(), "a >6 c");
+}
+
+TEST_F(ScriptedLoopTest, AFullChainMemberHandsItsTextToTheNextMember)
+{
+    // b does not fit in the first member: the text, a consumed, moves into the second member,
+    // whose own copy of it goes, and goes on there.
+    ElementList list("<6.1 <9.2:1 <10.3 a b >10.3 >9.2 <9.4:3 <10.5 x >10.5 >9.4 >6.1");
+    bool full = false;
+    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
+                  if (e.code == 'b' && !full) {
+                      full = true;
+                      return RenderStatus::kFull | RenderStatus::kChainMember;
+                  }
+                  return RenderStatus::kDone;
+              }),
+              1);
+    EXPECT_EQ(Sequence(), "<6 <9 <10 a b <9 <10 b >10 >9 >6");
+    EXPECT_EQ(list.Describe(), "<6.1- <9.2- >9.2- <9.4- <10.3- a- b- >10.3- >9.4- >6.1-");
+}
+
+TEST_F(ScriptedLoopTest, AFullBlockOutsideAChainIsAFullScreen)
+{
+    // A text box of fixed size reports a full chain member; with no next member the same
+    // element goes to the next screen instead of being passed over.
+    ElementList list("<6.1 <10.3 a b >10.3 >6.1");
+    bool full = false;
+    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
+                  if (e.code == 'b' && !full) {
+                      full = true;
+                      return RenderStatus::kFull | RenderStatus::kChainMember;
+                  }
+                  return RenderStatus::kDone;
+              }),
+              1);
+    EXPECT_EQ(Count("b"), 2u);
 }
 
 } // namespace

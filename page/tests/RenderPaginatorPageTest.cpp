@@ -17,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
 
 namespace {
 
@@ -436,6 +440,60 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
             shown += Glyphs(screen);
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// A vertical chapter in a block of fixed size, broken into screens and drawn: each screen shows
+// its own columns, set from the right, with the ruby beside its base and nothing clipped or lost
+// at the breaks.
+TEST_F(PaginatorPageTest, TheScreensOfABrokenPageDrawTheirOwnColumns)
+{
+    constexpr int kWidth = 300, kHeight = 400;
+    book.builder.bookHeader.pageWidth = kWidth;
+    book.builder.bookHeader.pageHeight = kHeight;
+    book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
+                 .Tag(kTagTextHeight, 360).Tag(kTagTextWidth, 260).Tag(0xF521, 20).Tag(0xF524, 20).Tag(0xF52C, 20)
+                 .Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 260).Tag(0xF532, 360)
+                 .Stream(BlockContentStream(kText)));
+    TagWriter text;
+    for (int i = 0; i < 16; ++i)
+        text.Chars(u"吾輩は猫である。名前はまだ無い。").Tag(0xF5A9).Tag(0xF5AB).Chars(u"見当").Tag(0xF5AC).Tag(0xF5AD)
+            .Chars(u"けんとう").Tag(0xF5AE).Tag(0xF5AA).Chars(u"がつかぬ。").Tag(0xF5A2);
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(text.bytes()));
+    ASSERT_TRUE(Open());
+    controller.leftToRight = TRUE;
+    ASSERT_EQ(Paginate(), 1);
+    const std::vector<CRenderScreen*> chain = Screens();
+    ASSERT_GE(chain.size(), 3u);
+    std::u16string shown;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::shared_ptr<gfx::Bitmap> bitmap = CKVFBmpMemManager::CreateWhiteBitmap(kWidth, kHeight);
+        SetFirstDrawTarget(bitmap.get());
+        SetSecondDrawTarget(bitmap.get());
+        chain[i]->Draw(0);
+        const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/pagination-screen-" + std::to_string(i) + ".png";
+        ASSERT_EQ(bitmap->SavePng(path), gfx::Status::Ok) << path;
+        // Ink in the text area, none in the margin above it.
+        int ink = 0, margin = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                gfx::ARGB c = 0;
+                bitmap->GetPixel(x, y, &c);
+                if ((c & 0xFFFFFF) != 0xFFFFFF)
+                    ++(y < 18 ? margin : ink);
+            }
+        EXPECT_GT(ink, 1000);
+        EXPECT_EQ(margin, 0);
+        SetFirstDrawTarget(nullptr);
+        SetSecondDrawTarget(nullptr);
+        shown += Glyphs(chain[i]);
+    }
+    // A block of fixed size that is full goes on in the same block on the next screen.
+    std::u16string bases;
+    for (int i = 0; i < 16; ++i)
+        bases += u"吾輩は猫である。名前はまだ無い。見当がつかぬ。";
+    EXPECT_EQ(shown, bases);
 }
 
 } // namespace

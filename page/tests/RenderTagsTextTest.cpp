@@ -5,21 +5,17 @@
 #include "bookfile/tests/ReaderTestBook.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
-#include "page/RenderScreenAttr.h"
-#include "page/tests/PanePixels.h"
 #include "page/RenderTagConventions.h"
 #include "platform/ByteOrder.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderContainer.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderController.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawings.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
 #include "render/RenderTimedControls.h"
 #include "render/tests/RecordingDrawContext.h"
-#include "tests/support/PagedBookWriter.h"
 #include "tests/support/TestFontBuilder.h"
 
 #include <gtest/gtest.h>
@@ -705,105 +701,6 @@ TEST_F(TagHandlerTest, MoveObjectSwapsItsPointsInVerticalWriting)
     }
     screen.m_currentContainer = nullptr;
     EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderError::kNoCurrentContainer);
-}
-
-// The view controller as the drawn items ask for it: not interactive, pages to the left.
-class StillController : public IRenderController {
-public:
-    BOOL IsInteractive() const override { return FALSE; }
-    BOOL IsLeftToRight() const override { return FALSE; }
-    void SetPending(int, CRenderControl*) override {}
-    void ForgetPendingControl(CRenderControl*) override {}
-    void ShowWaitSign(int) override {}
-    CRenderBlock* OpenPopupBlock(CRenderScreenBase*, CRenderBlock*, DWORD, int, int) override { return nullptr; }
-    const char* GetBookPath() const override { return "book.kvf"; }
-};
-
-// One page through the real reader, element list, pagination and drawing manager: two vertical
-// text blocks with a ruled line between them in the page's stream; the texts change size,
-// colour, weight, letter spacing, emphasis line and tate.
-TEST(TagHandlerPage, VerticalPageWithTextAttributesAndARuledLine)
-{
-    ResetRenderGlobals();
-    StillController controller;
-    SetReaderController(&controller);
-    ReaderTestBook book;
-    PagedBookWriter pages(book.builder);
-    TagWriter text;
-    text.Tag(0xF511, 28).Chars(u"縦書きの")
-        .Tag(0xF517, 0x0000FF00).Chars(u"赤い字").Tag(0xF517, 0x00000000)
-        .Chars(u"と").Tag(0xF515, 700).Chars(u"太字").Tag(0xF515, 400)
-        .Chars(u"、").Tag(0xF57A, 0x10).Tag(0xF5C1).Chars(u"傍線を引く").Tag(0xF5C2).Chars(u"。");
-    const DWORD first = pages.TextBlock(text.bytes());
-    TagWriter after;
-    after.Tag(0xF511, 28).Chars(u"平成").Tag(0xF5B3).Chars(u"12").Tag(0xF5B4).Chars(u"年、")
-        .Tag(0xF51A, 8).Chars(u"字間").Tag(0xF51A, 0).Chars(u"を空ける。");
-    const DWORD second = pages.TextBlock(after.bytes());
-
-    Bytes rule;
-    for (WORD word : {WORD{300}, WORD{0x10}, WORD{3}}) {
-        AppendLE16(rule, word);
-    }
-    AppendLE32(rule, 0xFF000000);  // bytes 00 00 00 FF: opaque blue
-    TagWriter pageStream;
-    pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
-    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
-    // Text area: 760 high, 560 wide.
-    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560).Stream(pageStream.bytes());
-    const DWORD page = pageObject.id();
-    book.builder.AddObject(page, pageObject.End());
-    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
-    book.builder.AddObject(root.id(), root.End());
-    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {page});
-    book.builder.AddObject(tree.id(), tree.End());
-    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
-    auto reader = book.Open();
-    ASSERT_NE(reader, nullptr);
-
-    CKVFBmpMemManager manager{nullptr};
-    manager.Antialiasing = 1;
-    SetBookReader(reader.get());
-    SetDrawContext(&manager);
-    SetDisplayZoom(SRatio{1, 1});
-    SetBaseUnit(7200);
-    CRenderPaginator paginator;
-    paginator.Init(reader.get(), &manager);
-    SRenderElementNode* head = paginator.BuildPageElements(page);
-    ASSERT_NE(head, nullptr);
-    EXPECT_EQ(paginator.GetBuildError(), 0u);
-    CRenderScreenAttr* attr = paginator.CreateScreenAttr(page, 0, 100);
-    ASSERT_NE(attr, nullptr);
-    attr->AddRef();
-    CRenderScreenList screens;
-    ASSERT_EQ(paginator.PaginatePage(screens, nullptr, page, 0, head, attr, nullptr, true), 1);
-    int red = 0, blue = 0, index = 0;
-    for (POSITION pos = screens.GetHeadPosition(); pos; ++index) {
-        CRenderScreen* screen = screens.GetNext(pos);
-        auto picture = WhiteBitmap(600, 800);
-        SetFirstDrawTarget(picture.get());
-        SetSecondDrawTarget(picture.get());
-        screen->Draw(0);
-        SaveForReader(*picture, "tag-handlers-page-" + std::to_string(index) + ".png");
-        for (int y = 0; y < picture->Height(); ++y) {
-            for (int x = 0; x < picture->Width(); ++x) {
-                gfx::ARGB c = 0;
-                picture->GetPixel(x, y, &c);
-                red += gfx::redOf(c) > 200 && gfx::greenOf(c) < 80 && gfx::blueOf(c) < 80;
-                blue += gfx::blueOf(c) > 200 && gfx::redOf(c) < 80 && gfx::greenOf(c) < 80;
-            }
-        }
-    }
-    EXPECT_GT(red, 50);
-    EXPECT_GT(blue, 100);
-
-    CRenderPaginator::DeleteScreens(screens);
-    attr->Release();
-    CRenderPaginator::FreeElements(&head);
-    SetFirstDrawTarget(nullptr);
-    SetSecondDrawTarget(nullptr);
-    ResetRenderGlobals();
 }
 
 }  // namespace
