@@ -26,6 +26,7 @@
 #include "render/RenderItem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>

@@ -128,6 +128,80 @@ TEST(ScreenViewButtonsTest, APressThatPlaysASoundJumpsOnlyWhenTheSoundHasEnded)
     EXPECT_EQ(viewer.PairPages(), pair) << "the dropped jump does not come back";
 }
 
+TEST(ScreenViewButtonsTest, AReleaseDuringTheSoundOfAPressActivatesTheButtonWhenTheSoundEnds)
+{
+    ButtonBook book;
+    const DWORD sound = book.Sound(30, false);
+    const DWORD button = book.nextId++;
+    const DWORD first = book.PageWithButtons({button});
+    book.PageWithButtons({});
+    book.PageWithButtons({});
+    const DWORD fourth = book.PageWithButtons({});
+    ObjectWriter object(button, KVF_TYPE_BUTTON);
+    object.Tag(ButtonStateOpenCode(2)).Tag(kShow, ShowParam(0, sound)).Tag(ButtonStateCloseCode(2));
+    object.Tag(ButtonStateOpenCode(3)).Tag(kJump, JumpParam(fourth)).Tag(ButtonStateCloseCode(3));
+    book.book.Add(object);
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+
+    c.NextButton();
+    ASSERT_TRUE(c.EnterPress());
+    ASSERT_EQ(c.m_pendingKind, SVM_PENDING_BUTTON);
+    ASSERT_TRUE(c.EnterRelease());
+    EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first})) << "the release waits for the sound";
+    EXPECT_EQ(c.m_focusButton->m_state, 2);
+
+    c.OnSoundEnded();
+    const std::vector<DWORD> pair = viewer.PairPages();
+    EXPECT_TRUE(pair[0] == fourth || pair[1] == fourth);
+}
+
+TEST(ScreenViewButtonsTest, AWindowObjectOpensItsOwnPanePairAndTheListGoesOnWhenItCloses)
+{
+    ButtonBook book;
+    const DWORD button = book.nextId++;
+    const DWORD window = book.nextId++;
+    const DWORD first = book.PageWithButtons({button});
+    book.PageWithButtons({});
+    const DWORD third = book.PageWithButtons({});
+    {
+        TagWriter links;
+        links.Tag(KVF_TAG_LINK, book.writer.TextBlock(Utf16Bytes(u"窓の本文。")));
+        ObjectWriter object(window, KVF_TYPE_WINDOW);
+        object.Tag(0xF5DB, 300).Tag(0xF5DC, 200).Stream(links.bytes());
+        book.book.Add(object);
+        ObjectWriter b(button, KVF_TYPE_BUTTON);
+        b.Tag(ButtonStateOpenCode(2)).Tag(kShow, ShowParam(0, window)).Tag(kJump, JumpParam(third));
+        b.Tag(ButtonStateCloseCode(2));
+        book.book.Add(b);
+    }
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    const _SVMStatus shown = c.m_status;
+
+    c.NextButton();
+    ASSERT_TRUE(c.EnterPress());
+    ASSERT_EQ(viewer.view.openedPopups.size(), 1u);
+    const FakeEBookView::OpenedPopup& popup = viewer.view.openedPopups[0];
+    EXPECT_EQ(popup.status.location.pageId, window);
+    EXPECT_TRUE(popup.status.returnLocation.SamePosition(shown.location));
+    EXPECT_EQ(popup.status.splitPage, 1u);
+    EXPECT_EQ(popup.status.zoomMode, 0u);
+    EXPECT_EQ(popup.status.normalPercentage, shown.normalPercentage);
+    EXPECT_GT(popup.rect.right, popup.rect.left);
+    EXPECT_GT(popup.rect.bottom, popup.rect.top);
+    EXPECT_EQ(c.m_pendingKind, SVM_PENDING_BUTTON) << "the list waits for the pop-up window";
+    EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
+
+    // The view closes the pop-up pair and resumes the controller that becomes active.
+    EXPECT_TRUE(c.ResumePendingAction());
+    const std::vector<DWORD> pair = viewer.PairPages();
+    EXPECT_TRUE(pair[0] == third || pair[1] == third);
+    EXPECT_FALSE(c.ResumePendingAction());
+}
+
 TEST(ScreenViewButtonsTest, AJumpInsideAPopupWindowIsMadeByTheMainPair)
 {
     ButtonBook book;
@@ -156,6 +230,14 @@ TEST(ScreenViewButtonsTest, AJumpInsideAPopupWindowIsMadeByTheMainPair)
     EXPECT_TRUE(pair[0] == third || pair[1] == third);
     ASSERT_FALSE(main.m_history.IsEmpty());
     EXPECT_TRUE(SameStatus(*main.m_history.GetHead(), before));
+
+    // Closing from inside the pop-up window closes it through the main pair.
+    viewer.view.popupPanesOpen = TRUE;
+    EXPECT_EQ(popup.DoClosePopup(), -1);
+    EXPECT_EQ(DeliverDeferredActions(viewer.view, main), 1);
+    EXPECT_EQ(viewer.view.popupPanesClosed, 2);
+    EXPECT_TRUE(popup.DismissTransient()) << "Back in a pop-up window closes it";
+    EXPECT_EQ(DeliverDeferredActions(viewer.view, main), 1);
     popup.Reset();
 }
 
