@@ -186,6 +186,16 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
 
 // --- command lists ------------------------------------------------------------------------------
 
+bool CScreenViewManager::IsListedButton(const CRenderButtonInfo* button) const
+{
+    for (POSITION pos = m_screens.GetHeadPosition(); pos;) {
+        const CRenderScreen* screen = m_screens.GetNext(pos);
+        if (screen->m_buttonList.Find(const_cast<CRenderButtonInfo*>(button)) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int state, BOOL resume)
 {
     if (button == nullptr)
@@ -211,6 +221,12 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
             ClearPending();
         }
     }
+
+    // A jump lays the pair out anew and closing or opening a pop-up block deletes the open one:
+    // the list stops when its button went with them.
+    const bool listed = IsListedButton(button);
+    const CRenderBlock* block = m_popupBlock;
+    auto buttonGone = [&] { return listed ? !IsListedButton(button) : m_popupBlock != block; };
 
     int result = 1;
     while (position != nullptr) {
@@ -253,6 +269,9 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
             return TRUE;
         }
         if (result == -1)
+            return TRUE;
+        if ((command->code == kCommandJump || command->code == kCommandClosePopup ||
+             command->code == kCommandShowObject) && buttonGone())
             return TRUE;
     }
 

@@ -228,6 +228,8 @@ public:
     // Frees the deferred-action records whose window is gone (they can no longer be delivered).
     static void FreeUndeliverableDeferredActions();
     void ClearFocus();
+    // The button is in the button list of one of the controller's screens.
+    bool IsListedButton(const CRenderButtonInfo* button) const;
     // Focuses the button (node in the screen's list) and runs its focus commands; TRUE.
     BOOL GiveFocus(CRenderScreen* screen, POSITION node, CRenderButtonInfo* button);
 

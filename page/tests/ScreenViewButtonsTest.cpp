@@ -202,6 +202,30 @@ TEST(ScreenViewButtonsTest, AWindowObjectOpensItsOwnPanePairAndTheListGoesOnWhen
     EXPECT_FALSE(c.ResumePendingAction());
 }
 
+TEST(ScreenViewButtonsTest, AJumpThatCannotBeLaidOutLetsTheListGoOn)
+{
+    ButtonBook book;
+    const DWORD button = book.nextId++;
+    const DWORD missing = book.nextId++;
+    const DWORD first = book.PageWithButtons({button});
+    book.PageWithButtons({});
+    const DWORD third = book.PageWithButtons({});
+    ObjectWriter object(button, KVF_TYPE_BUTTON);
+    object.Tag(ButtonStateOpenCode(2)).Tag(kJump, JumpParam(missing)).Tag(kJump, JumpParam(third));
+    object.Tag(ButtonStateCloseCode(2));
+    book.book.Add(object);
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
+
+    c.NextButton();
+    ASSERT_TRUE(c.EnterPress());
+    const std::vector<DWORD> pair = viewer.PairPages();
+    EXPECT_TRUE(pair[0] == third || pair[1] == third);
+    EXPECT_EQ(c.m_history.GetCount(), 1);
+}
+
 TEST(ScreenViewButtonsTest, AJumpInsideAPopupWindowIsMadeByTheMainPair)
 {
     ButtonBook book;
