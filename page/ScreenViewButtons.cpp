@@ -17,7 +17,7 @@
 #include "page/RenderScreen.h"
 #include "platform/ByteOrder.h"
 #include "platform/Message.h"
-#include "platform/TextConv.h"
+#include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
@@ -26,7 +26,6 @@
 #include "render/RenderItem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -83,24 +82,6 @@ const BYTE* ParamBytes(const tagKVFCmdParamSet* command, size_t size)
     if (command->size < static_cast<int32_t>(size) || command->GetParam() == nullptr)
         return nullptr;
     return static_cast<const BYTE*>(command->GetParam());
-}
-
-// A web address the browser may open: http or https only, so that a book cannot start a program,
-// open a local file or reach another registered scheme.
-bool IsWebAddress(const std::string& url)
-{
-    auto startsWith = [&](const char* prefix) {
-        const size_t n = std::strlen(prefix);
-        if (url.size() <= n)
-            return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://"))
-        return false;
-    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 } // namespace
@@ -339,8 +320,10 @@ int CScreenViewManager::DoLink(const KVFTwoTextsRecord* link)
         return -1;
     }
     if (link->word == kLinkUrl) {
-        const std::string url = Utf16ToUtf8(std::u16string_view(link->text1, link->length1 / 2));
-        if (IsWebAddress(url) && m_view != nullptr && m_view->OpenUrlInBrowser(url.c_str()))
+        // The platform opens http and https addresses only: a book cannot start a program or
+        // open a local file through another scheme.
+        const std::u16string url(link->text1, link->length1 / 2);
+        if (OpenWebAddress(url.c_str()))
             return 1;
         AfxMessageBox(kMessageBrowserFailed, MB_ICONEXCLAMATION);
         return 0;

@@ -5,6 +5,7 @@
 #include "page/tests/ButtonBookFixtures.h"
 
 #include "platform/TextConv.h"
+#include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
 #include "tests/support/FakeBookLookup.h"
 
@@ -38,6 +39,20 @@ std::u16string MessageText(UINT id)
         return Utf8ToUtf16(text.GetString());
     return Utf8ToUtf16("(" + std::to_string(id) + ")");
 }
+
+// Takes the addresses handed to the desktop's opener instead of opening them.
+struct OpenerRecorder {
+    OpenerRecorder()
+    {
+        SetWebAddressOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return starts;
+        });
+    }
+    ~OpenerRecorder() { SetWebAddressOpener({}); }
+    std::vector<std::string> opened;
+    bool starts = true;
+};
 
 // A link parameter as the book reader decodes it.
 struct Link {
@@ -406,6 +421,7 @@ TEST(ScreenViewButtonsTest, LinksOpenKnownBooksAndWebAddressesAndRefuseTheRest)
     ScopedFakeBookLookup shelf;
     shelf.facade.booksById[u"KNOWNBOOK"] = "/books/known.kvf";
     BoxRecorder boxes;
+    OpenerRecorder browser;
 
     EXPECT_EQ(LinkResult(c, 17, u"NOSUCHBOOK"), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -434,10 +450,10 @@ TEST(ScreenViewButtonsTest, LinksOpenKnownBooksAndWebAddressesAndRefuseTheRest)
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, MessageText(6013));
     }
-    EXPECT_EQ(viewer.view.openedUrls, (std::vector<std::string>{"https://example.com/book?id=1", "HTTP://example.com/"}))
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://example.com/book?id=1", "http://example.com/"}))
         << "a refused address never reaches the browser";
 
-    viewer.view.browserStarts = FALSE;
+    browser.starts = false;
     boxes.boxes.clear();
     EXPECT_EQ(LinkResult(c, 18, u"https://example.com/"), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
