@@ -135,6 +135,7 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
     CRenderButtonInfo* pendingButton = m_pendingButton;
     const DWORD pendingState = m_pendingState;
     void* pendingCommand = m_pendingCommand;
+    const size_t pendingIndex = m_pendingCommandIndex;
 
     if (code == kCommandJump)
         ClearPending();
@@ -156,6 +157,7 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
         m_pendingButton = pendingButton;
         m_pendingState = pendingState;
         m_pendingCommand = pendingCommand;
+        m_pendingCommandIndex = pendingIndex;
         CKVFObject* object = m_reader != nullptr ? m_reader->GetObject(LoadLE32(bytes.data() + 2), 0) : nullptr;
         if (object != nullptr) {
             if (auto* window = dynamic_cast<CKVFWindow*>(object))
@@ -189,7 +191,8 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
         state = static_cast<int>(m_pendingState);
         index = m_pendingCommandIndex;
         ClearPending();
-        if (button == nullptr)
+        // A button whose screen has gone takes its waiting list with it.
+        if (button == nullptr || (!IsListedButton(button) && m_popupBlock == nullptr))
             return TRUE;
         position = button->GetFirstCommand(m_reader, state);
         for (size_t i = 0; i < index && position != nullptr; ++i)
