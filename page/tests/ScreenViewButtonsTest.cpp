@@ -4,6 +4,7 @@
 // actions.
 #include "page/tests/ButtonBookFixtures.h"
 
+#include "page/ContentsView.h"
 #include "platform/TextConv.h"
 #include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
@@ -350,6 +351,44 @@ TEST(ScreenViewButtonsTest, TabPastTheLastButtonTurnsThePageAndShiftTabBeforeThe
 
     c.PreviousButton();
     EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
+}
+
+TEST(ScreenViewButtonsTest, TheMouseOverAButtonFocusesItAndLeavingItDropsTheFocus)
+{
+    ButtonBook book;
+    const DWORD noop = book.Button({});
+    book.PageWithButtons({noop});
+    book.PageWithButtons({});
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_EQ(viewer.Buttons().size(), 1u);
+    CRenderButtonInfo* button = viewer.Buttons()[0];
+    ASSERT_FALSE(button->m_region.IsEmpty());
+    POINT inside{-1, -1};
+    for (LONG y = 0; y < 800 && inside.x < 0; y += 2)
+        for (LONG x = 0; x < 600 && inside.x < 0; x += 2)
+            if (button->m_region.Contains(POINT{x, y}))
+                inside = POINT{x, y};
+    ASSERT_GE(inside.x, 0);
+
+    // The page of a right-to-left book's second screen is drawn into the second pane's bitmap.
+    CContentsView pane;
+    pane.SetPicture(c.m_secondBitmap.get());
+    ASSERT_EQ(c.ScreenInPane(c.m_secondBitmap.get()), c.SecondScreen());
+    c.HoverButton(&pane, 0, inside);
+    EXPECT_EQ(c.m_focusButton, button);
+    EXPECT_EQ(button->m_state, 1);
+    EXPECT_EQ(c.m_mode, 0u) << "the mouse does not take the keyboard focus mode";
+
+    c.HoverButton(&pane, 0, POINT{-100, -100});
+    EXPECT_EQ(c.m_focusButton, nullptr);
+    EXPECT_EQ(button->m_state, 0);
+
+    c.m_mode = 1;
+    c.HoverButton(&pane, 0, inside);
+    EXPECT_EQ(c.m_focusButton, nullptr) << "only without a mode";
+    pane.SetPicture(nullptr);
 }
 
 TEST(ScreenViewButtonsTest, ATabDuringAWaitThatCannotBeDroppedIsReplayedWhenItEnds)
