@@ -365,4 +365,40 @@ TEST_F(InputTest, AWindowMayDestroyItselfFromItsOwnInput)
     EXPECT_TRUE(widget.isNull());
 }
 
+// Frames delete their object once their window has gone; the handler that destroyed the window
+// returns into an object that no longer exists.
+class SelfDeletingWnd : public LogWnd {
+public:
+    explicit SelfDeletingWnd(int* deleted) : m_deleted(deleted) {}
+    ~SelfDeletingWnd() override { ++*m_deleted; }
+    void PostNcDestroy() override { delete this; }
+    void OnLButtonDown(UINT, CPoint) override { DestroyWindow(); }
+
+private:
+    int* m_deleted;
+};
+
+TEST_F(InputTest, AnObjectThatDeletesItselfMayDestroyItsWindowFromItsOwnHandler)
+{
+    int deleted = 0;
+    // By the default handling of WM_CLOSE.
+    auto* closing = new SelfDeletingWnd(&deleted);
+    ASSERT_TRUE(closing->MakeTop(0, 0, 100, 100));
+    HWND closed = closing->m_hWnd;
+    WidgetOf(closed)->close();
+    EXPECT_FALSE(IsWindow(closed));
+    EXPECT_EQ(deleted, 1);
+
+    // By its own click handler, the press arriving from the toolkit.
+    auto* clicked = new SelfDeletingWnd(&deleted);
+    ASSERT_TRUE(clicked->MakeTop(0, 0, 100, 100));
+    HWND gone = clicked->m_hWnd;
+    QPointer<QWidget> widget = WidgetOf(gone);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(deleted, 2);
+    PumpWindowEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
