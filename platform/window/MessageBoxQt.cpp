@@ -91,10 +91,11 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     if (int close = CloseAnswer(info.type); close != 0)
         dialog.setEscapeButton(buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
     box.shown = &dialog;
-    // A box without a cancel button is not answered by closing it: it opens again.
+    // A box without a cancel button is not answered by closing it: it opens again, unless the
+    // program is ending (the toolkit's loops then return at once).
     do
         dialog.exec();
-    while (box.answer == 0 && dialog.clickedButton() == nullptr && CloseAnswer(info.type) == 0);
+    while (box.answer == 0 && dialog.clickedButton() == nullptr && CloseAnswer(info.type) == 0 && !winqt::QuitTaken());
     box.shown = nullptr;
     if (box.answer != 0)
         return box.answer;
