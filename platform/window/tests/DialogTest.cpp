@@ -262,6 +262,30 @@ TEST_F(DialogTest, WithoutAnObserverTheBoxShowsOnTheScreen)
     EXPECT_EQ(MessageBox(nullptr, u"中断しますか。", u"Lectoria", MB_OKCANCEL), IDCANCEL);
 }
 
+TEST_F(DialogTest, ABoxOnTheScreenGoesWithItsOwnerAndTheNextOneStillShows)
+{
+    SetMessageBoxObserver(nullptr);
+    winqt::EnsureApplication();
+    LogWnd top;
+    ASSERT_TRUE(top.MakeTop(0, 0, 50, 50));
+    HWND owner = top.m_hWnd;
+    // While the box is open its owner is destroyed; the next box is answered by the person.
+    QTimer events;
+    QObject::connect(&events, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        if (IsWindow(owner))
+            DestroyWindow(owner);
+        else
+            box->buttons().at(0)->click();
+    });
+    events.start(10);
+    EXPECT_EQ(MessageBox(owner, u"保存しますか。", u"Lectoria", MB_YESNO), 0);
+    EXPECT_FALSE(IsWindow(owner));
+    EXPECT_EQ(MessageBox(nullptr, u"保存しますか。", u"Lectoria", MB_YESNO), IDYES);
+}
+
 TEST_F(DialogTest, AQuitTakenWhileABoxIsOpenOnTheScreenEndsTheBox)
 {
     // Run in a child of its own, so that a box that never ends fails the test instead of hanging it.
