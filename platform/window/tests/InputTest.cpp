@@ -174,6 +174,17 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
     ASSERT_EQ(keyDowns('A').size(), 2u);
     EXPECT_NE(keyDowns('A')[1].lParam & (1 << 30), 0);
 
+    // A modifier key's press reports its own modifier as held, yet the key was up before it (the
+    // events are made as the desktop makes them, with the modifiers held before the key).
+    LogWnd::Log().clear();
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &ctrl);
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &ctrlUp);
+    ASSERT_EQ(keyDowns(VK_CONTROL).size(), 1u);
+    EXPECT_EQ(keyDowns(VK_CONTROL)[0].lParam & (1 << 30), 0);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+
     LogWnd::Log().clear();
     QTest::keyRelease(w, Qt::Key_A, Qt::NoModifier);
     auto ups = Taken(WM_KEYUP);
@@ -218,7 +229,7 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
         EXPECT_EQ(log[i].wParam, expected[i].vk) << i;
         EXPECT_EQ((log[i].lParam & (1 << 29)) != 0, expected[i].context) << i;
     }
-    // The desktop may report the Alt press before Alt counts as held.
+    // Alt alone: a system key down with the context bit, and up.
     LogWnd::Log().clear();
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
     QApplication::sendEvent(w, &alt);
