@@ -47,4 +47,9 @@ public:
     virtual void UpdateSlider() = 0;
     // FALSE when no pop-up window pane pair is open; otherwise it is closed.
     virtual BOOL ClosePopupPanes() = 0;
+
+    // --- text ranges (ScreenViewInput.cpp) ---
+    // Copies the active controller's picked range into the open search dialog's text; FALSE when
+    // nothing is picked.
+    virtual BOOL SeedSearchText() { return FALSE; }
 };

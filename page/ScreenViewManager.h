@@ -12,6 +12,7 @@
 //   ScreenViewGeometry.cpp  page geometry, pop-up panes, zoom, page pictures
 //   ScreenViewDrawing.cpp   drawing the pair, pages already read
 //   ScreenViewPages.cpp     page turns, loading neighbour pages, trimming
+//   ScreenViewInput.cpp     mouse and keys, text ranges, screen text, search hits
 #pragma once
 
 #include "bookfile/KVFLocation.h"
@@ -32,9 +33,12 @@ class CKVFBookAtr;
 class CKVFPageTree;
 class CKVFReader;
 class CRenderButtonInfo;
+class CRenderItem;
+class CRenderParts;
 class CRenderScreen;
 class CWnd;
 class IEBookViewServices;
+struct tagKVFFindPos;
 
 // Posted to the view: it runs the controller's deferred action (wParam the action, lParam a record
 // the callee frees).
@@ -178,6 +182,52 @@ public:
     // --- history ------------------------------------------------------------------------------
     void PushHistory(const _SVMStatus& status);
     void ClearHistory();
+
+    // --- modes, selection and input (ScreenViewInput.cpp) ----------------------------------------
+    // Mouse input of a page pane (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP; side is the pane's);
+    // TRUE when it was used, so that the pane does no page-edge turn.
+    BOOL OnMouse(CContentsView* pane, int side, UINT message, UINT keys, POINT point);
+    BOOL OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnKeyUp(UINT key, UINT repeat, UINT flags);
+    BOOL OnLButtonDown(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnLButtonUp(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnMouseMove(CContentsView* pane, UINT keys, POINT point);
+    // The item at a layout point of the screen drawn into one of this pair's panes, marked as a
+    // range end (highlight bit 0); null when none. `screen` receives its screen.
+    CRenderParts* ItemAtPoint(CContentsView* pane, POINT layoutPoint, CRenderScreen** screen, BOOL choosingEnd);
+    void ClearSelection();
+    // Whichever of the two comes first in reading order over the screen list; null when neither.
+    CRenderParts* OrderSelection(const CRenderParts* a, const CRenderParts* b);
+    // out[0] the first item's location, out[1] the end of the last; the selection is cleared.
+    BOOL TakeSelectionRange(SRenderLocation* out);
+    // At most count - 1 codes and a terminating 0; the selection is cleared.
+    BOOL TakeSelectionText(WCHAR* buffer, DWORD count);
+    BOOL GetScreenText(WCHAR* buffer, DWORD count);
+    // Shows the search hit's page and highlights the matched characters.
+    void SelectFoundText(const tagKVFFindPos* hit);
+    // The screen of the list that holds the item; null when none does (the item may be gone).
+    CRenderScreen* ScreenHolding(const CRenderItem* item);
+    // Takes the selection end or the search text from the picked range.
+    BOOL PickRangeEnd(CContentsView* pane, POINT point, BOOL quotation);
+    BOOL PressFocusedButton();
+    BOOL ActivateFocusedButton();
+    void DropButtonFocus();
+
+    CRenderParts* m_selectionStart = nullptr;
+    CRenderParts* m_selectionEnd = nullptr;
+    CRenderParts* m_hoverItem = nullptr;
+    // The screen that holds the start (m_selectionScreen is its index).
+    CRenderScreen* m_selectionStartScreen = nullptr;
+
+    // --- stand-ins for the button focus until it lands (ScreenViewInput.cpp) ------------------
+    BOOL HoverButton(CContentsView* pane, UINT keys, POINT point);
+    BOOL EnterPress();
+    BOOL EnterRelease();
+    BOOL ExecuteButtonAction(CRenderButtonInfo* button, int state, BOOL resume = FALSE);
+    CRenderScreen* m_focusScreen = nullptr;
+    POSITION m_focusPosition = nullptr;
+    CRenderButtonInfo* m_focusedButton = nullptr;
+    DWORD m_keyFlags = 0;
 
     // --- fields -------------------------------------------------------------------------------
     int m_firstPaneSlot = 0;
