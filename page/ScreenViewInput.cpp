@@ -443,16 +443,24 @@ BOOL CScreenViewManager::TakeSelectionText(WCHAR* buffer, DWORD count)
 
 BOOL CScreenViewManager::GetScreenText(WCHAR* buffer, DWORD count)
 {
-    if (buffer == nullptr || count == 0)
-        return FALSE;
-    std::fill(buffer, buffer + count, WCHAR{0});
     const auto usable = [this](CRenderScreen* s) {
         return s != nullptr && (s->m_flags & RENDER_SCREEN_BLANK) == 0 && m_screens.Find(s) != nullptr;
     };
     CRenderScreen* screen = usable(m_lastDrawnFirst) ? m_lastDrawnFirst : m_lastDrawnSecond;
-    if (!usable(screen))
+    if (buffer != nullptr && count != 0 && !usable(screen))
+        std::fill(buffer, buffer + count, WCHAR{0});
+    return usable(screen) ? CopyScreenText(screen, buffer, count) : FALSE;
+}
+
+BOOL CScreenViewManager::CopyScreenText(CRenderScreen* screen, WCHAR* buffer, DWORD count)
+{
+    if (buffer == nullptr || count == 0)
         return FALSE;
-    CollectText(m_screens, m_screens.Find(screen), nullptr, nullptr, buffer, count);
+    std::fill(buffer, buffer + count, WCHAR{0});
+    const POSITION at = screen != nullptr ? m_screens.Find(screen) : nullptr;
+    if (at == nullptr)
+        return FALSE;
+    CollectText(m_screens, at, nullptr, nullptr, buffer, count);
     return TRUE;
 }
 

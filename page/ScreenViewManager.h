@@ -203,6 +203,8 @@ public:
     // At most count - 1 codes and a terminating 0; the selection is cleared.
     BOOL TakeSelectionText(WCHAR* buffer, DWORD count);
     BOOL GetScreenText(WCHAR* buffer, DWORD count);
+    // The same for any screen of the list (tools write each screen's text).
+    BOOL CopyScreenText(CRenderScreen* screen, WCHAR* buffer, DWORD count);
     // Shows the search hit's page and highlights the matched characters.
     void SelectFoundText(const tagKVFFindPos* hit);
     // The screen of the list that holds the item; null when none does (the item may be gone).
