@@ -34,7 +34,7 @@ constexpr WORD kTagMoveBeside = 0xF548;
 constexpr int kMaxRetries = 5;
 // How often one element may be processed between two screens that placed something new; a
 // damaged page whose statuses send the loop round in a circle ends here.
-constexpr int kMaxElementPasses = 256;
+constexpr int kMaxElementPasses = 1024;
 // Screens in a row that place nothing new before pagination gives up.
 constexpr int kMaxIdleScreens = 16;
 
@@ -159,12 +159,7 @@ private:
                 continue;
             }
             if (!(element->flags & RENDER_ELEMENT_PENDING)) {
-                if (element->kind == RENDER_ELEMENT_BEGIN) {
-                    SRenderElementNode* end = EndOf(node);
-                    node = end ? end->next : nullptr;
-                } else {
-                    node = node->next;
-                }
+                node = element->kind == RENDER_ELEMENT_BEGIN ? SkipObject(node) : node->next;
                 continue;
             }
             DWORD status = 0;
@@ -191,6 +186,16 @@ private:
         }
     }
 
+    // The node after a consumed object: past its end, or the list's end when it has none. An end
+    // that a damaged list puts before its begin is not followed back.
+    static SRenderElementNode* SkipObject(SRenderElementNode* begin)
+    {
+        SRenderElementNode* end = EndOf(begin);
+        if (!end)
+            return nullptr;
+        return IsAtOrAfter(end, begin->next) ? end->next : begin->next;
+    }
+
     bool AtTarget(SRenderElement* element)
     {
         if (!m_paginator.MatchTargetLocation(m_target, element, m_pageId, m_outer, m_inner, m_textBegin))
@@ -212,8 +217,11 @@ private:
         if (insertion && insertion->IsTextBox()) {
             auto* textBox = static_cast<CRenderTextBox*>(insertion);
             // The line before the target ends here, so that the next screen begins at the target
-            // itself; a line that no longer fits goes to the next screen whole.
-            if (m_accepted && !textBox->m_pendingLine.IsEmpty() && textBox->CommitLine(TRUE, FALSE) == 0) {
+            // itself; a line that no longer fits goes to the next screen whole. Columns being
+            // balanced are left alone: a failed commit would lay the whole box out again.
+            const bool balancing = textBox->m_balancedHeight > 0;
+            if (m_accepted && !balancing && !textBox->m_pendingLine.IsEmpty() &&
+                textBox->CommitLine(TRUE, FALSE) == 0) {
                 CRenderPaginator::CommitRun(node->previous, m_accepted);
                 m_accepted = nullptr;
             }
@@ -322,8 +330,8 @@ private:
         next = node->next;
         if (status == kDone) {
             Consumed(node);
-        } else if (status & kChainMember) {
-            ChainMemberFull(node, next);
+        } else if ((status & kChainMember) && ChainMemberFull(node, next)) {
+            // The text goes on in the next member of the chain.
         } else if (status & kFull) {
             return ScreenFull(node, status, next);
         } else if (status & kLayoutAgain) {
@@ -419,27 +427,31 @@ private:
         }
     }
 
-    // A member of a block-list chain is full: its text goes on in the next member.
-    void ChainMemberFull(SRenderElementNode* node, SRenderElementNode*& next)
+    // A member of a block-list chain is full: its text goes on in the next member. False when the
+    // full block is no member with a next one (a block of fixed size, the chain's last member):
+    // the screen is full then, and the block goes on on the next screen.
+    bool ChainMemberFull(SRenderElementNode* node, SRenderElementNode*& next)
     {
-        CRenderPaginator::CloseBlockListOnScreen(m_screen, node);
-        m_savedAccepted = m_accepted;
         SRenderElementNode* list = IsBegin(m_inner, KVF_TYPE_BLOCK_LIST) ? m_inner : nullptr;
         SRenderElementNode* listEnd = EndOf(list);
-        if (list && listEnd && IsAtOrAfter(listEnd, list)) {
-            MoveToNextMember(list, listEnd);
-            next = listEnd->next;
-        }
-        ClearRunState();
-    }
-
-    // The contents of the block list replace those of the next member of its chain.
-    void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd)
-    {
+        if (!list || !listEnd || !IsAtOrAfter(listEnd, list))
+            return false;
         SRenderElementNode* member = list->element->chainLink;
         SRenderElementNode* memberEnd = EndOf(member);
         if (!member || !memberEnd || !IsAtOrAfter(member, listEnd) || !IsAtOrAfter(memberEnd, member))
-            return;
+            return false;
+        CRenderPaginator::CloseBlockListOnScreen(m_screen, node);
+        m_savedAccepted = m_accepted;
+        MoveToNextMember(list, listEnd, member, memberEnd);
+        next = listEnd->next;
+        ClearRunState();
+        return true;
+    }
+
+    // The contents of the block list replace those of the next member of its chain.
+    void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd, SRenderElementNode* member,
+                          SRenderElementNode* memberEnd)
+    {
         if (member->next != memberEnd)
             m_discarded.Take(m_head, member->next, memberEnd->previous);
         if (list->next == listEnd)

@@ -5,6 +5,7 @@
 #include "page/ButtonRecordAllocator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
+#include "page/RenderTagConventions.h"
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFButton.h"
@@ -88,9 +89,9 @@ RECT ContainerRect(const CRenderContainer* container)
     return container ? container->m_layoutRect : RECT{};
 }
 
-// Whether an add leaves the item in the tree: done, or accepted without being placed yet. The
-// text, image and button placements take both; mini pages and canvases only the first.
-bool IsAddKept(DWORD status) { return status == RenderStatus::kDone || status == RenderStatus::kAccepted; }
+// Whether an add placed the item as its kind of item is placed: done, or accepted without being
+// placed yet. Texts, pictures and buttons take both; mini pages and canvases only the first.
+bool IsAddPlaced(DWORD status) { return status == RenderStatus::kDone || status == RenderStatus::kAccepted; }
 
 bool IsVisible(const CRenderItem* item) { return item && item->m_active; }
 
@@ -115,6 +116,29 @@ bool StackNames(const CRenderScreen& screen, WORD type, DWORD objectId, bool inn
     return false;
 }
 
+// Whether the item lies in the screen's tree. The screen's references to items of the tree are
+// followed only then: the layout may have deleted one since (a line given up with what it held).
+bool IsInScreenTree(const CRenderScreen& screen, const CRenderItem* item)
+{
+    // The current container may be a pop-up block outside the screen's panels.
+    for (const CRenderContainer* panel : {static_cast<const CRenderContainer*>(screen.m_currentContainer),
+                                          static_cast<const CRenderContainer*>(screen.m_contentsPanel),
+                                          static_cast<const CRenderContainer*>(screen.m_oddHeader),
+                                          static_cast<const CRenderContainer*>(screen.m_oddFooter),
+                                          static_cast<const CRenderContainer*>(screen.m_evenHeader),
+                                          static_cast<const CRenderContainer*>(screen.m_evenFooter)})
+        if (item && panel && panel->ContainsItem(item))
+            return true;
+    return false;
+}
+
+// The item of the open object (type, id) of a screen, when it still lies in the screen's tree.
+CRenderItem* LiveOpenItem(const CRenderScreen& screen, WORD type, DWORD id)
+{
+    CRenderItem* item = screen.FindOpenItem(type, id);
+    return IsInScreenTree(screen, item) ? item : nullptr;
+}
+
 // Whether a primary push of (type, id) would succeed: the object is open already (the push
 // returns to its entry) or the stack has room for one more.
 bool CanPushPrimary(const CRenderScreen& screen, WORD type, DWORD id)
@@ -132,9 +156,18 @@ void DiscardItem(CRenderScreen& screen, CRenderBlock* item)
             block->m_insertionBlock = nullptr;
         block = block->m_insertionBlock;
     }
-    if (CRenderContainer* parent = AsContainer(item->m_parent))
-        if (POSITION at = parent->m_children.Find(item))
-            parent->m_children.RemoveAt(at);
+    // The item may be a child of its parent, or wait on the line a text box is building.
+    auto unlink = [item](CList<CRenderItem*, CRenderItem*>& list) {
+        POSITION at = list.Find(item);
+        if (at)
+            list.RemoveAt(at);
+        return at != nullptr;
+    };
+    CRenderContainer* parent = AsContainer(item->m_parent);
+    bool unlinked = parent && unlink(parent->m_children);
+    for (CRenderBlock* block : {AsBlock(parent), screen.GetInsertionBlock()})
+        if (!unlinked && block && block->IsTextBox())
+            unlinked = unlink(static_cast<CRenderTextBox*>(block)->m_pendingLine);
     screen.RemoveBlock(item);
     screen.ForgetPart(item);
     delete item;
@@ -426,7 +459,9 @@ DWORD CRenderScreen::PlaceMiniPage(SRenderElement* element)
     m_miniPageRemoved = 0;
     const DWORD added = m_currentContainer ? m_currentContainer->AddItem(page) : RenderError::kNoContainer;
     if (added != RenderStatus::kDone) {
-        DiscardItem(*this, page);
+        // A mini page that a text line took in stays there, but is not opened.
+        if (!RenderStatus::IsItemKept(added))
+            DiscardItem(*this, page);
         ReleaseElementObject(object);
         return added;
     }
@@ -460,7 +495,8 @@ DWORD CRenderScreen::PlaceText(SRenderElement* element)
     m_flags &= ~RENDER_SCREEN_CONTINUES;
     const SRatio scale = GetTextScale();
     const RECT parentRect = ContainerRect(m_currentContainer);
-    if (!box->LoadBox(top.object, scale, &parentRect) || !box->LoadText(*text, element->value, scale, continuesScreen)) {
+    if (!box->LoadBox(top.object, scale, &parentRect) ||
+        !box->LoadText(*text, element->value, scale, continuesScreen)) {
         box->ReleaseContent();
         delete box;
         ReleaseElementObject(object);
@@ -479,7 +515,7 @@ DWORD CRenderScreen::PlaceText(SRenderElement* element)
     if (continued)
         box->m_continued = TRUE;
     const DWORD added = m_currentContainer->AddItem(box);
-    if (!IsAddKept(added)) {
+    if (!RenderStatus::IsItemKept(added)) {
         DiscardItem(*this, box);
         ReleaseElementObject(object);
         return added;
@@ -488,10 +524,11 @@ DWORD CRenderScreen::PlaceText(SRenderElement* element)
     const CRenderBlock* parent = AsBlock(box->m_parent);
     if (continued && parent && parent->GetDirection() == box->GetDirection())
         MarkContinuation(top.type, box);
-    else if (top.type == KVF_TYPE_BLOCK_LIST && m_lastBlockListTextBox)
+    else if (top.type == KVF_TYPE_BLOCK_LIST && IsInScreenTree(*this, m_lastBlockListTextBox))
         box->ContinueFromPrevious(m_lastBlockListTextBox);
     PushNesting(element->code, text, element->value, box, nullptr, true);
-    return RenderStatus::kAccepted;
+    // A box kept with a status of the container's own (a line it ended) hands that status on.
+    return IsAddPlaced(added) ? RenderStatus::kAccepted : added;
 }
 
 DWORD CRenderScreen::PlaceSimpleText(SRenderElement* element) { return PlaceText(element); }
@@ -540,7 +577,7 @@ SPlacedBox<Box> PlaceContentBox(CRenderScreen& screen, SRenderElement* element, 
     box->m_sourceElement = element->node;
     box->m_sourceId = top.id;
     placed.status = screen.m_currentContainer->AddItem(box);
-    if (!IsAddKept(placed.status)) {
+    if (!RenderStatus::IsItemKept(placed.status)) {
         DiscardItem(screen, box);
         ReleaseElementObject(object);
         return placed;
@@ -628,7 +665,9 @@ DWORD CRenderScreen::PlaceCanvas(SRenderElement* element)
     canvas->m_sourceId = element->value;
     const DWORD added = m_currentContainer->AddItem(canvas);
     if (added != RenderStatus::kDone) {
-        DiscardItem(*this, canvas);
+        // A canvas that a text line took in stays there, but is not opened.
+        if (!RenderStatus::IsItemKept(added))
+            DiscardItem(*this, canvas);
         ReleaseElementObject(object);
         return added;
     }
@@ -661,11 +700,9 @@ DWORD CRenderScreen::PlacePopupControl(SRenderElement* element)
     CRenderBlock* insertion = GetInsertionBlock();
     if (!insertion || !m_currentContainer)
         return RenderError::kNoContainer;
-    auto* control = new (std::nothrow) CRenderCtrlPopupWin(reinterpret_cast<ULONG_PTR>(element), insertion->m_xOffset,
-                                                            insertion->m_yOffset, element->value);
-    if (!control)
-        return RenderError::kOutOfMemory;
-    return m_currentContainer->AddItem(control);
+    // The container owns the control from here; one that no block takes is deleted.
+    return AddNewTagItem<CRenderCtrlPopupWin>(*this, reinterpret_cast<ULONG_PTR>(element), insertion->m_xOffset,
+                                              insertion->m_yOffset, element->value);
 }
 
 // ---- ends
@@ -764,6 +801,12 @@ DWORD CRenderScreen::EndText(SRenderElement* element)
     if (box)
         if (const DWORD balanced = box->BalanceColumns())
             status = balanced;
+    // A last line that does not fit is met like any other line that does not fit: the next pane,
+    // a grown box or a full screen, and the text goes on from that line. Only a header or footer,
+    // which no later screen continues, keeps what fits.
+    CRenderContentsPanel* panel = AsPanel(m_currentContainer);
+    if (RenderStatus::IsNegative(status) && panel && panel->m_blockKind != BlockKind::kHeaderFooter)
+        return panel->HandleOverflow(status, nullptr);
     if (!(status & RenderStatus::kLayoutAgain)) {
         status = FinishCurrentContainer(*this);
         if (!(status & RenderStatus::kLayoutAgain)) {
@@ -791,7 +834,7 @@ bool CRenderScreen::IsContinued(WORD type, const SRenderElement* element, bool i
     const CRenderScreen* previous = m_previousScreen;
     if (!previous || !StackNames(*previous, type, element->value, inner, id))
         return false;
-    return !inner || IsVisible(previous->FindOpenItem(type, id));
+    return !inner || IsVisible(LiveOpenItem(*previous, type, id));
 }
 
 void CRenderScreen::MarkContinuation(WORD type, CRenderItem* item)
@@ -799,9 +842,9 @@ void CRenderScreen::MarkContinuation(WORD type, CRenderItem* item)
     CRenderBlock* block = AsBlock(item);
     if (!block)
         return;
-    CRenderItem* earlierItem = FindOpenItem(type, block->m_sourceId);
+    CRenderItem* earlierItem = LiveOpenItem(*this, type, block->m_sourceId);
     if (!earlierItem || earlierItem == item)
-        earlierItem = m_previousScreen ? m_previousScreen->FindOpenItem(type, block->m_sourceId) : nullptr;
+        earlierItem = m_previousScreen ? LiveOpenItem(*m_previousScreen, type, block->m_sourceId) : nullptr;
     CRenderBlock* earlier = AsBlock(earlierItem);
     if (!earlier || earlier == block || !IsVisible(earlier))
         return;

@@ -10,6 +10,7 @@
 #include "page/RenderScreen.h"
 #include "page/RenderTagConventions.h"
 #include "page/RenderTagHandlers.h"
+#include "page/RenderTagsInsertion.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
@@ -80,16 +81,17 @@ DWORD Space(CRenderScreen& screen, SRenderElement& element)
     return AddNewTagItem<CRenderCtrlSpace>(screen, ULONG_PTR{0}, value);
 }
 
-// The drawing manager keeps the embedded font of the dots when it accepts it.
+// The drawing manager of the page's paginator keeps the embedded font of the dots when it
+// accepts it; the font object comes from the book the page is read from.
 bool AcceptEmbeddedFont(CRenderScreen& screen, DWORD fontObjectId)
 {
-    CKVFBmpMemManager* manager = screen.m_paginator != nullptr ? screen.m_paginator->m_pManager : nullptr;
-    if (manager == nullptr) {
+    const CRenderPaginator* paginator = screen.m_paginator;
+    if (paginator == nullptr || paginator->m_pManager == nullptr) {
         return false;
     }
-    CKVFHeldObject object(GetBookReader(), fontObjectId);
+    CKVFHeldObject object(paginator->m_pReader != nullptr ? paginator->m_pReader : GetBookReader(), fontObjectId);
     auto* font = object.As<CKVFFont>();
-    return font != nullptr && manager->AddEmbeddedFont(font);
+    return font != nullptr && paginator->m_pManager->AddEmbeddedFont(font);
 }
 
 DWORD EmpDotsCode(CRenderScreen& screen, SRenderElement& element)
@@ -186,14 +188,11 @@ DWORD EndSub(CRenderScreen& screen, SRenderElement& element)
 // Tate and nekase only mean something in a vertical text box. 0: go on.
 DWORD NeedVerticalTextBox(CRenderScreen& screen)
 {
-    CRenderBlock* block = screen.GetInsertionBlock();
-    if (block == nullptr) {
-        return RenderError::kNoCurrentContainer;
-    }
-    if (!block->IsTextBox() || block->GetDirection() == WritingDirection::kHorizontal) {
+    const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
+    if (lookup.box != nullptr && lookup.box->GetDirection() == WritingDirection::kHorizontal) {
         return RenderStatus::kAccepted;
     }
-    return RenderStatus::kDone;
+    return lookup.status;
 }
 
 // The begin and end of a range make the same toggle item; the end clears the pending flag.
@@ -258,11 +257,11 @@ DWORD BeginDropCap(CRenderScreen& screen, SRenderElement& element)
     if (lineCount == 0) {
         return RenderStatus::kAccepted;
     }
-    CRenderBlock* block = screen.GetInsertionBlock();
-    if (block == nullptr) {
-        return RenderError::kNoCurrentContainer;
+    const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
+    if (lookup.box == nullptr) {
+        return lookup.status;
     }
-    const CRenderTextAttr* attr = block->IsTextBox() ? static_cast<CRenderTextBox*>(block)->m_textAttr : nullptr;
+    const CRenderTextAttr* attr = lookup.box->m_textAttr;
     if (attr == nullptr || attr->alignment != 1) {
         return RenderStatus::kAccepted;
     }

@@ -24,11 +24,13 @@ CRenderTextBox::CRenderTextBox(WORD direction) : CRenderBox(BlockKind::kTextBox,
 CRenderTextBox::~CRenderTextBox()
 {
     ForgetDropCap();
-    if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont() == &m_font)
-        dc->SelectDefaultFont();
+    // The open komas and pending items give back the fonts they took over, which may be this
+    // box's own: it is let go only after them.
     DeleteOpenKomas();
     DeletePendingItems();
     DeleteHeldSpaces();
+    if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont() == &m_font)
+        dc->SelectDefaultFont();
     if (m_textAttr)
         m_textAttr->Release();
 }

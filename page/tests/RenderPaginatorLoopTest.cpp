@@ -3,11 +3,15 @@
 #include "page/RenderPaginator.h"
 
 #include "bookfile/KVFObject.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
 #include "render/RenderElement.h"
 #include "render/RenderState.h"
+#include "render/RenderStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +44,7 @@ public:
             tail = CRenderPaginator::AppendElement(tail, element);
             m_nodes.push_back(tail);
         }
+        CRenderPaginator::ChainBlockLists(m_head);
         CRenderPaginator::PairLinkedTags(m_head);
     }
     ~ElementList() { CRenderPaginator::FreeElements(&m_head); }
@@ -360,6 +365,179 @@ TEST_F(PaginatorListTest, MatchTargetLocationSkipsTheElementAfterAPlot)
     EXPECT_FALSE(paginator.MatchTargetLocation(target, list[1]->element, 7, nullptr, nullptr, nullptr));
     EXPECT_FALSE(paginator.MatchTargetLocation(target, list[2]->element, 7, nullptr, nullptr, nullptr));
     EXPECT_TRUE(paginator.MatchTargetLocation(target, list[3]->element, 7, nullptr, nullptr, nullptr));
+}
+
+// --- the loop, driven by scripted statuses ---------------------------------------------------
+
+// Paginates a list whose elements answer what `script` says, on screens of a default page.
+class ScriptedLoopTest : public PaginatorListTest {
+protected:
+    using Script = std::function<DWORD(SRenderElement&)>;
+
+    void SetUp() override
+    {
+        attr = new CRenderScreenAttr;
+        attr->AddRef();
+    }
+    void TearDown() override
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        attr->Release();
+        PaginatorListTest::TearDown();
+    }
+
+    int Run(ElementList& list, Script script)
+    {
+        m_script = std::move(script);
+        paginator.m_processElement = [](CRenderScreen&, SRenderElement& element, void* context) {
+            auto* self = static_cast<ScriptedLoopTest*>(context);
+            self->processed.push_back(self->Name(element));
+            return self->m_script(element);
+        };
+        paginator.m_processContext = this;
+        return paginator.PaginatePage(screens, nullptr, 7, 0, list.head(), attr, nullptr, false);
+    }
+
+    static std::string Name(const SRenderElement& e)
+    {
+        if (e.kind == RENDER_ELEMENT_CHARACTER)
+            return std::string(1, static_cast<char>(e.code));
+        return (e.kind == RENDER_ELEMENT_BEGIN ? "<" : e.kind == RENDER_ELEMENT_END ? ">" : "#") +
+               std::to_string(e.code);
+    }
+
+    size_t Count(const std::string& name) const { return std::count(processed.begin(), processed.end(), name); }
+
+    std::string Sequence() const
+    {
+        std::string out;
+        for (const std::string& name : processed)
+            out += (out.empty() ? "" : " ") + name;
+        return out;
+    }
+
+    CRenderPaginator paginator;
+    CRenderScreenAttr* attr = nullptr;
+    CRenderScreenList screens;
+    std::vector<std::string> processed;
+    Script m_script;
+};
+
+TEST_F(ScriptedLoopTest, ConsumedElementsLeaveNothingPending)
+{
+    ElementList list("<6.1 <10.2 F511 a b >10.2 >6.1");
+    EXPECT_EQ(Run(list, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
+    EXPECT_EQ(Sequence(), "<6 <10 #62737 a b >10 >6");
+    EXPECT_EQ(list.Describe(), "<6.1- <10.2- F511- a- b- >10.2- >6.1-");
+    EXPECT_EQ(screens.GetCount(), 1);
+}
+
+TEST_F(ScriptedLoopTest, ACommittedLineGoesOnAtItsStopElement)
+{
+    // c does not fit on the line: the line ends before b, which begins the next line.
+    ElementList list("<6.1 <10.2 a b c d >10.2 >6.1");
+    bool committed = false;
+    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
+                  if (e.kind != RENDER_ELEMENT_CHARACTER)
+                      return e.kind == RENDER_ELEMENT_END ? RenderStatus::kDone : RenderStatus::kAccepted;
+                  if (e.code == 'c' && !committed) {
+                      committed = true;
+                      SetStopElement(list[3]);
+                      return RenderStatus::kLineCommitted;
+                  }
+                  return RenderStatus::kAccepted;
+              }),
+              1);
+    EXPECT_EQ(Sequence(), "<6 <10 a b c b c d >10 >6");
+    EXPECT_EQ(list.Describe(), "<6.1- <10.2- a- b- c- d- >10.2- >6.1-");
+}
+
+TEST_F(ScriptedLoopTest, StatusesThatComeBackForEverEndWithTheRetryError)
+{
+    using namespace RenderStatus;
+    const struct {
+        const char* name;
+        DWORD status;
+    } cases[] = {
+        {"screen full", kFull},
+        {"screen full, not counted", kFull | kNoRetryCount},
+        {"screen full, restart inner block", kFull | kRestartInnermost},
+        {"stopped without a stop element", kStopped},
+        {"resume without a stop element", kResumeAfterStop},
+        {"layout again from the run start", kLayoutAgain},
+        {"taken back without a stop element", kAccepted | kTakenBack},
+        {"restart the inner block", kRestartInnermost},
+        {"restart the outer block", kRestartOutermost},
+        {"line committed without a stop element", kLineCommitted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        processed.clear();
+        ElementList list("<6.1 <10.2 a b >10.2 >6.1");
+        EXPECT_EQ(Run(list, [&](SRenderElement& e) { return e.code == 'b' ? c.status : kDone; }), 0);
+        EXPECT_GT(Count("b"), 1u);
+        EXPECT_LE(Count("b"), 1100u);
+        EXPECT_TRUE(screens.IsEmpty()) << "the screen being filled is dropped";
+    }
+}
+
+TEST_F(ScriptedLoopTest, TheSeventhFullScreenInARowEndsPagination)
+{
+    ElementList list("<6.1 <10.2 a b >10.2 >6.1");
+    EXPECT_EQ(Run(list, [](SRenderElement& e) { return e.code == 'b' ? RenderStatus::kFull : RenderStatus::kDone; }), 0);
+    EXPECT_EQ(Count("b"), 7u);
+}
+
+TEST_F(ScriptedLoopTest, AConsumedBeginWithoutEndSkipsToTheListEnd)
+{
+    ElementList list("<6.1- a b");
+    EXPECT_EQ(Run(list, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
+    EXPECT_TRUE(processed.empty());
+    ElementList paired("<6.1- a >6.1- c");
+    EXPECT_EQ(Run(paired, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
+    EXPECT_EQ(Sequence(), "c");
+    // A partner link that points back is not followed round again.
+    processed.clear();
+    ElementList backward("a >6.1 <6.1- c");
+    backward[1]->partner = backward[2];
+    backward[2]->partner = backward[1];
+    EXPECT_EQ(Run(backward, [](SRenderElement&) { return RenderStatus::kDone; }), 1);
+    EXPECT_EQ(Sequence(), "a >6 c");
+}
+
+TEST_F(ScriptedLoopTest, AFullChainMemberHandsItsTextToTheNextMember)
+{
+    // b does not fit in the first member: the text, a consumed, moves into the second member,
+    // whose own copy of it goes, and goes on there.
+    ElementList list("<6.1 <9.2:1 <10.3 a b >10.3 >9.2 <9.4:3 <10.5 x >10.5 >9.4 >6.1");
+    bool full = false;
+    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
+                  if (e.code == 'b' && !full) {
+                      full = true;
+                      return RenderStatus::kFull | RenderStatus::kChainMember;
+                  }
+                  return RenderStatus::kDone;
+              }),
+              1);
+    EXPECT_EQ(Sequence(), "<6 <9 <10 a b <9 <10 b >10 >9 >6");
+    EXPECT_EQ(list.Describe(), "<6.1- <9.2- >9.2- <9.4- <10.3- a- b- >10.3- >9.4- >6.1-");
+}
+
+TEST_F(ScriptedLoopTest, AFullBlockOutsideAChainIsAFullScreen)
+{
+    // A text box of fixed size reports a full chain member; with no next member the same
+    // element goes to the next screen instead of being passed over.
+    ElementList list("<6.1 <10.3 a b >10.3 >6.1");
+    bool full = false;
+    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
+                  if (e.code == 'b' && !full) {
+                      full = true;
+                      return RenderStatus::kFull | RenderStatus::kChainMember;
+                  }
+                  return RenderStatus::kDone;
+              }),
+              1);
+    EXPECT_EQ(Count("b"), 2u);
 }
 
 } // namespace

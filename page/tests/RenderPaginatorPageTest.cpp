@@ -17,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef KVF_TEST_OUTPUT_DIR
+#define KVF_TEST_OUTPUT_DIR "."
+#endif
 
 namespace {
 
@@ -359,6 +363,137 @@ TEST_F(PaginatorPageTest, SpreadCodeTwoBeginsOnTheSecondSideAfterABlank)
         EXPECT_FALSE(content->m_flags & RENDER_SCREEN_BLANK);
         EXPECT_EQ(Glyphs(content), LongText(1));
     }
+}
+
+// Where each screen's contents panel stands when its first element is placed.
+struct PanelStarts {
+    std::vector<std::pair<CRenderScreen*, POINT>> seen;
+
+    static DWORD Record(CRenderScreen& screen, SRenderElement& element, void* context)
+    {
+        auto& starts = static_cast<PanelStarts*>(context)->seen;
+        if ((starts.empty() || starts.back().first != &screen) && screen.m_contentsPanel)
+            starts.push_back({&screen, POINT{screen.m_contentsPanel->m_xOffset, screen.m_contentsPanel->m_yOffset}});
+        return screen.ProcessElement(&element);
+    }
+};
+
+TEST_F(PaginatorPageTest, ARestoredScreenStartComesBackAtItsCarriedOffsets)
+{
+    TextPage(TagWriter().Chars(LongText(12)).bytes());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    const SRenderLocation recorded = Screens()[1]->m_startLocation;
+    EXPECT_EQ(recorded.marker, 1u) << "a screen's start location marks its offsets";
+    for (DWORD marker : {1u, 0u}) {
+        SCOPED_TRACE(marker);
+        ASSERT_TRUE(Prepare(kPage));
+        SRenderLocation target = recorded;
+        target.marker = marker;
+        target.lineStart = 10000;
+        target.crossStart = 20000;
+        PanelStarts starts;
+        paginator.m_processElement = &PanelStarts::Record;
+        paginator.m_processContext = &starts;
+        ASSERT_EQ(Paginate(0, &target), 1);
+        paginator.m_processElement = nullptr;
+        auto at = std::find_if(starts.seen.begin(), starts.seen.end(), [&](const auto& seen) {
+            return seen.first->m_startLocation.charOffset == recorded.charOffset;
+        });
+        ASSERT_NE(at, starts.seen.end());
+        // Along the lines and across them, whichever way the panel writes.
+        const POINT p = at->second;
+        const bool carried = (p.x == 10000 && p.y == 20000) || (p.x == 20000 && p.y == 10000);
+        EXPECT_EQ(carried, marker != 0) << p.x << ", " << p.y;
+        if (!marker) {
+            EXPECT_TRUE(p.x == 0 && p.y == 0);
+        }
+    }
+}
+
+TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
+{
+    // A block that links itself, a page that names a missing block, and a text set directly in
+    // a page, whose begin is refused: each ends, and nothing shows twice.
+    constexpr DWORD kLooping = 40, kMissing = 41, kBare = 42;
+    constexpr DWORD kSelfBlock = 50, kBareText = 51;
+    TextPage(TagWriter().Chars(u"あ").bytes());
+    book.Add(ObjectWriter(kLooping, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, kSelfBlock).bytes()));
+    book.Add(ObjectWriter(kSelfBlock, KVF_TYPE_BLOCK)
+                 .Stream(TagWriter().Chars(u"いう").Tag(KVF_TAG_LINK, kSelfBlock).Chars(u"え").bytes()));
+    book.Add(ObjectWriter(kMissing, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 999).bytes()));
+    book.Add(ObjectWriter(kBare, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, kBareText).bytes()));
+    book.Add(ObjectWriter(kBareText, KVF_TYPE_TEXT).Stream(TagWriter().Tag(0xF511, 300).Chars(LongText(3)).bytes()));
+    ASSERT_TRUE(Open());
+    const struct {
+        DWORD page;
+        bool buildError;
+        std::u16string shown;
+    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, LongText(3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(Prepare(c.page));
+        EXPECT_EQ(paginator.GetBuildError() != 0, c.buildError);
+        ASSERT_EQ(Paginate(), 1);
+        std::u16string shown;
+        for (CRenderScreen* screen : Screens())
+            shown += Glyphs(screen);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// A vertical chapter in a block of fixed size, broken into screens and drawn: each screen shows
+// its own columns, set from the right, with the ruby beside its base and nothing clipped or lost
+// at the breaks.
+TEST_F(PaginatorPageTest, TheScreensOfABrokenPageDrawTheirOwnColumns)
+{
+    constexpr int kWidth = 300, kHeight = 400;
+    book.builder.bookHeader.pageWidth = kWidth;
+    book.builder.bookHeader.pageHeight = kHeight;
+    book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
+                 .Tag(kTagTextHeight, 360).Tag(kTagTextWidth, 260).Tag(0xF521, 20).Tag(0xF524, 20).Tag(0xF52C, 20)
+                 .Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 260).Tag(0xF532, 360)
+                 .Stream(BlockContentStream(kText)));
+    TagWriter text;
+    for (int i = 0; i < 16; ++i)
+        text.Chars(u"吾輩は猫である。名前はまだ無い。").Tag(0xF5A9).Tag(0xF5AB).Chars(u"見当").Tag(0xF5AC).Tag(0xF5AD)
+            .Chars(u"けんとう").Tag(0xF5AE).Tag(0xF5AA).Chars(u"がつかぬ。").Tag(0xF5A2);
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(text.bytes()));
+    ASSERT_TRUE(Open());
+    controller.leftToRight = TRUE;
+    ASSERT_EQ(Paginate(), 1);
+    const std::vector<CRenderScreen*> chain = Screens();
+    ASSERT_GE(chain.size(), 3u);
+    std::u16string shown;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::shared_ptr<gfx::Bitmap> bitmap = CKVFBmpMemManager::CreateWhiteBitmap(kWidth, kHeight);
+        SetFirstDrawTarget(bitmap.get());
+        SetSecondDrawTarget(bitmap.get());
+        chain[i]->Draw(0);
+        const std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/pagination-screen-" + std::to_string(i) + ".png";
+        ASSERT_EQ(bitmap->SavePng(path), gfx::Status::Ok) << path;
+        // Ink in the text area, none in the margin above it.
+        int ink = 0, margin = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                gfx::ARGB c = 0;
+                bitmap->GetPixel(x, y, &c);
+                if ((c & 0xFFFFFF) != 0xFFFFFF)
+                    ++(y < 18 ? margin : ink);
+            }
+        EXPECT_GT(ink, 1000);
+        EXPECT_EQ(margin, 0);
+        SetFirstDrawTarget(nullptr);
+        SetSecondDrawTarget(nullptr);
+        shown += Glyphs(chain[i]);
+    }
+    // A block of fixed size that is full goes on in the same block on the next screen.
+    std::u16string bases;
+    for (int i = 0; i < 16; ++i)
+        bases += u"吾輩は猫である。名前はまだ無い。見当がつかぬ。";
+    EXPECT_EQ(shown, bases);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Object placement on builder-book pages read with the real reader into their element lists:
 // begins and ends refused where no object is open to take them, headers and footers read into the
 // panels of their side, canvases that scale the text inside them, the text boxes of block lists,
-// mini pages continued from the previous screen, and picture buttons with their records.
+// texts and mini pages continued from the previous screen, picture buttons with their records,
+// pop-up controls, shrinking to fit, last lines that do not fit, and a page drawn to a picture.
 #include "page/ButtonRecordAllocator.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr LONG U = CRenderScreenAttr::kUnit;
 constexpr DWORD kPageId = 10;
-
 
 // The render items of one container's children that are blocks of the given kind.
 template <typename T>
@@ -95,7 +95,10 @@ protected:
         object.Stream(stream.bytes());
         book.Add(object);
     }
-    void Text(DWORD id, const std::u16string& chars) { Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes())); }
+    void Text(DWORD id, const std::u16string& chars)
+    {
+        Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes()));
+    }
     // A block (or block list) linking a text of its own.
     void TextBlock(DWORD textId, const std::u16string& chars, ObjectWriter block)
     {
@@ -402,8 +405,10 @@ TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30, 31});
-    TextBlock(35, u"甲", ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
-    TextBlock(36, u"乙", ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(35, u"甲",
+              ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(36, u"乙",
+              ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
     Open();
     CRenderScreen* screen = NewScreen(1);
     Feed(screen, head, End(KVF_TYPE_TEXT, 35));
@@ -557,7 +562,8 @@ TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
     std::vector<bool> reported;
     for (int round = 0; round < 8; ++round) {
         DWORD last = 0;
-        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21); node = node->next) {
+        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21);
+             node = node->next) {
             last = Process(screen, node);
             if (last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit))
                 break;
@@ -671,4 +677,164 @@ TEST_F(PlacementTest, APopupBeginBecomesItsControlAtTheInsertionPoint)
     EXPECT_EQ(control->m_x, 40 * U);
     EXPECT_EQ(control->m_y, 30 * U);
     EXPECT_TRUE(control->m_active);
+}
+
+// A text whose last line does not fit its fixed box reports the box full at its end, so that the
+// line goes on in the next screen instead of being dropped; a header, which no later screen
+// continues, keeps the lines that fit and is finished.
+TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
+{
+    struct Case {
+        const char* name;
+        bool header;
+    };
+    for (const Case c : {Case{"body", false}, Case{"header", true}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+        page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 60).Tag(0xF523, 10).Tag(0xF525, 300);
+        if (c.header) {
+            page.Tag(0xF507, 11);
+            Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {20});
+            Linked(page, {});
+        } else {
+            Linked(page, {20});
+        }
+        // Room for one line of twenty-pixel characters: the second ends below the box.
+        TextBlock(21, u"あいうえおかきくけこさしすせそ",
+                  ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200)
+                      .Tag(0xF532, 50).Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+        book.builder.bookHeader.pageWidth = 300;
+        book.builder.bookHeader.pageHeight = 400;
+        Open();
+        SetBaseUnit(U / 10);
+        CRenderScreen* screen = NewScreen(1, RECT{0, 0, 300 * U, 400 * U});
+        Feed(screen, head, End(KVF_TYPE_TEXT, 21)->previous);
+        const DWORD status = Process(screen, End(KVF_TYPE_TEXT, 21));
+        CRenderContainer* container = c.header ? static_cast<CRenderContainer*>(screen->m_oddHeader)
+                                               : static_cast<CRenderContainer*>(screen->m_contentsPanel);
+        ASSERT_NE(container, nullptr);
+        auto boxes = ChildBlocks<CRenderTextBox>(container, BlockKind::kTextBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.header) {
+            EXPECT_EQ(status, RenderStatus::kDone);
+            EXPECT_TRUE(boxes[0]->m_finished);
+        } else {
+            EXPECT_TRUE(status & RenderStatus::kFull) << std::hex << status;
+            EXPECT_FALSE(boxes[0]->m_finished);
+            // The text stays open, so its end is taken again on the next screen.
+            EXPECT_EQ(screen->TopNesting()->innerId, 21u);
+        }
+    }
+}
+
+// Paginated whole, a text shows every character once on its chain of screens, whatever screen
+// its last line falls on, in a block that grows and in one of fixed size.
+TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
+{
+    const std::u16string sentence = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。";
+    // A block that grows to the text area, and one of fixed size that holds eleven characters.
+    struct Case {
+        bool fixed;
+        size_t first, last, step;
+    };
+    TestController controller;
+    for (const Case c : {Case{false, 60, 160, 3}, Case{true, 8, 40, 1}}) {
+        for (size_t length = c.first; length <= c.last; length += c.step) {
+            SCOPED_TRACE(testing::Message() << (c.fixed ? "fixed " : "growing ") << length);
+            Reset();
+            SetReaderController(&controller);
+            std::u16string text;
+            while (text.size() < length)
+                text += sentence;
+            text.resize(length);
+            Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF525, 300).Tag(0xF526, 200), {20});
+            ObjectWriter block(20, KVF_TYPE_BLOCK);
+            if (c.fixed)
+                block.Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 150);
+            TextBlock(21, text, block);
+            reader = book.Open();
+            SetBookReader(reader.get());
+            SetDrawContext(&manager);
+            SetBaseUnit(720);
+            paginator.Init(reader.get(), &manager);
+            CRenderScreenAttr* pageAttr = paginator.CreateScreenAttr(kPageId, 1, 100);
+            ASSERT_NE(pageAttr, nullptr);
+            pageAttr->AddRef();
+            head = paginator.BuildPageElements(kPageId);
+            ASSERT_NE(head, nullptr);
+            CRenderScreenList chain;
+            EXPECT_EQ(paginator.PaginatePage(chain, nullptr, kPageId, 0, head, pageAttr, nullptr, true), 1);
+            std::u16string shown;
+            for (POSITION pos = chain.GetHeadPosition(); pos;) {
+                CRenderScreen* screen = chain.GetNext(pos);
+                SRenderWalk walk;
+                screen->BeginItemWalk(walk);
+                while (CRenderItem* item = screen->NextWalkItem(walk))
+                    if (CRenderCharactor* glyph = AsGlyph(item))
+                        shown += glyph->m_code;
+            }
+            EXPECT_EQ(shown.size(), text.size()) << chain.GetCount() << " screens";
+            EXPECT_TRUE(shown == text);
+            CRenderPaginator::DeleteScreens(chain);
+            pageAttr->Release();
+        }
+    }
+}
+
+// A rewinding paginator and damaged books feed elements out of their order. Begins, ends and
+// characters fed in any order, with containers removed between them, put boxes on the lines of
+// other boxes and give lines up with what they hold: placement never follows an item deleted
+// since, and never deletes one that the tree kept (the sanitizers watch).
+TEST_F(PlacementTest, ElementsFedInAnyOrderNeverLeaveADanglingItem)
+{
+    ObjectWriter page(kPageId, KVF_TYPE_PAGE);
+    page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 30).Tag(0xF523, 5).Tag(0xF507, 11).Tag(0xF509, 12);
+    page.Tag(0xF571).Tag(0xF52D, 20).Tag(0xF572);
+    Linked(page, {20, 30, 40, 50, 60, 70});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER), {13});
+    Linked(ObjectWriter(12, KVF_TYPE_FOOTER), {15});
+    TextBlock(13, 14, u"柱");
+    TextBlock(15, 16, u"一");
+    TextBlock(21, u"吾輩は猫である。名前はまだ無い。",
+              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x22), {31, 32});
+    TextBlock(31, 33, u"絵");
+    Add(ObjectWriter(32, KVF_TYPE_POPUP_WIN));
+    Linked(ObjectWriter(40, KVF_TYPE_MINI_PAGE).Tag(0xF541, 200).Tag(0xF542, 100), {41});
+    TextBlock(41, 42, u"続きの文");
+    TextBlock(51, u"甲乙", ObjectWriter(50, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 60));
+    TextBlock(61, u"丙丁", ObjectWriter(60, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 50));
+    Linked(ObjectWriter(70, KVF_TYPE_BLOCK), {71, 72});
+    Add(ObjectWriter(71, KVF_TYPE_BUTTON));
+    Add(ObjectWriter(72, KVF_TYPE_IMAGE));
+    Open();
+    SetBaseUnit(720);
+    std::vector<SRenderElementNode*> nodes;
+    for (SRenderElementNode* node = head; node; node = node->next)
+        nodes.push_back(node);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 80; ++round) {
+        CRenderScreen* screen = NewScreen(round % 2);
+        for (int step = 0; step < 200; ++step) {
+            // One element, or a run of up to eight from it, as a rewind feeds them again.
+            const size_t from = next() % nodes.size();
+            const size_t count = next() % 3 == 0 ? 8 : 1;
+            for (size_t k = from; k < nodes.size() && k < from + count; ++k)
+                Process(screen, nodes[k]);
+            if (next() % 50 == 0)
+                screen->RemoveContainer(nullptr, next() % 2 != 0);
+        }
+        screen->EndScreen(true);
+        // The chain keeps the last few screens, as the controller does.
+        if (screens.size() > 3) {
+            screens.erase(screens.begin());
+            screens.front()->m_previousScreen = nullptr;
+        }
+    }
+    SetTextScale({1, 1});
 }

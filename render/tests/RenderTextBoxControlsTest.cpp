@@ -173,6 +173,23 @@ TEST_F(RenderTextBoxControlsTest, NestedKomasFormAStack)
     EXPECT_EQ(box->PopOpenKoma(), nullptr);
 }
 
+TEST_F(RenderTextBoxControlsTest, ABoxDeletedWithAnOpenYokomojiLeavesNoFontOfItsOwnSelected)
+{
+    // The yokomoji took over from the box's font and gives it back when it goes: the box must
+    // not be gone by then, or the drawing manager would keep a freed record as its font.
+    auto* own = new CRenderTextBox(WritingDirection::kVertical);
+    panel->CRenderContainer::AddItem(own);
+    dc.SelectFont(&own->m_font, FALSE);
+    auto* yokomoji = new CRenderKomaYokomoji;
+    yokomoji->AttachToBlock(own);
+    own->PushOpenKoma(yokomoji);
+    yokomoji->BeginRun();
+    ASSERT_NE(dc.GetCurrentFont(), &own->m_font);
+    panel->RemoveItem(own);
+    EXPECT_NE(dc.GetCurrentFont(), nullptr);
+    EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "the default font, not a record of a deleted item";
+}
+
 TEST_F(RenderTextBoxControlsTest, AnOpenPlotKomaTakesEveryControl)
 {
     auto* plot = new CRenderKoma(KomaKind::kPlot);

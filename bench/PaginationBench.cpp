@@ -1,0 +1,84 @@
+// Paginating a long page into screens: a chapter of 10 blocks of about 2000 characters each, with
+// rubies, emphasis and paragraph ends, measured and laid out with the real drawing manager on the
+// book's 600 x 800 screen. One iteration builds the element list, feeds it to the screens and
+// frees both, as the view controller does for every page it shows.
+#include "bookfile/KVFReader.h"
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderState.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/PagedBookWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+Bytes ChapterBlock(int seed)
+{
+    TagWriter text;
+    for (int i = 0; i < 60; ++i) {
+        text.Chars(u"山路を登りながら、こう考えた。");
+        if ((i + seed) % 7 == 0)
+            text.Tag(0xF5A9).Tag(0xF5AB).Chars(u"智").Tag(0xF5AC).Tag(0xF5AD).Chars(u"ち").Tag(0xF5AE).Tag(0xF5AA);
+        if ((i + seed) % 11 == 0)
+            text.Tag(0xF5BD).Chars(u"情に棹させば").Tag(0xF5BE);
+        if (i % 12 == 11)
+            text.Tag(0xF5A2);
+    }
+    return text.bytes();
+}
+
+struct Chapter {
+    Chapter()
+    {
+        BookBuilder builder;
+        PagedBookWriter book(builder);
+        std::vector<DWORD> blocks;
+        for (int i = 0; i < 10; ++i)
+            blocks.push_back(book.TextBlock(ChapterBlock(i)));
+        pageId = book.Page(blocks);
+        book.Finish();
+        const std::string path = folder.File("chapter.kvf");
+        builder.WriteTo(path);
+        reader.Open(path.c_str(), TRUE);
+        ResetRenderGlobals();
+        SetBookReader(&reader);
+        SetDrawContext(&manager);
+        SetBaseUnit(720);
+        paginator.Init(&reader, &manager);
+    }
+    ~Chapter() { ResetRenderGlobals(); }
+
+    TestFolder folder;
+    CKVFReader reader;
+    CKVFBmpMemManager manager{nullptr};
+    CRenderPaginator paginator;
+    DWORD pageId = 0;
+};
+
+void BM_PaginateChapter(benchmark::State& state)
+{
+    Chapter chapter;
+    CRenderScreenAttr* attr = chapter.paginator.CreateScreenAttr(chapter.pageId, 1, 100);
+    attr->AddRef();
+    int64_t screens = 0;
+    for (auto _ : state) {
+        SRenderElementNode* head = chapter.paginator.BuildPageElements(chapter.pageId);
+        CRenderScreenList list;
+        SetTextScale(SRatio{1, 1});
+        if (!chapter.paginator.PaginatePage(list, nullptr, chapter.pageId, 0, head, attr, nullptr, true))
+            state.SkipWithError("pagination failed");
+        screens = list.GetCount();
+        CRenderPaginator::DeleteScreens(list);
+        CRenderPaginator::FreeElements(&head);
+    }
+    attr->Release();
+    state.counters["screens"] = static_cast<double>(screens);
+    state.SetItemsProcessed(state.iterations() * screens);
+}
+BENCHMARK(BM_PaginateChapter)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,81 @@
+// Fuzz target: the pagination of a page into screens. The input is one book object as FuzzObject
+// takes it (the first byte picks its type, the rest follows its first tag), placed into a small
+// valid book whose page links it. The host page, and the object itself when it is a page, are
+// paginated from both sides; then again with the start of the last screen as the target, which
+// forces a break there. Every run must end, whatever the statuses of the elements. Run with
+// --write-seeds=DIR once to get a starting corpus.
+#include "bookfile/KVFCurrentReader.h"
+#include "bookfile/KVFReader.h"
+#include "bookfile/fuzz/FuzzBooks.h"
+#include "page/RenderPaginator.h"
+#include "page/RenderScreen.h"
+#include "page/RenderScreenAttr.h"
+#include "render/KVFBmpMemManager.h"
+#include "render/RenderState.h"
+
+namespace {
+
+constexpr DWORD kHostPageId = 10;
+
+void Paginate(CRenderPaginator& paginator, DWORD pageId, int32_t side, SRenderLocation* target)
+{
+    CRenderScreenAttr* attr = paginator.CreateScreenAttr(pageId, 1, 100);
+    if (!attr)
+        return;
+    attr->AddRef();
+    SRenderElementNode* head = paginator.BuildPageElements(pageId);
+    if (head) {
+        CRenderScreenList screens;
+        SetTextScale(SRatio{1, 1});
+        if (paginator.PaginatePage(screens, nullptr, pageId, side, head, attr, target, true) && !target &&
+            !screens.IsEmpty()) {
+            SRenderLocation last = screens.GetTail()->m_startLocation;
+            CRenderPaginator::DeleteScreens(screens);
+            CRenderPaginator::FreeElements(&head);
+            attr->Release();
+            if (last.pageId != 0)
+                Paginate(paginator, pageId, side, &last);
+            return;
+        }
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+    }
+    attr->Release();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    WriteObjectSeedsIfAsked(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Bytes host = HostBookOfInput(data, size);
+    if (host.empty())
+        return 0;
+    FuzzBookFile book(host);
+    CKVFReader reader;
+    if (!reader.Open(book.path(), TRUE))
+        return 0;
+    CKVFReader* current = &reader;
+    CurrentReaderSlot = &current;
+
+    static CKVFBmpMemManager manager(nullptr);
+    SetBookReader(&reader);
+    SetDrawContext(&manager);
+    SetBaseUnit(720);
+    CRenderPaginator paginator;
+    paginator.Init(&reader, &manager);
+    // A small limit keeps each run short; the limit's path is the same at any size.
+    paginator.m_elementLimit = 20000;
+    for (DWORD id : {kHostPageId, kFuzzObjectId})
+        for (int32_t side : {0, 1})
+            Paginate(paginator, id, side, nullptr);
+    reader.DiscardPendingException();
+    ResetRenderGlobals();
+    CurrentReaderSlot = nullptr;
+    return 0;
+}

@@ -1,0 +1,82 @@
+// A whole page of tag handlers paginated from a builder book and drawn by the drawing manager
+// to PNGs for a reader to look at: two vertical text blocks with a ruled line between them in the
+// page's stream; the texts change size, colour, weight, letter spacing, emphasis line and tate.
+#include "page/tests/PaginatedPageFixtures.h"
+#include "page/tests/PanePixels.h"
+
+#include "platform/ByteOrder.h"
+#include "tests/support/PagedBookWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class TagsTextPageTest : public PaginatedPageTest {};
+
+TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
+{
+    // One book unit is one pixel.
+    SetBaseUnit(7200);
+    SetDisplayZoom(SRatio{1, 1});
+    manager.Antialiasing = 1;
+    PagedBookWriter pages(book.builder);
+    TagWriter text;
+    text.Tag(0xF511, 28).Chars(u"縦書きの")
+        .Tag(0xF517, 0x0000FF00).Chars(u"赤い字").Tag(0xF517, 0x00000000)
+        .Chars(u"と").Tag(0xF515, 700).Chars(u"太字").Tag(0xF515, 400)
+        .Chars(u"、").Tag(0xF57A, 0x10).Tag(0xF5C1).Chars(u"傍線を引く").Tag(0xF5C2).Chars(u"。");
+    const DWORD first = pages.TextBlock(text.bytes());
+    TagWriter after;
+    after.Tag(0xF511, 28).Chars(u"平成").Tag(0xF5B3).Chars(u"12").Tag(0xF5B4).Chars(u"年、")
+        .Tag(0xF51A, 8).Chars(u"字間").Tag(0xF51A, 0).Chars(u"を空ける。");
+    const DWORD second = pages.TextBlock(after.bytes());
+
+    Bytes rule;
+    for (WORD word : {WORD{300}, WORD{0x10}, WORD{3}}) {
+        AppendLE16(rule, word);
+    }
+    AppendLE32(rule, 0xFF000000);  // bytes 00 00 00 FF: opaque blue
+    TagWriter pageStream;
+    pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
+    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
+    // Text area: 760 high, 560 wide.
+    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
+    pageObject.Stream(pageStream.bytes());
+    const DWORD page = pageObject.id();
+    book.builder.AddObject(page, pageObject.End());
+    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
+    book.builder.AddObject(root.id(), root.End());
+    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {page});
+    book.builder.AddObject(tree.id(), tree.End());
+    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    ASSERT_EQ(OpenAndPaginate(page), 1);
+    ASSERT_FALSE(screens.IsEmpty());
+
+    int red = 0, blue = 0, index = 0;
+    for (POSITION pos = screens.GetHeadPosition(); pos; ++index) {
+        CRenderScreen* screen = screens.GetNext(pos);
+        auto picture = WhiteBitmap(600, 800);
+        SetFirstDrawTarget(picture.get());
+        SetSecondDrawTarget(picture.get());
+        screen->Draw(0);
+        SaveForReader(*picture, "tag-handlers-page-" + std::to_string(index) + ".png");
+        for (int y = 0; y < picture->Height(); ++y) {
+            for (int x = 0; x < picture->Width(); ++x) {
+                gfx::ARGB c = 0;
+                picture->GetPixel(x, y, &c);
+                red += gfx::redOf(c) > 200 && gfx::greenOf(c) < 80 && gfx::blueOf(c) < 80;
+                blue += gfx::blueOf(c) > 200 && gfx::redOf(c) < 80 && gfx::greenOf(c) < 80;
+            }
+        }
+    }
+    SetFirstDrawTarget(nullptr);
+    SetSecondDrawTarget(nullptr);
+    EXPECT_GT(red, 50);    // the red characters
+    EXPECT_GT(blue, 100);  // the ruled line
+}
+
+}  // namespace
