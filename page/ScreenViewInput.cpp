@@ -188,13 +188,8 @@ BOOL CScreenViewManager::OnLButtonDown(CContentsView* pane, UINT /*keys*/, POINT
     if (m_mode != 0) {
         if (m_mode != 1 || m_focusedButton == nullptr)
             return FALSE;
-        if (m_focusedButton->HitTestButton(point) == nullptr) {
-            DropButtonFocus();
-            m_mode = 0;
-            ClosePopupBlock();
-            Refresh(0);
-            return FALSE;
-        }
+        if (m_focusedButton->HitTestButton(point) == nullptr)
+            return LoseButtonFocus();
     } else if (m_focusedButton == nullptr) {
         return FALSE;
     }
@@ -202,7 +197,7 @@ BOOL CScreenViewManager::OnLButtonDown(CContentsView* pane, UINT /*keys*/, POINT
         return FALSE;
     if (m_pendingKind == SVM_PENDING_BUTTON)
         return TRUE;
-    return PressFocusedButton();
+    return EngageFocusedButton(kButtonPressed);
 }
 
 BOOL CScreenViewManager::OnLButtonUp(CContentsView* pane, UINT keys, POINT point)
@@ -216,18 +211,13 @@ BOOL CScreenViewManager::OnLButtonUp(CContentsView* pane, UINT keys, POINT point
         return PickRangeEnd(pane, point, quotation);
     }
     if (m_mode == 1 && m_focusedButton != nullptr) {
-        if (m_focusedButton->HitTestButton(point) == nullptr) {
-            DropButtonFocus();
-            m_mode = 0;
-            ClosePopupBlock();
-            Refresh(0);
-            return FALSE;
-        }
+        if (m_focusedButton->HitTestButton(point) == nullptr)
+            return LoseButtonFocus();
     } else if (m_mode != 0 || m_focusPosition == nullptr || m_focusedButton == nullptr) {
         return FALSE;
     }
     if (m_pendingKind != SVM_PENDING_BUTTON)
-        return m_focusedButton->m_state == kButtonPressed ? ActivateFocusedButton() : FALSE;
+        return m_focusedButton->m_state == kButtonPressed ? EngageFocusedButton(kButtonActivated) : FALSE;
     if (m_focusedButton->m_state == kButtonPressed)
         m_keyFlags |= kReleasedDuringWait;
     return TRUE;
@@ -277,24 +267,23 @@ BOOL CScreenViewManager::OnMouseMove(CContentsView* pane, UINT keys, POINT point
     return FALSE;
 }
 
-BOOL CScreenViewManager::PressFocusedButton()
+BOOL CScreenViewManager::EngageFocusedButton(int32_t state)
 {
     CRenderButtonInfo* button = m_focusedButton;
-    button->m_state = kButtonPressed;
+    button->m_state = state;
     ClosePopupBlock();
     Refresh(0);
     m_mode = 0;
-    return ExecuteButtonAction(button, kButtonPressed);
+    return ExecuteButtonAction(button, state);
 }
 
-BOOL CScreenViewManager::ActivateFocusedButton()
+BOOL CScreenViewManager::LoseButtonFocus()
 {
-    CRenderButtonInfo* button = m_focusedButton;
-    button->m_state = kButtonActivated;
+    DropButtonFocus();
+    m_mode = 0;
     ClosePopupBlock();
     Refresh(0);
-    m_mode = 0;
-    return ExecuteButtonAction(button, kButtonActivated);
+    return FALSE;
 }
 
 void CScreenViewManager::DropButtonFocus()

@@ -211,8 +211,10 @@ public:
     CRenderScreen* ScreenHolding(const CRenderItem* item);
     // Takes the selection end or the search text from the picked range.
     BOOL PickRangeEnd(CContentsView* pane, POINT point, BOOL quotation);
-    BOOL PressFocusedButton();
-    BOOL ActivateFocusedButton();
+    // Presses (2) or activates (3) the focused button and runs that state's commands.
+    BOOL EngageFocusedButton(int32_t state);
+    // Drops the focus after a click beside the focused button; FALSE.
+    BOOL LoseButtonFocus();
     void DropButtonFocus();
 
     CRenderParts* m_selectionStart = nullptr;
