@@ -3,6 +3,7 @@
 // highlight of a search hit.
 #include "page/ScreenViewManager.h"
 
+#include "bookfile/KVFButton.h"
 #include "bookfile/KVFTextFinder.h"
 #include "page/ContentsView.h"
 #include "page/EBookViewServices.h"
@@ -25,12 +26,6 @@ constexpr UINT kMessageRangeExceeded = 6411;
 constexpr WPARAM kCommandQuotationEnd = 4028;
 constexpr int kLayoutUnitsPerPixel = 7200;
 constexpr int kEndPrompt = 1;
-// Key flag: the button was released while its action waited.
-constexpr DWORD kReleasedDuringWait = 0x2;
-// Button states.
-constexpr int32_t kButtonFocused = 1;
-constexpr int32_t kButtonPressed = 2;
-constexpr int32_t kButtonActivated = 3;
 
 constexpr DWORD kHighlightBits = PartFlag::kHighlightEnd | PartFlag::kHighlightOff;
 
@@ -186,18 +181,18 @@ BOOL CScreenViewManager::OnLButtonDown(CContentsView* pane, UINT /*keys*/, POINT
         return screen != nullptr && screen->HitTest(at, 0) != nullptr ? TRUE : FALSE;
     }
     if (m_mode != 0) {
-        if (m_mode != 1 || m_focusedButton == nullptr)
+        if (m_mode != 1 || m_focusButton == nullptr)
             return FALSE;
-        if (m_focusedButton->HitTestButton(point) == nullptr)
+        if (m_focusButton->HitTestButton(point) == nullptr)
             return LoseButtonFocus();
-    } else if (m_focusedButton == nullptr) {
+    } else if (m_focusButton == nullptr) {
         return FALSE;
     }
-    if (m_focusedButton->m_state != kButtonFocused)
+    if (m_focusButton->m_state != KVF_BUTTON_FOCUSED)
         return FALSE;
     if (m_pendingKind == SVM_PENDING_BUTTON)
         return TRUE;
-    return EngageFocusedButton(kButtonPressed);
+    return EngageFocusedButton(KVF_BUTTON_PRESSED);
 }
 
 BOOL CScreenViewManager::OnLButtonUp(CContentsView* pane, UINT keys, POINT point)
@@ -210,16 +205,16 @@ BOOL CScreenViewManager::OnLButtonUp(CContentsView* pane, UINT keys, POINT point
             return FALSE;
         return PickRangeEnd(pane, point, quotation);
     }
-    if (m_mode == 1 && m_focusedButton != nullptr) {
-        if (m_focusedButton->HitTestButton(point) == nullptr)
+    if (m_mode == 1 && m_focusButton != nullptr) {
+        if (m_focusButton->HitTestButton(point) == nullptr)
             return LoseButtonFocus();
-    } else if (m_mode != 0 || m_focusPosition == nullptr || m_focusedButton == nullptr) {
+    } else if (m_mode != 0 || m_focusPosition == nullptr || m_focusButton == nullptr) {
         return FALSE;
     }
     if (m_pendingKind != SVM_PENDING_BUTTON)
-        return m_focusedButton->m_state == kButtonPressed ? EngageFocusedButton(kButtonActivated) : FALSE;
-    if (m_focusedButton->m_state == kButtonPressed)
-        m_keyFlags |= kReleasedDuringWait;
+        return m_focusButton->m_state == KVF_BUTTON_PRESSED ? EngageFocusedButton(KVF_BUTTON_ACTIVATED) : FALSE;
+    if (m_focusButton->m_state == KVF_BUTTON_PRESSED)
+        m_keyFlags |= SVM_KEY_RELEASED_DURING_WAIT;
     return TRUE;
 }
 
@@ -269,12 +264,12 @@ BOOL CScreenViewManager::OnMouseMove(CContentsView* pane, UINT keys, POINT point
 
 BOOL CScreenViewManager::EngageFocusedButton(int32_t state)
 {
-    CRenderButtonInfo* button = m_focusedButton;
+    CRenderButtonInfo* button = m_focusButton;
     button->m_state = state;
     ClosePopupBlock();
     Refresh(0);
     m_mode = 0;
-    return ExecuteButtonAction(button, state);
+    return ExecuteButtonAction(button, state, FALSE);
 }
 
 BOOL CScreenViewManager::LoseButtonFocus()
@@ -288,11 +283,9 @@ BOOL CScreenViewManager::LoseButtonFocus()
 
 void CScreenViewManager::DropButtonFocus()
 {
-    if (m_focusedButton != nullptr)
-        m_focusedButton->m_state = 0;
-    m_focusScreen = nullptr;
-    m_focusPosition = nullptr;
-    m_focusedButton = nullptr;
+    if (m_focusButton != nullptr)
+        m_focusButton->m_state = KVF_BUTTON_NORMAL;
+    ClearFocus();
     m_keyFlags = 0;
 }
 
@@ -492,26 +485,4 @@ void CScreenViewManager::SelectFoundText(const tagKVFFindPos* hit)
     if (m_view != nullptr)
         m_view->SyncMainController(this);
     Refresh(0);
-}
-
-// --- stand-ins for the button focus until it lands ---------------------------------------------
-
-BOOL CScreenViewManager::HoverButton(CContentsView* /*pane*/, UINT /*keys*/, POINT /*point*/)
-{
-    return FALSE;
-}
-
-BOOL CScreenViewManager::EnterPress()
-{
-    return FALSE;
-}
-
-BOOL CScreenViewManager::EnterRelease()
-{
-    return FALSE;
-}
-
-BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int /*state*/, BOOL /*resume*/)
-{
-    return button != nullptr ? TRUE : FALSE;
 }

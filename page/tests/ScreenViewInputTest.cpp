@@ -45,6 +45,19 @@ struct BoxRecorder : CMessageBoxObserver {
     std::vector<UINT> icons;
 };
 
+// The reader view as the search dialog uses it: seeding takes the picked text.
+struct InputView : FakeEBookView {
+    BOOL SeedSearchText() override
+    {
+        std::u16string buffer(256, u'\0');
+        if (activeController == nullptr || !activeController->TakeSelectionText(buffer.data(), 256))
+            return FALSE;
+        seeded.push_back(buffer.c_str());
+        return TRUE;
+    }
+    std::vector<std::u16string> seeded;
+};
+
 // A book of text pages shown by a controller whose two page panes take the drawing manager's
 // pictures, in a fake reader view whose modes the tests set.
 struct InputViewer {
@@ -117,7 +130,7 @@ struct InputViewer {
     ReaderTestBook book;
     PagedBookWriter writer{book.builder};
     std::vector<DWORD> pages;
-    FakeEBookView view;
+    InputView view;
     CContentsView firstPane;
     CContentsView secondPane;
     std::unique_ptr<CKVFReader> reader;
@@ -227,6 +240,9 @@ TEST(ScreenViewInputTest, SearchDialogPicksRangeEndsOnlyWithCtrl)
     EXPECT_EQ(c.m_selectionStart, nullptr);
     EXPECT_TRUE(v.Click(v.SecondScreenPane(), glyphs[0], MK_CONTROL));
     EXPECT_EQ(c.m_selectionStart, glyphs[0]);
+    EXPECT_TRUE(v.Click(v.SecondScreenPane(), glyphs[2], MK_CONTROL));
+    EXPECT_EQ(v.view.seeded, (std::vector<std::u16string>{u"検索す"}));
+    EXPECT_EQ(c.m_selectionStart, nullptr);
 }
 
 TEST(ScreenViewInputTest, SelectionTextHonoursTheBufferBounds)
