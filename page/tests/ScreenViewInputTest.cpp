@@ -9,16 +9,21 @@
 #include "page/RenderScreen.h"
 #include "page/tests/FakeEBookView.h"
 #include "page/tests/PanePixels.h"
+#include "platform/ByteOrder.h"
 #include "platform/window/MessageBox.h"
+#include "bookfile/KVFButton.h"
 #include "render/KVFBmpMemManager.h"
+#include "render/RenderButtonInfo.h"
 #include "render/RenderContainer.h"
 #include "render/RenderState.h"
 #include "render/RenderStatus.h"
+#include "tests/support/MediaObjectWriter.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,14 +66,18 @@ struct InputView : FakeEBookView {
 // A book of text pages shown by a controller whose two page panes take the drawing manager's
 // pictures, in a fake reader view whose modes the tests set.
 struct InputViewer {
-    explicit InputViewer(const std::vector<Bytes>& pageTexts)
+    // `more` adds objects that the pages name, knowing the pages' ids.
+    explicit InputViewer(const std::vector<Bytes>& pageTexts,
+                         const std::function<void(ReaderTestBook&, const std::vector<DWORD>&)>& more = {})
     {
         for (const Bytes& text : pageTexts)
             pages.push_back(writer.Page({writer.TextBlock(text)}));
+        if (more)
+            more(book, pages);
         writer.Finish();
         reader = book.Open();
         ResetRenderGlobals();
-        firstPane.Create(0, RECT{0, 0, 600, 800}, CContentsView::kRightSide, &view, 1);
+        firstPane.Create(0, RECT{600, 0, 1200, 800}, CContentsView::kRightSide, &view, 1);
         secondPane.Create(0, RECT{0, 0, 600, 800}, CContentsView::kLeftSide, &view, 2);
         manager = std::make_unique<CKVFBmpMemManager>(&view);
         manager->m_panes[0] = &firstPane;
@@ -360,4 +369,63 @@ TEST(ScreenViewInputTest, ScreenTextOfAVerticalPageWithRubyIsItsBaseText)
     EXPECT_EQ(std::u16string(buffer.c_str()), u"前文漢");
     EXPECT_FALSE(c.GetScreenText(buffer.data(), 0));
     EXPECT_FALSE(c.GetScreenText(nullptr, 8));
+}
+
+TEST(ScreenViewInputTest, ClickOnTheButtonUnderTheMousePressesAndActivatesIt)
+{
+    constexpr DWORD kButton = 500;
+    // Activating the button jumps to the second page.
+    const auto addButton = [](ReaderTestBook& book, const std::vector<DWORD>& pages) {
+        ObjectWriter button(kButton, KVF_TYPE_BUTTON);
+        for (int state = 0; state < 4; ++state) {
+            button.Tag(ButtonStateOpenCode(state));
+            if (state == KVF_BUTTON_ACTIVATED) {
+                Bytes jump(8, 0);
+                StoreLE32(jump.data(), pages[1]);
+                button.Tag(0xF56C, jump);
+            }
+            button.Tag(ButtonStateCloseCode(state));
+        }
+        book.Add(button);
+    };
+    const Bytes withButton = TagWriter().Chars(u"本文。").Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。終").bytes();
+    InputViewer v({withButton, Utf16Bytes(u"次の頁。")}, addButton);
+    CScreenViewManager& c = v.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    CRenderScreen* screen = c.SecondScreen();
+    const auto glyphs = InputViewer::Glyphs(screen);
+    ASSERT_EQ(glyphs.size(), 9u);
+    CRenderCharactor* onButton = glyphs[4];
+    CRenderCharactor* beside = glyphs.back();
+    ASSERT_NE(onButton->m_button, nullptr);
+    ASSERT_EQ(beside->m_button, nullptr);
+    CContentsView* pane = v.SecondScreenPane();
+
+    // The mouse over it focuses it; the press and release go to it and are used.
+    POINT cursor = v.PixelOf(onButton);
+    ::ClientToScreen(pane->GetSafeHwnd(), &cursor);
+    ::SetCursorPos(cursor.x, cursor.y);
+    c.OnMouse(pane, 1, WM_MOUSEMOVE, 0, v.PixelOf(onButton));
+    ASSERT_EQ(c.m_focusButton, onButton->m_button);
+    EXPECT_EQ(c.m_focusButton->m_state, KVF_BUTTON_FOCUSED);
+    EXPECT_TRUE(c.OnMouse(pane, 1, WM_LBUTTONDOWN, MK_LBUTTON, v.PixelOf(onButton)));
+    EXPECT_EQ(onButton->m_button->m_state, KVF_BUTTON_PRESSED);
+    EXPECT_EQ(c.m_mouseFlag, 1u);
+    EXPECT_TRUE(c.OnMouse(pane, 1, WM_LBUTTONUP, 0, v.PixelOf(onButton)));
+    EXPECT_EQ(c.m_mouseFlag, 0u);
+    ASSERT_NE(c.SecondScreen(), nullptr);
+    EXPECT_TRUE(c.FirstScreen()->m_pageId == v.pages[1] || c.SecondScreen()->m_pageId == v.pages[1]);
+
+    // With the keyboard focus on it, a click beside it drops the focus and is not used.
+    c.CancelInteraction(TRUE);
+    ASSERT_TRUE(c.JumpToLocation(SRenderLocation{v.pages[0], {}, 0, 0, 0, 0, 0, 0}));
+    c.NextButton();
+    ASSERT_EQ(c.m_mode, 1u);
+    ASSERT_NE(c.m_focusButton, nullptr);
+    CRenderButtonInfo* focused = c.m_focusButton;
+    beside = InputViewer::Glyphs(c.SecondScreen()).back();
+    EXPECT_FALSE(c.OnMouse(pane, 1, WM_LBUTTONDOWN, MK_LBUTTON, v.PixelOf(beside)));
+    EXPECT_EQ(c.m_focusButton, nullptr);
+    EXPECT_EQ(c.m_mode, 0u);
+    EXPECT_EQ(focused->m_state, KVF_BUTTON_NORMAL);
 }
