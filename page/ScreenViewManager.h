@@ -12,10 +12,9 @@
 //   ScreenViewGeometry.cpp  page geometry, pop-up panes, zoom, page pictures
 //   ScreenViewDrawing.cpp   drawing the pair, pages already read
 //   ScreenViewPages.cpp     page turns, loading neighbour pages, trimming
-//   ScreenViewInput.cpp     mouse and keys, text ranges, screen text, search hits
-
 //   ScreenViewHistory.cpp   the back history, Back and dismissing what is transient
 //   ScreenViewButtons.cpp   button focus, command lists, links, pop-ups and deferred actions
+//   ScreenViewInput.cpp     mouse and keys by mode, text ranges, screen text, search hits
 #pragma once
 
 #include "bookfile/KVFLocation.h"
@@ -43,9 +42,8 @@ class CRenderParts;
 class CRenderScreen;
 class CWnd;
 class IEBookViewServices;
-struct tagKVFFindPos;
-
 struct KVFTwoTextsRecord;
+struct tagKVFFindPos;
 
 // Posted to the view: it runs the controller's deferred action (wParam the action, lParam the key
 // of a record that RunDeferredAction takes and frees).
