@@ -51,6 +51,11 @@ public:
     // FALSE when no pop-up window pane pair is open; otherwise it is closed.
     virtual BOOL ClosePopupPanes() = 0;
 
+    // --- text ranges (ScreenViewInput.cpp) ---
+    // Copies the active controller's picked range into the open search dialog's text; FALSE when
+    // nothing is picked.
+    virtual BOOL SeedSearchText() { return FALSE; }
+
     // --- buttons, links and pop-ups (ScreenViewButtons.cpp) ---
     // Closes an open pop-up window pane pair, then opens one on host at rect (layout units) with its
     // own controller showing status, and makes it the active pair.

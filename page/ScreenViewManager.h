@@ -14,6 +14,7 @@
 //   ScreenViewPages.cpp     page turns, loading neighbour pages, trimming
 //   ScreenViewHistory.cpp   the back history, Back and dismissing what is transient
 //   ScreenViewButtons.cpp   button focus, command lists, links, pop-ups and deferred actions
+//   ScreenViewInput.cpp     mouse and keys by mode, text ranges, screen text, search hits
 #pragma once
 
 #include "bookfile/KVFLocation.h"
@@ -36,10 +37,13 @@ class CKVFWindow;
 class CKVFPageTree;
 class CKVFReader;
 class CRenderButtonInfo;
+class CRenderItem;
+class CRenderParts;
 class CRenderScreen;
 class CWnd;
 class IEBookViewServices;
 struct KVFTwoTextsRecord;
+struct tagKVFFindPos;
 
 // Posted to the view: it runs the controller's deferred action (wParam the action, lParam the key
 // of a record that RunDeferredAction takes and frees).
@@ -195,6 +199,46 @@ public:
     // Moves every entry of other, in order, to the head of this history; other is left empty.
     void TakeOverHistory(CStatusList& other);
     void ClearHistory();
+
+    // --- modes, selection and input (ScreenViewInput.cpp) ----------------------------------------
+    // Mouse input of a page pane (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP; side is the pane's);
+    // TRUE when it was used, so that the pane does no page-edge turn.
+    BOOL OnMouse(CContentsView* pane, int side, UINT message, UINT keys, POINT point);
+    BOOL OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnKeyUp(UINT key, UINT repeat, UINT flags);
+    BOOL OnLButtonDown(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnLButtonUp(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnMouseMove(CContentsView* pane, UINT keys, POINT point);
+    // The item at a layout point of the screen drawn into one of this pair's panes, marked as a
+    // range end (highlight bit 0); null when none. `screen` receives its screen.
+    CRenderParts* ItemAtPoint(CContentsView* pane, POINT layoutPoint, CRenderScreen** screen, BOOL choosingEnd);
+    void ClearSelection();
+    // Whichever of the two comes first in reading order over the screen list; null when neither.
+    CRenderParts* OrderSelection(const CRenderParts* a, const CRenderParts* b);
+    // out[0] the first item's location, out[1] the end of the last; the selection is cleared.
+    BOOL TakeSelectionRange(SRenderLocation* out);
+    // At most count - 1 codes and a terminating 0; the selection is cleared.
+    BOOL TakeSelectionText(WCHAR* buffer, DWORD count);
+    BOOL GetScreenText(WCHAR* buffer, DWORD count);
+    // The same for any screen of the list (tools write each screen's text).
+    BOOL CopyScreenText(CRenderScreen* screen, WCHAR* buffer, DWORD count);
+    // Shows the search hit's page and highlights the matched characters.
+    void SelectFoundText(const tagKVFFindPos* hit);
+    // The screen of the list that holds the item; null when none does (the item may be gone).
+    CRenderScreen* ScreenHolding(const CRenderItem* item);
+    // Takes the selection end or the search text from the picked range.
+    BOOL PickRangeEnd(CContentsView* pane, POINT point, BOOL quotation);
+    // Presses (2) or activates (3) the focused button and runs that state's commands.
+    BOOL EngageFocusedButton(int32_t state);
+    // Drops the focus after a click beside the focused button; FALSE.
+    BOOL LoseButtonFocus();
+    void DropButtonFocus();
+
+    CRenderParts* m_selectionStart = nullptr;
+    CRenderParts* m_selectionEnd = nullptr;
+    CRenderParts* m_hoverItem = nullptr;
+    // The screen that holds the start (m_selectionScreen is its index).
+    CRenderScreen* m_selectionStartScreen = nullptr;
 
     // --- buttons, links and pop-ups (ScreenViewButtons.cpp) -----------------------------------
     void NextButton();
