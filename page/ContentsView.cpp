@@ -1,4 +1,4 @@
-// The page pane.
+// The page pane: painting, mouse input, page-edge clicks and page commands.
 #include "page/ContentsView.h"
 
 #include "page/ScreenViewManager.h"
@@ -8,6 +8,9 @@
 #include "render/Ratio.h"
 #include "render/RenderState.h"
 #include "render/WaveOutBase.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr int kReshowMs = 500;
 constexpr float kFrameOuterUnits = 10;
 constexpr int kFrameInnerLayoutUnits = 36000;
 constexpr int kLayoutUnitsPerUnit = 7200;
+// The commands the pane runs on the controller, under the wait cursor.
+constexpr UINT kPageCommands[] = {ID_PAGE_LEFT,       ID_PAGE_RIGHT, ID_PAGE_BACK, ID_NEXT_BUTTON,
+                                  ID_PREVIOUS_BUTTON, ID_ZOOM_IN,    ID_ZOOM_OUT,  ID_PAGE_ENTER};
 
 // Stand-ins for controller operations still to come: pointer input, the end of a sound, the
 // button focus and Back. Each does what the controller does when there is nothing to act on.
@@ -210,10 +216,11 @@ BOOL CContentsView::RunPageCommand(CScreenViewManager* controller, UINT command)
 
 BOOL CContentsView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    const UINT command = LOWORD(static_cast<DWORD>(wParam));
     CScreenViewManager* controller = m_pView ? m_pView->GetActiveController() : nullptr;
-    if (controller) {
+    if (controller && std::find(std::begin(kPageCommands), std::end(kPageCommands), command) != std::end(kPageCommands)) {
         BeginWaitCursor();
-        const BOOL usedUp = RunPageCommand(controller, LOWORD(static_cast<DWORD>(wParam)));
+        const BOOL usedUp = RunPageCommand(controller, command);
         EndWaitCursor();
         if (usedUp)
             return TRUE;
