@@ -8,6 +8,7 @@
 #include "page/RenderScreen.h"
 #include "page/ScreenViewManager.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/sound/WaveRecorder.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "render/WaveOutBase.h"
@@ -387,11 +388,6 @@ TEST(ContentsView, PageCommandsAddressTheActiveController)
     EXPECT_EQ(paned.controller.CurrentPercentage(), percent);
     EXPECT_EQ(paned.view.zoomLevelShown, 2);
 
-    // Back with no sound holding the page drops the wait silently.
-    paned.view.hideOnlyCancels = 0;
-    command(ID_PAGE_BACK);
-    EXPECT_EQ(paned.view.hideOnlyCancels, 1);
-
     // Another controller made active takes the commands.
     PanedBook other;
     ASSERT_TRUE(other.controller.OpenBook(nullptr));
@@ -403,6 +399,25 @@ TEST(ContentsView, PageCommandsAddressTheActiveController)
 
     // The end of a sound is answered with 0.
     EXPECT_EQ(pane.SendMessage(UM_WAVE_DONE, 0, 0), 0);
+}
+
+// Back first ends a sound that holds the page, and then that is all it does; with no such sound
+// it drops a pending wait silently and goes back.
+TEST(ContentsView, BackEndsASoundThatHoldsThePageFirst)
+{
+    CWaveRecorder recorder;
+    recorder.SetRealTime(true);
+    PanedBook paned;
+    ASSERT_TRUE(paned.controller.OpenBook(nullptr));
+    ASSERT_TRUE(paned.manager->PlaySoundFile(KVF_TONE_MP3, 0, FALSE));
+    ASSERT_TRUE(paned.manager->IsSoundPlaying(2));
+
+    EXPECT_EQ(paned.right.SendMessage(WM_COMMAND, ID_PAGE_BACK, 0), 1);
+    EXPECT_FALSE(paned.manager->IsSoundPlaying(2));
+    EXPECT_EQ(paned.view.hideOnlyCancels, 0);
+
+    paned.right.SendMessage(WM_COMMAND, ID_PAGE_BACK, 0);
+    EXPECT_EQ(paned.view.hideOnlyCancels, 1);
 }
 
 } // namespace
