@@ -1,5 +1,5 @@
 // The page pane: its selection prompts, the pictures of a real controller at its page offsets,
-// the frame of a pop-up window's pane, page-edge clicks and the page commands.
+// the frame of a pop-up window's pane, page-edge clicks, the page commands and Back.
 #include "page/ContentsView.h"
 #include "page/tests/FakeEBookView.h"
 #include "page/tests/PanePixels.h"
@@ -108,8 +108,8 @@ TEST(ContentsView, PaintsThePictureTheDrawingManagerHandsIt)
     pane.SetPicture(nullptr);
 }
 
-// A book of short pages behind a real controller whose two panes are windows: the right-hand
-// pane shows the first screen of each pair, as in a book that reads right to left.
+// A book of short pages behind a real controller whose two panes are windows: the first screen of
+// each pair goes to the right-hand pane, or to the left-hand one in a book that reads left to right.
 struct PanedBook {
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 400;
