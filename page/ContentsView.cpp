@@ -27,13 +27,8 @@ constexpr int kLayoutUnitsPerUnit = 7200;
 constexpr UINT kPageCommands[] = {ID_PAGE_LEFT,       ID_PAGE_RIGHT, ID_PAGE_BACK, ID_NEXT_BUTTON,
                                   ID_PREVIOUS_BUTTON, ID_ZOOM_IN,    ID_ZOOM_OUT,  ID_PAGE_ENTER};
 
-// Stand-ins for controller operations still to come: pointer input, the end of a sound, the
-// button focus and Back. Each does what the controller does when there is nothing to act on.
+// Stand-in for the controller's pointer input, still to come: it uses no input.
 BOOL ControllerOnMouse(CScreenViewManager*, CContentsView*, int, UINT, UINT, CPoint) { return FALSE; }
-void ControllerOnSoundEnded(CScreenViewManager*) {}
-void ControllerNextButton(CScreenViewManager*) {}
-void ControllerPreviousButton(CScreenViewManager*) {}
-void ControllerGoBack(CScreenViewManager*) {}
 
 } // namespace
 
@@ -188,13 +183,13 @@ BOOL CContentsView::RunPageCommand(CScreenViewManager* controller, UINT command)
         if (controller->m_manager && !controller->m_manager->StopSound(2, FALSE))
             return TRUE;
         m_pView->CancelWaitSign(TRUE);
-        ControllerGoBack(controller);
+        controller->GoBack();
         return FALSE;
     case ID_NEXT_BUTTON:
-        ControllerNextButton(controller);
+        controller->NextButton();
         return FALSE;
     case ID_PREVIOUS_BUTTON:
-        ControllerPreviousButton(controller);
+        controller->PreviousButton();
         return FALSE;
     case ID_ZOOM_IN:
         controller->ZoomIn();
@@ -232,7 +227,7 @@ LRESULT CContentsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == UM_WAVE_DONE) {
         if (CScreenViewManager* controller = m_pView ? m_pView->GetActiveController() : nullptr)
-            ControllerOnSoundEnded(controller);
+            controller->OnSoundEnded();
         return 0;
     }
     return CKVFView::WindowProc(message, wParam, lParam);

@@ -1,6 +1,7 @@
 // The page pane: its selection prompts, the pictures of a real controller at its page offsets,
 // the frame of a pop-up window's pane, page-edge clicks, the page commands and Back.
 #include "page/ContentsView.h"
+#include "page/tests/ButtonBookFixtures.h"
 #include "page/tests/FakeEBookView.h"
 #include "page/tests/PanePixels.h"
 
@@ -408,16 +409,51 @@ TEST(ContentsView, BackEndsASoundThatHoldsThePageFirst)
     CWaveRecorder recorder;
     recorder.SetRealTime(true);
     PanedBook paned;
-    ASSERT_TRUE(paned.controller.OpenBook(nullptr));
+    CScreenViewManager& c = paned.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    _SVMStatus start{};
+    ASSERT_TRUE(c.GetStatus(&start));
+    c.PushHistory(start);
+    c.PushHistory(start);
+    paned.right.SendMessage(WM_COMMAND, ID_PAGE_LEFT, 0);
+    const DWORD turned = paned.ShownPage();
+    ASSERT_NE(turned, paned.pages[0]);
     ASSERT_TRUE(paned.manager->PlaySoundFile(KVF_TONE_MP3, 0, FALSE));
     ASSERT_TRUE(paned.manager->IsSoundPlaying(2));
+    const int cancels = paned.view.hideOnlyCancels;
 
     EXPECT_EQ(paned.right.SendMessage(WM_COMMAND, ID_PAGE_BACK, 0), 1);
     EXPECT_FALSE(paned.manager->IsSoundPlaying(2));
-    EXPECT_EQ(paned.view.hideOnlyCancels, 0);
+    EXPECT_EQ(paned.view.hideOnlyCancels, cancels);
+    EXPECT_EQ(paned.ShownPage(), turned);
 
     paned.right.SendMessage(WM_COMMAND, ID_PAGE_BACK, 0);
-    EXPECT_EQ(paned.view.hideOnlyCancels, 1);
+    EXPECT_GT(paned.view.hideOnlyCancels, cancels);
+    EXPECT_EQ(paned.ShownPage(), paned.pages[0]);
+}
+
+// Tab and Shift+Tab of the view reach the pane as commands that move the active controller's
+// button focus.
+TEST(ContentsView, ButtonCommandsMoveTheActiveControllersFocus)
+{
+    using namespace buttonbook;
+    ButtonBook book;
+    const DWORD first = book.Button({{}, {}, {}}), second = book.Button({{}, {}, {}});
+    book.PageWithButtons({first, second});
+    book.PageWithButtons({});
+    Viewer viewer(book);
+    ASSERT_TRUE(viewer.controller.OpenBook(nullptr));
+    const std::vector<CRenderButtonInfo*> buttons = viewer.Buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    CContentsView pane;
+    ASSERT_TRUE(pane.Create(WS_VISIBLE, RECT{0, 0, 600, 800}, CContentsView::kLeftSide, &viewer.view, 1));
+
+    pane.SendMessage(WM_COMMAND, ID_NEXT_BUTTON, 0);
+    EXPECT_EQ(viewer.controller.m_focusButton, buttons[0]);
+    pane.SendMessage(WM_COMMAND, ID_NEXT_BUTTON, 0);
+    EXPECT_EQ(viewer.controller.m_focusButton, buttons[1]);
+    pane.SendMessage(WM_COMMAND, ID_PREVIOUS_BUTTON, 0);
+    EXPECT_EQ(viewer.controller.m_focusButton, buttons[0]);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // settable zoom and anti-aliasing setting, and a record of what the panes asked of it.
 #pragma once
 
+#include "bookfile/SVMStatus.h"
 #include "page/EBookViewServices.h"
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
 
+#include <string>
 #include <vector>
 
 class FakeEBookView : public IEBookViewServices {
@@ -50,7 +52,34 @@ public:
     void SetFurthestReadPage(DWORD pageId) override { furthestRead = pageId; }
     void SyncMainController(CScreenViewManager*) override { ++syncs; }
     void UpdateSlider() override { ++sliderUpdates; }
-    BOOL ClosePopupPanes() override { return popupPanesOpen ? (popupPanesOpen = FALSE, TRUE) : FALSE; }
+    BOOL ClosePopupPanes() override
+    {
+        if (!popupPanesOpen)
+            return FALSE;
+        popupPanesOpen = FALSE;
+        ++popupPanesClosed;
+        return TRUE;
+    }
+    BOOL OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status) override
+    {
+        popupPanesOpen = TRUE;
+        openedPopups.push_back({host, *rect, *status});
+        return TRUE;
+    }
+    void ForgetPreviousMode() override { ++previousModeForgotten; }
+    void UpdatePanelMask() override { ++panelMaskUpdates; }
+    BOOL SetJumpTarget(tag_MgrContentsTbl*, CBookShelf*) override
+    {
+        if (jumpTargetSet)
+            return FALSE;
+        jumpTargetSet = TRUE;
+        return TRUE;
+    }
+    BOOL OpenUrlInBrowser(const char* url) override
+    {
+        openedUrls.emplace_back(url);
+        return browserStarts;
+    }
 
     CWnd window;
     int displayScale;
@@ -68,5 +97,17 @@ public:
     int sliderUpdates = 0;
     BOOL popupPanesOpen = FALSE;
     std::vector<DWORD> appliedMasks;
+    struct OpenedPopup {
+        CWnd* host;
+        RECT rect;
+        _SVMStatus status;
+    };
+    std::vector<OpenedPopup> openedPopups;
+    int popupPanesClosed = 0;
+    int previousModeForgotten = 0;
+    int panelMaskUpdates = 0;
+    BOOL jumpTargetSet = FALSE;
+    BOOL browserStarts = TRUE;
+    std::vector<std::string> openedUrls;
     std::vector<MSG> dispatched;
 };

@@ -440,7 +440,8 @@ void Widget::keyPressEvent(QKeyEvent* e)
     NoteModifiers(e->modifiers());
     UINT vk = VirtualKey(e);
     HWND target = KeyTarget(native);
-    bool system = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
+    // The Alt key's own press may arrive before its modifier is set.
+    bool system = (e->modifiers() & Qt::AltModifier) || vk == VK_F10 || vk == VK_MENU;
     LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) |
                    (system && vk != VK_F10 ? (1 << 29) : 0);
     bool wasDown = vk != 0 && (g_keys[vk] || e->isAutoRepeat());
@@ -463,8 +464,10 @@ void Widget::keyReleaseEvent(QKeyEvent* e)
     if (vk == 0)
         return;
     g_keys[vk] = false;
-    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) | (1 << 30) |
-                   (static_cast<LPARAM>(1) << 31);
+    // A key let go while Alt is held carries the context bit; Alt's own release does not.
+    bool context = system && vk != VK_F10 && vk != VK_MENU;
+    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) |
+                   (context ? (1 << 29) : 0) | (1 << 30) | (static_cast<LPARAM>(1) << 31);
     DeliverInput(target, system ? WM_SYSKEYUP : WM_KEYUP, vk, flags);
 }
 
