@@ -398,8 +398,10 @@ TEST(ContentsView, PageCommandsAddressTheActiveController)
     EXPECT_NE(other.ShownPage(), other.pages[0]);
     paned.view.activeController = &paned.controller;
 
-    // The end of a sound is answered with 0.
+    // The end of a sound that held the page ends the wait, and is answered with 0.
+    paned.controller.m_pendingKind = SVM_PENDING_TIMED;
     EXPECT_EQ(pane.SendMessage(UM_WAVE_DONE, 0, 0), 0);
+    EXPECT_EQ(paned.controller.m_pendingKind, SVM_PENDING_NONE);
 }
 
 // Back first ends a sound that holds the page, and then that is all it does; with no such sound
