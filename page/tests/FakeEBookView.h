@@ -7,7 +7,6 @@
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
 
-#include <string>
 #include <vector>
 
 class FakeEBookView : public IEBookViewServices {
@@ -75,11 +74,6 @@ public:
         jumpTargetSet = TRUE;
         return TRUE;
     }
-    BOOL OpenUrlInBrowser(const char* url) override
-    {
-        openedUrls.emplace_back(url);
-        return browserStarts;
-    }
 
     CWnd window;
     int displayScale;
@@ -107,7 +101,5 @@ public:
     int previousModeForgotten = 0;
     int panelMaskUpdates = 0;
     BOOL jumpTargetSet = FALSE;
-    BOOL browserStarts = TRUE;
-    std::vector<std::string> openedUrls;
     std::vector<MSG> dispatched;
 };
