@@ -36,7 +36,11 @@ public:
         dispatched.push_back(*msg);
         return TRUE;
     }
-    BOOL CancelWaitSign(BOOL) override { return waitCanBeDropped; }
+    BOOL CancelWaitSign(BOOL hideOnly) override
+    {
+        hideOnlyCancels += hideOnly ? 1 : 0;
+        return waitCanBeDropped;
+    }
     BOOL IsSearchOpen() override { return searchOpen; }
     BOOL IsQuotationMode() override { return quotationMode; }
     void ShowZoomLevel() override { ++zoomLevelShown; }
@@ -79,6 +83,7 @@ public:
     BOOL quotationMode = FALSE;
     BOOL progressionRight = FALSE;
     int zoomLevelShown = 0;
+    int hideOnlyCancels = 0;
     CScreenViewManager* activeController = nullptr;
     BOOL pageMode = TRUE;
     DWORD furthestRead = 0;
