@@ -429,7 +429,7 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
         DWORD page;
         bool buildError;
         std::u16string shown;
-    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, LongText(3)}};
+    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, u""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         ASSERT_TRUE(Prepare(c.page));
@@ -440,6 +440,27 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
             shown += Glyphs(screen);
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// A text object linked straight from a page, outside any block, is refused as a whole: none of its
+// characters are set, and the block after it is laid out as usual.
+TEST_F(PaginatorPageTest, ATextOutsideABlockIsPassedOverWithItsCharacters)
+{
+    constexpr DWORD kStray = 41;
+    book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
+                 .Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200)
+                 .Stream(TagWriter().Tag(KVF_TAG_LINK, kStray).Tag(KVF_TAG_LINK, kBlock).bytes()));
+    book.Add(ObjectWriter(kStray, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"迷子の字").Tag(0xF5A2).bytes()));
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").Tag(0xF5A2).bytes()));
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    std::u16string shown;
+    for (CRenderScreen* screen : Screens())
+        shown += Glyphs(screen);
+    EXPECT_EQ(shown, u"本文");
+    ASSERT_EQ(screens.GetCount(), 1);
+    EXPECT_EQ(Screens()[0]->m_startLocation.textObjectId, kText);
 }
 
 // A vertical chapter in a block of fixed size, broken into screens and drawn: each screen shows
