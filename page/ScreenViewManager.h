@@ -12,6 +12,8 @@
 //   ScreenViewGeometry.cpp  page geometry, pop-up panes, zoom, page pictures
 //   ScreenViewDrawing.cpp   drawing the pair, pages already read
 //   ScreenViewPages.cpp     page turns, loading neighbour pages, trimming
+//   ScreenViewHistory.cpp   the back history, Back and dismissing what is transient
+//   ScreenViewButtons.cpp   button focus, command lists, links, pop-ups and deferred actions
 #pragma once
 
 #include "bookfile/KVFLocation.h"
@@ -29,16 +31,21 @@
 class CContentsView;
 class CKVFBmpMemManager;
 class CKVFBookAtr;
+class CKVFObject;
+class CKVFWindow;
 class CKVFPageTree;
 class CKVFReader;
 class CRenderButtonInfo;
 class CRenderScreen;
 class CWnd;
 class IEBookViewServices;
+struct KVFTwoTextsRecord;
 
-// Posted to the view: it runs the controller's deferred action (wParam the action, lParam a record
-// the callee frees).
+// Posted to the view: it runs the controller's deferred action (wParam the action, lParam the key
+// of a record that RunDeferredAction takes and frees).
 inline constexpr UINT UM_DEFERRED_ACTION = 0x8007;
+// The view's command that closes the book (another book is opened after it).
+inline constexpr UINT SVM_COMMAND_CLOSE_BOOK = 2021;
 
 // The state of a pair of screens: 1 both exist, -1 only the first, 0 none.
 enum : int {
@@ -66,6 +73,11 @@ enum : DWORD {
     SVM_DRAW_BACKWARD = 0x800,
     SVM_DRAW_HALF_CHANGED = 0x2000,
     SVM_DRAW_NEW_PAIR = 0x4000,
+};
+
+// Key flags of the focused button.
+enum : DWORD {
+    SVM_KEY_RELEASED_DURING_WAIT = 0x2,
 };
 
 // Equality of two view statuses, field by field.
@@ -175,9 +187,64 @@ public:
     void TrimBefore(POSITION pairStart);
     void TrimAfter(POSITION pairStart);
 
-    // --- history ------------------------------------------------------------------------------
+    // --- history and Back (ScreenViewHistory.cpp) ---------------------------------------------
+    typedef CList<_SVMStatus*, _SVMStatus*> CStatusList;
     void PushHistory(const _SVMStatus& status);
+    void GoBack();
+    BOOL DismissTransient();
+    // Moves every entry of other, in order, to the head of this history; other is left empty.
+    void TakeOverHistory(CStatusList& other);
     void ClearHistory();
+
+    // --- buttons, links and pop-ups (ScreenViewButtons.cpp) -----------------------------------
+    void NextButton();
+    void PreviousButton();
+    BOOL FocusNextButton(CRenderScreenList& screens, POSITION current, BOOL restoreOnFail);
+    BOOL FocusPreviousButton(CRenderScreenList& screens, POSITION current);
+    BOOL ExecuteButtonAction(CRenderButtonInfo* button, int state, BOOL resume);
+    // The command parameters as the book stores them; size in bytes.
+    int DoJump(const BYTE* param, size_t size);
+    int DoLink(const KVFTwoTextsRecord* link);
+    int DoShowObject(const BYTE* param, size_t size, CRenderButtonInfo* button);
+    int ShowWindowObject(CKVFWindow* window, WORD flags, CRenderButtonInfo* button, BOOL fromView);
+    int ShowPopupBlockObject(CKVFObject* popup, WORD flags, CRenderButtonInfo* button);
+    int DoClosePopup();
+    // The main controller's side of UM_DEFERRED_ACTION: data is the message's lParam.
+    void RunDeferredAction(DWORD code, LPARAM data);
+    BOOL CloseAll();
+    void ResumeAfterWait(BOOL byUser);
+    void OnSoundEnded();
+    BOOL ResumePendingAction();
+    void UpdateHoverFromCursor();
+    BOOL HoverButton(CContentsView* pane, UINT keys, POINT point);
+    BOOL EnterPress();
+    BOOL EnterRelease();
+    // The rectangle of a pop-up window (layout units): its size and a margin of 20, within twice
+    // the book page width and the book page height.
+    static RECT PopupWindowRect(WORD width, WORD height, WORD pageWidth, WORD pageHeight);
+    // Posts UM_DEFERRED_ACTION with a copy of the parameter to the view; the copy is freed when
+    // the post fails. FALSE then.
+    BOOL PostDeferredAction(DWORD code, const BYTE* param, size_t size);
+    // Frees the deferred-action records whose window is gone (they can no longer be delivered).
+    static void FreeUndeliverableDeferredActions();
+    void ClearFocus();
+    // The button is in the button list of one of the controller's screens.
+    bool IsListedButton(const CRenderButtonInfo* button) const;
+    // Focuses the button (node in the screen's list) and runs its focus commands; TRUE.
+    BOOL GiveFocus(CRenderScreen* screen, POSITION node, CRenderButtonInfo* button);
+
+    CRenderScreen* m_focusScreen = nullptr;
+    POSITION m_focusPosition = nullptr;
+    CRenderButtonInfo* m_focusButton = nullptr;
+    // SVM_KEY_RELEASED_DURING_WAIT: the button was released while its action waited.
+    DWORD m_keyFlags = 0;
+    // A Tab press came during a timed wait; the focus moves on when the wait ends.
+    bool m_tabDuringWait = false;
+    // With a button action waiting: how many commands of its list have run (the list is bound
+    // again when it resumes, so no position into it is kept).
+    size_t m_pendingCommandIndex = 0;
+    // The deferred-action records not yet taken by a receiver.
+    static size_t DeferredActionCount();
 
     // --- fields -------------------------------------------------------------------------------
     int m_firstPaneSlot = 0;

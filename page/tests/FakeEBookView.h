@@ -2,6 +2,7 @@
 // settable zoom and anti-aliasing setting, and a record of what the panes asked of it.
 #pragma once
 
+#include "bookfile/SVMStatus.h"
 #include "page/EBookViewServices.h"
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
@@ -46,7 +47,29 @@ public:
     void SetFurthestReadPage(DWORD pageId) override { furthestRead = pageId; }
     void SyncMainController(CScreenViewManager*) override { ++syncs; }
     void UpdateSlider() override { ++sliderUpdates; }
-    BOOL ClosePopupPanes() override { return popupPanesOpen ? (popupPanesOpen = FALSE, TRUE) : FALSE; }
+    BOOL ClosePopupPanes() override
+    {
+        if (!popupPanesOpen)
+            return FALSE;
+        popupPanesOpen = FALSE;
+        ++popupPanesClosed;
+        return TRUE;
+    }
+    BOOL OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status) override
+    {
+        popupPanesOpen = TRUE;
+        openedPopups.push_back({host, *rect, *status});
+        return TRUE;
+    }
+    void ForgetPreviousMode() override { ++previousModeForgotten; }
+    void UpdatePanelMask() override { ++panelMaskUpdates; }
+    BOOL SetJumpTarget(tag_MgrContentsTbl*, CBookShelf*) override
+    {
+        if (jumpTargetSet)
+            return FALSE;
+        jumpTargetSet = TRUE;
+        return TRUE;
+    }
 
     CWnd window;
     int displayScale;
@@ -63,5 +86,15 @@ public:
     int sliderUpdates = 0;
     BOOL popupPanesOpen = FALSE;
     std::vector<DWORD> appliedMasks;
+    struct OpenedPopup {
+        CWnd* host;
+        RECT rect;
+        _SVMStatus status;
+    };
+    std::vector<OpenedPopup> openedPopups;
+    int popupPanesClosed = 0;
+    int previousModeForgotten = 0;
+    int panelMaskUpdates = 0;
+    BOOL jumpTargetSet = FALSE;
     std::vector<MSG> dispatched;
 };
