@@ -16,6 +16,7 @@
 #include "platform/window/Wnd.h"
 #include "platform/window/Window.h"
 #include "render/KVFBmpMemManager.h"
+#include "render/RenderButtonInfo.h"
 
 namespace {
 
@@ -51,6 +52,40 @@ bool SameBytes(const SRenderLocation& a, const SRenderLocation& b)
            a.marker == b.marker;
 }
 
+// The button focus as a page turn finds it: dropped for the turn, put back when the turn fails.
+struct SKeptFocus {
+    CRenderScreen* screen;
+    POSITION position;
+    CRenderButtonInfo* button;
+    DWORD keyFlags;
+    int32_t state;
+};
+
+}  // namespace
+
+namespace {
+
+SKeptFocus KeepAndDropFocus(CScreenViewManager& c)
+{
+    SKeptFocus kept{c.m_focusScreen, c.m_focusPosition, c.m_focusButton, c.m_keyFlags,
+                    c.m_focusButton != nullptr ? c.m_focusButton->m_state : 0};
+    if (c.m_focusButton != nullptr)
+        c.m_focusButton->m_state = 0;
+    return kept;
+}
+
+// Only a button still listed on a screen of the pair's list is given its focus back.
+void PutFocusBack(CScreenViewManager& c, const SKeptFocus& kept)
+{
+    if (kept.button == nullptr || !c.IsListedButton(kept.button))
+        return;
+    c.m_focusScreen = kept.screen;
+    c.m_focusPosition = kept.position;
+    c.m_focusButton = kept.button;
+    c.m_keyFlags = kept.keyFlags;
+    kept.button->m_state = kept.state;
+}
+
 }  // namespace
 
 void CScreenViewManager::NextPage(BOOL noSwap)
@@ -59,10 +94,12 @@ void CScreenViewManager::NextPage(BOOL noSwap)
         PreviousPage(TRUE);
         return;
     }
+    const SKeptFocus kept = KeepAndDropFocus(*this);
     if (StepForward(m_screens, m_current)) {
         if (m_mode != 3)
             m_mode = 0;
     } else {
+        PutFocusBack(*this, kept);
         Refresh(0);
     }
 }
@@ -73,6 +110,7 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
         NextPage(TRUE);
         return;
     }
+    const SKeptFocus keptFocus = KeepAndDropFocus(*this);
     const _SVMStatus kept = m_status;
     if (StepBackward(m_screens, m_current)) {
         if (m_mode != 3)
@@ -98,6 +136,7 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
         }
         return;
     }
+    PutFocusBack(*this, keptFocus);
     Refresh(0);
 }
 

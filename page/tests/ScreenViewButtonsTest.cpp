@@ -353,6 +353,29 @@ TEST(ScreenViewButtonsTest, TabPastTheLastButtonTurnsThePageAndShiftTabBeforeThe
     EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
 }
 
+TEST(ScreenViewButtonsTest, APageTurnThatCannotBeMadeKeepsTheFocusedButton)
+{
+    ButtonBook book;
+    const DWORD noop = book.Button({});
+    const DWORD only = book.PageWithButtons({noop});
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, only}));
+    c.NextButton();
+    ASSERT_EQ(viewer.Buttons().size(), 1u);
+    CRenderButtonInfo* focused = viewer.Buttons()[0];
+    ASSERT_EQ(c.m_focusButton, focused);
+
+    // The book's one page is on show: neither turn can be made.
+    c.NextPage(FALSE);
+    EXPECT_EQ(c.m_focusButton, focused);
+    EXPECT_EQ(focused->m_state, 1);
+    c.PreviousPage(FALSE);
+    EXPECT_EQ(c.m_focusButton, focused);
+    EXPECT_EQ(focused->m_state, 1);
+}
+
 TEST(ScreenViewButtonsTest, TheMouseOverAButtonFocusesItAndLeavingItDropsTheFocus)
 {
     ButtonBook book;
