@@ -66,6 +66,4 @@ public:
     virtual void UpdatePanelMask() = 0;
     // Remembers the book to open after this one closes; FALSE when one is remembered already.
     virtual BOOL SetJumpTarget(tag_MgrContentsTbl* record, CBookShelf* shelf) = 0;
-    // Opens a web address in the browser; TRUE on success.
-    virtual BOOL OpenUrlInBrowser(const char* url) = 0;
 };

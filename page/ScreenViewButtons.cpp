@@ -17,7 +17,7 @@
 #include "page/RenderScreen.h"
 #include "platform/ByteOrder.h"
 #include "platform/Message.h"
-#include "platform/TextConv.h"
+#include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
@@ -26,7 +26,6 @@
 #include "render/RenderItem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -85,24 +84,6 @@ const BYTE* ParamBytes(const tagKVFCmdParamSet* command, size_t size)
     return static_cast<const BYTE*>(command->GetParam());
 }
 
-// A web address the browser may open: http or https only, so that a book cannot start a program,
-// open a local file or reach another registered scheme.
-bool IsWebAddress(const std::string& url)
-{
-    auto startsWith = [&](const char* prefix) {
-        const size_t n = std::strlen(prefix);
-        if (url.size() <= n)
-            return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://"))
-        return false;
-    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 } // namespace
 
 // --- deferred actions ---------------------------------------------------------------------------
@@ -154,6 +135,7 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
     CRenderButtonInfo* pendingButton = m_pendingButton;
     const DWORD pendingState = m_pendingState;
     void* pendingCommand = m_pendingCommand;
+    const size_t pendingIndex = m_pendingCommandIndex;
 
     if (code == kCommandJump)
         ClearPending();
@@ -175,6 +157,7 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
         m_pendingButton = pendingButton;
         m_pendingState = pendingState;
         m_pendingCommand = pendingCommand;
+        m_pendingCommandIndex = pendingIndex;
         CKVFObject* object = m_reader != nullptr ? m_reader->GetObject(LoadLE32(bytes.data() + 2), 0) : nullptr;
         if (object != nullptr) {
             if (auto* window = dynamic_cast<CKVFWindow*>(object))
@@ -208,7 +191,8 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
         state = static_cast<int>(m_pendingState);
         index = m_pendingCommandIndex;
         ClearPending();
-        if (button == nullptr)
+        // A button whose screen has gone takes its waiting list with it.
+        if (button == nullptr || (!IsListedButton(button) && m_popupBlock == nullptr))
             return TRUE;
         position = button->GetFirstCommand(m_reader, state);
         for (size_t i = 0; i < index && position != nullptr; ++i)
@@ -339,8 +323,10 @@ int CScreenViewManager::DoLink(const KVFTwoTextsRecord* link)
         return -1;
     }
     if (link->word == kLinkUrl) {
-        const std::string url = Utf16ToUtf8(std::u16string_view(link->text1, link->length1 / 2));
-        if (IsWebAddress(url) && m_view != nullptr && m_view->OpenUrlInBrowser(url.c_str()))
+        // The platform opens http and https addresses only: a book cannot start a program or
+        // open a local file through another scheme.
+        const std::u16string url(link->text1, link->length1 / 2);
+        if (OpenWebAddress(url.c_str()))
             return 1;
         AfxMessageBox(kMessageBrowserFailed, MB_ICONEXCLAMATION);
         return 0;

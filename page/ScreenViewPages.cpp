@@ -160,10 +160,10 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
     // Each round of a natural relayout steps back at most once more; the bound keeps a damaged
     // book from turning for ever.
     for (int round = 0; round < 8; ++round) {
+        // The first half is the pair's own first screen: the first slot's last drawn screen may
+        // belong to a later pair when this one was entered on its second half.
         if (m_status.splitPage && m_status.secondHalf && PairState(screens, current) == SVM_PAIR_COMPLETE) {
-            if (m_lastDrawnFirst == nullptr)
-                return FALSE;
-            if (!IsBlank(m_lastDrawnFirst)) {
+            if (!IsBlank(screens.GetAt(current))) {
                 m_status.secondHalf = 0;
                 if (m_view != nullptr)
                     m_view->SyncMainController(this);
@@ -290,6 +290,10 @@ BOOL CScreenViewManager::LoadPreviousPage(CRenderScreenList& screens, int state)
         if (attr == nullptr)
             return FALSE;
         attr->AddRef();
+        // The first page of its tree begins after a blank facing screen, as when it is laid out
+        // on its own.
+        if (index == 0 && attr->m_spreadCode == 0)
+            attr->m_spreadCode = 2;
         const SHORT spread = attr->m_spreadCode;
         const bool fixed = spread == 1 || spread == 2;
         // A first guess of the start: pages of one screen end where they start.

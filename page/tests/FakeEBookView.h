@@ -7,7 +7,6 @@
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
 
-#include <string>
 #include <vector>
 
 class FakeEBookView : public IEBookViewServices {
@@ -71,11 +70,6 @@ public:
         jumpTargetSet = TRUE;
         return TRUE;
     }
-    BOOL OpenUrlInBrowser(const char* url) override
-    {
-        openedUrls.emplace_back(url);
-        return browserStarts;
-    }
 
     CWnd window;
     int displayScale;
@@ -102,7 +96,5 @@ public:
     int previousModeForgotten = 0;
     int panelMaskUpdates = 0;
     BOOL jumpTargetSet = FALSE;
-    BOOL browserStarts = TRUE;
-    std::vector<std::string> openedUrls;
     std::vector<MSG> dispatched;
 };

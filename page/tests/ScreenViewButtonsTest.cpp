@@ -4,7 +4,9 @@
 // actions.
 #include "page/tests/ButtonBookFixtures.h"
 
+#include "page/ContentsView.h"
 #include "platform/TextConv.h"
+#include "platform/window/Browser.h"
 #include "platform/window/MessageBox.h"
 #include "tests/support/FakeBookLookup.h"
 
@@ -38,6 +40,20 @@ std::u16string MessageText(UINT id)
         return Utf8ToUtf16(text.GetString());
     return Utf8ToUtf16("(" + std::to_string(id) + ")");
 }
+
+// Takes the addresses handed to the desktop's opener instead of opening them.
+struct OpenerRecorder {
+    OpenerRecorder()
+    {
+        SetWebAddressOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return starts;
+        });
+    }
+    ~OpenerRecorder() { SetWebAddressOpener({}); }
+    std::vector<std::string> opened;
+    bool starts = true;
+};
 
 // A link parameter as the book reader decodes it.
 struct Link {
@@ -337,6 +353,44 @@ TEST(ScreenViewButtonsTest, TabPastTheLastButtonTurnsThePageAndShiftTabBeforeThe
     EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
 }
 
+TEST(ScreenViewButtonsTest, TheMouseOverAButtonFocusesItAndLeavingItDropsTheFocus)
+{
+    ButtonBook book;
+    const DWORD noop = book.Button({});
+    book.PageWithButtons({noop});
+    book.PageWithButtons({});
+    Viewer viewer(book);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_EQ(viewer.Buttons().size(), 1u);
+    CRenderButtonInfo* button = viewer.Buttons()[0];
+    ASSERT_FALSE(button->m_region.IsEmpty());
+    POINT inside{-1, -1};
+    for (LONG y = 0; y < 800 && inside.x < 0; y += 2)
+        for (LONG x = 0; x < 600 && inside.x < 0; x += 2)
+            if (button->m_region.Contains(POINT{x, y}))
+                inside = POINT{x, y};
+    ASSERT_GE(inside.x, 0);
+
+    // The page of a right-to-left book's second screen is drawn into the second pane's bitmap.
+    CContentsView pane;
+    pane.SetPicture(c.m_secondBitmap.get());
+    ASSERT_EQ(c.ScreenInPane(c.m_secondBitmap.get()), c.SecondScreen());
+    c.HoverButton(&pane, 0, inside);
+    EXPECT_EQ(c.m_focusButton, button);
+    EXPECT_EQ(button->m_state, 1);
+    EXPECT_EQ(c.m_mode, 0u) << "the mouse does not take the keyboard focus mode";
+
+    c.HoverButton(&pane, 0, POINT{-100, -100});
+    EXPECT_EQ(c.m_focusButton, nullptr);
+    EXPECT_EQ(button->m_state, 0);
+
+    c.m_mode = 1;
+    c.HoverButton(&pane, 0, inside);
+    EXPECT_EQ(c.m_focusButton, nullptr) << "only without a mode";
+    pane.SetPicture(nullptr);
+}
+
 TEST(ScreenViewButtonsTest, ATabDuringAWaitThatCannotBeDroppedIsReplayedWhenItEnds)
 {
     ButtonBook book;
@@ -406,6 +460,7 @@ TEST(ScreenViewButtonsTest, LinksOpenKnownBooksAndWebAddressesAndRefuseTheRest)
     ScopedFakeBookLookup shelf;
     shelf.facade.booksById[u"KNOWNBOOK"] = "/books/known.kvf";
     BoxRecorder boxes;
+    OpenerRecorder browser;
 
     EXPECT_EQ(LinkResult(c, 17, u"NOSUCHBOOK"), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -434,10 +489,10 @@ TEST(ScreenViewButtonsTest, LinksOpenKnownBooksAndWebAddressesAndRefuseTheRest)
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, MessageText(6013));
     }
-    EXPECT_EQ(viewer.view.openedUrls, (std::vector<std::string>{"https://example.com/book?id=1", "HTTP://example.com/"}))
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://example.com/book?id=1", "http://example.com/"}))
         << "a refused address never reaches the browser";
 
-    viewer.view.browserStarts = FALSE;
+    browser.starts = false;
     boxes.boxes.clear();
     EXPECT_EQ(LinkResult(c, 18, u"https://example.com/"), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
