@@ -227,7 +227,8 @@ TEST(ScreenViewInputTest, QuotationRangeSpansTwoScreensOfOnePageAndStopsAtAnothe
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(v.Click(v.FirstScreenPane(), before.back()));
-    EXPECT_FALSE(v.Click(v.SecondScreenPane(), after.front()) && c.m_selectionEnd != nullptr);
+    // The press on an item was used, so its release counts as used too (no page-edge turn).
+    EXPECT_TRUE(v.Click(v.SecondScreenPane(), after.front()));
     EXPECT_EQ(boxes.icons, (std::vector<UINT>{MB_ICONEXCLAMATION}));
     EXPECT_EQ(c.m_selectionStart, before.back());
     EXPECT_EQ(c.m_selectionEnd, nullptr);
