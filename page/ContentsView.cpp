@@ -27,9 +27,6 @@ constexpr int kLayoutUnitsPerUnit = 7200;
 constexpr UINT kPageCommands[] = {ID_PAGE_LEFT,       ID_PAGE_RIGHT, ID_PAGE_BACK, ID_NEXT_BUTTON,
                                   ID_PREVIOUS_BUTTON, ID_ZOOM_IN,    ID_ZOOM_OUT,  ID_PAGE_ENTER};
 
-// Stand-in for the controller's pointer input, still to come: it uses no input.
-BOOL ControllerOnMouse(CScreenViewManager*, CContentsView*, int, UINT, UINT, CPoint) { return FALSE; }
-
 } // namespace
 
 CContentsView::CContentsView() { m_panelMask = kPagePanelMask; }
@@ -117,7 +114,7 @@ void CContentsView::OnPaint()
 
 BOOL CContentsView::ControllerMouse(CScreenViewManager* controller, UINT message, UINT keys, CPoint point)
 {
-    return controller ? ControllerOnMouse(controller, this, m_nSide, message, keys, point) : FALSE;
+    return controller ? controller->OnMouse(this, m_nSide, message, keys, point) : FALSE;
 }
 
 void CContentsView::OnLButtonDown(UINT flags, CPoint point)
