@@ -9,6 +9,7 @@
 #include "page/ScreenViewManager.h"
 #include "page/RenderScreen.h"
 #include "page/tests/FakeEBookView.h"
+#include "page/tests/ScreenPairFixtures.h"
 #include "platform/ByteOrder.h"
 #include "platform/Message.h"
 #include "platform/sound/WaveRecorder.h"
@@ -148,14 +149,7 @@ struct Viewer {
     }
 
     // The pages of the screens on show, first screen first; 0 for a blank screen.
-    std::vector<DWORD> PairPages()
-    {
-        std::vector<DWORD> out;
-        for (CRenderScreen* s : {controller.FirstScreen(), controller.SecondScreen()})
-            if (s != nullptr)
-                out.push_back((s->m_flags & RENDER_SCREEN_BLANK) ? 0 : s->m_pageId);
-        return out;
-    }
+    std::vector<DWORD> PairPages() { return PairPagesOf(controller); }
 
     // The shown buttons of the pair, first screen first.
     std::vector<CRenderButtonInfo*> Buttons()

@@ -1,23 +1,13 @@
 // A drop cap on a builder-book page read with the real reader: the tags become the drop cap's
 // controls, the screen hands them with the text to the block's text box, and the big character
 // stands over three vertical lines set below it.
-#include "page/RenderPaginator.h"
-#include "page/RenderScreen.h"
-#include "page/RenderScreenAttr.h"
+#include "page/tests/PaginatedPageFixtures.h"
 
-#include "bookfile/KVFHeldObject.h"
-#include "bookfile/KVFPage.h"
-#include "bookfile/tests/ReaderTestBook.h"
-#include "render/KVFBmpMemManager.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderElement.h"
-#include "render/RenderState.h"
-#include "render/RenderTextBox.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -25,20 +15,6 @@ namespace {
 constexpr LONG U = CRenderScreenAttr::kUnit;
 constexpr DWORD kPageId = 10;
 constexpr LONG kPageHeight = 150; // some 30 characters to a line
-
-CRenderTextBox* FindTextBox(CRenderContainer* container)
-{
-    for (POSITION pos = container->m_children.GetHeadPosition(); pos;) {
-        CRenderContainer* child = AsContainer(container->m_children.GetNext(pos));
-        if (!child)
-            continue;
-        if (CRenderBlock* block = AsBlock(child); block && block->IsTextBox())
-            return static_cast<CRenderTextBox*>(block);
-        if (CRenderTextBox* inner = FindTextBox(child))
-            return inner;
-    }
-    return nullptr;
-}
 
 class DropCapPageTest : public ::testing::Test {
 protected:
@@ -71,11 +47,8 @@ protected:
         paginator.Init(reader.get(), &manager);
         head = paginator.BuildPageElements(kPageId);
         ASSERT_NE(head, nullptr);
-        CKVFHeldObject held(reader.get(), kPageId);
-        ASSERT_NE(held.As<CKVFPage>(), nullptr);
-        attr = new CRenderScreenAttr;
-        attr->AddRef();
-        attr->LoadPageAttr(held.As<CKVFPage>(), FALSE);
+        attr = LoadPageScreenAttr(reader.get(), kPageId);
+        ASSERT_NE(attr, nullptr);
         screen = std::make_unique<CRenderScreen>();
         screen->SetLayoutRect(RECT{0, 0, 600 * U, kPageHeight * U});
         screen->m_pageId = kPageId;
@@ -121,7 +94,7 @@ TEST_F(DropCapPageTest, BigCharacterStandsOverThreeLinesSetBelowIt)
     Open(stream);
     Feed();
 
-    CRenderTextBox* box = FindTextBox(screen->m_contentsPanel);
+    CRenderTextBox* box = FindFirstTextBox(screen->m_contentsPanel);
     ASSERT_NE(box, nullptr);
     std::vector<std::vector<CRenderParts*>> lines;
     for (POSITION pos = box->m_children.GetHeadPosition(); pos;) {

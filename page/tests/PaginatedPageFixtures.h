@@ -1,12 +1,15 @@
 // Pages of builder books paginated by the real paginator, their text measured by the real drawing
 // manager: the render state, the reader, the page's attribute record, element list and screens,
-// all given back after each test; and finding a text box in a screen's tree.
+// all given back after each test; a page's attributes from its record, walking a screen's tree and
+// finding a text box in it.
 #pragma once
 
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 
+#include "bookfile/KVFHeldObject.h"
+#include "bookfile/KVFPage.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderElement.h"
@@ -14,6 +17,7 @@
 #include "render/RenderTextBox.h"
 #include "render/tests/RenderTreeFixtures.h"
 
+#include <functional>
 #include <memory>
 
 // The first text box below `container`, depth first, or null.
@@ -29,6 +33,20 @@ inline CRenderTextBox* FindFirstTextBox(CRenderContainer* container)
             return inner;
     }
     return nullptr;
+}
+
+// The screen attributes of page `pageId` loaded from its page record, with a reference for the
+// caller; null when the object is not a page.
+inline CRenderScreenAttr* LoadPageScreenAttr(CKVFReader* reader, DWORD pageId)
+{
+    CKVFHeldObject page(reader, pageId);
+    CKVFPage* loaded = page.As<CKVFPage>();
+    if (!loaded)
+        return nullptr;
+    auto* attr = new CRenderScreenAttr;
+    attr->AddRef();
+    attr->LoadPageAttr(loaded, FALSE);
+    return attr;
 }
 
 class PaginatedPageTest : public RenderStateTest {
@@ -65,6 +83,22 @@ protected:
         if (!head)
             return 0;
         return paginator.PaginatePage(screens, nullptr, pageId, 0, head, attr, nullptr, true);
+    }
+
+    // Every item below `container`, depth first, with the pending lines of text boxes.
+    static void Walk(CRenderContainer* container, const std::function<void(CRenderItem*)>& visit)
+    {
+        auto each = [&](CList<CRenderItem*, CRenderItem*>& list) {
+            for (POSITION pos = list.GetHeadPosition(); pos;) {
+                CRenderItem* item = list.GetNext(pos);
+                visit(item);
+                if (CRenderContainer* inner = AsContainer(item))
+                    Walk(inner, visit);
+            }
+        };
+        each(container->m_children);
+        if (CRenderBlock* block = AsBlock(container); block && block->IsTextBox())
+            each(static_cast<CRenderTextBox*>(block)->m_pendingLine);
     }
 
     TestController controller;

@@ -1,25 +1,15 @@
 // Whole pages of builder books paginated into screens: the chain of screens of a long page, what a
 // screen that fills inside a block hands to the next, forced breaks at a target position, blank
 // facing screens by spread code, and damaged pages that must end with an error in bounded time.
-#include "page/RenderPaginator.h"
-#include "page/RenderScreen.h"
-#include "page/RenderScreenAttr.h"
+#include "page/tests/PaginatedPageFixtures.h"
 
-#include "bookfile/tests/ReaderTestBook.h"
-#include "render/KVFBmpMemManager.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderElement.h"
 #include "render/RenderKomaRuby.h"
-#include "render/RenderState.h"
-#include "render/RenderTextBox.h"
-#include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,25 +41,8 @@ std::u16string LongText(int paragraphs)
     return text;
 }
 
-class PaginatorPageTest : public RenderStateTest {
+class PaginatorPageTest : public PaginatedPageTest {
 protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        SetReaderController(&controller);
-        SetDrawContext(&manager);
-        SetBaseUnit(720);
-    }
-    void TearDown() override
-    {
-        CRenderPaginator::DeleteScreens(screens);
-        CRenderPaginator::FreeElements(&head);
-        if (attr)
-            attr->Release();
-        SetBookReader(nullptr);
-        RenderStateTest::TearDown();
-    }
-
     // A page with one block holding one text, its text area width x height book units. Pages
     // made after the first share its block.
     void TextPage(const Bytes& stream, WORD width = 200, WORD height = 300, SHORT spread = 0, DWORD pageId = kPage)
@@ -126,22 +99,6 @@ protected:
         return out;
     }
 
-    // Every item below `container`, depth first, with the pending lines of text boxes.
-    static void Walk(CRenderContainer* container, const std::function<void(CRenderItem*)>& visit)
-    {
-        auto each = [&](CList<CRenderItem*, CRenderItem*>& list) {
-            for (POSITION pos = list.GetHeadPosition(); pos;) {
-                CRenderItem* item = list.GetNext(pos);
-                visit(item);
-                if (CRenderContainer* inner = AsContainer(item))
-                    Walk(inner, visit);
-            }
-        };
-        each(container->m_children);
-        if (CRenderBlock* block = AsBlock(container); block && block->IsTextBox())
-            each(static_cast<CRenderTextBox*>(block)->m_pendingLine);
-    }
-
     static std::u16string Glyphs(CRenderScreen* screen)
     {
         std::u16string out;
@@ -153,14 +110,6 @@ protected:
         return out;
     }
 
-    TestController controller;
-    CKVFBmpMemManager manager{nullptr};
-    ReaderTestBook book;
-    std::unique_ptr<CKVFReader> reader;
-    CRenderPaginator paginator;
-    CRenderScreenAttr* attr = nullptr;
-    CRenderScreenList screens;
-    SRenderElementNode* head = nullptr;
     DWORD m_pageId = kPage;
 };
 

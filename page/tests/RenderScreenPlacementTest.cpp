@@ -7,6 +7,7 @@
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
+#include "page/tests/PaginatedPageFixtures.h"
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFHeldObject.h"
@@ -120,11 +121,8 @@ protected:
         paginator.Init(reader.get(), &manager);
         head = paginator.BuildPageElements(kPageId);
         ASSERT_NE(head, nullptr);
-        CKVFHeldObject page(reader.get(), kPageId);
-        ASSERT_NE(page.As<CKVFPage>(), nullptr);
-        attr = new CRenderScreenAttr;
-        attr->AddRef();
-        attr->LoadPageAttr(page.As<CKVFPage>(), FALSE);
+        attr = LoadPageScreenAttr(reader.get(), kPageId);
+        ASSERT_NE(attr, nullptr);
     }
 
     // A new screen of the page, chained after the last one.

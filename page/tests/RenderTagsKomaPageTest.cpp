@@ -1,26 +1,16 @@
 // A whole page of a builder book through the element list, the screen's placement and the koma and
 // button tag handlers: a ruby, emphasis dots, a plot text with its own small text box, a plot whose
 // object is missing and stands as its text, and a button range, in one vertical text box.
-#include "page/RenderPaginator.h"
-#include "page/RenderScreen.h"
-#include "page/RenderScreenAttr.h"
+#include "page/tests/PaginatedPageFixtures.h"
 
-#include "bookfile/tests/ReaderTestBook.h"
-#include "render/KVFBmpMemManager.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderElement.h"
 #include "render/RenderKomaPlot.h"
 #include "render/RenderKomaRuby.h"
-#include "render/RenderState.h"
-#include "render/RenderTextBox.h"
-#include "render/tests/RenderTreeFixtures.h"
 #include "tests/support/BlockObjectWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,25 +27,8 @@ Bytes PlotTextParameter(WORD size, DWORD objectId)
     return parameter;
 }
 
-class TagsKomaPageTest : public RenderStateTest {
+class TagsKomaPageTest : public PaginatedPageTest {
 protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        SetReaderController(&controller);
-        SetDrawContext(&manager);
-        SetBaseUnit(720);
-    }
-    void TearDown() override
-    {
-        CRenderPaginator::DeleteScreens(screens);
-        CRenderPaginator::FreeElements(&head);
-        if (attr)
-            attr->Release();
-        SetBookReader(nullptr);
-        RenderStateTest::TearDown();
-    }
-
     // Lays the page out on one screen, feeding each element as the pagination loop does; the
     // screen, or null when a status other than a placement came back.
     CRenderScreen* LayOut()
@@ -82,30 +55,6 @@ protected:
         return screen;
     }
 
-    // Every item below `container`, depth first, with the pending lines of text boxes.
-    static void Walk(CRenderContainer* container, const std::function<void(CRenderItem*)>& visit)
-    {
-        auto each = [&](CList<CRenderItem*, CRenderItem*>& list) {
-            for (POSITION pos = list.GetHeadPosition(); pos;) {
-                CRenderItem* item = list.GetNext(pos);
-                visit(item);
-                if (CRenderContainer* inner = AsContainer(item))
-                    Walk(inner, visit);
-            }
-        };
-        each(container->m_children);
-        if (CRenderBlock* block = AsBlock(container); block && block->IsTextBox())
-            each(static_cast<CRenderTextBox*>(block)->m_pendingLine);
-    }
-
-    TestController controller;
-    CKVFBmpMemManager manager{nullptr};
-    ReaderTestBook book;
-    std::unique_ptr<CKVFReader> reader;
-    CRenderPaginator paginator;
-    CRenderScreenAttr* attr = nullptr;
-    CRenderScreenList screens;
-    SRenderElementNode* head = nullptr;
     std::vector<DWORD> statuses;
 };
 

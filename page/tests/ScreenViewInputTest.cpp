@@ -8,6 +8,7 @@
 #include "page/ContentsView.h"
 #include "page/RenderScreen.h"
 #include "page/tests/FakeEBookView.h"
+#include "page/tests/ScreenPairFixtures.h"
 #include "page/tests/PanePixels.h"
 #include "platform/ByteOrder.h"
 #include "platform/window/MessageBox.h"
@@ -28,15 +29,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string LongText(int paragraphs)
-{
-    std::u16string text;
-    for (int i = 0; i < paragraphs; ++i)
-        text += u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
-                u"ニャーニャー泣いていた事だけは記憶している。";
-    return text;
-}
 
 // Answers every message box at once and keeps what it showed.
 struct BoxRecorder : CMessageBoxObserver {

@@ -10,6 +10,7 @@
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "page/tests/PanePixels.h"
+#include "page/tests/ScreenPairFixtures.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/MessageBox.h"
 #include "render/BookViewLink.h"
@@ -27,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-// A paragraph long enough to fill several screens of a 600 x 800 page at 100 %.
-std::u16string LongText(int paragraphs)
-{
-    std::u16string text;
-    for (int i = 0; i < paragraphs; ++i)
-        text += u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
-                u"ニャーニャー泣いていた事だけは記憶している。";
-    return text;
-}
 
 // Text whose page fills an even number of screens, at least four: such a first page ends on a
 // first-position screen, beside the next page's first screen.
@@ -84,14 +75,7 @@ struct Viewer {
     }
 
     // The pages of the screens on show, first screen first; 0 for a blank screen.
-    std::vector<DWORD> PairPages()
-    {
-        std::vector<DWORD> out;
-        for (CRenderScreen* s : {controller.FirstScreen(), controller.SecondScreen()})
-            if (s != nullptr)
-                out.push_back((s->m_flags & RENDER_SCREEN_BLANK) ? 0 : s->m_pageId);
-        return out;
-    }
+    std::vector<DWORD> PairPages() { return PairPagesOf(controller); }
 
     CHeadlessView view;
     std::unique_ptr<CKVFReader> reader;
