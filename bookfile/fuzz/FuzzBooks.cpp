@@ -1,6 +1,7 @@
 // Seed books and the temporary book file of the fuzz targets.
 #include "bookfile/fuzz/FuzzBooks.h"
 
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFLocation.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
@@ -278,6 +279,27 @@ FuzzBookFile::~FuzzBookFile()
 {
     if (!m_path.empty())
         std::remove(m_path.c_str());
+}
+
+FuzzOpenHostBook::FuzzOpenHostBook(const uint8_t* data, size_t size) : m_reader(std::make_unique<CKVFReader>())
+{
+    const Bytes host = HostBookOfInput(data, size);
+    if (host.empty())
+        return;
+    m_file.emplace(host);
+    if (!m_reader->Open(m_file->path(), TRUE))
+        return;
+    m_current = m_reader.get();
+    CurrentReaderSlot = &m_current;
+    m_open = true;
+}
+
+FuzzOpenHostBook::~FuzzOpenHostBook()
+{
+    if (!m_open)
+        return;
+    m_reader->DiscardPendingException();
+    CurrentReaderSlot = nullptr;
 }
 
 void ExerciseObject(CKVFReader& reader, DWORD id)

@@ -5,6 +5,8 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ObjectWriter.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,4 +45,25 @@ public:
 
 private:
     std::string m_path;
+};
+
+// The host book of an object input, opened and, while this lives, published as the open book as
+// the reader window does, so attribute objects take its defaults. Not open (and nothing
+// published) for an empty input or a book that does not open. On leaving, the reader's pending
+// exception is dropped and the book unpublished.
+class FuzzOpenHostBook {
+public:
+    FuzzOpenHostBook(const uint8_t* data, size_t size);
+    ~FuzzOpenHostBook();
+    FuzzOpenHostBook(const FuzzOpenHostBook&) = delete;
+    FuzzOpenHostBook& operator=(const FuzzOpenHostBook&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    CKVFReader& reader() { return *m_reader; }
+
+private:
+    std::optional<FuzzBookFile> m_file;
+    std::unique_ptr<CKVFReader> m_reader;
+    CKVFReader* m_current = nullptr;
+    bool m_open = false;
 };

@@ -3,7 +3,6 @@
 // small valid book that links it from its page, so the input reaches the object's parser at
 // once; it is loaded in every load mode, its stream read through a stream cursor, and the book
 // searched. Run with --write-seeds=DIR once to get a starting corpus.
-#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFPositionResolver.h"
 #include "bookfile/KVFReader.h"
@@ -19,16 +18,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Bytes host = HostBookOfInput(data, size);
-    if (host.empty())
+    FuzzOpenHostBook book(data, size);
+    if (!book.IsOpen())
         return 0;
-    FuzzBookFile book(host);
-    CKVFReader reader;
-    if (!reader.Open(book.path(), TRUE))
-        return 0;
-    // Published as the open book, as the reader window does, so attribute objects take its defaults.
-    CKVFReader* current = &reader;
-    CurrentReaderSlot = &current;
+    CKVFReader& reader = book.reader();
     ExerciseObject(reader, kFuzzObjectId);
 
     CKVFPositionResolver resolver;
@@ -52,7 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             ;
     }
-    reader.DiscardPendingException();
-    CurrentReaderSlot = nullptr;
     return 0;
 }

@@ -3,7 +3,6 @@
 // into a small valid book whose page links it; the object may link itself, the page or the
 // book's other objects. The page's element list is built and freed, and its screen attributes
 // loaded. Run with --write-seeds=DIR once to get a starting corpus.
-#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReader.h"
@@ -27,15 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Bytes host = HostBookOfInput(data, size);
-    if (host.empty())
+    FuzzOpenHostBook book(data, size);
+    if (!book.IsOpen())
         return 0;
-    FuzzBookFile book(host);
-    CKVFReader reader;
-    if (!reader.Open(book.path(), TRUE))
-        return 0;
-    CKVFReader* current = &reader;
-    CurrentReaderSlot = &current;
+    CKVFReader& reader = book.reader();
     SetBookReader(&reader);
 
     static CKVFBmpMemManager manager(nullptr);
@@ -52,8 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             attr.LoadPageAttr(loaded, loaded->m_type == KVF_TYPE_WINDOW);
         }
     }
-    reader.DiscardPendingException();
     ResetRenderGlobals();
-    CurrentReaderSlot = nullptr;
     return 0;
 }

@@ -4,7 +4,6 @@
 // paginated from both sides; then again with the start of the last screen as the target, which
 // forces a break there. Every run must end, whatever the statuses of the elements. Run with
 // --write-seeds=DIR once to get a starting corpus.
-#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/fuzz/FuzzBooks.h"
 #include "page/RenderPaginator.h"
@@ -53,15 +52,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Bytes host = HostBookOfInput(data, size);
-    if (host.empty())
+    FuzzOpenHostBook book(data, size);
+    if (!book.IsOpen())
         return 0;
-    FuzzBookFile book(host);
-    CKVFReader reader;
-    if (!reader.Open(book.path(), TRUE))
-        return 0;
-    CKVFReader* current = &reader;
-    CurrentReaderSlot = &current;
+    CKVFReader& reader = book.reader();
 
     static CKVFBmpMemManager manager(nullptr);
     SetBookReader(&reader);
@@ -74,8 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (DWORD id : {kHostPageId, kFuzzObjectId})
         for (int32_t side : {0, 1})
             Paginate(paginator, id, side, nullptr);
-    reader.DiscardPendingException();
     ResetRenderGlobals();
-    CurrentReaderSlot = nullptr;
     return 0;
 }
