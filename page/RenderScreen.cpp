@@ -84,8 +84,22 @@ DWORD PartValue(CRenderParts* part, bool end)
     return part->m_sourceId + (end ? 2u : 0u);
 }
 
-// The current container as a panel with a button list: the contents panel, a header or footer,
-// and the canvases, mini pages and pop-up windows built on the panel.
+// Drops the screen's reference to a shared panel. The panel is told the screen as its parent first,
+// so that a panel that goes with its last reference answers to this screen while its tree is
+// deleted; a panel that stays keeps no link to a screen that may be going.
+void ReleasePanel(CRenderScreen* screen, CRenderHeaderFooter* panel)
+{
+    if (!panel)
+        return;
+    const bool last = panel->m_refCount <= 1;
+    panel->m_parent = screen;
+    panel->Release();
+    if (!last && panel->m_parent == screen)
+        panel->m_parent = nullptr;
+}
+
+} // namespace
+
 CRenderContentsPanel* AsPanel(CRenderContainer* container)
 {
     CRenderBlock* block = AsBlock(container);
@@ -102,22 +116,6 @@ CRenderContentsPanel* AsPanel(CRenderContainer* container)
         return nullptr;
     }
 }
-
-// Drops the screen's reference to a shared panel. The panel is told the screen as its parent first,
-// so that a panel that goes with its last reference answers to this screen while its tree is
-// deleted; a panel that stays keeps no link to a screen that may be going.
-void ReleasePanel(CRenderScreen* screen, CRenderHeaderFooter* panel)
-{
-    if (!panel)
-        return;
-    const bool last = panel->m_refCount <= 1;
-    panel->m_parent = screen;
-    panel->Release();
-    if (!last && panel->m_parent == screen)
-        panel->m_parent = nullptr;
-}
-
-} // namespace
 
 // ---- construction ------------------------------------------------------------------------------
 

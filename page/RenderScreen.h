@@ -261,3 +261,7 @@ public:
     CRenderParts* m_lastCommittedPart = nullptr;
     CRenderCtrlBeginDrawChar* m_openDropCap = nullptr;
 };
+
+// The container as the panel that owns the buttons placed in it: the contents panel, a header or
+// footer, and the canvases, mini pages and pop-up windows built on the panel; null for any other.
+CRenderContentsPanel* AsPanel(CRenderContainer* container);

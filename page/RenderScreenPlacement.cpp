@@ -65,25 +65,6 @@ void ReleaseElementObject(CKVFObject* object)
         reader->ReleaseObject(object);
 }
 
-// The current container as the panel that owns the buttons placed in it: the contents panel, a
-// header or footer, or a pop-up window.
-CRenderContentsPanel* AsPanel(CRenderContainer* container)
-{
-    CRenderBlock* block = AsBlock(container);
-    if (!block)
-        return nullptr;
-    switch (block->m_blockKind) {
-    case BlockKind::kCanvas:
-    case BlockKind::kMiniPage:
-    case BlockKind::kPopupWindow:
-    case BlockKind::kContentsPanel:
-    case BlockKind::kHeaderFooter:
-        return static_cast<CRenderContentsPanel*>(block);
-    default:
-        return nullptr;
-    }
-}
-
 RECT ContainerRect(const CRenderContainer* container)
 {
     return container ? container->m_layoutRect : RECT{};
