@@ -152,12 +152,14 @@ DWORD BeginRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD
 template <class T>
 DWORD EndRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD flag)
 {
-    auto* control = NewTagItem<T>(element.value);
+    IRenderDrawContext* dc = GetDrawContext();
+    SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr;
+    const bool ownFont = IsOwnFont(font);
+    auto* control = NewTagItem<T>(element.value, ownFont ? GetSavedFontSize() : 0);
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    IRenderDrawContext* dc = GetDrawContext();
-    if (SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr; IsOwnFont(font)) {
+    if (ownFont) {
         font->size = static_cast<float>(GetSavedFontSize());
         dc->SelectFont(font, FALSE);
     }

@@ -5,6 +5,9 @@
 #include "page/tests/PanePixels.h"
 
 #include "platform/ByteOrder.h"
+#include "render/RenderContentsPanel.h"
+#include "render/RenderTextAttr.h"
+#include "tests/support/BlockObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
 #include <gtest/gtest.h>
@@ -78,5 +81,58 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     EXPECT_GT(red, 50);    // the red characters
     EXPECT_GT(blue, 100);  // the ruled line
 }
+
+// "x² + y²" after a font-size tag, in a block of each writing direction: the text after each
+// superscript returns to the size set by the tag, not to the block's much larger base size, so
+// every character stays inside the one short line.
+class SuperscriptPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
+{
+    const WORD direction = GetParam();
+    const bool vertical = direction == WritingDirection::kVertical;
+    SetBaseUnit(7200);  // one book unit is one pixel
+    SetDisplayZoom(SRatio{1, 1});
+    PagedBookWriter pages(book.builder);
+    TagWriter text;
+    text.Tag(0xF511, 28).Chars(u"x").Tag(0xF5B7).Chars(u"2").Tag(0xF5B8).Chars(u"+y").Tag(0xF5B7).Chars(u"2")
+        .Tag(0xF5B8).Chars(u"=z");
+    const DWORD textId = pages.Text(text.bytes());
+    ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
+    block.Tag(0xF535, direction).Stream(BlockContentStream(textId));
+    book.builder.AddObject(block.id(), block.End());
+    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
+    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
+    pageObject.Stream(TagWriter().Tag(KVF_TAG_LINK, block.id()).bytes());
+    const DWORD page = pageObject.id();
+    book.builder.AddObject(page, pageObject.End());
+    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
+    book.builder.AddObject(root.id(), root.End());
+    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {page});
+    book.builder.AddObject(tree.id(), tree.End());
+    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    ASSERT_EQ(OpenAndPaginate(page), 1);
+    ASSERT_EQ(screens.GetCount(), 1);
+    CRenderTextBox* box = FindFirstTextBox(screens.GetHead()->m_contentsPanel);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->m_textAttr, nullptr);
+    ASSERT_GT(box->m_textAttr->fontSize, 100 * 7200) << "the base size is far above the tag's";
+
+    auto picture = WhiteBitmap(600, 800);
+    SetFirstDrawTarget(picture.get());
+    SetSecondDrawTarget(picture.get());
+    screens.GetHead()->Draw(0);
+    SetFirstDrawTarget(nullptr);
+    SetSecondDrawTarget(nullptr);
+    SaveForReader(*picture, vertical ? "superscript-vertical.png" : "superscript-horizontal.png");
+    const gfx::RectF ink = InkBounds(*picture);
+    EXPECT_GT(vertical ? ink.height : ink.width, 28 * 2) << "the characters are drawn";
+    EXPECT_LT(vertical ? ink.width : ink.height, 40) << "one line of 28-pixel characters";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, SuperscriptPageTest,
+                         ::testing::Values(WORD{WritingDirection::kVertical}, WORD{WritingDirection::kHorizontal}));
 
 }  // namespace
