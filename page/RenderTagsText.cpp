@@ -271,24 +271,22 @@ DWORD BeginDropCap(CRenderScreen& screen, SRenderElement& element)
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    const DWORD status = AddTagItem(screen, control);
-    // A control that was not taken is gone: the end tag then has nothing to close.
-    if (status != RenderStatus::kNotTaken && status != RenderError::kNoCurrentContainer) {
-        screen.m_openDropCap = control;
-    }
-    return status;
+    // The container owns the control from here on, whether it sets the drop cap, keeps it
+    // refused until its end or drops it; the end asks the text box which begin it still holds.
+    return AddTagItem(screen, control);
 }
 
 DWORD EndDropCap(CRenderScreen& screen, SRenderElement& element)
 {
-    if (screen.m_openDropCap == nullptr) {
+    const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
+    CRenderCtrlBeginDrawChar* begin = lookup.box != nullptr ? lookup.box->OpenDropCap() : nullptr;
+    if (begin == nullptr) {
         return RenderStatus::kAccepted;
     }
-    auto* control = NewTagItem<CRenderCtrlEndDrawChar>(element.value, screen.m_openDropCap);
+    auto* control = NewTagItem<CRenderCtrlEndDrawChar>(element.value, begin);
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    screen.m_openDropCap = nullptr;
     return AddTagItem(screen, control);
 }
 

@@ -168,6 +168,9 @@ public:
     // Forgets the drop caps of the layout (a pending one selects its previous font again, a
     // refused one is deleted).
     void ForgetDropCap();
+    // The begin of the latest drop cap this box took and has not closed (one refused, else one
+    // whose big character is being placed), for its end to name; null when there is none.
+    CRenderCtrlBeginDrawChar* OpenDropCap() const { return m_dropCapRefused ? m_dropCapRefused : m_dropCapPending; }
     // After a layout with glyphs of repeat mode 1: measures how many copies fill the first
     // such line, stores the answer in the render state and resets the layout; TRUE when a
     // relayout with that count is wanted.
