@@ -16,6 +16,25 @@
 
 namespace {
 
+// Adds the book's only page, whose stream is `pageStream` and whose text area is 760 high and
+// 560 wide, with the root and the page tree; the page's id.
+DWORD AddOnlyPage(BookBuilder& builder, PagedBookWriter& pages, const Bytes& pageStream)
+{
+    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
+    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
+    pageObject.Stream(pageStream);
+    const DWORD page = pageObject.id();
+    builder.AddObject(page, pageObject.End());
+    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
+    builder.AddObject(root.id(), root.End());
+    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {page});
+    builder.AddObject(tree.id(), tree.End());
+    builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    return page;
+}
+
 class TagsTextPageTest : public PaginatedPageTest {};
 
 TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
@@ -43,19 +62,7 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     AppendLE32(rule, 0xFF000000);  // bytes 00 00 00 FF: opaque blue
     TagWriter pageStream;
     pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
-    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
-    // Text area: 760 high, 560 wide.
-    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
-    pageObject.Stream(pageStream.bytes());
-    const DWORD page = pageObject.id();
-    book.builder.AddObject(page, pageObject.End());
-    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
-    book.builder.AddObject(root.id(), root.End());
-    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {page});
-    book.builder.AddObject(tree.id(), tree.End());
-    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    const DWORD page = AddOnlyPage(book.builder, pages, pageStream.bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);
     ASSERT_FALSE(screens.IsEmpty());
 
@@ -101,18 +108,7 @@ TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
     ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
     block.Tag(0xF535, direction).Stream(BlockContentStream(textId));
     book.builder.AddObject(block.id(), block.End());
-    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
-    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
-    pageObject.Stream(TagWriter().Tag(KVF_TAG_LINK, block.id()).bytes());
-    const DWORD page = pageObject.id();
-    book.builder.AddObject(page, pageObject.End());
-    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
-    book.builder.AddObject(root.id(), root.End());
-    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {page});
-    book.builder.AddObject(tree.id(), tree.End());
-    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    const DWORD page = AddOnlyPage(book.builder, pages, TagWriter().Tag(KVF_TAG_LINK, block.id()).bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);
     ASSERT_EQ(screens.GetCount(), 1);
     CRenderTextBox* box = FindFirstTextBox(screens.GetHead()->m_contentsPanel);
