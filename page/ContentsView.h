@@ -1,16 +1,32 @@
 // CContentsView: the window of one page pane. It paints the picture the drawing manager hands
-// it, and shows the prompts of the text-range selection in its tooltip.
+// it (at the active controller's page offsets, framed for the first pane of a pop-up window's
+// pair), passes mouse input and page commands to the view's active controller, turns pages on
+// clicks near its outer edge and shows the prompts of the text-range selection in its tooltip.
 #pragma once
 
 #include "page/KVFView.h"
 #include "render/BookViewLink.h"
 #include "platform/window/ToolTipCtrl.h"
 
+class CScreenViewManager;
+
+// The commands of the page panes (the control panel's buttons are 2007 + n for mask bit n).
+inline constexpr UINT ID_PAGE_LEFT = 2007;
+inline constexpr UINT ID_PAGE_RIGHT = 2008;
+inline constexpr UINT ID_PAGE_BACK = 2009;
+inline constexpr UINT ID_NEXT_BUTTON = 2011;
+inline constexpr UINT ID_PREVIOUS_BUTTON = 2012;
+inline constexpr UINT ID_ZOOM_IN = 2013;
+inline constexpr UINT ID_ZOOM_OUT = 2014;
+inline constexpr UINT ID_PAGE_ENTER = 4030;
+
 class CContentsView : public CKVFView, public IKVFView {
 public:
     static constexpr DWORD kPagePanelMask = 0x7FFF;
     static constexpr int kRightSide = 0;
     static constexpr int kLeftSide = 1;
+    // The width of the page-edge strips at 100 % zoom, in pixels.
+    static constexpr int kEdgeStripPixels = 50;
 
     CContentsView();
     ~CContentsView() override;
@@ -35,6 +51,18 @@ public:
 
 protected:
     void OnPaint() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Hands one of the pane's mouse messages to the controller; TRUE when it used the input.
+    virtual BOOL ControllerMouse(CScreenViewManager* controller, UINT message, UINT keys, CPoint point);
+    // The page-edge command of a click at the point (0: the click is not on this pane's strip).
+    UINT EdgeCommand(CPoint point) const;
+    // Runs a page command on the controller; TRUE when it used the command up.
+    BOOL RunPageCommand(CScreenViewManager* controller, UINT command);
 
     gfx::Bitmap* m_pBitmap = nullptr;
     int m_nSide = kRightSide;

@@ -8,8 +8,11 @@
 #include "platform/Types.h"
 #include "render/BookViewLink.h"
 
+class CBookShelf;
 class CScreenViewManager;
 class CWnd;
+struct _SVMStatus;
+struct tag_MgrContentsTbl;
 
 class IEBookViewServices : public IEBookView {
 public:
@@ -47,4 +50,20 @@ public:
     virtual void UpdateSlider() = 0;
     // FALSE when no pop-up window pane pair is open; otherwise it is closed.
     virtual BOOL ClosePopupPanes() = 0;
+
+    // --- text ranges (ScreenViewInput.cpp) ---
+    // Copies the active controller's picked range into the open search dialog's text; FALSE when
+    // nothing is picked.
+    virtual BOOL SeedSearchText() { return FALSE; }
+
+    // --- buttons, links and pop-ups (ScreenViewButtons.cpp) ---
+    // Closes an open pop-up window pane pair, then opens one on host at rect (layout units) with its
+    // own controller showing status, and makes it the active pair.
+    virtual BOOL OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status) = 0;
+    // Clears the remembered previous mode, so that a later Back uses the controller's history.
+    virtual void ForgetPreviousMode() = 0;
+    // Recomputes the control panel's button mask for the current mode and pane.
+    virtual void UpdatePanelMask() = 0;
+    // Remembers the book to open after this one closes; FALSE when one is remembered already.
+    virtual BOOL SetJumpTarget(tag_MgrContentsTbl* record, CBookShelf* shelf) = 0;
 };

@@ -1,6 +1,6 @@
 // CHeadlessView: the reader view's services without windows, for tools and tests that lay out and
 // draw books off screen. Pages count as shown, nothing waits on a person (wait signs end at once),
-// there are no pop-up panes, and the furthest page read is kept as a real view keeps it.
+// there are no pop-up panes and no other book, and the furthest page read is kept as a real view keeps it.
 #pragma once
 
 #include "page/EBookViewServices.h"
@@ -27,6 +27,10 @@ public:
     void SyncMainController(CScreenViewManager*) override {}
     void UpdateSlider() override {}
     BOOL ClosePopupPanes() override { return FALSE; }
+    BOOL OpenPopupPanes(CWnd*, const RECT*, const _SVMStatus*) override { return FALSE; }
+    void ForgetPreviousMode() override {}
+    void UpdatePanelMask() override {}
+    BOOL SetJumpTarget(tag_MgrContentsTbl*, CBookShelf*) override { return FALSE; }
 
     // Set from the book header's layout flags (1: pages advance to the right).
     BOOL m_leftToRight = FALSE;

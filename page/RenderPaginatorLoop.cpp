@@ -168,6 +168,7 @@ private:
             } else {
                 if (m_hasTarget && AtTarget(element) && CutBeforeTarget(node))
                     continue; // the same element, now in break mode
+                const NestingState before = SaveNesting();
                 node = Bookkeeping(node);
                 element = node->element;
                 SetStopElement(nullptr);
@@ -178,6 +179,10 @@ private:
                              : m_screen->ProcessElement(element);
                 if (m_screenEmpty)
                     m_screenEmpty = m_screen->IsEmpty();
+                if (element->kind == RENDER_ELEMENT_BEGIN && IsRefusal(status)) {
+                    node = PassOverObject(node, before);
+                    continue;
+                }
             }
             SRenderElementNode* next = nullptr;
             if (!Handle(node, status, next))
@@ -239,6 +244,46 @@ private:
         }
         m_breakMode = true;
         return true;
+    }
+
+    // What the bookkeeping of a begin changes, kept to be put back when the object is refused.
+    struct NestingState {
+        SRenderElementNode* outer;
+        SRenderElementNode* inner;
+        SRenderElementNode* textBegin;
+        SRenderElementNode* runStart;
+        bool inBlockList;
+        bool inMiniPage;
+    };
+
+    NestingState SaveNesting() const
+    {
+        return {m_outer, m_inner, m_textBegin, m_runStart, m_inBlockList, m_inMiniPage};
+    }
+
+    // An error code (object missing, of the wrong class, out of place, not made) or a refused add.
+    static bool IsRefusal(DWORD status)
+    {
+        return status != RenderStatus::kDone && status < RenderStatus::kResumeAfterStop;
+    }
+
+    // A begin whose object could not be placed: the object goes with everything inside it, which
+    // has nowhere to go. The node after its end is returned.
+    SRenderElementNode* PassOverObject(SRenderElementNode* begin, const NestingState& before)
+    {
+        m_outer = before.outer;
+        m_inner = before.inner;
+        m_textBegin = before.textBegin;
+        m_runStart = before.runStart;
+        m_inBlockList = before.inBlockList;
+        m_inMiniPage = before.inMiniPage;
+        SRenderElementNode* end = EndOf(begin);
+        if (!end || !IsAtOrAfter(end, begin)) {
+            SetPending(begin, false);
+            return begin->next;
+        }
+        CRenderPaginator::ReleaseConsumed(begin, end->next, true);
+        return end->next;
     }
 
     // The loop's bookkeeping before an element is processed; the node to process (a line end

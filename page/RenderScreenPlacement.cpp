@@ -495,7 +495,8 @@ DWORD CRenderScreen::PlaceText(SRenderElement* element)
     m_flags &= ~RENDER_SCREEN_CONTINUES;
     const SRatio scale = GetTextScale();
     const RECT parentRect = ContainerRect(m_currentContainer);
-    if (!box->LoadBox(top.object, scale, &parentRect) || !box->LoadText(*text, element->value, scale, continuesScreen)) {
+    if (!box->LoadBox(top.object, scale, &parentRect) ||
+        !box->LoadText(*text, element->value, scale, continuesScreen)) {
         box->ReleaseContent();
         delete box;
         ReleaseElementObject(object);

@@ -19,19 +19,12 @@
 namespace {
 
 constexpr WORD kTypeWindow = 20;
-constexpr int kHistoryLimit = 50;
 
 // Locations compare equal on their first five words: page, the three enclosing ids and the item.
 bool SameTarget(const SRenderLocation& a, const SRenderLocation& b)
 {
     return a.pageId == b.pageId && a.objectIds[0] == b.objectIds[0] && a.objectIds[1] == b.objectIds[1] &&
            a.objectIds[2] == b.objectIds[2] && a.charOffset == b.charOffset;
-}
-
-bool SameLocation(const SRenderLocation& a, const SRenderLocation& b)
-{
-    return SameTarget(a, b) && a.lineStart == b.lineStart && a.crossStart == b.crossStart &&
-           a.startFlag == b.startFlag && a.textObjectId == b.textObjectId && a.marker == b.marker;
 }
 
 // Reduces a location to the start of its page.
@@ -60,6 +53,12 @@ int IndexInTree(const CKVFPageTree* tree, DWORD pageId)
 }
 
 }  // namespace
+
+bool SameLocation(const SRenderLocation& a, const SRenderLocation& b)
+{
+    return SameTarget(a, b) && a.lineStart == b.lineStart && a.crossStart == b.crossStart &&
+           a.startFlag == b.startFlag && a.textObjectId == b.textObjectId && a.marker == b.marker;
+}
 
 bool SameStatus(const _SVMStatus& a, const _SVMStatus& b)
 {
@@ -245,20 +244,13 @@ void CScreenViewManager::ClearPending()
     m_pendingButton = nullptr;
     m_pendingState = 0;
     m_pendingCommand = nullptr;
+    m_pendingCommandIndex = 0;
 }
 
 void CScreenViewManager::ClosePopupBlock()
 {
     delete m_popupBlock;
     m_popupBlock = nullptr;
-}
-
-void CScreenViewManager::CancelInteraction(BOOL all)
-{
-    ClearPending();
-    ClosePopupBlock();
-    if (all && m_manager != nullptr)
-        m_manager->StopSound(0, FALSE);
 }
 
 // --- laying out ------------------------------------------------------------------------------
@@ -629,36 +621,7 @@ void CScreenViewManager::SetPending(int kind, CRenderControl* command)
     m_pendingCommand = command;
 }
 
-void CScreenViewManager::ForgetPendingControl(CRenderControl* control)
-{
-    if (control != nullptr && m_pendingCommand == control)
-        ClearPending();
-}
-
-CRenderBlock* CScreenViewManager::OpenPopupBlock(CRenderScreenBase* /*screen*/, CRenderBlock* /*owner*/,
-                                                 DWORD /*popupId*/, int /*x*/, int /*y*/)
-{
-    return nullptr;
-}
-
 const char* CScreenViewManager::GetBookPath() const
 {
     return m_reader != nullptr ? m_reader->GetFullPath() : nullptr;
-}
-
-// --- history ---------------------------------------------------------------------------------
-
-void CScreenViewManager::PushHistory(const _SVMStatus& status)
-{
-    if (!m_interactive)
-        return;
-    m_history.AddHead(new _SVMStatus(status));
-    while (m_history.GetCount() > kHistoryLimit)
-        delete m_history.RemoveTail();
-}
-
-void CScreenViewManager::ClearHistory()
-{
-    while (!m_history.IsEmpty())
-        delete m_history.RemoveHead();
 }

@@ -12,6 +12,9 @@
 //   ScreenViewGeometry.cpp  page geometry, pop-up panes, zoom, page pictures
 //   ScreenViewDrawing.cpp   drawing the pair, pages already read
 //   ScreenViewPages.cpp     page turns, loading neighbour pages, trimming
+//   ScreenViewHistory.cpp   the back history, Back and dismissing what is transient
+//   ScreenViewButtons.cpp   button focus, command lists, links, pop-ups and deferred actions
+//   ScreenViewInput.cpp     mouse and keys by mode, text ranges, screen text, search hits
 #pragma once
 
 #include "bookfile/KVFLocation.h"
@@ -29,16 +32,24 @@
 class CContentsView;
 class CKVFBmpMemManager;
 class CKVFBookAtr;
+class CKVFObject;
+class CKVFWindow;
 class CKVFPageTree;
 class CKVFReader;
 class CRenderButtonInfo;
+class CRenderItem;
+class CRenderParts;
 class CRenderScreen;
 class CWnd;
 class IEBookViewServices;
+struct KVFTwoTextsRecord;
+struct tagKVFFindPos;
 
-// Posted to the view: it runs the controller's deferred action (wParam the action, lParam a record
-// the callee frees).
+// Posted to the view: it runs the controller's deferred action (wParam the action, lParam the key
+// of a record that RunDeferredAction takes and frees).
 inline constexpr UINT UM_DEFERRED_ACTION = 0x8007;
+// The view's command that closes the book (another book is opened after it).
+inline constexpr UINT SVM_COMMAND_CLOSE_BOOK = 2021;
 
 // The state of a pair of screens: 1 both exist, -1 only the first, 0 none.
 enum : int {
@@ -68,7 +79,13 @@ enum : DWORD {
     SVM_DRAW_NEW_PAIR = 0x4000,
 };
 
-// Equality of two view statuses, field by field.
+// Key flags of the focused button.
+enum : DWORD {
+    SVM_KEY_RELEASED_DURING_WAIT = 0x2,
+};
+
+// Equality of two locations (all ten words) and of two view statuses, field by field.
+bool SameLocation(const SRenderLocation& a, const SRenderLocation& b);
 bool SameStatus(const _SVMStatus& a, const _SVMStatus& b);
 
 class CScreenViewManager : public IRenderController {
@@ -175,9 +192,104 @@ public:
     void TrimBefore(POSITION pairStart);
     void TrimAfter(POSITION pairStart);
 
-    // --- history ------------------------------------------------------------------------------
+    // --- history and Back (ScreenViewHistory.cpp) ---------------------------------------------
+    typedef CList<_SVMStatus*, _SVMStatus*> CStatusList;
     void PushHistory(const _SVMStatus& status);
+    void GoBack();
+    BOOL DismissTransient();
+    // Moves every entry of other, in order, to the head of this history; other is left empty.
+    void TakeOverHistory(CStatusList& other);
     void ClearHistory();
+
+    // --- modes, selection and input (ScreenViewInput.cpp) ----------------------------------------
+    // Mouse input of a page pane (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP; side is the pane's);
+    // TRUE when it was used, so that the pane does no page-edge turn.
+    BOOL OnMouse(CContentsView* pane, int side, UINT message, UINT keys, POINT point);
+    BOOL OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnKeyUp(UINT key, UINT repeat, UINT flags);
+    BOOL OnLButtonDown(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnLButtonUp(CContentsView* pane, UINT keys, POINT point);
+    BOOL OnMouseMove(CContentsView* pane, UINT keys, POINT point);
+    // The item at a layout point of the screen drawn into one of this pair's panes, marked as a
+    // range end (highlight bit 0); null when none. `screen` receives its screen.
+    CRenderParts* ItemAtPoint(CContentsView* pane, POINT layoutPoint, CRenderScreen** screen, BOOL choosingEnd);
+    void ClearSelection();
+    // Whichever of the two comes first in reading order over the screen list; null when neither.
+    CRenderParts* OrderSelection(const CRenderParts* a, const CRenderParts* b);
+    // out[0] the first item's location, out[1] the end of the last; the selection is cleared.
+    BOOL TakeSelectionRange(SRenderLocation* out);
+    // At most count - 1 codes and a terminating 0; the selection is cleared.
+    BOOL TakeSelectionText(WCHAR* buffer, DWORD count);
+    BOOL GetScreenText(WCHAR* buffer, DWORD count);
+    // The same for any screen of the list (tools write each screen's text).
+    BOOL CopyScreenText(CRenderScreen* screen, WCHAR* buffer, DWORD count);
+    // Shows the search hit's page and highlights the matched characters.
+    void SelectFoundText(const tagKVFFindPos* hit);
+    // The screen of the list that holds the item; null when none does (the item may be gone).
+    CRenderScreen* ScreenHolding(const CRenderItem* item);
+    // Takes the selection end or the search text from the picked range.
+    BOOL PickRangeEnd(CContentsView* pane, POINT point, BOOL quotation);
+    // Presses (2) or activates (3) the focused button and runs that state's commands.
+    BOOL EngageFocusedButton(int32_t state);
+    // Drops the focus after a click beside the focused button; FALSE.
+    BOOL LoseButtonFocus();
+    void DropButtonFocus();
+
+    CRenderParts* m_selectionStart = nullptr;
+    CRenderParts* m_selectionEnd = nullptr;
+    CRenderParts* m_hoverItem = nullptr;
+    // The screen that holds the start (m_selectionScreen is its index).
+    CRenderScreen* m_selectionStartScreen = nullptr;
+
+    // --- buttons, links and pop-ups (ScreenViewButtons.cpp) -----------------------------------
+    void NextButton();
+    void PreviousButton();
+    BOOL FocusNextButton(CRenderScreenList& screens, POSITION current, BOOL restoreOnFail);
+    BOOL FocusPreviousButton(CRenderScreenList& screens, POSITION current);
+    BOOL ExecuteButtonAction(CRenderButtonInfo* button, int state, BOOL resume);
+    // The command parameters as the book stores them; size in bytes.
+    int DoJump(const BYTE* param, size_t size);
+    int DoLink(const KVFTwoTextsRecord* link);
+    int DoShowObject(const BYTE* param, size_t size, CRenderButtonInfo* button);
+    int ShowWindowObject(CKVFWindow* window, WORD flags, CRenderButtonInfo* button, BOOL fromView);
+    int ShowPopupBlockObject(CKVFObject* popup, WORD flags, CRenderButtonInfo* button);
+    int DoClosePopup();
+    // The main controller's side of UM_DEFERRED_ACTION: data is the message's lParam.
+    void RunDeferredAction(DWORD code, LPARAM data);
+    BOOL CloseAll();
+    void ResumeAfterWait(BOOL byUser);
+    void OnSoundEnded();
+    BOOL ResumePendingAction();
+    void UpdateHoverFromCursor();
+    BOOL HoverButton(CContentsView* pane, UINT keys, POINT point);
+    BOOL EnterPress();
+    BOOL EnterRelease();
+    // The rectangle of a pop-up window (layout units): its size and a margin of 20, within twice
+    // the book page width and the book page height.
+    static RECT PopupWindowRect(WORD width, WORD height, WORD pageWidth, WORD pageHeight);
+    // Posts UM_DEFERRED_ACTION with a copy of the parameter to the view; the copy is freed when
+    // the post fails. FALSE then.
+    BOOL PostDeferredAction(DWORD code, const BYTE* param, size_t size);
+    // Frees the deferred-action records whose window is gone (they can no longer be delivered).
+    static void FreeUndeliverableDeferredActions();
+    void ClearFocus();
+    // The button is in the button list of one of the controller's screens.
+    bool IsListedButton(const CRenderButtonInfo* button) const;
+    // Focuses the button (node in the screen's list) and runs its focus commands; TRUE.
+    BOOL GiveFocus(CRenderScreen* screen, POSITION node, CRenderButtonInfo* button);
+
+    CRenderScreen* m_focusScreen = nullptr;
+    POSITION m_focusPosition = nullptr;
+    CRenderButtonInfo* m_focusButton = nullptr;
+    // SVM_KEY_RELEASED_DURING_WAIT: the button was released while its action waited.
+    DWORD m_keyFlags = 0;
+    // A Tab press came during a timed wait; the focus moves on when the wait ends.
+    bool m_tabDuringWait = false;
+    // With a button action waiting: how many commands of its list have run (the list is bound
+    // again when it resumes, so no position into it is kept).
+    size_t m_pendingCommandIndex = 0;
+    // The deferred-action records not yet taken by a receiver.
+    static size_t DeferredActionCount();
 
     // --- fields -------------------------------------------------------------------------------
     int m_firstPaneSlot = 0;

@@ -16,6 +16,7 @@
 #include "platform/window/Wnd.h"
 #include "platform/window/Window.h"
 #include "render/KVFBmpMemManager.h"
+#include "render/RenderButtonInfo.h"
 
 namespace {
 
@@ -43,12 +44,38 @@ bool IsCut(const CRenderScreen* screen)
     return screen != nullptr && (screen->m_flags & RENDER_SCREEN_AT_TARGET) != 0;
 }
 
-bool SameBytes(const SRenderLocation& a, const SRenderLocation& b)
+// The button focus as a page turn finds it: dropped for the turn, put back when the turn fails.
+struct SKeptFocus {
+    CRenderScreen* screen;
+    POSITION position;
+    CRenderButtonInfo* button;
+    DWORD keyFlags;
+    int32_t state;
+};
+
+}  // namespace
+
+namespace {
+
+SKeptFocus KeepAndDropFocus(CScreenViewManager& c)
 {
-    return a.pageId == b.pageId && a.objectIds[0] == b.objectIds[0] && a.objectIds[1] == b.objectIds[1] &&
-           a.objectIds[2] == b.objectIds[2] && a.charOffset == b.charOffset && a.lineStart == b.lineStart &&
-           a.crossStart == b.crossStart && a.startFlag == b.startFlag && a.textObjectId == b.textObjectId &&
-           a.marker == b.marker;
+    SKeptFocus kept{c.m_focusScreen, c.m_focusPosition, c.m_focusButton, c.m_keyFlags,
+                    c.m_focusButton != nullptr ? c.m_focusButton->m_state : 0};
+    if (c.m_focusButton != nullptr)
+        c.m_focusButton->m_state = 0;
+    return kept;
+}
+
+// Only a button still listed on a screen of the pair's list is given its focus back.
+void PutFocusBack(CScreenViewManager& c, const SKeptFocus& kept)
+{
+    if (kept.button == nullptr || !c.IsListedButton(kept.button))
+        return;
+    c.m_focusScreen = kept.screen;
+    c.m_focusPosition = kept.position;
+    c.m_focusButton = kept.button;
+    c.m_keyFlags = kept.keyFlags;
+    kept.button->m_state = kept.state;
 }
 
 }  // namespace
@@ -59,10 +86,12 @@ void CScreenViewManager::NextPage(BOOL noSwap)
         PreviousPage(TRUE);
         return;
     }
+    const SKeptFocus kept = KeepAndDropFocus(*this);
     if (StepForward(m_screens, m_current)) {
         if (m_mode != 3)
             m_mode = 0;
     } else {
+        PutFocusBack(*this, kept);
         Refresh(0);
     }
 }
@@ -73,6 +102,7 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
         NextPage(TRUE);
         return;
     }
+    const SKeptFocus keptFocus = KeepAndDropFocus(*this);
     const _SVMStatus kept = m_status;
     if (StepBackward(m_screens, m_current)) {
         if (m_mode != 3)
@@ -98,6 +128,7 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
         }
         return;
     }
+    PutFocusBack(*this, keptFocus);
     Refresh(0);
 }
 
@@ -160,10 +191,10 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
     // Each round of a natural relayout steps back at most once more; the bound keeps a damaged
     // book from turning for ever.
     for (int round = 0; round < 8; ++round) {
+        // The first half is the pair's own first screen: the first slot's last drawn screen may
+        // belong to a later pair when this one was entered on its second half.
         if (m_status.splitPage && m_status.secondHalf && PairState(screens, current) == SVM_PAIR_COMPLETE) {
-            if (m_lastDrawnFirst == nullptr)
-                return FALSE;
-            if (!IsBlank(m_lastDrawnFirst)) {
+            if (!IsBlank(screens.GetAt(current))) {
                 m_status.secondHalf = 0;
                 if (m_view != nullptr)
                     m_view->SyncMainController(this);
@@ -214,7 +245,7 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
         const SRenderLocation shown = m_status.location;
         if (!LayoutAt(screens, current, shown, CurrentPercentage(), TRUE, FALSE))
             return FALSE;
-        if (!SameBytes(m_status.location, shown))
+        if (!SameLocation(m_status.location, shown))
             return TRUE;
     }
     return FALSE;
@@ -290,6 +321,10 @@ BOOL CScreenViewManager::LoadPreviousPage(CRenderScreenList& screens, int state)
         if (attr == nullptr)
             return FALSE;
         attr->AddRef();
+        // The first page of its tree begins after a blank facing screen, as when it is laid out
+        // on its own.
+        if (index == 0 && attr->m_spreadCode == 0)
+            attr->m_spreadCode = 2;
         const SHORT spread = attr->m_spreadCode;
         const bool fixed = spread == 1 || spread == 2;
         // A first guess of the start: pages of one screen end where they start.

@@ -29,12 +29,6 @@ thread_local DWORD t_messageTime = 0;
 thread_local POINT t_messagePos;
 std::atomic<uint32_t> g_cursorPos{0};
 
-POINT QueueCursorPos()
-{
-    uint32_t packed = g_cursorPos.load(std::memory_order_relaxed);
-    return POINT{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
-}
-
 HWND ThreadMessagesOnly() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
 
 bool IsValidFilter(HWND filter) { return filter == nullptr || filter == ThreadMessagesOnly() || FindWindowRecord(filter); }
@@ -158,6 +152,12 @@ BOOL PostToQueue(Lock& lock, const std::shared_ptr<Queue>& queue, HWND hwnd, UIN
 }
 
 } // namespace
+
+POINT QueueCursorPos()
+{
+    uint32_t packed = g_cursorPos.load(std::memory_order_relaxed);
+    return POINT{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
+}
 
 Registry& Reg()
 {

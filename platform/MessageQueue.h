@@ -91,6 +91,9 @@ bool IsHung(const Queue& queue, const SentMessage* own = nullptr);
 // entry and exit, released while the window handles the message.
 void HandleOneSent(Lock& lock, Queue& queue);
 
+// The cursor position that stamps the messages of every queue; any thread.
+POINT QueueCursorPos();
+
 bool InRange(UINT message, UINT filterMin, UINT filterMax);
 bool MatchesWindow(HWND hwnd, HWND filter);
 

@@ -53,7 +53,7 @@ bool TakeTimer(Queue& queue, MSG* out, HWND filter, bool remove)
     Clock::time_point now = Clock::now();
     for (Timer& timer : queue.timers) {
         if (timer.due <= now && MatchesWindow(timer.hwnd, filter)) {
-            *out = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), GetTickCount(), {}};
+            *out = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), GetTickCount(), QueueCursorPos()};
             if (remove)
                 timer.due = now + std::chrono::milliseconds(timer.interval);
             return true;

@@ -2,6 +2,7 @@
 // settable zoom and anti-aliasing setting, and a record of what the panes asked of it.
 #pragma once
 
+#include "bookfile/SVMStatus.h"
 #include "page/EBookViewServices.h"
 #include "platform/window/Window.h"
 #include "platform/window/Wnd.h"
@@ -35,7 +36,11 @@ public:
         dispatched.push_back(*msg);
         return TRUE;
     }
-    BOOL CancelWaitSign(BOOL) override { return waitCanBeDropped; }
+    BOOL CancelWaitSign(BOOL hideOnly) override
+    {
+        hideOnlyCancels += hideOnly ? 1 : 0;
+        return waitCanBeDropped;
+    }
     BOOL IsSearchOpen() override { return searchOpen; }
     BOOL IsQuotationMode() override { return quotationMode; }
     void ShowZoomLevel() override { ++zoomLevelShown; }
@@ -46,7 +51,29 @@ public:
     void SetFurthestReadPage(DWORD pageId) override { furthestRead = pageId; }
     void SyncMainController(CScreenViewManager*) override { ++syncs; }
     void UpdateSlider() override { ++sliderUpdates; }
-    BOOL ClosePopupPanes() override { return popupPanesOpen ? (popupPanesOpen = FALSE, TRUE) : FALSE; }
+    BOOL ClosePopupPanes() override
+    {
+        if (!popupPanesOpen)
+            return FALSE;
+        popupPanesOpen = FALSE;
+        ++popupPanesClosed;
+        return TRUE;
+    }
+    BOOL OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status) override
+    {
+        popupPanesOpen = TRUE;
+        openedPopups.push_back({host, *rect, *status});
+        return TRUE;
+    }
+    void ForgetPreviousMode() override { ++previousModeForgotten; }
+    void UpdatePanelMask() override { ++panelMaskUpdates; }
+    BOOL SetJumpTarget(tag_MgrContentsTbl*, CBookShelf*) override
+    {
+        if (jumpTargetSet)
+            return FALSE;
+        jumpTargetSet = TRUE;
+        return TRUE;
+    }
 
     CWnd window;
     int displayScale;
@@ -56,6 +83,7 @@ public:
     BOOL quotationMode = FALSE;
     BOOL progressionRight = FALSE;
     int zoomLevelShown = 0;
+    int hideOnlyCancels = 0;
     CScreenViewManager* activeController = nullptr;
     BOOL pageMode = TRUE;
     DWORD furthestRead = 0;
@@ -63,5 +91,15 @@ public:
     int sliderUpdates = 0;
     BOOL popupPanesOpen = FALSE;
     std::vector<DWORD> appliedMasks;
+    struct OpenedPopup {
+        CWnd* host;
+        RECT rect;
+        _SVMStatus status;
+    };
+    std::vector<OpenedPopup> openedPopups;
+    int popupPanesClosed = 0;
+    int previousModeForgotten = 0;
+    int panelMaskUpdates = 0;
+    BOOL jumpTargetSet = FALSE;
     std::vector<MSG> dispatched;
 };

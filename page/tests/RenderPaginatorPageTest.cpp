@@ -192,6 +192,7 @@ TEST_F(PaginatorPageTest, ALongPageBecomesAChainOfScreensCoveringItsTextOnce)
         EXPECT_EQ(screen->m_oddFooter, chain[0]->m_oddFooter);
     }
     EXPECT_EQ(shown, text);
+    EXPECT_EQ(chain.back()->m_endLocation.charOffset, chain[0]->m_startLocation.charOffset + 2 * (text.size() - 1));
 }
 
 TEST_F(PaginatorPageTest, AScreenFullInsideABlockReopensItWithTheAttributesAndGroupsInForce)
@@ -429,7 +430,7 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
         DWORD page;
         bool buildError;
         std::u16string shown;
-    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, LongText(3)}};
+    } cases[] = {{kLooping, true, u""}, {kMissing, true, u""}, {kBare, false, u""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         ASSERT_TRUE(Prepare(c.page));
@@ -440,6 +441,97 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
             shown += Glyphs(screen);
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// The glyphs a screen has committed to its lines, without the pending line of a text box.
+std::u16string CommittedGlyphs(CRenderContainer* container)
+{
+    std::u16string out;
+    for (POSITION pos = container->m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = container->m_children.GetNext(pos);
+        if (CRenderCharactor* glyph = AsGlyph(item))
+            out += glyph->m_code;
+        else if (CRenderContainer* inner = AsContainer(item))
+            out += CommittedGlyphs(inner);
+    }
+    return out;
+}
+
+// The last line of a text is set and counted in the screen's end location whether or not the text
+// ends with a paragraph end, in a block and in a block list, on one screen and on the last of many.
+TEST_F(PaginatorPageTest, TheLastLineOfATextIsSetWithOrWithoutAParagraphEnd)
+{
+    constexpr DWORD kList = 40;
+    const struct {
+        const char* name;
+        bool paragraphEnd;
+        bool inBlockList;
+        size_t length;
+    } cases[] = {
+        {"block, paragraph end", true, false, 33},
+        {"block, no paragraph end", false, false, 33},
+        {"block list, no paragraph end", false, true, 33},
+        {"block list, paragraph end", true, true, 33},
+        {"two full screens, no paragraph end", false, false, 139},
+        {"last character alone on a third screen", false, false, 140},
+        {"last character alone, paragraph end", true, false, 140},
+        {"many screens, no paragraph end", false, false, 396},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        SetBookReader(nullptr);
+        reader.reset();
+        book.builder = BookBuilder{};
+        book.builder.fileHeader.keyWord = 0x0100 | kTestKeyBase;
+        const std::u16string text = LongText(12).substr(0, c.length);
+        TagWriter stream;
+        stream.Chars(text);
+        if (c.paragraphEnd)
+            stream.Tag(0xF5A2);
+        book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
+                     .Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200)
+                     .Stream(TagWriter().Tag(KVF_TAG_LINK, c.inBlockList ? kList : kBlock).bytes()));
+        if (c.inBlockList)
+            book.Add(ObjectWriter(kList, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 0).Tag(0xF545, 0).Stream(BlockContentStream(kText)));
+        else
+            book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
+        book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(stream.bytes()));
+        ASSERT_TRUE(Open());
+        ASSERT_EQ(Paginate(), 1);
+        const std::vector<CRenderScreen*> chain = Screens();
+        ASSERT_FALSE(chain.empty());
+        std::u16string committed;
+        for (CRenderScreen* screen : chain)
+            committed += CommittedGlyphs(screen->m_contentsPanel);
+        EXPECT_EQ(committed, text);
+        const SRenderLocation& first = chain.front()->m_startLocation;
+        const SRenderLocation& last = chain.back()->m_endLocation;
+        EXPECT_EQ(last.textObjectId, kText);
+        EXPECT_EQ(last.charOffset, first.charOffset + 2 * (text.size() - 1)) << "the end is the last character";
+    }
+}
+
+// A text object linked straight from a page, outside any block, is refused as a whole: none of its
+// characters are set, and the block after it is laid out as usual.
+TEST_F(PaginatorPageTest, ATextOutsideABlockIsPassedOverWithItsCharacters)
+{
+    constexpr DWORD kStray = 41;
+    book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
+                 .Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200)
+                 .Stream(TagWriter().Tag(KVF_TAG_LINK, kStray).Tag(KVF_TAG_LINK, kBlock).bytes()));
+    book.Add(ObjectWriter(kStray, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"迷子の字").Tag(0xF5A2).bytes()));
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").Tag(0xF5A2).bytes()));
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Paginate(), 1);
+    std::u16string shown;
+    for (CRenderScreen* screen : Screens())
+        shown += Glyphs(screen);
+    EXPECT_EQ(shown, u"本文");
+    ASSERT_EQ(screens.GetCount(), 1);
+    EXPECT_EQ(Screens()[0]->m_startLocation.textObjectId, kText);
 }
 
 // A vertical chapter in a block of fixed size, broken into screens and drawn: each screen shows

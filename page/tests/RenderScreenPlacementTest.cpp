@@ -95,7 +95,10 @@ protected:
         object.Stream(stream.bytes());
         book.Add(object);
     }
-    void Text(DWORD id, const std::u16string& chars) { Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes())); }
+    void Text(DWORD id, const std::u16string& chars)
+    {
+        Add(ObjectWriter(id, KVF_TYPE_TEXT).Stream(TagWriter().Chars(chars).bytes()));
+    }
     // A block (or block list) linking a text of its own.
     void TextBlock(DWORD textId, const std::u16string& chars, ObjectWriter block)
     {
@@ -402,8 +405,10 @@ TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30, 31});
-    TextBlock(35, u"甲", ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
-    TextBlock(36, u"乙", ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(35, u"甲",
+              ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(36, u"乙",
+              ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
     Open();
     CRenderScreen* screen = NewScreen(1);
     Feed(screen, head, End(KVF_TYPE_TEXT, 35));
@@ -557,7 +562,8 @@ TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
     std::vector<bool> reported;
     for (int round = 0; round < 8; ++round) {
         DWORD last = 0;
-        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21); node = node->next) {
+        for (SRenderElementNode* node = Begin(KVF_TYPE_TEXT, 21)->next; node != End(KVF_TYPE_TEXT, 21);
+             node = node->next) {
             last = Process(screen, node);
             if (last & (RenderStatus::kLayoutAgain | RenderStatus::kShrinkToFitBit))
                 break;
@@ -723,47 +729,56 @@ TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
 }
 
 // Paginated whole, a text shows every character once on its chain of screens, whatever screen
-// its last line falls on.
+// its last line falls on, in a block that grows and in one of fixed size.
 TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
 {
     const std::u16string sentence = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。";
+    // A block that grows to the text area, and one of fixed size that holds eleven characters.
+    struct Case {
+        bool fixed;
+        size_t first, last, step;
+    };
     TestController controller;
-    SetReaderController(&controller);
-    for (size_t length = 60; length <= 160; length += 3) {
-        SCOPED_TRACE(length);
-        Reset();
-        SetReaderController(&controller);
-        std::u16string text;
-        while (text.size() < length)
-            text += sentence;
-        text.resize(length);
-        Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF525, 300).Tag(0xF526, 200), {20});
-        TextBlock(20, 21, text);
-        reader = book.Open();
-        SetBookReader(reader.get());
-        SetDrawContext(&manager);
-        SetBaseUnit(720);
-        paginator.Init(reader.get(), &manager);
-        CRenderScreenAttr* pageAttr = paginator.CreateScreenAttr(kPageId, 1, 100);
-        ASSERT_NE(pageAttr, nullptr);
-        pageAttr->AddRef();
-        head = paginator.BuildPageElements(kPageId);
-        ASSERT_NE(head, nullptr);
-        CRenderScreenList chain;
-        ASSERT_EQ(paginator.PaginatePage(chain, nullptr, kPageId, 0, head, pageAttr, nullptr, true), 1);
-        std::u16string shown;
-        for (POSITION pos = chain.GetHeadPosition(); pos;) {
-            CRenderScreen* screen = chain.GetNext(pos);
-            SRenderWalk walk;
-            screen->BeginItemWalk(walk);
-            while (CRenderItem* item = screen->NextWalkItem(walk))
-                if (CRenderCharactor* glyph = AsGlyph(item))
-                    shown += glyph->m_code;
+    for (const Case c : {Case{false, 60, 160, 3}, Case{true, 8, 40, 1}}) {
+        for (size_t length = c.first; length <= c.last; length += c.step) {
+            SCOPED_TRACE(testing::Message() << (c.fixed ? "fixed " : "growing ") << length);
+            Reset();
+            SetReaderController(&controller);
+            std::u16string text;
+            while (text.size() < length)
+                text += sentence;
+            text.resize(length);
+            Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF525, 300).Tag(0xF526, 200), {20});
+            ObjectWriter block(20, KVF_TYPE_BLOCK);
+            if (c.fixed)
+                block.Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 150);
+            TextBlock(21, text, block);
+            reader = book.Open();
+            SetBookReader(reader.get());
+            SetDrawContext(&manager);
+            SetBaseUnit(720);
+            paginator.Init(reader.get(), &manager);
+            CRenderScreenAttr* pageAttr = paginator.CreateScreenAttr(kPageId, 1, 100);
+            ASSERT_NE(pageAttr, nullptr);
+            pageAttr->AddRef();
+            head = paginator.BuildPageElements(kPageId);
+            ASSERT_NE(head, nullptr);
+            CRenderScreenList chain;
+            EXPECT_EQ(paginator.PaginatePage(chain, nullptr, kPageId, 0, head, pageAttr, nullptr, true), 1);
+            std::u16string shown;
+            for (POSITION pos = chain.GetHeadPosition(); pos;) {
+                CRenderScreen* screen = chain.GetNext(pos);
+                SRenderWalk walk;
+                screen->BeginItemWalk(walk);
+                while (CRenderItem* item = screen->NextWalkItem(walk))
+                    if (CRenderCharactor* glyph = AsGlyph(item))
+                        shown += glyph->m_code;
+            }
+            EXPECT_EQ(shown.size(), text.size()) << chain.GetCount() << " screens";
+            EXPECT_TRUE(shown == text);
+            CRenderPaginator::DeleteScreens(chain);
+            pageAttr->Release();
         }
-        EXPECT_EQ(shown.size(), text.size()) << chain.GetCount() << " screens";
-        EXPECT_TRUE(shown == text);
-        CRenderPaginator::DeleteScreens(chain);
-        pageAttr->Release();
     }
 }
 

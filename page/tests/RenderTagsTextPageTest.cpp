@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -37,6 +38,22 @@ DWORD AddOnlyPage(BookBuilder& builder, PagedBookWriter& pages, const Bytes& pag
 
 class TagsTextPageTest : public PaginatedPageTest {};
 
+// A block 250 pixels wide whose text is set in a 28-pixel font with the line pitch, first-line
+// indent and paragraph skip of that font. Without these the book's defaults stand: a block as
+// wide as the page, which leaves no room beside it for another, and the metrics of the 200-unit
+// default font, which at one pixel per unit indent the first line by 200 pixels and set it 350
+// pixels into the block.
+DWORD TextBlockOf28(PagedBookWriter& pages, BookBuilder& builder, const Bytes& stream)
+{
+    ObjectWriter text(pages.Unused(), KVF_TYPE_TEXT);
+    text.Tag(0xF511, 28).Tag(0xF51B, 42).Tag(0xF51D, 28).Tag(0xF51E, 42).Stream(stream);
+    builder.AddObject(text.id(), text.End());
+    ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
+    block.Tag(0xF531, 250).Stream(BlockContentStream(text.id()));
+    builder.AddObject(block.id(), block.End());
+    return block.id();
+}
+
 TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
 {
     // One book unit is one pixel.
@@ -49,11 +66,11 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
         .Tag(0xF517, 0x0000FF00).Chars(u"赤い字").Tag(0xF517, 0x00000000)
         .Chars(u"と").Tag(0xF515, 700).Chars(u"太字").Tag(0xF515, 400)
         .Chars(u"、").Tag(0xF57A, 0x10).Tag(0xF5C1).Chars(u"傍線を引く").Tag(0xF5C2).Chars(u"。");
-    const DWORD first = pages.TextBlock(text.bytes());
+    const DWORD first = TextBlockOf28(pages, book.builder, text.bytes());
     TagWriter after;
     after.Tag(0xF511, 28).Chars(u"平成").Tag(0xF5B3).Chars(u"12").Tag(0xF5B4).Chars(u"年、")
         .Tag(0xF51A, 8).Chars(u"字間").Tag(0xF51A, 0).Chars(u"を空ける。");
-    const DWORD second = pages.TextBlock(after.bytes());
+    const DWORD second = TextBlockOf28(pages, book.builder, after.bytes());
 
     Bytes rule;
     for (WORD word : {WORD{300}, WORD{0x10}, WORD{3}}) {
@@ -64,9 +81,12 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
     const DWORD page = AddOnlyPage(book.builder, pages, pageStream.bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);
-    ASSERT_FALSE(screens.IsEmpty());
+    // Two short blocks share the first screen.
+    ASSERT_EQ(screens.GetCount(), 1);
 
     int red = 0, blue = 0, index = 0;
+    // The text's ink: its topmost row and its rightmost column.
+    int textTop = 800, textRight = 0;
     for (POSITION pos = screens.GetHeadPosition(); pos; ++index) {
         CRenderScreen* screen = screens.GetNext(pos);
         auto picture = WhiteBitmap(600, 800);
@@ -79,7 +99,12 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
                 gfx::ARGB c = 0;
                 picture->GetPixel(x, y, &c);
                 red += gfx::redOf(c) > 200 && gfx::greenOf(c) < 80 && gfx::blueOf(c) < 80;
-                blue += gfx::blueOf(c) > 200 && gfx::redOf(c) < 80 && gfx::greenOf(c) < 80;
+                const bool isBlue = gfx::blueOf(c) > 200 && gfx::redOf(c) < 80 && gfx::greenOf(c) < 80;
+                blue += isBlue;
+                if (!isBlue && gfx::redOf(c) + gfx::greenOf(c) + gfx::blueOf(c) < 3 * 160) {
+                    textTop = std::min(textTop, y);
+                    textRight = std::max(textRight, x);
+                }
             }
         }
     }
@@ -87,6 +112,10 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     SetSecondDrawTarget(nullptr);
     EXPECT_GT(red, 50);    // the red characters
     EXPECT_GT(blue, 100);  // the ruled line
+    // The first column stands at the right of the text area and starts at its top, below the
+    // block's margin and a one-character indent.
+    EXPECT_LT(textTop, 10 + 28 + 14);
+    EXPECT_GT(textRight, 560 - 10 - 42);
 }
 
 // "x² + y²" after a font-size tag, in a block of each writing direction: the text after each

@@ -228,12 +228,17 @@ TEST(Timer, DeliversTimerMessagesUntilKilled)
     });
     ASSERT_EQ(SetTimer(window.m_hWnd, 0x8003, 10, nullptr), 0x8003u);
     EXPECT_LE(GetQueueTimerDelay(), 10u);
+    SetQueueCursorPos(POINT{-3, 41});
     MSG msg{};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
         EXPECT_EQ(msg.message, WM_TIMER);
+        // A timer message is stamped with the cursor position as any other.
+        EXPECT_EQ(msg.pt, (POINT{-3, 41}));
+        EXPECT_EQ(static_cast<int16_t>(LOWORD(GetMessagePos())), -3);
         DispatchMessage(&msg);
     }
+    SetQueueCursorPos(POINT{0, 0});
     EXPECT_EQ(ticks, (std::vector<WPARAM>{0x8003, 0x8003, 0x8003}));
     ASSERT_TRUE(KillTimer(window.m_hWnd, 0x8003));
     EXPECT_FALSE(KillTimer(window.m_hWnd, 0x8003));

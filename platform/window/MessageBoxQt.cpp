@@ -8,6 +8,7 @@
 #include "platform/window/WinApp.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ CMessageBoxObserver* g_observer = nullptr;
 struct OpenBox {
     UINT type;
     int answer = 0;
-    QMessageBox* shown = nullptr;
+    QPointer<QMessageBox> shown;
 };
 std::vector<OpenBox*> g_open; // innermost last
 
@@ -61,21 +62,27 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     QWidget* parent = nullptr;
     if (winqt::NativeWindow* owner = winqt::FromHandle(info.owner); owner && owner->widget)
         parent = owner->widget->window();
-    QMessageBox dialog(parent);
-    dialog.setWindowTitle(ToQString(info.caption));
-    dialog.setText(ToQString(info.text));
+    // The box is a child of its owner's window and goes with it when the owner is destroyed while
+    // the box is open; it is reached through a guarded pointer only.
+    QPointer<QMessageBox> dialog = new QMessageBox(parent);
+    struct Deleter {
+        QPointer<QMessageBox>& box;
+        ~Deleter() { delete box.data(); }
+    } deleter{dialog};
+    dialog->setWindowTitle(ToQString(info.caption));
+    dialog->setText(ToQString(info.text));
     switch (info.Icon()) {
     case MB_ICONHAND:
-        dialog.setIcon(QMessageBox::Critical);
+        dialog->setIcon(QMessageBox::Critical);
         break;
     case MB_ICONQUESTION:
-        dialog.setIcon(QMessageBox::Question);
+        dialog->setIcon(QMessageBox::Question);
         break;
     case MB_ICONEXCLAMATION:
-        dialog.setIcon(QMessageBox::Warning);
+        dialog->setIcon(QMessageBox::Warning);
         break;
     case MB_ICONASTERISK:
-        dialog.setIcon(QMessageBox::Information);
+        dialog->setIcon(QMessageBox::Information);
         break;
     default:
         break;
@@ -84,22 +91,26 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     std::vector<QPushButton*> buttons;
     for (int answer : answers) {
         QMessageBox::ButtonRole role = answer == IDCANCEL || answer == IDNO ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        buttons.push_back(dialog.addButton(QString::fromUtf16(ButtonText(answer)), role));
+        buttons.push_back(dialog->addButton(QString::fromUtf16(ButtonText(answer)), role));
     }
     size_t defaultIndex = std::min<size_t>((info.type & MB_DEFMASK) >> 8, answers.size() - 1);
-    dialog.setDefaultButton(buttons[defaultIndex]);
+    dialog->setDefaultButton(buttons[defaultIndex]);
     if (int close = CloseAnswer(info.type); close != 0)
-        dialog.setEscapeButton(buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
-    box.shown = &dialog;
-    // A box without a cancel button is not answered by closing it: it opens again.
+        dialog->setEscapeButton(buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
+    box.shown = dialog;
+    // A box without a cancel button is not answered by closing it: it opens again, unless the
+    // program is ending (the toolkit's loops then return at once).
     do
-        dialog.exec();
-    while (box.answer == 0 && dialog.clickedButton() == nullptr && CloseAnswer(info.type) == 0);
+        dialog->exec();
+    while (dialog != nullptr && box.answer == 0 && dialog->clickedButton() == nullptr && CloseAnswer(info.type) == 0 &&
+           !winqt::QuitTaken());
     box.shown = nullptr;
     if (box.answer != 0)
         return box.answer;
+    if (dialog == nullptr)
+        return CloseAnswer(info.type);
     for (size_t i = 0; i < buttons.size(); ++i) {
-        if (dialog.clickedButton() == buttons[i])
+        if (dialog->clickedButton() == buttons[i])
             return answers[i];
     }
     return CloseAnswer(info.type);
@@ -163,7 +174,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
         top = GetParent(top);
     bool disabled = top != nullptr && IsWindowEnabled(top) && !EnableWindow(top, FALSE);
 
-    OpenBox box{type};
+    OpenBox box{type, 0, nullptr};
     g_open.push_back(&box);
     int answer;
     if (g_observer != nullptr) {

@@ -437,13 +437,15 @@ void Widget::leaveEvent(QEvent*)
 
 void Widget::keyPressEvent(QKeyEvent* e)
 {
-    NoteModifiers(e->modifiers());
     UINT vk = VirtualKey(e);
+    // Taken before the event's modifiers are noted: a modifier key's press already counts itself
+    // as held.
+    bool wasDown = vk != 0 && (g_keys[vk] || e->isAutoRepeat());
+    NoteModifiers(e->modifiers());
     HWND target = KeyTarget(native);
     bool system = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
     LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) |
                    (system && vk != VK_F10 ? (1 << 29) : 0);
-    bool wasDown = vk != 0 && (g_keys[vk] || e->isAutoRepeat());
     if (vk != 0) {
         g_keys[vk] = true;
         DeliverInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, flags | (wasDown ? (1 << 30) : 0));
@@ -463,8 +465,10 @@ void Widget::keyReleaseEvent(QKeyEvent* e)
     if (vk == 0)
         return;
     g_keys[vk] = false;
-    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) | (1 << 30) |
-                   (static_cast<LPARAM>(1) << 31);
+    // A key let go while Alt is held carries the context bit; Alt's own release does not.
+    bool context = system && vk != VK_F10 && vk != VK_MENU;
+    LPARAM flags = 1 | ((e->nativeScanCode() & 0xFF) << 16) | (IsExtendedKey(vk) ? (1 << 24) : 0) |
+                   (context ? (1 << 29) : 0) | (1 << 30) | (static_cast<LPARAM>(1) << 31);
     DeliverInput(target, system ? WM_SYSKEYUP : WM_KEYUP, vk, flags);
 }
 

@@ -374,6 +374,8 @@ void NoteInputForIdle()
         g_pump->NoteInput();
 }
 
+bool QuitTaken() { return g_pump != nullptr && g_pump->m_quit; }
+
 void EnsureApplication()
 {
     if (g_pump != nullptr)

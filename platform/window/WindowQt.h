@@ -108,6 +108,9 @@ protected:
 NativeWindow* FromHandle(HWND hwnd);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
+// Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return
+// at once.
+bool QuitTaken();
 // Input restarts the idle count of the application's loop.
 void NoteInputForIdle();
 // Whether the platform stacks windows and grabs the mouse (the offscreen one of the tests does

@@ -116,11 +116,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_current = CurrentMessage{message, wParam, lParam};
     LRESULT result = 0;
     HWND self = m_hWnd;
-    bool last = message == WM_NCDESTROY;
     if (!OnWndMsg(message, wParam, lParam, &result))
         result = DefWindowProc(message, wParam, lParam);
-    // After WM_NCDESTROY the object may be gone.
-    if (!last && self != nullptr)
+    // A handler may have destroyed the window, and the object with it (PostNcDestroy): only an
+    // object that still has its window is touched again.
+    if (self != nullptr && GetWindowObject(self) == this)
         m_current = saved;
     return result;
 }

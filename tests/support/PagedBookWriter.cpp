@@ -54,13 +54,15 @@ DWORD PagedBookWriter::Plain(WORD type)
     return Add(object);
 }
 
-DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree)
+DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree, WORD spreadCode)
 {
     TagWriter stream;
     for (DWORD id : ids)
         stream.Tag(KVF_TAG_LINK, id);
     ObjectWriter page(m_nextId++, KVF_TYPE_PAGE);
     page.Tag(0xF57C, parentTree);
+    if (spreadCode != 0)
+        page.Tag(0xF52B, spreadCode);
     page.Stream(stream.bytes());
     if (parentTree == kPageTreeId)
         m_pages.push_back(page.id());

@@ -29,8 +29,9 @@ public:
     // An object of the type with no stream.
     DWORD Plain(WORD type);
     // A page of the book's page tree (in the order made) linking the objects; parentTree names
-    // another tree for a page outside the book's.
-    DWORD Page(const std::vector<DWORD>& ids, DWORD parentTree = kPageTreeId);
+    // another tree for a page outside the book's; a spread code other than 0 is written to the
+    // page (tag 0xF52B).
+    DWORD Page(const std::vector<DWORD>& ids, DWORD parentTree = kPageTreeId, WORD spreadCode = 0);
     // An id that names no object.
     DWORD Unused() { return m_nextId++; }
     // Lists an id that names no object in the page tree, as a page that does not load.

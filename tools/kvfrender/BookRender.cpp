@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -59,7 +60,10 @@ bool WritePairPng(const gfx::Bitmap* first, const gfx::Bitmap* second, const std
     return pair->SavePng(path) == gfx::Status::Ok;
 }
 
-void WriteScreen(JsonWriter& json, CRenderScreen* screen)
+// Room for the text of any screen: a screen holds far fewer cells than this.
+constexpr DWORD kScreenTextUnits = 1u << 16;
+
+void WriteScreen(JsonWriter& json, CScreenViewManager& controller, CRenderScreen* screen, bool withText)
 {
     json.BeginObject();
     json.Key("page").Number(screen->m_pageId);
@@ -69,6 +73,12 @@ void WriteScreen(JsonWriter& json, CRenderScreen* screen)
     WriteLocation(json, screen->GetStartLocation());
     json.Key("end");
     WriteLocation(json, screen->GetEndLocation());
+    if (withText) {
+        std::u16string text(kScreenTextUnits, u'\0');
+        controller.CopyScreenText(screen, text.data(), kScreenTextUnits);
+        text.resize(std::char_traits<char16_t>::length(text.c_str()));
+        json.Key("text").String(std::u16string_view(text));
+    }
     json.EndObject();
 }
 
@@ -169,7 +179,7 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
                     json.Key("screens").BeginArray();
                     for (CRenderScreen* s : {controller.FirstScreen(), controller.SecondScreen()})
                         if (s != nullptr)
-                            WriteScreen(json, s);
+                            WriteScreen(json, controller, s, options.text);
                     json.EndArray();
                     json.EndObject();
                     if (!error.empty())

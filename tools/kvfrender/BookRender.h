@@ -22,6 +22,8 @@ struct SBookRenderOptions {
     int lastPair = -1;
     // Where to begin; page id 0 begins at the book's first page.
     SStoredLocation start{};
+    // Each screen's text (its characters in reading order, ruby readings left out) in the account.
+    bool text = false;
 };
 
 // Writes the account into json; false when the book does not open or a page fails (the account

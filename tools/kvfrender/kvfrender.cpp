@@ -14,7 +14,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: kvfrender [--out DIR] [--pane WxH] [--zoom PERCENT] [--pairs FIRST[-LAST]]\n"
-                 "                 [--location PAGE[,FIRST[,SECOND[,THIRD]]]] BOOKFILE\n");
+                 "                 [--location PAGE[,FIRST[,SECOND[,THIRD]]]] [--text] BOOKFILE\n");
     return 2;
 }
 
@@ -59,6 +59,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(arg, "--location") == 0 && hasValue) {
             if (!ParseStoredLocation(argv[++i], &options.start))
                 return Usage();
+        } else if (std::strcmp(arg, "--text") == 0) {
+            options.text = true;
         } else if (arg[0] == '-' || !options.bookPath.empty()) {
             return Usage();
         } else {

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // Answers each box with a fixed button, or leaves it open for someone else to close.
@@ -258,6 +260,56 @@ TEST_F(DialogTest, WithoutAnObserverTheBoxShowsOnTheScreen)
     EXPECT_EQ(seenButtons, 2);
     close = true;
     EXPECT_EQ(MessageBox(nullptr, u"中断しますか。", u"Lectoria", MB_OKCANCEL), IDCANCEL);
+}
+
+TEST_F(DialogTest, ABoxOnTheScreenGoesWithItsOwnerAndTheNextOneStillShows)
+{
+    SetMessageBoxObserver(nullptr);
+    winqt::EnsureApplication();
+    LogWnd top;
+    ASSERT_TRUE(top.MakeTop(0, 0, 50, 50));
+    HWND owner = top.m_hWnd;
+    // While the box is open its owner is destroyed; the next box is answered by the person.
+    QTimer events;
+    QObject::connect(&events, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        if (IsWindow(owner))
+            DestroyWindow(owner);
+        else
+            box->buttons().at(0)->click();
+    });
+    events.start(10);
+    EXPECT_EQ(MessageBox(owner, u"保存しますか。", u"Lectoria", MB_YESNO), 0);
+    EXPECT_FALSE(IsWindow(owner));
+    EXPECT_EQ(MessageBox(nullptr, u"保存しますか。", u"Lectoria", MB_YESNO), IDYES);
+}
+
+TEST_F(DialogTest, AQuitTakenWhileABoxIsOpenOnTheScreenEndsTheBox)
+{
+    // Run in a child of its own, so that a box that never ends fails the test instead of hanging it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            SetMessageBoxObserver(nullptr);
+            LogWnd top;
+            if (!top.MakeTop(0, 0, 50, 50))
+                _exit(2);
+            int answer = -1;
+            top.m_onMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+                if (message != WM_APP + 9)
+                    return false;
+                QTimer::singleShot(50, [] { PostQuitMessage(7); });
+                answer = MessageBox(top.m_hWnd, u"保存しますか。", u"Lectoria", MB_YESNO);
+                return true;
+            };
+            top.PostMessage(WM_APP + 9);
+            int code = RunEventLoop();
+            _exit(code == 7 && answer == 0 && IsWindowEnabled(top.m_hWnd) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // The application object runs the loop, idles when the queue is empty and ends when its main

@@ -174,6 +174,17 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
     ASSERT_EQ(keyDowns('A').size(), 2u);
     EXPECT_NE(keyDowns('A')[1].lParam & (1 << 30), 0);
 
+    // A modifier key's press reports its own modifier as held, yet the key was up before it (the
+    // events are made as the desktop makes them, with the modifiers held before the key).
+    LogWnd::Log().clear();
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &ctrl);
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &ctrlUp);
+    ASSERT_EQ(keyDowns(VK_CONTROL).size(), 1u);
+    EXPECT_EQ(keyDowns(VK_CONTROL)[0].lParam & (1 << 30), 0);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+
     LogWnd::Log().clear();
     QTest::keyRelease(w, Qt::Key_A, Qt::NoModifier);
     auto ups = Taken(WM_KEYUP);
@@ -201,12 +212,33 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
         EXPECT_EQ(got[0].wParam, c.vk);
         EXPECT_EQ((got[0].lParam & (1 << 24)) != 0, c.extended) << c.vk;
     }
-    LogWnd::Log().clear();
+    // With Alt held keys are system keys and carry the context bit, the Alt key itself too when it
+    // goes down; its own release does not.
+    Watch({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
     QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
-    auto sys = Taken(WM_SYSKEYDOWN);
-    ASSERT_FALSE(sys.empty());
-    EXPECT_EQ(sys.back().wParam, static_cast<WPARAM>('X'));
-    EXPECT_TRUE(Taken(WM_KEYDOWN).empty());
+    struct Sys {
+        UINT message;
+        WPARAM vk;
+        bool context;
+    } expected[] = {{WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, 'X', true}, {WM_SYSKEYUP, 'X', true},
+                    {WM_SYSKEYUP, VK_MENU, false}};
+    const auto& log = LogWnd::Log();
+    ASSERT_EQ(log.size(), std::size(expected));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].message, expected[i].message) << i;
+        EXPECT_EQ(log[i].wParam, expected[i].vk) << i;
+        EXPECT_EQ((log[i].lParam & (1 << 29)) != 0, expected[i].context) << i;
+    }
+    // Alt alone: a system key down with the context bit, and up.
+    LogWnd::Log().clear();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(w, &alt);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(w, &altUp);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].message, static_cast<UINT>(WM_SYSKEYDOWN));
+    EXPECT_NE(log[0].lParam & (1 << 29), 0);
+    EXPECT_EQ(log[1].message, static_cast<UINT>(WM_SYSKEYUP));
 }
 
 TEST_F(InputTest, InputMethodTextArrivesAsCharacters)
@@ -363,6 +395,42 @@ TEST_F(InputTest, AWindowMayDestroyItselfFromItsOwnInput)
     PumpWindowEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(widget.isNull());
+}
+
+// Frames delete their object once their window has gone; the handler that destroyed the window
+// returns into an object that no longer exists.
+class SelfDeletingWnd : public LogWnd {
+public:
+    explicit SelfDeletingWnd(int* deleted) : m_deleted(deleted) {}
+    ~SelfDeletingWnd() override { ++*m_deleted; }
+    void PostNcDestroy() override { delete this; }
+    void OnLButtonDown(UINT, CPoint) override { DestroyWindow(); }
+
+private:
+    int* m_deleted;
+};
+
+TEST_F(InputTest, AnObjectThatDeletesItselfMayDestroyItsWindowFromItsOwnHandler)
+{
+    int deleted = 0;
+    // By the default handling of WM_CLOSE.
+    auto* closing = new SelfDeletingWnd(&deleted);
+    ASSERT_TRUE(closing->MakeTop(0, 0, 100, 100));
+    HWND closed = closing->m_hWnd;
+    WidgetOf(closed)->close();
+    EXPECT_FALSE(IsWindow(closed));
+    EXPECT_EQ(deleted, 1);
+
+    // By its own click handler, the press arriving from the toolkit.
+    auto* clicked = new SelfDeletingWnd(&deleted);
+    ASSERT_TRUE(clicked->MakeTop(0, 0, 100, 100));
+    HWND gone = clicked->m_hWnd;
+    QPointer<QWidget> widget = WidgetOf(gone);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(deleted, 2);
+    PumpWindowEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+// kvfrender run on a generated book: its JSON account covers the book's pages in reading order,
+// pair by pair, and every pair's PNG is written.
+#include "tests/support/BookBuilder.h"
+#include "tests/support/SampleBookWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int status = -1;  // as std::system gives it: 0 for success
+    std::string json;
+};
+
+RunResult RunKvfrender(const std::string& arguments, const TestFolder& folder)
+{
+    const std::string out = folder.File("out.json");
+    const std::string command = std::string("'") + KVFRENDER_PATH + "' " + arguments + " > '" + out + "'";
+    RunResult result;
+    result.status = std::system(command.c_str());
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.json = text.str();
+    return result;
+}
+
+struct ShownScreen {
+    unsigned page;
+    bool blank;
+};
+
+// The screens of the account in order and the PNG names of its pairs.
+void ScanAccount(const std::string& json, std::vector<ShownScreen>* screens, std::vector<std::string>* pngs)
+{
+    const std::regex screen(R"re("page": (\d+),\s*"side": \d+,\s*"blank": (true|false))re");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), screen); it != std::sregex_iterator(); ++it)
+        screens->push_back({static_cast<unsigned>(std::stoul((*it)[1])), (*it)[2] == "true"});
+    const std::regex png(R"re("png": "([^"]*)")re");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), png); it != std::sregex_iterator(); ++it)
+        pngs->push_back((*it)[1]);
+}
+
+}  // namespace
+
+TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    const SampleBook book = WriteSampleBook(builder, 24);
+    const std::string path = folder.File("SAMPLE.kvf");
+    builder.WriteTo(path);
+    const std::string pictures = folder.File("pairs");
+    std::filesystem::create_directory(pictures);
+
+    const RunResult run = RunKvfrender("--out '" + pictures + "' --pane 600x800 '" + path + "'", folder);
+    ASSERT_EQ(run.status, 0) << run.json;
+    EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
+    EXPECT_NE(run.json.find("\"pages\": 24"), std::string::npos);
+
+    std::vector<ShownScreen> screens;
+    std::vector<std::string> pngs;
+    ScanAccount(run.json, &screens, &pngs);
+    ASSERT_EQ(screens.size(), 2 * pngs.size()) << "every pair shows two screens";
+    std::vector<DWORD> pages;
+    for (const ShownScreen& s : screens)
+        if (!s.blank && (pages.empty() || pages.back() != s.page))
+            pages.push_back(s.page);
+    EXPECT_EQ(pages, book.pages);
+    // Blank facing screens only at the book's two ends here: its pages follow on.
+    for (size_t i = 1; i + 1 < screens.size(); ++i)
+        EXPECT_FALSE(screens[i].blank) << "screen " << i;
+
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        SCOPED_TRACE(pngs[i]);
+        const std::string file = pictures + "/" + pngs[i];
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    }
+    if (const char* keep = std::getenv("KVFRENDER_KEEP"); keep != nullptr)
+        std::filesystem::copy(pictures, keep, std::filesystem::copy_options::overwrite_existing |
+                                                  std::filesystem::copy_options::recursive);
+}
+
+TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
+{
+    TestFolder folder;
+    const std::string path = folder.File("BROKEN.kvf");
+    std::ofstream(path) << "not a book";
+    const RunResult run = RunKvfrender("'" + path + "'", folder);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.json.find("\"error\""), std::string::npos) << run.json;
+}
