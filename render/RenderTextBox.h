@@ -157,8 +157,8 @@ public:
 
     // ---- drop caps and fill repeats
     // The begin control of a drop cap: selects the big font and puts the control on the line,
-    // or refuses it (marked skipped and kept aside until its end) after other items on the
-    // line, inside a koma or beside another drop cap.
+    // or refuses it (marked skipped and kept aside until its end, or until a later drop cap
+    // begins a line) after other items on the line, inside a koma or beside another drop cap.
     DWORD OnBeginDrawChar(CRenderCtrlBeginDrawChar* control);
     // The end control: commits the big character's line and sets the following lines beside it.
     DWORD OnEndDrawChar(CRenderCtrlEndDrawChar* control);
