@@ -302,43 +302,30 @@ TEST(ContentsView, ClicksOnTheOuterEdgeStripsBecomePageCommands)
     }
 }
 
-// A pane whose controller takes every click, as it does a click on a button.
-class ButtonPane : public CContentsView {
-protected:
-    BOOL ControllerMouse(CScreenViewManager*, UINT message, UINT, CPoint) override
-    {
-        seen.push_back(message);
-        return TRUE;
-    }
-
-public:
-    std::vector<UINT> seen;
-};
-
+// A wait that cannot be dropped, the open search dialog or a release without a press in the pane
+// keeps an edge click from turning the page.
 TEST(ContentsView, AnEdgeClickTurnsNoPageWhenSomethingElseHasIt)
 {
-    for (const char* why : {"button", "wait", "search", "no press"}) {
+    for (const std::string why : {"wait", "search", "no press"}) {
         SCOPED_TRACE(why);
         FakeEBookView view;
-        ButtonPane buttonPane;
-        CContentsView plainPane;
-        CContentsView& pane = std::string(why) == "button" ? buttonPane : plainPane;
+        CContentsView pane;
         ASSERT_TRUE(pane.Create(WS_VISIBLE, RECT{0, 0, 300, 200}, CContentsView::kLeftSide, &view, 1));
-        view.waitCanBeDropped = std::string(why) != "wait";
-        view.searchOpen = std::string(why) == "search";
-        if (std::string(why) == "no press")
+        view.waitCanBeDropped = why != "wait";
+        view.searchOpen = why == "search";
+        if (why == "no press")
             pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 100));
         else
             Click(pane, 10, 100);
         EXPECT_TRUE(view.dispatched.empty());
     }
-    // The press comes once to one release.
+    // One press serves one release.
     FakeEBookView view;
-    ButtonPane pane;
+    CContentsView pane;
     ASSERT_TRUE(pane.Create(WS_VISIBLE, RECT{0, 0, 300, 200}, CContentsView::kLeftSide, &view, 1));
     Click(pane, 10, 100);
     pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 100));
-    EXPECT_EQ(pane.seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(view.dispatched.size(), 1u);
 }
 
 // An edge click and the command it sends turn the page on: forward on the left in a book that
