@@ -282,11 +282,7 @@ private:
             SetPending(begin, false);
             return begin->next;
         }
-        for (SRenderElementNode* node = begin;; node = node->next) {
-            SetPending(node, false);
-            if (node == end)
-                break;
-        }
+        CRenderPaginator::ReleaseConsumed(begin, end->next, true);
         return end->next;
     }
 

@@ -161,8 +161,21 @@ DWORD CScreenViewManager::DrawFirst(CRenderScreen* screen, DWORD flags)
 {
     if (m_status.splitPage && m_status.secondHalf)
         return 0;
-    if (m_selectionScreen >= 0)
-        SetHighlightMode(m_selectionScreen < ScreenIndex(m_screens, screen) ? 1 : -1);
+    if (m_selectionScreen >= 0) {
+        // Where the selection began is found in the list as it is now: trimming pages before the
+        // pair shifts the indices recorded when it was picked.
+        bool startBefore = false;
+        for (POSITION p = m_screens.GetHeadPosition(); p != nullptr;) {
+            const CRenderScreen* s = m_screens.GetNext(p);
+            if (s == screen)
+                break;
+            if (s == m_selectionStartScreen) {
+                startBefore = true;
+                break;
+            }
+        }
+        SetHighlightMode(startBefore ? 1 : -1);
+    }
     return DrawInSlot(screen, flags, m_lastDrawnFirst);
 }
 

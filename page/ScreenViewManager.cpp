@@ -27,12 +27,6 @@ bool SameTarget(const SRenderLocation& a, const SRenderLocation& b)
            a.objectIds[2] == b.objectIds[2] && a.charOffset == b.charOffset;
 }
 
-bool SameLocation(const SRenderLocation& a, const SRenderLocation& b)
-{
-    return SameTarget(a, b) && a.lineStart == b.lineStart && a.crossStart == b.crossStart &&
-           a.startFlag == b.startFlag && a.textObjectId == b.textObjectId && a.marker == b.marker;
-}
-
 // Reduces a location to the start of its page.
 void ToPageStart(SRenderLocation& location)
 {
@@ -59,6 +53,12 @@ int IndexInTree(const CKVFPageTree* tree, DWORD pageId)
 }
 
 }  // namespace
+
+bool SameLocation(const SRenderLocation& a, const SRenderLocation& b)
+{
+    return SameTarget(a, b) && a.lineStart == b.lineStart && a.crossStart == b.crossStart &&
+           a.startFlag == b.startFlag && a.textObjectId == b.textObjectId && a.marker == b.marker;
+}
 
 bool SameStatus(const _SVMStatus& a, const _SVMStatus& b)
 {

@@ -84,7 +84,8 @@ enum : DWORD {
     SVM_KEY_RELEASED_DURING_WAIT = 0x2,
 };
 
-// Equality of two view statuses, field by field.
+// Equality of two locations (all ten words) and of two view statuses, field by field.
+bool SameLocation(const SRenderLocation& a, const SRenderLocation& b);
 bool SameStatus(const _SVMStatus& a, const _SVMStatus& b);
 
 class CScreenViewManager : public IRenderController {

@@ -44,14 +44,6 @@ bool IsCut(const CRenderScreen* screen)
     return screen != nullptr && (screen->m_flags & RENDER_SCREEN_AT_TARGET) != 0;
 }
 
-bool SameBytes(const SRenderLocation& a, const SRenderLocation& b)
-{
-    return a.pageId == b.pageId && a.objectIds[0] == b.objectIds[0] && a.objectIds[1] == b.objectIds[1] &&
-           a.objectIds[2] == b.objectIds[2] && a.charOffset == b.charOffset && a.lineStart == b.lineStart &&
-           a.crossStart == b.crossStart && a.startFlag == b.startFlag && a.textObjectId == b.textObjectId &&
-           a.marker == b.marker;
-}
-
 // The button focus as a page turn finds it: dropped for the turn, put back when the turn fails.
 struct SKeptFocus {
     CRenderScreen* screen;
@@ -253,7 +245,7 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
         const SRenderLocation shown = m_status.location;
         if (!LayoutAt(screens, current, shown, CurrentPercentage(), TRUE, FALSE))
             return FALSE;
-        if (!SameBytes(m_status.location, shown))
+        if (!SameLocation(m_status.location, shown))
             return TRUE;
     }
     return FALSE;
