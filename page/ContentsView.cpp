@@ -112,20 +112,21 @@ void CContentsView::OnPaint()
                                               static_cast<float>(client.bottom - client.top - 2 * inset)});
 }
 
-BOOL CContentsView::ControllerMouse(CScreenViewManager* controller, UINT message, UINT keys, CPoint point)
+BOOL CContentsView::ControllerMouse(UINT message, UINT keys, CPoint point)
 {
+    CScreenViewManager* controller = m_pView ? m_pView->GetActiveController() : nullptr;
     return controller ? controller->OnMouse(this, m_nSide, message, keys, point) : FALSE;
 }
 
 void CContentsView::OnLButtonDown(UINT flags, CPoint point)
 {
     m_bButtonDown = TRUE;
-    ControllerMouse(m_pView ? m_pView->GetActiveController() : nullptr, WM_LBUTTONDOWN, flags, point);
+    ControllerMouse(WM_LBUTTONDOWN, flags, point);
 }
 
 void CContentsView::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!ControllerMouse(m_pView ? m_pView->GetActiveController() : nullptr, WM_MOUSEMOVE, flags, point))
+    if (!ControllerMouse(WM_MOUSEMOVE, flags, point))
         Default();
 }
 
@@ -148,7 +149,7 @@ void CContentsView::OnLButtonUp(UINT flags, CPoint point)
     m_bButtonDown = FALSE;
     if (!m_pView)
         return;
-    if (ControllerMouse(m_pView->GetActiveController(), WM_LBUTTONUP, flags, point))
+    if (ControllerMouse(WM_LBUTTONUP, flags, point))
         return;
     if (!m_pView->CancelWaitSign(FALSE) || m_pView->IsSearchOpen())
         return;

@@ -57,8 +57,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Hands one of the pane's mouse messages to the controller; TRUE when it used the input.
-    virtual BOOL ControllerMouse(CScreenViewManager* controller, UINT message, UINT keys, CPoint point);
+    // Hands one of the pane's mouse messages to the active controller; TRUE when it used the input.
+    BOOL ControllerMouse(UINT message, UINT keys, CPoint point);
     // The page-edge command of a click at the point (0: the click is not on this pane's strip).
     UINT EdgeCommand(CPoint point) const;
     // Runs a page command on the controller; TRUE when it used the command up.

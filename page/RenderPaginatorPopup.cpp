@@ -119,7 +119,6 @@ public:
         s.m_openTextButton = nullptr;
         s.m_lastBlockListTextBox = nullptr;
         s.m_lastCommittedPart = nullptr;
-        s.m_openDropCap = nullptr;
         s.m_glyphFlags = 0;
         s.m_rubyPart = 0;
     }
@@ -134,7 +133,6 @@ private:
         std::swap(s.m_openTextButton, m_openTextButton);
         std::swap(s.m_lastBlockListTextBox, m_lastBlockListTextBox);
         std::swap(s.m_lastCommittedPart, m_lastCommittedPart);
-        std::swap(s.m_openDropCap, m_openDropCap);
         std::swap(s.m_glyphFlags, m_glyphFlags);
         std::swap(s.m_rubyPart, m_rubyPart);
         std::swap(s.m_firstItem, m_firstItem);
@@ -153,7 +151,6 @@ private:
     CRenderButtonInfo* m_openTextButton = nullptr;
     CRenderTextBox* m_lastBlockListTextBox = nullptr;
     CRenderParts* m_lastCommittedPart = nullptr;
-    CRenderCtrlBeginDrawChar* m_openDropCap = nullptr;
     DWORD m_glyphFlags = 0;
     int32_t m_rubyPart = 0;
     CRenderItem* m_firstItem = nullptr;

@@ -28,7 +28,6 @@ class CRenderBlock;
 class CRenderButtonInfo;
 class CRenderContainer;
 class CRenderContentsPanel;
-class CRenderCtrlBeginDrawChar;
 class CRenderCtrlSound;
 class CRenderHeaderFooter;
 class CRenderParts;
@@ -257,9 +256,8 @@ public:
     SRatio m_savedTextScale{1, 1};
 
     // Tag interpreter state (m_glyphFlags and m_rubyPart are the base's): the last part of the
-    // line most recently committed and the open drop-cap control.
+    // line most recently committed.
     CRenderParts* m_lastCommittedPart = nullptr;
-    CRenderCtrlBeginDrawChar* m_openDropCap = nullptr;
 };
 
 // The container as the panel that owns the buttons placed in it: the contents panel, a header or

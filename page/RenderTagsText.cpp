@@ -152,12 +152,14 @@ DWORD BeginRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD
 template <class T>
 DWORD EndRaisedOrLowered(CRenderScreen& screen, SRenderElement& element, DWORD flag)
 {
-    auto* control = NewTagItem<T>(element.value);
+    IRenderDrawContext* dc = GetDrawContext();
+    SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr;
+    const bool ownFont = IsOwnFont(font);
+    auto* control = NewTagItem<T>(element.value, ownFont ? GetSavedFontSize() : 0);
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    IRenderDrawContext* dc = GetDrawContext();
-    if (SRenderFont* font = dc != nullptr ? dc->GetCurrentFont() : nullptr; IsOwnFont(font)) {
+    if (ownFont) {
         font->size = static_cast<float>(GetSavedFontSize());
         dc->SelectFont(font, FALSE);
     }
@@ -269,24 +271,22 @@ DWORD BeginDropCap(CRenderScreen& screen, SRenderElement& element)
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    const DWORD status = AddTagItem(screen, control);
-    // A control that was not taken is gone: the end tag then has nothing to close.
-    if (status != RenderStatus::kNotTaken && status != RenderError::kNoCurrentContainer) {
-        screen.m_openDropCap = control;
-    }
-    return status;
+    // The container owns the control from here on, whether it sets the drop cap, keeps it
+    // refused until its end or drops it; the end asks the text box which begin it still holds.
+    return AddTagItem(screen, control);
 }
 
 DWORD EndDropCap(CRenderScreen& screen, SRenderElement& element)
 {
-    if (screen.m_openDropCap == nullptr) {
+    const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
+    CRenderCtrlBeginDrawChar* begin = lookup.box != nullptr ? lookup.box->OpenDropCap() : nullptr;
+    if (begin == nullptr) {
         return RenderStatus::kAccepted;
     }
-    auto* control = NewTagItem<CRenderCtrlEndDrawChar>(element.value, screen.m_openDropCap);
+    auto* control = NewTagItem<CRenderCtrlEndDrawChar>(element.value, begin);
     if (control == nullptr) {
         return RenderError::kOutOfMemory;
     }
-    screen.m_openDropCap = nullptr;
     return AddTagItem(screen, control);
 }
 

@@ -526,24 +526,28 @@ BOOL CScreenViewManager::GetCurrentLocation(SRenderLocation* out)
     return TRUE;
 }
 
-BOOL CScreenViewManager::GetCurrentScreenLocation(SRenderLocation* out)
+namespace {
+
+// The recorded start of a screen of the pair; FALSE without the screen or its start.
+BOOL CopyScreenStart(const CRenderScreen* screen, SRenderLocation* out)
 {
-    CRenderScreen* first = FirstScreen();
-    const SRenderLocation* start = first != nullptr ? first->GetStartLocation() : nullptr;
+    const SRenderLocation* start = screen != nullptr ? screen->GetStartLocation() : nullptr;
     if (out == nullptr || start == nullptr)
         return FALSE;
     *out = *start;
     return TRUE;
 }
 
+}  // namespace
+
+BOOL CScreenViewManager::GetCurrentScreenLocation(SRenderLocation* out)
+{
+    return CopyScreenStart(FirstScreen(), out);
+}
+
 BOOL CScreenViewManager::GetNextScreenLocation(SRenderLocation* out)
 {
-    CRenderScreen* second = SecondScreen();
-    const SRenderLocation* start = second != nullptr ? second->GetStartLocation() : nullptr;
-    if (out == nullptr || start == nullptr)
-        return FALSE;
-    *out = *start;
-    return TRUE;
+    return CopyScreenStart(SecondScreen(), out);
 }
 
 DWORD CScreenViewManager::GetPageInPane(CContentsView* pane)

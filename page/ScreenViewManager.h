@@ -189,6 +189,10 @@ public:
     // The index of the first page from `from` in steps of `step` that loads, or -1; reports pages
     // skipped on the way in an interactive controller.
     int FindLoadablePage(int from, int step, DWORD* pageId);
+    // Shows the other half of the pair in split-page mode; TRUE.
+    BOOL ShowHalf(DWORD secondHalf, DWORD flags);
+    // Removes a screen from the list and deletes it, forgetting it as a last drawn screen.
+    void DeleteScreenAt(POSITION node);
     void TrimBefore(POSITION pairStart);
     void TrimAfter(POSITION pairStart);
 

@@ -132,19 +132,23 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
     Refresh(0);
 }
 
+BOOL CScreenViewManager::ShowHalf(DWORD secondHalf, DWORD flags)
+{
+    m_status.secondHalf = secondHalf;
+    if (m_view != nullptr)
+        m_view->SyncMainController(this);
+    CancelInteraction(FALSE);
+    Refresh(flags);
+    return TRUE;
+}
+
 BOOL CScreenViewManager::StepForward(CRenderScreenList& screens, POSITION& current)
 {
     if (m_status.splitPage && !m_status.secondHalf) {
         if (m_lastDrawnSecond == nullptr)
             return FALSE;
-        if (!IsBlank(m_lastDrawnSecond)) {
-            m_status.secondHalf = 1;
-            if (m_view != nullptr)
-                m_view->SyncMainController(this);
-            CancelInteraction(FALSE);
-            Refresh(SVM_DRAW_HALF_CHANGED);
-            return TRUE;
-        }
+        if (!IsBlank(m_lastDrawnSecond))
+            return ShowHalf(1, SVM_DRAW_HALF_CHANGED);
     }
     if (PairState(screens, current) != SVM_PAIR_COMPLETE)
         return FALSE;
@@ -194,14 +198,8 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
         // The first half is the pair's own first screen: the first slot's last drawn screen may
         // belong to a later pair when this one was entered on its second half.
         if (m_status.splitPage && m_status.secondHalf && PairState(screens, current) == SVM_PAIR_COMPLETE) {
-            if (!IsBlank(screens.GetAt(current))) {
-                m_status.secondHalf = 0;
-                if (m_view != nullptr)
-                    m_view->SyncMainController(this);
-                CancelInteraction(FALSE);
-                Refresh(SVM_DRAW_HALF_CHANGED | SVM_DRAW_BACKWARD);
-                return TRUE;
-            }
+            if (!IsBlank(screens.GetAt(current)))
+                return ShowHalf(0, SVM_DRAW_HALF_CHANGED | SVM_DRAW_BACKWARD);
         }
         if (current == nullptr)
             return FALSE;
@@ -435,12 +433,7 @@ void CScreenViewManager::TrimBefore(POSITION pairStart)
             NotePageShown(s->m_pageId);
             noted = s->m_pageId;
         }
-        if (s == m_lastDrawnFirst)
-            m_lastDrawnFirst = nullptr;
-        if (s == m_lastDrawnSecond)
-            m_lastDrawnSecond = nullptr;
-        m_screens.RemoveAt(node);
-        delete s;
+        DeleteScreenAt(node);
     }
 }
 
@@ -460,11 +453,17 @@ void CScreenViewManager::TrimAfter(POSITION pairStart)
             break;
         if (s->m_pageId == keep)
             continue;
-        if (s == m_lastDrawnFirst)
-            m_lastDrawnFirst = nullptr;
-        if (s == m_lastDrawnSecond)
-            m_lastDrawnSecond = nullptr;
-        m_screens.RemoveAt(node);
-        delete s;
+        DeleteScreenAt(node);
     }
+}
+
+void CScreenViewManager::DeleteScreenAt(POSITION node)
+{
+    CRenderScreen* s = m_screens.GetAt(node);
+    if (s == m_lastDrawnFirst)
+        m_lastDrawnFirst = nullptr;
+    if (s == m_lastDrawnSecond)
+        m_lastDrawnSecond = nullptr;
+    m_screens.RemoveAt(node);
+    delete s;
 }

@@ -11,6 +11,13 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 bool isDouble(int32_t style) { return (style & 0xF0) == SRenderPen::kDouble; }
 
+// The arrow bits belong to a line kind: a style below 0x10 (the books' own default of 1 for
+// emphasis lines and rules) is a plain solid line, never a bare arrow.
+int32_t arrowsOf(int32_t style)
+{
+    return (style & 0xF0) != 0 ? style & (SRenderPen::kStartArrow | SRenderPen::kEndArrow) : 0;
+}
+
 gfx::RectF grown(const gfx::RectF& r, float by)
 {
     return gfx::RectF{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
@@ -129,7 +136,7 @@ void CKVFBmpMemManager::DrawLine(gfx::Bitmap* target, float x1, float y1, float 
         return;
     const int32_t style = m_penRecord->style;
     auto graphics = BeginDraw(target, true);
-    const bool arrows = (style & (SRenderPen::kStartArrow | SRenderPen::kEndArrow)) != 0;
+    const int32_t arrows = arrowsOf(style);
     if (!arrows && !isDouble(style)) {
         graphics->DrawLine(*m_pen, gfx::PointF{x1, y1}, gfx::PointF{x2, y2});
         return;
@@ -145,8 +152,8 @@ void CKVFBmpMemManager::DrawLine(gfx::Bitmap* target, float x1, float y1, float 
     if (isDouble(style)) {
         const float w2 = width * 1.1666666f;
         const float offset = std::max(width * 0.6666667f, 1.5f);
-        const float startInset = (style & SRenderPen::kStartArrow) ? w2 : 0;
-        const float endInset = (style & SRenderPen::kEndArrow) ? w2 : 0;
+        const float startInset = (arrows & SRenderPen::kStartArrow) ? w2 : 0;
+        const float endInset = (arrows & SRenderPen::kEndArrow) ? w2 : 0;
         for (float dy : {-offset, offset})
             graphics->DrawLine(*m_pen, gfx::PointF{x1 + startInset, y1 + dy},
                                gfx::PointF{x1 + length - endInset, y1 + dy});
@@ -154,9 +161,9 @@ void CKVFBmpMemManager::DrawLine(gfx::Bitmap* target, float x1, float y1, float 
         graphics->DrawLine(*m_pen, gfx::PointF{x1, y1}, gfx::PointF{x1 + length, y1});
     }
     graphics->ResetTransform();
-    if (style & SRenderPen::kStartArrow)
+    if (arrows & SRenderPen::kStartArrow)
         DrawArrowHead(*graphics, *m_pen, ends[0], angle + 180);
-    if (style & SRenderPen::kEndArrow)
+    if (arrows & SRenderPen::kEndArrow)
         DrawArrowHead(*graphics, *m_pen, ends[1], angle);
 }
 

@@ -261,7 +261,9 @@ DWORD CRenderCtrlEndSup::Draw(DWORD)
     CRenderTextBox* box = OwnerTextBox(this);
     if (!box)
         return RenderStatus::kDone;
-    const LONG size = static_cast<LONG>(box->m_font.size);
+    // The box's own record holds its base size, not the size a font-size control set before
+    // the raised text: drawing restores what layout restored.
+    const LONG size = m_fontSize > 0 ? m_fontSize : static_cast<LONG>(box->m_font.size);
     return ChangeFont(this, [size](SRenderFont& font) { font.size = LayoutToPixels(size); });
 }
 

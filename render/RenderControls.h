@@ -152,13 +152,20 @@ public:
 
 class CRenderCtrlEndSup : public CRenderControl {
 public:
-    explicit CRenderCtrlEndSup(ULONG_PTR source, DWORD code = 0xF5B8) : CRenderControl(code, source) {}
+    explicit CRenderCtrlEndSup(ULONG_PTR source, int32_t fontSize = 0, DWORD code = 0xF5B8)
+        : CRenderControl(code, source), m_fontSize(fontSize)
+    {
+    }
     DWORD Draw(DWORD flags) override;
+
+    // The size that returns after the raised or lowered text, as layout measured it (the size
+    // saved by its begin); 0 when layout had no font of its own to change.
+    int32_t m_fontSize;
 };
 
 class CRenderCtrlEndSub : public CRenderCtrlEndSup {
 public:
-    explicit CRenderCtrlEndSub(ULONG_PTR source) : CRenderCtrlEndSup(source, 0xF5BA) {}
+    explicit CRenderCtrlEndSub(ULONG_PTR source, int32_t fontSize = 0) : CRenderCtrlEndSup(source, fontSize, 0xF5BA) {}
 };
 
 class CRenderCtrlTate : public CRenderControl {

@@ -31,6 +31,10 @@ DWORD CRenderTextBox::OnBeginDrawChar(CRenderCtrlBeginDrawChar* control)
         m_dropCapRefused = control;
         return RenderStatus::kAccepted;
     }
+    // A begin refused earlier whose end never came can no longer be closed: this one is the
+    // latest, the one the next end names.
+    delete m_dropCapRefused;
+    m_dropCapRefused = nullptr;
     control->SelectScaledFontForLayout(this);
     m_dropCapPending = control;
     m_spacingFactor = static_cast<float>(control->m_lineCount);

@@ -5,7 +5,8 @@
 
 struct SRenderPen {
     // style: 0 no line; 0x10 solid, 0x20 dashed, 0x30 double, 0x40 dotted (bits 4-7);
-    // bit 0 arrow head at the start, bit 1 at the end (lines only).
+    // bit 0 arrow head at the start, bit 1 at the end (lines only, and only with a line kind:
+    // 1 to 15 draw a plain solid line).
     static constexpr int32_t kNone = 0;
     static constexpr int32_t kSolid = 0x10;
     static constexpr int32_t kDashed = 0x20;

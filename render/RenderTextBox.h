@@ -157,8 +157,8 @@ public:
 
     // ---- drop caps and fill repeats
     // The begin control of a drop cap: selects the big font and puts the control on the line,
-    // or refuses it (marked skipped and kept aside until its end) after other items on the
-    // line, inside a koma or beside another drop cap.
+    // or refuses it (marked skipped and kept aside until its end, or until a later drop cap
+    // begins a line) after other items on the line, inside a koma or beside another drop cap.
     DWORD OnBeginDrawChar(CRenderCtrlBeginDrawChar* control);
     // The end control: commits the big character's line and sets the following lines beside it.
     DWORD OnEndDrawChar(CRenderCtrlEndDrawChar* control);
@@ -168,6 +168,9 @@ public:
     // Forgets the drop caps of the layout (a pending one selects its previous font again, a
     // refused one is deleted).
     void ForgetDropCap();
+    // The begin of the latest drop cap this box took and has not closed (one refused, else one
+    // whose big character is being placed), for its end to name; null when there is none.
+    CRenderCtrlBeginDrawChar* OpenDropCap() const { return m_dropCapRefused ? m_dropCapRefused : m_dropCapPending; }
     // After a layout with glyphs of repeat mode 1: measures how many copies fill the first
     // such line, stores the answer in the render state and resets the layout; TRUE when a
     // relayout with that count is wanted.

@@ -13,6 +13,7 @@
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "render/WaveOutBase.h"
+#include "tests/support/ObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,19 @@ struct PanedBook {
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 400;
 
-    explicit PanedBook(BOOL leftToRight = FALSE)
+    // Six short pages, or pages of the given text streams and the objects `more` adds.
+    explicit PanedBook(BOOL leftToRight = FALSE, std::vector<Bytes> texts = {},
+                       const std::function<void(ReaderTestBook&)>& more = {})
     {
         view.progressionRight = leftToRight;
         view.window.ShowWindow(SW_SHOW);
-        for (const char16_t* text : {u"一頁目。", u"二頁目。", u"三頁目。", u"四頁目。", u"五頁目。", u"六頁目。"})
-            pages.push_back(writer.Page({writer.TextBlock(Utf16Bytes(text))}));
+        if (texts.empty())
+            for (const char16_t* text : {u"一頁目。", u"二頁目。", u"三頁目。", u"四頁目。", u"五頁目。", u"六頁目。"})
+                texts.push_back(Utf16Bytes(text));
+        for (const Bytes& text : texts)
+            pages.push_back(writer.Page({writer.TextBlock(text)}));
+        if (more)
+            more(book);
         writer.Finish();
         reader = book.Open();
         ResetRenderGlobals();
@@ -250,6 +258,15 @@ void Click(CContentsView& pane, int x, int y)
     pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
+// The mouse moved to a point of the pane, the cursor with it.
+void MoveMouse(CContentsView& pane, int x, int y)
+{
+    POINT cursor{x, y};
+    ::ClientToScreen(pane.GetSafeHwnd(), &cursor);
+    ::SetCursorPos(cursor.x, cursor.y);
+    pane.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+}
+
 // Clicks in the strips at the outer edges become page commands sent through the view's
 // dispatcher, addressed to the pane.
 TEST(ContentsView, ClicksOnTheOuterEdgeStripsBecomePageCommands)
@@ -285,43 +302,30 @@ TEST(ContentsView, ClicksOnTheOuterEdgeStripsBecomePageCommands)
     }
 }
 
-// A pane whose controller takes every click, as it does a click on a button.
-class ButtonPane : public CContentsView {
-protected:
-    BOOL ControllerMouse(CScreenViewManager*, UINT message, UINT, CPoint) override
-    {
-        seen.push_back(message);
-        return TRUE;
-    }
-
-public:
-    std::vector<UINT> seen;
-};
-
+// A wait that cannot be dropped, the open search dialog or a release without a press in the pane
+// keeps an edge click from turning the page.
 TEST(ContentsView, AnEdgeClickTurnsNoPageWhenSomethingElseHasIt)
 {
-    for (const char* why : {"button", "wait", "search", "no press"}) {
+    for (const std::string why : {"wait", "search", "no press"}) {
         SCOPED_TRACE(why);
         FakeEBookView view;
-        ButtonPane buttonPane;
-        CContentsView plainPane;
-        CContentsView& pane = std::string(why) == "button" ? buttonPane : plainPane;
+        CContentsView pane;
         ASSERT_TRUE(pane.Create(WS_VISIBLE, RECT{0, 0, 300, 200}, CContentsView::kLeftSide, &view, 1));
-        view.waitCanBeDropped = std::string(why) != "wait";
-        view.searchOpen = std::string(why) == "search";
-        if (std::string(why) == "no press")
+        view.waitCanBeDropped = why != "wait";
+        view.searchOpen = why == "search";
+        if (why == "no press")
             pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 100));
         else
             Click(pane, 10, 100);
         EXPECT_TRUE(view.dispatched.empty());
     }
-    // The press comes once to one release.
+    // One press serves one release.
     FakeEBookView view;
-    ButtonPane pane;
+    CContentsView pane;
     ASSERT_TRUE(pane.Create(WS_VISIBLE, RECT{0, 0, 300, 200}, CContentsView::kLeftSide, &view, 1));
     Click(pane, 10, 100);
     pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 100));
-    EXPECT_EQ(pane.seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(view.dispatched.size(), 1u);
 }
 
 // An edge click and the command it sends turn the page on: forward on the left in a book that
@@ -456,6 +460,46 @@ TEST(ContentsView, ButtonCommandsMoveTheActiveControllersFocus)
     EXPECT_EQ(viewer.controller.m_focusButton, buttons[1]);
     pane.SendMessage(WM_COMMAND, ID_PREVIOUS_BUTTON, 0);
     EXPECT_EQ(viewer.controller.m_focusButton, buttons[0]);
+}
+
+// A click in the edge strip on a button goes to the button and turns no page; away from it in the
+// strip it turns the page.
+TEST(ContentsView, AnEdgeClickOnAButtonRunsTheButtonInstead)
+{
+    constexpr DWORD kButton = 500;
+    const auto addButton = [](ReaderTestBook& book) {
+        ObjectWriter button(kButton, KVF_TYPE_BUTTON);
+        for (int state = 0; state < 4; ++state)
+            button.Tag(ButtonStateOpenCode(state)).Tag(ButtonStateCloseCode(state));
+        book.Add(button);
+    };
+    const Bytes withButton = TagWriter().Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。").bytes();
+    PanedBook paned(FALSE, {Utf16Bytes(u"一頁目。"), withButton, Utf16Bytes(u"三頁目。")}, addButton);
+    CScreenViewManager& c = paned.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    c.NextPage(FALSE);
+    CRenderScreen* screen = c.FirstScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->m_pageId, paned.pages[1]);
+    ASSERT_EQ(paned.right.GetPicture(), c.m_firstBitmap.get());
+    POSITION pos = screen->FirstShownButton();
+    CRenderButtonInfo* shown = screen->NextShownButton(pos);
+    ASSERT_NE(shown, nullptr);
+    const RECT& cell = shown->GetFirstPart()->m_hitRect;
+    const SRatio& z = c.m_displayZoom;
+    const int x = MulDiv((cell.left + cell.right) / 2, z.num, z.den * 7200);
+    const int y = MulDiv((cell.top + cell.bottom) / 2, z.num, z.den * 7200);
+    ASSERT_GE(x, PanedBook::kWidth - CContentsView::kEdgeStripPixels) << "the button lies in the strip";
+
+    MoveMouse(paned.right, x, y);
+    Click(paned.right, x, y);
+    EXPECT_TRUE(paned.view.dispatched.empty());
+    EXPECT_EQ(c.FirstScreen(), screen);
+
+    MoveMouse(paned.right, PanedBook::kWidth - 1, PanedBook::kHeight - 1);
+    Click(paned.right, PanedBook::kWidth - 1, PanedBook::kHeight - 1);
+    ASSERT_EQ(paned.view.dispatched.size(), 1u);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(paned.view.dispatched[0].wParam)), ID_PAGE_RIGHT);
 }
 
 } // namespace

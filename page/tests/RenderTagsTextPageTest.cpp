@@ -5,6 +5,8 @@
 #include "page/tests/PanePixels.h"
 
 #include "platform/ByteOrder.h"
+#include "render/RenderContentsPanel.h"
+#include "render/RenderTextAttr.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
@@ -14,6 +16,25 @@
 #include <string>
 
 namespace {
+
+// Adds the book's only page, whose stream is `pageStream` and whose text area is 760 high and
+// 560 wide, with the root and the page tree; the page's id.
+DWORD AddOnlyPage(BookBuilder& builder, PagedBookWriter& pages, const Bytes& pageStream)
+{
+    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
+    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
+    pageObject.Stream(pageStream);
+    const DWORD page = pageObject.id();
+    builder.AddObject(page, pageObject.End());
+    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
+    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
+    builder.AddObject(root.id(), root.End());
+    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
+    tree.IdList(0xF55C, {page});
+    builder.AddObject(tree.id(), tree.End());
+    builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    return page;
+}
 
 class TagsTextPageTest : public PaginatedPageTest {};
 
@@ -58,19 +79,7 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     AppendLE32(rule, 0xFF000000);  // bytes 00 00 00 FF: opaque blue
     TagWriter pageStream;
     pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
-    ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
-    // Text area: 760 high, 560 wide.
-    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
-    pageObject.Stream(pageStream.bytes());
-    const DWORD page = pageObject.id();
-    book.builder.AddObject(page, pageObject.End());
-    ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
-    book.builder.AddObject(root.id(), root.End());
-    ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {page});
-    book.builder.AddObject(tree.id(), tree.End());
-    book.builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
+    const DWORD page = AddOnlyPage(book.builder, pages, pageStream.bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);
     // Two short blocks share the first screen.
     ASSERT_EQ(screens.GetCount(), 1);
@@ -108,5 +117,47 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     EXPECT_LT(textTop, 10 + 28 + 14);
     EXPECT_GT(textRight, 560 - 10 - 42);
 }
+
+// "x² + y²" after a font-size tag, in a block of each writing direction: the text after each
+// superscript returns to the size set by the tag, not to the block's much larger base size, so
+// every character stays inside the one short line.
+class SuperscriptPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
+{
+    const WORD direction = GetParam();
+    const bool vertical = direction == WritingDirection::kVertical;
+    SetBaseUnit(7200);  // one book unit is one pixel
+    SetDisplayZoom(SRatio{1, 1});
+    PagedBookWriter pages(book.builder);
+    TagWriter text;
+    text.Tag(0xF511, 28).Chars(u"x").Tag(0xF5B7).Chars(u"2").Tag(0xF5B8).Chars(u"+y").Tag(0xF5B7).Chars(u"2")
+        .Tag(0xF5B8).Chars(u"=z");
+    const DWORD textId = pages.Text(text.bytes());
+    ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
+    block.Tag(0xF535, direction).Stream(BlockContentStream(textId));
+    book.builder.AddObject(block.id(), block.End());
+    const DWORD page = AddOnlyPage(book.builder, pages, TagWriter().Tag(KVF_TAG_LINK, block.id()).bytes());
+    ASSERT_EQ(OpenAndPaginate(page), 1);
+    ASSERT_EQ(screens.GetCount(), 1);
+    CRenderTextBox* box = FindFirstTextBox(screens.GetHead()->m_contentsPanel);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->m_textAttr, nullptr);
+    ASSERT_GT(box->m_textAttr->fontSize, 100 * 7200) << "the base size is far above the tag's";
+
+    auto picture = WhiteBitmap(600, 800);
+    SetFirstDrawTarget(picture.get());
+    SetSecondDrawTarget(picture.get());
+    screens.GetHead()->Draw(0);
+    SetFirstDrawTarget(nullptr);
+    SetSecondDrawTarget(nullptr);
+    SaveForReader(*picture, vertical ? "superscript-vertical.png" : "superscript-horizontal.png");
+    const gfx::RectF ink = InkBounds(*picture);
+    EXPECT_GT(vertical ? ink.height : ink.width, 28 * 2) << "the characters are drawn";
+    EXPECT_LT(vertical ? ink.width : ink.height, 40) << "one line of 28-pixel characters";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, SuperscriptPageTest,
+                         ::testing::Values(WORD{WritingDirection::kVertical}, WORD{WritingDirection::kHorizontal}));
 
 }  // namespace

@@ -404,36 +404,69 @@ TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
     box->m_textAttr->alignment = 2;
     EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
-    EXPECT_EQ(screen.m_openDropCap, nullptr);
+    EXPECT_EQ(box->OpenDropCap(), nullptr);
     EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);  // nothing open
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
 }
 
-// A text box that keeps every item as a plain child, to read the drop-cap controls back.
-class KeepingTextBox : public CRenderTextBox {
+// A text box that drops every drop-cap begin it is given, as a picture plot does, and keeps
+// every other item as a plain child.
+class DroppingTextBox : public CRenderTextBox {
 public:
     using CRenderTextBox::CRenderTextBox;
-    DWORD AddItem(CRenderItem* item) override { return CRenderContainer::AddItem(item); }
+    DWORD AddItem(CRenderItem* item) override
+    {
+        if (const CRenderControl* control = AsControl(item); control && control->m_code == 0xF5C3) {
+            delete item;
+            return RenderStatus::kAccepted;
+        }
+        return CRenderContainer::AddItem(item);
+    }
 };
 
-TEST_F(TagHandlerTest, DropCapEndPointsAtItsOpenBegin)
+// The end names the begin its text box still holds: one set at a line start, one refused after
+// text; none when the box let the begin go, so an end never carries a freed begin.
+TEST_F(TagHandlerTest, DropCapEndNamesTheBeginItsBoxHolds)
 {
-    CRenderContentsPanel* panel = UsePanel(WritingDirection::kVertical);
-    auto* box = new KeepingTextBox(WritingDirection::kVertical);
-    panel->CRenderContainer::AddItem(box);
-    panel->SetInsertionBlock(box, true);
-    box->SetAttr(new CRenderTextAttr);
-
-    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kDone);
-    auto* begin = static_cast<CRenderCtrlBeginDrawChar*>(box->m_children.GetTail());
+    CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
+    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kAccepted);
+    auto* begin = LastOf<CRenderCtrlBeginDrawChar>(box);
+    ASSERT_NE(begin, nullptr);
     EXPECT_EQ(begin->m_code, 0xF5C3u);
     EXPECT_EQ(begin->m_lineCount, 3);
-    EXPECT_EQ(screen.m_openDropCap, begin);
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kDone);
-    auto* end = static_cast<CRenderCtrlEndDrawChar*>(box->m_children.GetTail());
+    EXPECT_EQ(box->OpenDropCap(), begin);
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    auto* end = LastOf<CRenderCtrlEndDrawChar>(box);
+    ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->m_code, 0xF5C4u);
     EXPECT_EQ(end->m_begin, begin);
-    EXPECT_EQ(screen.m_openDropCap, nullptr);
+    EXPECT_EQ(box->OpenDropCap(), nullptr);
+
+    // After text on the line the box refuses the begin and keeps it until its end, which
+    // deletes both; a refused begin whose end never comes goes with the box.
+    box = UseTextBox(WritingDirection::kVertical);
+    SRenderElement& character = Element(u'\u5f7c', 0);
+    character.kind = RENDER_ELEMENT_CHARACTER;
+    screen.ProcessCharacter(&character);
+    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    CRenderCtrlBeginDrawChar* refused = box->OpenDropCap();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->m_skipped, 1);
+    const auto items = box->m_pendingLine.GetCount();
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    EXPECT_EQ(box->OpenDropCap(), nullptr);
+    EXPECT_EQ(box->m_pendingLine.GetCount(), items) << "neither control is on the line";
+    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    EXPECT_NE(box->OpenDropCap(), nullptr);
+
+    CRenderContentsPanel* panel = UsePanel(WritingDirection::kVertical);
+    auto* dropping = new DroppingTextBox(WritingDirection::kVertical);
+    panel->CRenderContainer::AddItem(dropping);
+    panel->SetInsertionBlock(dropping, true);
+    dropping->SetAttr(new CRenderTextAttr);
+    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    EXPECT_TRUE(dropping->m_children.IsEmpty()) << "no end is made for a begin that is gone";
 }
 
 // The decoded emphasis-dot record: font object id, dot code, face name byte length, face name.

@@ -87,6 +87,33 @@ TEST_F(ShapeTest, ArrowArmsGrowWithThePen)
     }
 }
 
+TEST_F(ShapeTest, ArrowBitsWithoutALineKindDrawAPlainLine)
+{
+    const struct {
+        int32_t style;
+        bool arrow;
+    } cases[] = {
+        {1, false},
+        {2, false},
+        {3, false},
+        {SRenderPen::kSolid | SRenderPen::kStartArrow, true},
+        {SRenderPen::kDashed | SRenderPen::kEndArrow, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style);
+        auto bitmap = White(120, 60);
+        SRenderPen p = pen(c.style, 2);
+        manager.SelectPen(&p);
+        manager.DrawLine(bitmap.get(), 10, 30, 100, 30);
+        const gfx::RectF ink = Ink(*bitmap);
+        EXPECT_GE(ink.width, 85) << "the line is drawn";
+        if (c.arrow)
+            EXPECT_GT(ink.height, 20) << "an arrow head";
+        else
+            EXPECT_LE(ink.height, 4) << "no arrow head";
+    }
+}
+
 TEST_F(ShapeTest, SelectingNoPenLeavesTheDefaultPenWithoutARecord)
 {
     SRenderPen red = pen(SRenderPen::kSolid, 3, 0xFFFF0000);

@@ -62,6 +62,8 @@ TEST_F(RenderControlsTest, FontControlsChangeTheCurrentFont)
          [](const SRenderFont& f) { EXPECT_FLOAT_EQ(f.size, 4); }},
         {"end of subscript takes the box's size", [] { return new CRenderCtrlEndSub(0); },
          [](const SRenderFont& f) { EXPECT_FLOAT_EQ(f.size, 9); }},
+        {"end of superscript restores the size its begin saved", [] { return new CRenderCtrlEndSup(0, 3 * kPx); },
+         [](const SRenderFont& f) { EXPECT_FLOAT_EQ(f.size, 3); }},
         {"tate in vertical writing toggles upright glyphs", [] { return new CRenderCtrlTate(0); },
          [](const SRenderFont& f) { EXPECT_EQ(f.flags & SRenderFont::kVertical, SRenderFont::kVertical); }},
     };

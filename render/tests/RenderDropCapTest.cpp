@@ -394,6 +394,25 @@ TEST_F(RenderDropCapTest, AbandonedDropCapGivesBackTheFont)
     EXPECT_EQ(nested->m_dropCap, nullptr);
 }
 
+// A begin refused after text whose end never comes is given up when a later drop cap begins a
+// line: the box then names the later one, and its end sets it.
+TEST_F(RenderDropCapTest, LaterDropCapSupersedesARefusedOneLeftOpen)
+{
+    CRenderTextBox* b = MakeBox(WritingDirection::kVertical);
+    b->AddItem(Glyph(u'字'));
+    auto* refused = new CRenderCtrlBeginDrawChar(0, 2);
+    b->AddItem(refused);
+    EXPECT_EQ(b->OpenDropCap(), refused);
+    EXPECT_EQ(EndLine(b), 0u);
+    auto* later = new CRenderCtrlBeginDrawChar(0, 2);
+    b->AddItem(later);
+    EXPECT_EQ(b->OpenDropCap(), later);
+    b->AddItem(Glyph(u'吾'));
+    EXPECT_EQ(b->AddItem(new CRenderCtrlEndDrawChar(0, b->OpenDropCap())), RenderStatus::kAccepted);
+    EXPECT_EQ(b->m_dropCap, later);
+    EXPECT_EQ(b->OpenDropCap(), nullptr);
+}
+
 TEST(FillLineKindTest, ClassifiesByLeadTailAndLineLength)
 {
     struct Case {
