@@ -9,8 +9,7 @@
 #include "render/RenderKomaRuby.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
-#include "render/tests/ManagerFixture.h"
-#include "render/tests/RenderTreeFixtures.h"
+#include "render/tests/PixelPageFixture.h"
 
 #include <memory>
 #include <string>
@@ -26,19 +25,11 @@ constexpr int kPitch = 40; // line pitch
 constexpr int kWidth = 3 * kPitch + 24;
 constexpr int kHeight = 12 * kSize;
 
-class TagsKomaPixelTest : public ManagerTest {
+class TagsKomaPixelTest : public VerticalTextPageTest {
 protected:
     void SetUp() override
     {
-        ResetRenderGlobals();
-        // One layout unit is one pixel.
-        SetDisplayZoom({7200, 1});
-        SetBaseUnit(1);
-        SetDrawContext(&manager);
-        SetReaderController(&controller);
-        page = White(kWidth, kHeight);
-        SetFirstDrawTarget(page.get());
-        manager.Antialiasing = 1;
+        StartPage(kWidth, kHeight);
 
         screen = std::make_unique<CRenderScreen>();
         panel = new CRenderContentsPanel(WritingDirection::kVertical);
@@ -49,22 +40,12 @@ protected:
         box = new CRenderTextBox(WritingDirection::kVertical);
         panel->CRenderContainer::AddItem(box);
         panel->SetInsertionBlock(box, true);
-        auto* attr = new CRenderTextAttr;
-        attr->fontSize = kSize;
-        attr->wordSpace = kSize / 3;
-        attr->letterSpace = 0;
-        attr->charSpace = 0;
-        attr->lineWidth = 1;
-        attr->baseLineSkip = kPitch;
-        attr->lineSpace = 0;
-        attr->parIndent = 0;
-        attr->parSkip = 0;
+        CRenderTextAttr* attr = NewTextAttr(kSize, kPitch);
         attr->rubyAlign = CRenderKomaRuby::kAlignCentre;
         attr->rubyOverhang = 0;
         attr->empDotsPosition = 1;
         attr->empDots = new SRenderEmpDotsCode;
         attr->empDots->dotCode = 0xFE45; // sesame dot
-        attr->faceName = u"IPAMincho";
         box->SetAttr(attr);
         box->m_layoutRect = box->m_hitRect = box->m_contentRect = Rect(0, 0, kWidth, kHeight);
         box->m_active = 1;
@@ -77,7 +58,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        ResetRenderGlobals();
+        PixelPageTest::TearDown();
     }
 
     DWORD Tag(WORD code, uintptr_t extra = 0)
@@ -106,11 +87,10 @@ protected:
         return {first, last};
     }
 
-    TestController controller;
+    // The page's own screen, in place of the fixture's test screen.
     std::unique_ptr<CRenderScreen> screen;
     CRenderContentsPanel* panel = nullptr;
     CRenderTextBox* box = nullptr;
-    std::shared_ptr<gfx::Bitmap> page;
     Elements elements;
 };
 
