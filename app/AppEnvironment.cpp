@@ -227,14 +227,20 @@ void CAppEnvironment::GetDownloadFolder(CString& folder)
     AppendFolder(folder, "DOWNLOAD");
 }
 
-BOOL CAppEnvironment::GetServiceTopUrl(CString& url) { return ReadString(ROOT_MACHINE, kProductKey, "ServiceTopUrl", url); }
+BOOL CAppEnvironment::GetServiceTopUrl(CString& url)
+{
+    return ReadString(ROOT_MACHINE, kProductKey, "ServiceTopUrl", url);
+}
 
 BOOL CAppEnvironment::GetServiceRegistrationUrl(CString& url)
 {
     return ReadString(ROOT_MACHINE, kProductKey, "ServiceRegistrationUrl", url);
 }
 
-BOOL CAppEnvironment::GetSupportSiteUrl(CString& url) { return ReadString(ROOT_MACHINE, kDeviceKey, "SupportSiteUrl", url); }
+BOOL CAppEnvironment::GetSupportSiteUrl(CString& url)
+{
+    return ReadString(ROOT_MACHINE, kDeviceKey, "SupportSiteUrl", url);
+}
 
 BOOL CAppEnvironment::GetCardSlotSettings(DWORD* option, DWORD* letter)
 {

@@ -16,11 +16,11 @@
 
 // Reader flags, stored one value each as 0xFFFFFFFF (on) or 0 (off).
 enum : DWORD {
-    READER_FLAG_ZOOMING = 0x01,          // partial-zoom view
-    READER_FLAG_WAITING_SIGN = 0x02,     // key-wait sign shown
-    READER_FLAG_PANEL_INVISIBLE = 0x04,  // control panel hidden
-    READER_FLAG_ANTIALIASING = 0x08,     // antialiased text
-    READER_FLAG_SIMILAR_RESIZE = 0x10,   // proportional enlargement of the display area
+    READER_FLAG_ZOOMING = 0x01, // partial-zoom view
+    READER_FLAG_WAITING_SIGN = 0x02, // key-wait sign shown
+    READER_FLAG_PANEL_INVISIBLE = 0x04, // control panel hidden
+    READER_FLAG_ANTIALIASING = 0x08, // antialiased text
+    READER_FLAG_SIMILAR_RESIZE = 0x10, // proportional enlargement of the display area
 };
 
 class CAppEnvironment {

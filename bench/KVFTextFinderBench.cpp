@@ -164,8 +164,8 @@ void BM_FinderWalkAbsent(benchmark::State& state, const std::u16string& pattern)
     CKVFTextFinder finder;
     SRenderLocation start{};
     start.pageId = Book().firstPage;
-    tagKVFFindPos* record = finder.Start(&open.reader, pattern.c_str(), static_cast<WORD>(pattern.size() * 2), &start,
-                                         window.m_hWnd);
+    tagKVFFindPos* record =
+        finder.Start(&open.reader, pattern.c_str(), static_cast<WORD>(pattern.size() * 2), &start, window.m_hWnd);
     if (!record) {
         state.SkipWithError("Start failed");
         return;

@@ -19,9 +19,14 @@ constexpr int kSize = 16;
 // rules at line ends and starts.
 std::u16string GeneratedText(size_t length)
 {
-    const std::u16string pieces[] = {
-        u"吾輩は猫である。", u"名前はまだ無い、", u"どこで生れたか「頓と」見当がつかぬ。", u"Lectoria ",
-        u"ニャーニャーっと泣いていた。", u"（かっこ）の中で", u"2026年に", u"書生という人間中で一番獰悪な種族であった。"};
+    const std::u16string pieces[] = {u"吾輩は猫である。",
+                                     u"名前はまだ無い、",
+                                     u"どこで生れたか「頓と」見当がつかぬ。",
+                                     u"Lectoria ",
+                                     u"ニャーニャーっと泣いていた。",
+                                     u"（かっこ）の中で",
+                                     u"2026年に",
+                                     u"書生という人間中で一番獰悪な種族であった。"};
     std::u16string text;
     for (size_t i = 0; text.size() < length; ++i)
         text += pieces[(i * 5) % std::size(pieces)];
@@ -92,7 +97,8 @@ void BM_TextBoxLayoutAndDraw(benchmark::State& state)
             at = next;
         }
     }
-    state.counters["screens"] = benchmark::Counter(static_cast<double>(screens), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["screens"] =
+        benchmark::Counter(static_cast<double>(screens), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TextBoxLayoutAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -24,9 +24,9 @@ BOOL IsCodeUnitSubset(const CodeUnitSet& subset, const CodeUnitSet& set);
 void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLength);
 
 enum class KVFTagStep {
-    Passed,     // *at is now the byte after the tag's parameter
-    Undefined,  // the code is no tag of the table; *at is unchanged
-    Broken,     // the parameter runs past the stream's end; *at is unchanged
+    Passed, // *at is now the byte after the tag's parameter
+    Undefined, // the code is no tag of the table; *at is unchanged
+    Broken, // the parameter runs past the stream's end; *at is unchanged
 };
 
 // Steps over the tag whose code starts at byte *at of a decoded stream of size bytes, as the tag

@@ -16,7 +16,7 @@ bool IsUsableBlock(const BYTE* source, DWORD sourceLength)
     return source != nullptr && sourceLength > kSizePrefix && StoredSize(source) != 0;
 }
 
-}  // namespace
+} // namespace
 
 BYTE* InflateSizedBuffer(const BYTE* source, DWORD sourceLength, BYTE* destination, DWORD* inflatedLength)
 {

@@ -3,8 +3,8 @@
 // has set, and the merge of a linked attribute object.
 #pragma once
 
-#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"

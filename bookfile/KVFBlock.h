@@ -46,7 +46,7 @@ public:
     WORD m_headMargin = 10;
     WORD m_sideMargin = 10;
     WORD m_footMargin = 10;
-    KVFBackgroundRecord* m_pBackground = nullptr;  // owned
+    KVFBackgroundRecord* m_pBackground = nullptr; // owned
 };
 
 class CKVFBlock : public CKVFBlockAtr, public CKVFStream {

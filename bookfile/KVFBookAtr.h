@@ -28,7 +28,7 @@ public:
     DWORD m_pageTreeId = 0;
     WORD m_showOrderOptions = 0;
     std::vector<DWORD> m_embeddedFontIds;
-    KVFEmphasisDotRecord* m_pEmphasisDot = nullptr;  // owned
+    KVFEmphasisDotRecord* m_pEmphasisDot = nullptr; // owned
 };
 
 class CKVFPageTree : public CKVFObject {
@@ -38,5 +38,5 @@ public:
     int ApplyTag(tagKVFTag* tag, int mode) override;
 
     // Page ids in reading order; its info link names the page-position table.
-    KVFObjectIdList* m_pPageIds = nullptr;  // owned
+    KVFObjectIdList* m_pPageIds = nullptr; // owned
 };

@@ -15,8 +15,7 @@
 
 struct SYSTEMTIME;
 
-class CKVFBookmark
-{
+class CKVFBookmark {
 public:
     static constexpr DWORD kHeadBytes = 64;
 
@@ -50,13 +49,13 @@ public:
     // data are then empty. A text of odd length keeps its whole units.
     BOOL Read(HANDLE file, DWORD* bytesRead);
 
-    DWORD m_zoomMode = 0;        // 0 normal display
-    WORD m_normalZoom = 100;     // percentage of the normal display
-    WORD m_zoomModeZoom = 150;   // percentage of the zoomed display
-    uint64_t m_time = 0;         // seconds since 1970-01-01 00:00:00 UTC
-    SStoredLocation m_start{};   // the position shown
-    SStoredLocation m_return{};  // the position to go back to
-    DWORD m_extra = 0;           // kept in memory and copied with the record, never stored
+    DWORD m_zoomMode = 0; // 0 normal display
+    WORD m_normalZoom = 100; // percentage of the normal display
+    WORD m_zoomModeZoom = 150; // percentage of the zoomed display
+    uint64_t m_time = 0; // seconds since 1970-01-01 00:00:00 UTC
+    SStoredLocation m_start{}; // the position shown
+    SStoredLocation m_return{}; // the position to go back to
+    DWORD m_extra = 0; // kept in memory and copied with the record, never stored
 
 private:
     std::u16string m_text;

@@ -15,8 +15,7 @@ enum : int {
 };
 
 // One command of a state: the command's tag, its parameter taken over from the stream's tag.
-struct tagKVFCmdParamSet : tagKVFTag {
-};
+struct tagKVFCmdParamSet : tagKVFTag {};
 
 class CKVFButton : public CKVFObject {
 public:

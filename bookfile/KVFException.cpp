@@ -12,7 +12,4 @@ BOOL CKVFException::GetErrorMessage(char* text, UINT maxChars, UINT* helpContext
     return result;
 }
 
-void ThrowKVFException(int errorCode)
-{
-    throw new CKVFException(errorCode);
-}
+void ThrowKVFException(int errorCode) { throw new CKVFException(errorCode); }

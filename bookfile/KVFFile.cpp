@@ -35,10 +35,7 @@ const KindEntry kKindTable[] = {
     {".dlkbt", BookFileKindTicket},
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Gives a file with an open handle its two new records and reads both headers into them; FALSE
 // also when memory runs out on the way. The caller closes the file on failure.
@@ -58,7 +55,7 @@ BOOL ReadHeaderRecords(CKVFFile& file, DWORD flags)
     }
 }
 
-}  // namespace
+} // namespace
 
 tagKVFBookHeader::~tagKVFBookHeader()
 {
@@ -67,10 +64,7 @@ tagKVFBookHeader::~tagKVFBookHeader()
     delete xmlInfo;
 }
 
-CKVFFile::CKVFFile()
-    : m_hFile(INVALID_HANDLE_VALUE), m_dwReadPos(0), m_pFileHeader(nullptr), m_pBookHeader(nullptr)
-{
-}
+CKVFFile::CKVFFile() : m_hFile(INVALID_HANDLE_VALUE), m_dwReadPos(0), m_pFileHeader(nullptr), m_pBookHeader(nullptr) {}
 
 CKVFFile::~CKVFFile()
 {
@@ -99,7 +93,8 @@ BOOL CKVFFile::OpenHandle(const char* path)
 {
     if (path == nullptr || m_pFileHeader != nullptr || m_pBookHeader != nullptr || m_hFile != INVALID_HANDLE_VALUE)
         return FALSE;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     m_hFile = file;

@@ -28,7 +28,7 @@ class CKVFXMLInfo;
 // The file header as kept in memory.
 struct tagKVFFileHeader {
     WORD version = 0;
-    WORD keyWord = 0;  // low byte: the key base of the stream scramble
+    WORD keyWord = 0; // low byte: the key base of the stream scramble
     DWORD rootObjectId = 0;
     DWORD objectCount = 0;
     DWORD objectTableOffset = 0;
@@ -43,7 +43,7 @@ struct tagKVFBookHeader {
     tagKVFBookHeader& operator=(const tagKVFBookHeader&) = delete;
 
     DWORD bookValue = 0;
-    BYTE layoutFlags = 0;  // 16: pages default to horizontal; 1: pages advance to the right
+    BYTE layoutFlags = 0; // 16: pages default to horizontal; 1: pages advance to the right
     WORD resolution = 1600;
     WORD pageWidth = 600;
     WORD pageHeight = 800;
@@ -54,16 +54,16 @@ struct tagKVFBookHeader {
     WORD metadataLength = 0;
     DWORD thumbnailLength = 0;
     WORD thumbnailType = 0;
-    BYTE* metadata = nullptr;       // new[]
-    BYTE* thumbnail = nullptr;      // new[]; null when skipped
+    BYTE* metadata = nullptr; // new[]
+    BYTE* thumbnail = nullptr; // new[]; null when skipped
     CKVFXMLInfo* xmlInfo = nullptr;
 };
 
 enum BookFileKind {
     BookFileKindOther = 0,
-    BookFileKindBook = 1,       // ".kvf"
-    BookFileKindStoreBook = 2,  // ".kvx", a book downloaded from the store
-    BookFileKindTicket = 4,     // ".dlkbt", a download ticket
+    BookFileKindBook = 1, // ".kvf"
+    BookFileKindStoreBook = 2, // ".kvx", a book downloaded from the store
+    BookFileKindTicket = 4, // ".dlkbt", a download ticket
 };
 
 // Flags of CKVFFile::ReadBookHeader.

@@ -13,6 +13,6 @@ public:
     CKVFStream* GetStreamPart() override { return this; }
 
     // The name the drawing manager registers the font under.
-    KVFCountedText* m_pFaceName = nullptr;   // owned
+    KVFCountedText* m_pFaceName = nullptr; // owned
     KVFCountedText* m_pSecondText = nullptr; // owned; not read by the reader
 };

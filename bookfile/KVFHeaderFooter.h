@@ -27,7 +27,7 @@ public:
 
     WORD m_width = 800;
     WORD m_height = 600;
-    KVFBackgroundRecord* m_pBackground = nullptr;  // owned
+    KVFBackgroundRecord* m_pBackground = nullptr; // owned
 };
 
 class CKVFCanvas : public CKVFHeaderFooter {

@@ -33,7 +33,11 @@ public:
     CKVFObject* Take() { return std::exchange(m_object, nullptr); }
 
     CKVFObject* get() const { return m_object; }
-    template <typename T> T* As() const { return dynamic_cast<T*>(m_object); }
+    template <typename T>
+    T* As() const
+    {
+        return dynamic_cast<T*>(m_object);
+    }
 
 private:
     CKVFReader* m_reader = nullptr;

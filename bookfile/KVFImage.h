@@ -26,9 +26,9 @@ public:
     WORD GetNaturalWidth() const { return static_cast<WORD>(m_naturalSize & 0xFFFF); }
     WORD GetNaturalHeight() const { return static_cast<WORD>(m_naturalSize >> 16); }
 
-    KVFSourceRect* m_pSourceRect = nullptr;  // owned
-    DWORD m_naturalSize = 0;                 // u16 width, u16 height
-    KVFCountedText* m_pName = nullptr;       // owned
+    KVFSourceRect* m_pSourceRect = nullptr; // owned
+    DWORD m_naturalSize = 0; // u16 width, u16 height
+    KVFCountedText* m_pName = nullptr; // owned
     // A picture stream (type 17) or an import of a picture.
     DWORD m_pictureId = 0;
 };

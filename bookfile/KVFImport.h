@@ -48,8 +48,8 @@ public:
     BOOL OpenSourceBook(CKVFReader** out);
 
     WORD m_importType = 0;
-    KVFLocationRecord* m_pLocation = nullptr;  // owned
-    CKVFReader* m_pSourceReader = nullptr;     // owned
+    KVFLocationRecord* m_pLocation = nullptr; // owned
+    CKVFReader* m_pSourceReader = nullptr; // owned
 
 private:
     // Opens the other book and loads the location's object when it has the wanted type; otherwise

@@ -45,10 +45,10 @@ constexpr bool KVFScramblesHeadOnly(WORD type)
 
 // Load modes of CKVFReader::GetObject.
 enum KVFLoadMode : int {
-    KVF_LOAD_NORMAL = 0,    // cache looked up, lock taken, sound data left for lazy reading
-    KVF_LOAD_ALL = 1,       // cache not looked up, every stream loaded
-    KVF_LOAD_LAZY = 2,      // cache not looked up, every stream left for lazy reading
-    KVF_LOAD_LOCKED = 4,    // cache looked up, the caller holds the lock; streams cannot be loaded
+    KVF_LOAD_NORMAL = 0, // cache looked up, lock taken, sound data left for lazy reading
+    KVF_LOAD_ALL = 1, // cache not looked up, every stream loaded
+    KVF_LOAD_LAZY = 2, // cache not looked up, every stream left for lazy reading
+    KVF_LOAD_LOCKED = 4, // cache looked up, the caller holds the lock; streams cannot be loaded
 };
 
 // Results of CKVFObject::ApplyTag.

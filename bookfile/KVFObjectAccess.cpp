@@ -24,9 +24,11 @@ DWORD KVFMaxDecodedStreamLength(WORD objectType)
 }
 
 CKVFObjectAccess::CKVFObjectAccess(DWORD id, DWORD offset, DWORD size, CKVFReader* reader)
-    : m_objectId(id), m_objectOffset(offset), m_objectSize(size), m_reader(reader)
-{
-}
+    : m_objectId(id),
+      m_objectOffset(offset),
+      m_objectSize(size),
+      m_reader(reader)
+{}
 
 CKVFObjectAccess::~CKVFObjectAccess() { Reset(); }
 
@@ -77,7 +79,8 @@ BOOL CKVFObjectAccess::Read(void* dst, DWORD length)
     BYTE* out = static_cast<BYTE*>(dst);
     DWORD left = length;
     while (left) {
-        if (m_position >= m_bufferEnd && out && left >= KVF_ACCESS_DIRECT_READ && !(m_streamFlags & KVF_STREAM_COMPRESSED)) {
+        if (m_position >= m_bufferEnd && out && left >= KVF_ACCESS_DIRECT_READ &&
+            !(m_streamFlags & KVF_STREAM_COMPRESSED)) {
             const DWORD n = ReadDirect(out, left);
             if (n == 0) {
                 m_rawFetched = m_objectSize;
@@ -190,7 +193,8 @@ BOOL CKVFObjectAccess::FillBuffer(BYTE* direct, DWORD room, DWORD* produced)
         m_bufferLength = 0;
         if (m_inflater) {
             m_inflater->next_in = m_pendingInput;
-            m_inflater->avail_in = static_cast<uInt>(std::min<uint64_t>(chunk, uint64_t(m_streamStart) + m_storedLength - chunkStart));
+            m_inflater->avail_in =
+                static_cast<uInt>(std::min<uint64_t>(chunk, uint64_t(m_streamStart) + m_storedLength - chunkStart));
         }
         return InflatePiece(direct, room, produced);
     }

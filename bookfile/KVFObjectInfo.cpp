@@ -122,8 +122,8 @@ const KVFSubPageEntry* CKVFObjectInfo::GetSubPageEntry(DWORD index, const BYTE**
 
 BOOL CKVFObjectInfo::LocateFraction(DWORD* value, DWORD* maximum, DWORD* pageId, DWORD* subPage)
 {
-    if (!value || !maximum || !pageId || !subPage || GetContentType() != KVF_CONTENT_PAGE_POSITIONS ||
-        *maximum == 0 || m_pageEntries.empty())
+    if (!value || !maximum || !pageId || !subPage || GetContentType() != KVF_CONTENT_PAGE_POSITIONS || *maximum == 0 ||
+        m_pageEntries.empty())
         return FALSE;
     uint64_t total = GetTotalScreens();
     if (total == 0)

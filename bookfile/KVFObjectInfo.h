@@ -48,7 +48,7 @@ public:
     // Sum of the screen counts of a 0x81 table.
     uint64_t GetTotalScreens() const;
 
-    KVFCountedText* m_pText = nullptr;  // owned; not read by the reading engine
+    KVFCountedText* m_pText = nullptr; // owned; not read by the reading engine
 
 private:
     BOOL BuildSubPageIndex();

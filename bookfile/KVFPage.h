@@ -57,7 +57,7 @@ public:
     void MergeFrom(const CKVFPageAtr& other);
 
     DWORD m_setBits = 0;
-    int m_showOrderState = 0;  // 2 inside a show-order block
+    int m_showOrderState = 0; // 2 inside a show-order block
     WORD m_topMargin = 0;
     WORD m_headerHeight = 0;
     WORD m_headerGap = 0;
@@ -75,7 +75,7 @@ public:
     DWORD m_evenHeaderId = 0;
     DWORD m_oddFooterId = 0;
     DWORD m_evenFooterId = 0;
-    KVFBackgroundRecord* m_pBackground = nullptr;  // owned
+    KVFBackgroundRecord* m_pBackground = nullptr; // owned
     CList<CKVFShowOrder> m_showOrderList{10};
 
 private:
@@ -93,7 +93,7 @@ public:
 
     DWORD m_parentPageTreeId = 0;
     DWORD m_attributeLink = 0;
-    KVFObjectIdList* m_pContainedObjects = nullptr;  // owned
+    KVFObjectIdList* m_pContainedObjects = nullptr; // owned
 };
 
 class CKVFWindow : public CKVFPage {

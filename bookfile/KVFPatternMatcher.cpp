@@ -37,16 +37,20 @@ DWORD NextTagAt(const BYTE* stream, DWORD size, DWORD at)
 class RunSearch {
 public:
     RunSearch(const CKVFPatternMatcher& matcher, KVFMatchCallback callback, void* context)
-        : m_matcher(matcher), m_units(matcher.GetUnits()), m_m(matcher.GetLength()), m_last(m_units[m_m - 1]),
-          m_callback(callback), m_context(context), m_end(m_m - 1)
-    {
-    }
+        : m_matcher(matcher),
+          m_units(matcher.GetUnits()),
+          m_m(matcher.GetLength()),
+          m_last(m_units[m_m - 1]),
+          m_callback(callback),
+          m_context(context),
+          m_end(m_m - 1)
+    {}
 
     // The run of count units at byte offset base of the stream; FALSE when the callback stopped.
     bool Run(const BYTE* run, DWORD count, DWORD base)
     {
         const uint64_t first = m_seen;
-        uint64_t j = m_end - first;  // where the next window ends, as an index into the run
+        uint64_t j = m_end - first; // where the next window ends, as an index into the run
         while (j < count) {
             if (j + 1 >= m_m) {
                 if (!InPlace(run, count, base, &j))
@@ -129,8 +133,8 @@ private:
     const char16_t m_last;
     KVFMatchCallback m_callback;
     void* m_context;
-    uint64_t m_seen = 0;  // searchable characters before the current run
-    uint64_t m_end;       // the character at which the next window ends
+    uint64_t m_seen = 0; // searchable characters before the current run
+    uint64_t m_end; // the character at which the next window ends
     char16_t m_carryCodes[KVF_MATCH_MAX_UNITS];
     DWORD m_carryOffsets[KVF_MATCH_MAX_UNITS];
     DWORD m_carried = 0;

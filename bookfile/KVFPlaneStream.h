@@ -19,5 +19,5 @@ public:
     int ApplyTag(tagKVFTag* tag, int mode) override;
     CKVFStream* GetStreamPart() override { return this; }
 
-    KVFCountedText* m_pName = nullptr;  // owned
+    KVFCountedText* m_pName = nullptr; // owned
 };

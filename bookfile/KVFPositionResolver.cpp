@@ -4,6 +4,7 @@
 
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFBookmark.h"
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
@@ -11,7 +12,6 @@
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
 #include "bookfile/SVMStatus.h"
-#include "bookfile/KVFBookmark.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -20,8 +20,7 @@
 namespace {
 
 // The decoded stream of an object: empty unless the stream is loaded and has data.
-struct DecodedStream
-{
+struct DecodedStream {
     bool isStream = false;
     const BYTE* data = nullptr;
     DWORD length = 0;
@@ -229,7 +228,8 @@ BOOL CKVFPositionResolver::FindSubPage(const SRenderLocation& location, DWORD* r
     if (!starts)
         return FALSE;
     const WORD type = starts->GetContentType();
-    const DWORD n = (type == KVF_CONTENT_PAGE_POSITIONS || type == KVF_CONTENT_SUBPAGE_STARTS) ? starts->GetEntryCount() : 0;
+    const DWORD n =
+        (type == KVF_CONTENT_PAGE_POSITIONS || type == KVF_CONTENT_SUBPAGE_STARTS) ? starts->GetEntryCount() : 0;
     auto entryAt = [starts](DWORD k) {
         const BYTE* extra = nullptr;
         return starts->GetSubPageEntry(k, &extra);
@@ -450,7 +450,7 @@ BOOL CKVFPositionResolver::StoredToRender(const SStoredLocation& stored, SRender
     out->objectIds[0] = level1;
     CKVFHeldObject object(m_pReader, level1);
     if (!object.get()) {
-        out->objectIds[0] = 0;  // back to the page's start
+        out->objectIds[0] = 0; // back to the page's start
         return TRUE;
     }
     // A block list is a block too: its position keeps its character offset.

@@ -13,8 +13,7 @@ class CKVFPageTree;
 class CKVFReader;
 struct _SVMStatus;
 
-class CKVFPositionResolver
-{
+class CKVFPositionResolver {
 public:
     CKVFPositionResolver() = default;
     virtual ~CKVFPositionResolver();
@@ -64,12 +63,11 @@ public:
 
 private:
     void SetPositionTable(CKVFObjectInfo* table);
-    BOOL IsStartInRange(const SStoredLocation& position, const SRenderLocation& start,
-                        const SRenderLocation& end);
+    BOOL IsStartInRange(const SStoredLocation& position, const SRenderLocation& start, const SRenderLocation& end);
     // Index of the sub-page start entry of the page at which the location lies.
     BOOL FindSubPage(const SRenderLocation& location, DWORD* entry);
 
-    CKVFReader* m_pReader = nullptr;          // not owned
-    CKVFObjectInfo* m_pPositions = nullptr;   // obtained from the reader, given back
+    CKVFReader* m_pReader = nullptr; // not owned
+    CKVFObjectInfo* m_pPositions = nullptr; // obtained from the reader, given back
     DWORD m_total = 0;
 };

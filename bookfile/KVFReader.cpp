@@ -1,16 +1,16 @@
 // The object table, object loading and caching, and the preload thread of an open book.
 #include "bookfile/KVFReader.h"
 
-#include "platform/ByteOrder.h"
-#include "platform/SETranslator.h"
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFTag.h"
 #include "bookfile/KVFTempFolder.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
+#include "platform/SETranslator.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ bool RangesAreDisjoint(const KVFObjectTableEntry* entries, DWORD count)
     std::sort(order.begin(), order.end(), [entries](DWORD a, DWORD b) {
         return entries[a].offset != entries[b].offset ? entries[a].offset < entries[b].offset : a < b;
     });
-    uint64_t endBefore = 0;  // the furthest end of the entries at lower offsets
+    uint64_t endBefore = 0; // the furthest end of the entries at lower offsets
     for (DWORD i = 0; i < count;) {
         DWORD offset = entries[order[i]].offset;
         if (offset < endBefore)
@@ -155,9 +155,9 @@ BOOL CompleteObject(CKVFReader* reader, CKVFObject* object)
 CKVFReader::CKVFReader() : m_tempFolder(CKVFTempFolder::Acquire()), m_openerThread(GetCurrentThreadId()) {}
 
 CKVFReader::CKVFReader(std::shared_ptr<CKVFTempFolder> tempFolder)
-    : m_tempFolder(std::move(tempFolder)), m_openerThread(GetCurrentThreadId())
-{
-}
+    : m_tempFolder(std::move(tempFolder)),
+      m_openerThread(GetCurrentThreadId())
+{}
 
 CKVFReader::~CKVFReader()
 {

@@ -12,7 +12,7 @@ struct KVFStreamHeader {
     WORD objectType = 0;
     WORD streamFlags = 0;
     DWORD storedLength = 0;
-    DWORD dataPosition = 0;  // the access's position after tag 0xF505
+    DWORD dataPosition = 0; // the access's position after tag 0xF505
 };
 
 class CKVFStreamCursor {

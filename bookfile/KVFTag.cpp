@@ -1,8 +1,8 @@
 // The tag table, the tag reader and the readers of variable parameters.
 #include "bookfile/KVFTag.h"
 
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFReadBuffer.h"
+#include "platform/ByteOrder.h"
 
 #include <array>
 #include <cstdlib>
@@ -19,41 +19,92 @@ struct CodeRange {
 
 constexpr CodeRange kDefinedCodes[] = {
     // No parameter.
-    {0xF501, 0xF501, 0, nullptr}, {0xF505, 0xF506, 0, nullptr}, {0xF54D, 0xF54D, 0, nullptr},
-    {0xF562, 0xF56B, 0, nullptr}, {0xF56E, 0xF56E, 0, nullptr}, {0xF571, 0xF572, 0, nullptr},
-    {0xF581, 0xF582, 0, nullptr}, {0xF5A2, 0xF5A2, 0, nullptr}, {0xF5A6, 0xF5A6, 0, nullptr},
-    {0xF5A8, 0xF5AE, 0, nullptr}, {0xF5B1, 0xF5BE, 0, nullptr}, {0xF5C1, 0xF5C2, 0, nullptr},
-    {0xF5C4, 0xF5C4, 0, nullptr}, {0xF5C7, 0xF5C7, 0, nullptr}, {0xF5C9, 0xF5C9, 0, nullptr},
-    {0xF5D2, 0xF5D2, 0, nullptr}, {0xF5D6, 0xF5D6, 0, nullptr},
+    {0xF501, 0xF501, 0, nullptr},
+    {0xF505, 0xF506, 0, nullptr},
+    {0xF54D, 0xF54D, 0, nullptr},
+    {0xF562, 0xF56B, 0, nullptr},
+    {0xF56E, 0xF56E, 0, nullptr},
+    {0xF571, 0xF572, 0, nullptr},
+    {0xF581, 0xF582, 0, nullptr},
+    {0xF5A2, 0xF5A2, 0, nullptr},
+    {0xF5A6, 0xF5A6, 0, nullptr},
+    {0xF5A8, 0xF5AE, 0, nullptr},
+    {0xF5B1, 0xF5BE, 0, nullptr},
+    {0xF5C1, 0xF5C2, 0, nullptr},
+    {0xF5C4, 0xF5C4, 0, nullptr},
+    {0xF5C7, 0xF5C7, 0, nullptr},
+    {0xF5C9, 0xF5C9, 0, nullptr},
+    {0xF5D2, 0xF5D2, 0, nullptr},
+    {0xF5D6, 0xF5D6, 0, nullptr},
     // 2 bytes.
-    {0xF50E, 0xF50E, 2, nullptr}, {0xF511, 0xF515, 2, nullptr}, {0xF519, 0xF51E, 2, nullptr},
-    {0xF521, 0xF528, 2, nullptr}, {0xF52A, 0xF52C, 2, nullptr}, {0xF52E, 0xF52E, 2, nullptr},
-    {0xF531, 0xF533, 2, nullptr}, {0xF535, 0xF536, 2, nullptr}, {0xF538, 0xF53A, 2, nullptr},
-    {0xF53C, 0xF53E, 2, nullptr}, {0xF541, 0xF542, 2, nullptr}, {0xF546, 0xF548, 2, nullptr},
-    {0xF551, 0xF552, 2, nullptr}, {0xF554, 0xF554, 2, nullptr}, {0xF557, 0xF558, 2, nullptr},
-    {0xF55E, 0xF55E, 2, nullptr}, {0xF561, 0xF561, 2, nullptr}, {0xF575, 0xF577, 2, nullptr},
-    {0xF579, 0xF57A, 2, nullptr}, {0xF5C3, 0xF5C3, 2, nullptr}, {0xF5C5, 0xF5C6, 2, nullptr},
-    {0xF5C8, 0xF5C8, 2, nullptr}, {0xF5CA, 0xF5CA, 2, nullptr}, {0xF5CC, 0xF5CC, 2, nullptr},
-    {0xF5D4, 0xF5D4, 2, nullptr}, {0xF5DA, 0xF5DD, 2, nullptr}, {0xF5F1, 0xF5F1, 2, nullptr},
+    {0xF50E, 0xF50E, 2, nullptr},
+    {0xF511, 0xF515, 2, nullptr},
+    {0xF519, 0xF51E, 2, nullptr},
+    {0xF521, 0xF528, 2, nullptr},
+    {0xF52A, 0xF52C, 2, nullptr},
+    {0xF52E, 0xF52E, 2, nullptr},
+    {0xF531, 0xF533, 2, nullptr},
+    {0xF535, 0xF536, 2, nullptr},
+    {0xF538, 0xF53A, 2, nullptr},
+    {0xF53C, 0xF53E, 2, nullptr},
+    {0xF541, 0xF542, 2, nullptr},
+    {0xF546, 0xF548, 2, nullptr},
+    {0xF551, 0xF552, 2, nullptr},
+    {0xF554, 0xF554, 2, nullptr},
+    {0xF557, 0xF558, 2, nullptr},
+    {0xF55E, 0xF55E, 2, nullptr},
+    {0xF561, 0xF561, 2, nullptr},
+    {0xF575, 0xF577, 2, nullptr},
+    {0xF579, 0xF57A, 2, nullptr},
+    {0xF5C3, 0xF5C3, 2, nullptr},
+    {0xF5C5, 0xF5C6, 2, nullptr},
+    {0xF5C8, 0xF5C8, 2, nullptr},
+    {0xF5CA, 0xF5CA, 2, nullptr},
+    {0xF5CC, 0xF5CC, 2, nullptr},
+    {0xF5D4, 0xF5D4, 2, nullptr},
+    {0xF5DA, 0xF5DD, 2, nullptr},
+    {0xF5F1, 0xF5F1, 2, nullptr},
     {0xF5F4, 0xF5F4, 2, nullptr},
     // 4 bytes.
-    {0xF502, 0xF504, 4, nullptr}, {0xF507, 0xF50A, 4, nullptr}, {0xF517, 0xF518, 4, nullptr},
-    {0xF52D, 0xF52D, 4, nullptr}, {0xF534, 0xF534, 4, nullptr}, {0xF537, 0xF537, 4, nullptr},
-    {0xF544, 0xF545, 4, nullptr}, {0xF54B, 0xF54C, 4, nullptr}, {0xF553, 0xF553, 4, nullptr},
-    {0xF55B, 0xF55B, 4, nullptr}, {0xF57B, 0xF57C, 4, nullptr}, {0xF5A1, 0xF5A1, 4, nullptr},
-    {0xF5A7, 0xF5A7, 4, nullptr}, {0xF5D8, 0xF5D8, 4, nullptr}, {0xF5F2, 0xF5F3, 4, nullptr},
+    {0xF502, 0xF504, 4, nullptr},
+    {0xF507, 0xF50A, 4, nullptr},
+    {0xF517, 0xF518, 4, nullptr},
+    {0xF52D, 0xF52D, 4, nullptr},
+    {0xF534, 0xF534, 4, nullptr},
+    {0xF537, 0xF537, 4, nullptr},
+    {0xF544, 0xF545, 4, nullptr},
+    {0xF54B, 0xF54C, 4, nullptr},
+    {0xF553, 0xF553, 4, nullptr},
+    {0xF55B, 0xF55B, 4, nullptr},
+    {0xF57B, 0xF57C, 4, nullptr},
+    {0xF5A1, 0xF5A1, 4, nullptr},
+    {0xF5A7, 0xF5A7, 4, nullptr},
+    {0xF5D8, 0xF5D8, 4, nullptr},
+    {0xF5F2, 0xF5F3, 4, nullptr},
     {0xF5F5, 0xF5F8, 4, nullptr},
     // Fixed sizes above 4 bytes.
-    {0xF500, 0xF500, 6, nullptr}, {0xF529, 0xF529, 6, nullptr}, {0xF5F9, 0xF5F9, 6, nullptr},
-    {0xF549, 0xF54A, 8, nullptr}, {0xF56C, 0xF56C, 8, nullptr}, {0xF5D9, 0xF5D9, 8, nullptr},
-    {0xF573, 0xF573, 10, nullptr}, {0xF54E, 0xF54E, 12, nullptr}, {0xF5D7, 0xF5D7, 14, nullptr},
+    {0xF500, 0xF500, 6, nullptr},
+    {0xF529, 0xF529, 6, nullptr},
+    {0xF5F9, 0xF5F9, 6, nullptr},
+    {0xF549, 0xF54A, 8, nullptr},
+    {0xF56C, 0xF56C, 8, nullptr},
+    {0xF5D9, 0xF5D9, 8, nullptr},
+    {0xF573, 0xF573, 10, nullptr},
+    {0xF54E, 0xF54E, 12, nullptr},
+    {0xF5D7, 0xF5D7, 14, nullptr},
     // Variable parameters.
-    {0xF50B, 0xF50B, 0, KVFReadObjectIdList}, {0xF55C, 0xF55C, 0, KVFReadObjectIdList},
-    {0xF516, 0xF516, 0, KVFReadCountedText}, {0xF555, 0xF555, 0, KVFReadCountedText},
-    {0xF559, 0xF55A, 0, KVFReadCountedText}, {0xF55D, 0xF55D, 0, KVFReadCountedText},
-    {0xF50D, 0xF50D, 0, KVFReadLocation}, {0xF556, 0xF556, 0, KVFReadLocationWithObject},
-    {0xF56D, 0xF56D, 0, KVFReadTwoTexts}, {0xF578, 0xF578, 0, KVFReadEmphasisDot},
-    {0xF5A5, 0xF5A5, 0, KVFReadGaiji}, {0xF5CB, 0xF5CB, 0, KVFReadMarkedTexts},
+    {0xF50B, 0xF50B, 0, KVFReadObjectIdList},
+    {0xF55C, 0xF55C, 0, KVFReadObjectIdList},
+    {0xF516, 0xF516, 0, KVFReadCountedText},
+    {0xF555, 0xF555, 0, KVFReadCountedText},
+    {0xF559, 0xF55A, 0, KVFReadCountedText},
+    {0xF55D, 0xF55D, 0, KVFReadCountedText},
+    {0xF50D, 0xF50D, 0, KVFReadLocation},
+    {0xF556, 0xF556, 0, KVFReadLocationWithObject},
+    {0xF56D, 0xF56D, 0, KVFReadTwoTexts},
+    {0xF578, 0xF578, 0, KVFReadEmphasisDot},
+    {0xF5A5, 0xF5A5, 0, KVFReadGaiji},
+    {0xF5CB, 0xF5CB, 0, KVFReadMarkedTexts},
     {0xF5D1, 0xF5D1, 0, KVFReadPlot},
 };
 
@@ -294,10 +345,7 @@ BOOL ReadLocationRecord(CKVFReadBuffer* source, tagKVFTag* tag, bool withObject)
 
 BOOL KVFReadLocation(CKVFReadBuffer* source, tagKVFTag* tag) { return ReadLocationRecord(source, tag, false); }
 
-BOOL KVFReadLocationWithObject(CKVFReadBuffer* source, tagKVFTag* tag)
-{
-    return ReadLocationRecord(source, tag, true);
-}
+BOOL KVFReadLocationWithObject(CKVFReadBuffer* source, tagKVFTag* tag) { return ReadLocationRecord(source, tag, true); }
 
 BOOL KVFReadTwoTexts(CKVFReadBuffer* source, tagKVFTag* tag)
 {

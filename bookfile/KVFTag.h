@@ -25,13 +25,18 @@ inline void* const KVF_PARAM_ALLOCATE = reinterpret_cast<void*>(static_cast<intp
 struct tagKVFTag {
     constexpr tagKVFTag() = default;
     constexpr tagKVFTag(WORD code_, int32_t size_, uintptr_t value_, KVFTagReader reader_)
-        : code(code_), size(size_), value(value_), reader(reader_)
-    {
-    }
+        : code(code_),
+          size(size_),
+          value(value_),
+          reader(reader_)
+    {}
     tagKVFTag(const tagKVFTag&) = delete;
     tagKVFTag& operator=(const tagKVFTag&) = delete;
     constexpr tagKVFTag(tagKVFTag&& other) noexcept
-        : code(other.code), size(other.size), value(other.value), reader(other.reader)
+        : code(other.code),
+          size(other.size),
+          value(other.value),
+          reader(other.reader)
     {
         other.value = 0;
     }

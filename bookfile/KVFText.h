@@ -72,8 +72,8 @@ public:
     WORD m_columnCount = 1;
     WORD m_columnGap = 0;
     WORD m_alignment = 1;
-    KVFEmphasisDotRecord* m_pEmphasisDot = nullptr;  // owned; the book's copy until a tag gives one
-    KVFCountedText* m_pFaceName = nullptr;           // owned
+    KVFEmphasisDotRecord* m_pEmphasisDot = nullptr; // owned; the book's copy until a tag gives one
+    KVFCountedText* m_pFaceName = nullptr; // owned
 
 private:
     void TakeBookDefaults();

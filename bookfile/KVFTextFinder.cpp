@@ -272,7 +272,8 @@ BOOL CKVFTextFinder::AddLinkedObject(DWORD id, int level)
             return TRUE;
         const CKVFStream* stream = object->GetStreamPart();
         m_work.location.objectIds[level] = id;
-        const BOOL added = object->m_type == KVF_TYPE_MINI_PAGE ? AddBlocksOfMiniPage(stream) : AddBlocksOfCanvas(stream);
+        const BOOL added =
+            object->m_type == KVF_TYPE_MINI_PAGE ? AddBlocksOfMiniPage(stream) : AddBlocksOfCanvas(stream);
         m_work.location.objectIds[level] = 0;
         return added;
     }

@@ -22,11 +22,11 @@ class CKVFStream;
 inline constexpr UINT UM_SEARCH_RESULT = WM_APP + 6;
 
 enum : WPARAM {
-    KVF_FIND_FAILED = 0,         // a candidate block's content is not a text, or the walk was cancelled
-    KVF_FIND_FOUND = 1,          // lParam: the block, with the hit's start and distance
-    KVF_FIND_OUT_OF_MEMORY = 2,  // memory ran out while recording a hit; the block is scanned again next time
-    KVF_FIND_PASSED_FIRST = 3,   // lParam: the first block, now current
-    KVF_FIND_PASSED_LAST = 4,    // lParam: the last block, now current
+    KVF_FIND_FAILED = 0, // a candidate block's content is not a text, or the walk was cancelled
+    KVF_FIND_FOUND = 1, // lParam: the block, with the hit's start and distance
+    KVF_FIND_OUT_OF_MEMORY = 2, // memory ran out while recording a hit; the block is scanned again next time
+    KVF_FIND_PASSED_FIRST = 3, // lParam: the first block, now current
+    KVF_FIND_PASSED_LAST = 4, // lParam: the last block, now current
 };
 
 // One listed text block. The search dialog keeps the pointer and hands it back; the finder owns it

@@ -10,22 +10,17 @@ namespace {
 
 constexpr int kListBlockSize = 10;
 
-bool Is(const char16_t* name, const char16_t* expected)
-{
-    return name != nullptr && wcscmp16(name, expected) == 0;
-}
+bool Is(const char16_t* name, const char16_t* expected) { return name != nullptr && wcscmp16(name, expected) == 0; }
 
-CKVFXMLInfo* Self(void* context)
-{
-    return static_cast<CKVFXMLInfo*>(context);
-}
+CKVFXMLInfo* Self(void* context) { return static_cast<CKVFXMLInfo*>(context); }
 
-}  // namespace
+} // namespace
 
 CKVFXMLInfo::CKVFXMLInfo()
-    : CategoryList(kListBlockSize), ClassificationList(kListBlockSize), KeywordList(kListBlockSize)
-{
-}
+    : CategoryList(kListBlockSize),
+      ClassificationList(kListBlockSize),
+      KeywordList(kListBlockSize)
+{}
 
 BOOL CKVFXMLInfo::LoadCompressed(const BYTE* block, WORD length)
 {
@@ -38,15 +33,9 @@ BOOL CKVFXMLInfo::LoadCompressed(const BYTE* block, WORD length)
     return LoadFromMemory(document.get(), produced);
 }
 
-BOOL CKVFXMLInfo::Parse()
-{
-    return EnumChildren(this, OnDocumentChild);
-}
+BOOL CKVFXMLInfo::Parse() { return EnumChildren(this, OnDocumentChild); }
 
-BOOL CKVFXMLInfo::ParseBookIdOnly()
-{
-    return SelectSingleNode(u"/Info/BookInfo/BookID", this, OnBookIdNode) != 0;
-}
+BOOL CKVFXMLInfo::ParseBookIdOnly() { return SelectSingleNode(u"/Info/BookInfo/BookID", this, OnBookIdNode) != 0; }
 
 void CKVFXMLInfo::ReadTrimmedText(CKVFString& field)
 {

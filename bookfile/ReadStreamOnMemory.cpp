@@ -4,9 +4,9 @@
 #include <cstring>
 
 CReadStreamOnMemory::CReadStreamOnMemory(const void* data, DWORD size)
-    : m_data(static_cast<const BYTE*>(data)), m_size(size)
-{
-}
+    : m_data(static_cast<const BYTE*>(data)),
+      m_size(size)
+{}
 
 HRESULT CReadStreamOnMemory::Read(void* dst, ULONG count, ULONG* read)
 {
@@ -32,10 +32,17 @@ HRESULT CReadStreamOnMemory::Seek(LONGLONG move, DWORD origin, ULONGLONG* newPos
 
     LONGLONG base = 0;
     switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = m_position; break;
-    case STREAM_SEEK_END: base = m_size; break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+        base = 0;
+        break;
+    case STREAM_SEEK_CUR:
+        base = m_position;
+        break;
+    case STREAM_SEEK_END:
+        base = m_size;
+        break;
+    default:
+        return STG_E_INVALIDFUNCTION;
     }
     const LONGLONG target = base + move;
     if (newPosition)

@@ -26,10 +26,7 @@ const EmptyBlock g_emptyBlock = {{-1, 0, 0}, 0};
 // Longest text whose block size still fits an i32.
 constexpr int kMaxLength = (INT32_MAX - 77) / 2;
 
-std::atomic_ref<int32_t> Count(CStringXData* data)
-{
-    return std::atomic_ref<int32_t>(data->nRefs);
-}
+std::atomic_ref<int32_t> Count(CStringXData* data) { return std::atomic_ref<int32_t>(data->nRefs); }
 
 } // namespace
 
@@ -41,10 +38,7 @@ int CStringXTraitsW::StringLength(const XCHAR* text)
     return static_cast<int>(length);
 }
 
-bool CStringXTraitsW::IsSpace(XCHAR unit)
-{
-    return iswspace16(unit);
-}
+bool CStringXTraitsW::IsSpace(XCHAR unit) { return iswspace16(unit); }
 
 int CStringXTraitsW::FormatV(XCHAR* buffer, int room, const XCHAR* format, va_list args)
 {
@@ -94,8 +88,7 @@ void CStringX<Traits>::ReleaseData(CStringXData* data)
 
 template <class Traits>
 CStringX<Traits>::CStringX() : m_pchData(TextOf(EmptyData()))
-{
-}
+{}
 
 template <class Traits>
 CStringX<Traits>::CStringX(const XCHAR* text, int length) : m_pchData(TextOf(EmptyData()))
@@ -108,8 +101,7 @@ CStringX<Traits>::CStringX(const XCHAR* text, int length) : m_pchData(TextOf(Emp
 
 template <class Traits>
 CStringX<Traits>::CStringX(const XCHAR* text) : CStringX(text, Traits::StringLength(text))
-{
-}
+{}
 
 template <class Traits>
 CStringX<Traits>::CStringX(const CStringX& other) : m_pchData(TextOf(EmptyData()))

@@ -9,8 +9,8 @@
 // The header that lies directly in front of a string's text. The block holds the header, the
 // text of up to nAllocLength units and one U+0000 unit behind them.
 struct CStringXData {
-    int32_t nRefs;        // strings sharing the block; negative: locked, never shared
-    int32_t nDataLength;  // units of the text, terminator not counted
+    int32_t nRefs; // strings sharing the block; negative: locked, never shared
+    int32_t nDataLength; // units of the text, terminator not counted
     int32_t nAllocLength; // units the block can hold, terminator not counted
 
     void* data() { return this + 1; }
@@ -98,7 +98,10 @@ private:
     void FormatArgs(const XCHAR* format, ...);
 
     template <class T>
-    static std::decay_t<const T> FormatArg(const T& value) { return value; }
+    static std::decay_t<const T> FormatArg(const T& value)
+    {
+        return value;
+    }
     static const XCHAR* FormatArg(const CStringX& value) { return value.m_pchData; }
 
     XCHAR* m_pchData;

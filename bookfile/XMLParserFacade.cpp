@@ -48,7 +48,7 @@ std::string DeclaredEncoding(const std::vector<BYTE>& bytes)
 
 bool IsShiftJisName(const std::string& name)
 {
-    static const char* const names[] = {"shift_jis", "shift-jis", "sjis", "x-sjis", "ms_kanji",
+    static const char* const names[] = {"shift_jis",  "shift-jis",   "sjis",  "x-sjis", "ms_kanji",
                                         "csshiftjis", "windows-31j", "cp932", "ms932"};
     for (const char* known : names) {
         if (name == known)
@@ -67,11 +67,16 @@ bool HasByteOrderMark(const std::vector<BYTE>& bytes)
 std::u16string NodeName(const pugi::xml_node& node)
 {
     switch (node.type()) {
-    case pugi::node_pcdata: return u"#text";
-    case pugi::node_cdata: return u"#cdata-section";
-    case pugi::node_comment: return u"#comment";
-    case pugi::node_document: return u"#document";
-    default: return Utf8ToUtf16(node.name());
+    case pugi::node_pcdata:
+        return u"#text";
+    case pugi::node_cdata:
+        return u"#cdata-section";
+    case pugi::node_comment:
+        return u"#comment";
+    case pugi::node_document:
+        return u"#document";
+    default:
+        return Utf8ToUtf16(node.name());
     }
 }
 
@@ -90,7 +95,7 @@ bool NodeValue(const pugi::xml_node& node, std::u16string& out)
     }
 }
 
-}  // namespace
+} // namespace
 
 CXMLParserFacade::CXMLParserFacade()
 {
@@ -98,10 +103,7 @@ CXMLParserFacade::CXMLParserFacade()
     m_result = m_document ? S_OK : E_FAIL;
 }
 
-CXMLParserFacade::~CXMLParserFacade()
-{
-    delete m_document;
-}
+CXMLParserFacade::~CXMLParserFacade() { delete m_document; }
 
 BOOL CXMLParserFacade::LoadFromMemory(const void* data, DWORD size)
 {
@@ -229,11 +231,21 @@ std::string XmlEscapeText(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;

@@ -106,10 +106,10 @@ void CContentsView::OnPaint()
                                               static_cast<float>(client.bottom - client.top)});
     const int inset = inner + 2;
     const gfx::Pen black(0xFF000000, static_cast<float>(inner));
-    graphics->DrawRectangle(black, gfx::RectF{static_cast<float>(client.left + inset),
-                                              static_cast<float>(client.top + inset),
-                                              static_cast<float>(client.right - client.left - 2 * inset),
-                                              static_cast<float>(client.bottom - client.top - 2 * inset)});
+    graphics->DrawRectangle(black,
+                            gfx::RectF{static_cast<float>(client.left + inset), static_cast<float>(client.top + inset),
+                                       static_cast<float>(client.right - client.left - 2 * inset),
+                                       static_cast<float>(client.bottom - client.top - 2 * inset)});
 }
 
 BOOL CContentsView::ControllerMouse(UINT message, UINT keys, CPoint point)
@@ -211,7 +211,8 @@ BOOL CContentsView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT command = LOWORD(static_cast<DWORD>(wParam));
     CScreenViewManager* controller = m_pView ? m_pView->GetActiveController() : nullptr;
-    if (controller && std::find(std::begin(kPageCommands), std::end(kPageCommands), command) != std::end(kPageCommands)) {
+    if (controller &&
+        std::find(std::begin(kPageCommands), std::end(kPageCommands), command) != std::end(kPageCommands)) {
         BeginWaitCursor();
         const BOOL usedUp = RunPageCommand(controller, command);
         EndWaitCursor();

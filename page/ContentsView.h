@@ -5,8 +5,8 @@
 #pragma once
 
 #include "page/KVFView.h"
-#include "render/BookViewLink.h"
 #include "platform/window/ToolTipCtrl.h"
+#include "render/BookViewLink.h"
 
 class CScreenViewManager;
 

@@ -85,8 +85,8 @@ const std::shared_ptr<gfx::FontFamily>& GenericSansSerif()
 }
 
 // The advance of every unit of the text with the font; control units take no room.
-std::vector<float> MeasureUnits(const gfx::Graphics& graphics, const gfx::Font& font,
-                                const gfx::StringFormat& format, const WCHAR* text, int length)
+std::vector<float> MeasureUnits(const gfx::Graphics& graphics, const gfx::Font& font, const gfx::StringFormat& format,
+                                const WCHAR* text, int length)
 {
     std::vector<float> advances(static_cast<size_t>(length), 0.0f);
     for (int i = 0; i < length; ++i) {
@@ -100,9 +100,9 @@ std::vector<float> MeasureUnits(const gfx::Graphics& graphics, const gfx::Font& 
 }
 
 // Draws units [from, to) from the origin, each advanced by its width plus the spacing.
-void DrawUnits(gfx::Graphics& graphics, const gfx::Font& font, const gfx::StringFormat& format,
-               const gfx::Brush& brush, const WCHAR* text, const std::vector<float>& advances, int from, int to,
-               gfx::PointF origin, float spacing)
+void DrawUnits(gfx::Graphics& graphics, const gfx::Font& font, const gfx::StringFormat& format, const gfx::Brush& brush,
+               const WCHAR* text, const std::vector<float>& advances, int from, int to, gfx::PointF origin,
+               float spacing)
 {
     for (int i = from; i < to; ++i) {
         if (IsControlUnit(text[i]))
@@ -289,8 +289,8 @@ gfx::TextRenderingHint CKVFView::TextHint(UINT flags) const
     return smooth ? gfx::TextRenderingHint::AntiAliasGridFit : gfx::TextRenderingHint::Aliased;
 }
 
-BOOL CKVFView::DrawTextInRect(gfx::Bitmap* target, const WCHAR* text, int length, const RECT* rect,
-                              gfx::ARGB colour, UINT flags)
+BOOL CKVFView::DrawTextInRect(gfx::Bitmap* target, const WCHAR* text, int length, const RECT* rect, gfx::ARGB colour,
+                              UINT flags)
 {
     if (text && length < 0)
         length = static_cast<int>(std::char_traits<char16_t>::length(text));
@@ -416,8 +416,8 @@ BOOL CKVFView::DrawWrappedText(gfx::Bitmap* target, const WCHAR* text, int lengt
     return TRUE;
 }
 
-void CKVFView::DrawRoundRect(gfx::Bitmap* target, const gfx::Pen* pen, const gfx::Brush* brush,
-                             const gfx::RectF& rect, float radiusX, float radiusY)
+void CKVFView::DrawRoundRect(gfx::Bitmap* target, const gfx::Pen* pen, const gfx::Brush* brush, const gfx::RectF& rect,
+                             float radiusX, float radiusY)
 {
     if (!target || (!pen && !brush))
         return;

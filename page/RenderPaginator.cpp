@@ -44,8 +44,15 @@ bool IsLatin(WCHAR c)
 bool ClosesLatinRun(WORD code)
 {
     switch (code) {
-    case 0xF500: case 0xF501: case 0xF505: case 0xF506: case 0xF5A1: case 0xF5A2:
-    case 0xF5D1: case 0xF5D2: case 0xF5D9:
+    case 0xF500:
+    case 0xF501:
+    case 0xF505:
+    case 0xF506:
+    case 0xF5A1:
+    case 0xF5A2:
+    case 0xF5D1:
+    case 0xF5D2:
+    case 0xF5D9:
         return true;
     default:
         return (code >= 0xF5A7 && code <= 0xF5AE) || (code >= 0xF5B1 && code <= 0xF5BC) ||
@@ -57,9 +64,26 @@ bool ClosesLatinRun(WORD code)
 bool IsPairedBeginTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN: case 0xF581: case 0xF5A5: case 0xF5A7: case 0xF5A9: case 0xF5AB:
-    case 0xF5AD: case 0xF5B1: case 0xF5B3: case 0xF5B5: case 0xF5B7: case 0xF5B9: case 0xF5BB:
-    case 0xF5BD: case 0xF5C1: case 0xF5C3: case 0xF5C6: case 0xF5C8: case kTagPlot: case kTagPlotText:
+    case RENDER_TAG_LATIN_BEGIN:
+    case 0xF581:
+    case 0xF5A5:
+    case 0xF5A7:
+    case 0xF5A9:
+    case 0xF5AB:
+    case 0xF5AD:
+    case 0xF5B1:
+    case 0xF5B3:
+    case 0xF5B5:
+    case 0xF5B7:
+    case 0xF5B9:
+    case 0xF5BB:
+    case 0xF5BD:
+    case 0xF5C1:
+    case 0xF5C3:
+    case 0xF5C6:
+    case 0xF5C8:
+    case kTagPlot:
+    case kTagPlotText:
         return true;
     default:
         return false;
@@ -69,9 +93,23 @@ bool IsPairedBeginTag(WORD code)
 bool IsPairedEndTag(WORD code)
 {
     switch (code) {
-    case 0xF582: case 0xF5A6: case 0xF5A8: case 0xF5AA: case 0xF5AC: case 0xF5AE: case 0xF5B2:
-    case 0xF5B4: case 0xF5B6: case 0xF5B8: case 0xF5BA: case 0xF5BC: case 0xF5BE: case 0xF5C2:
-    case 0xF5C4: case 0xF5C7: case 0xF5C9:
+    case 0xF582:
+    case 0xF5A6:
+    case 0xF5A8:
+    case 0xF5AA:
+    case 0xF5AC:
+    case 0xF5AE:
+    case 0xF5B2:
+    case 0xF5B4:
+    case 0xF5B6:
+    case 0xF5B8:
+    case 0xF5BA:
+    case 0xF5BC:
+    case 0xF5BE:
+    case 0xF5C2:
+    case 0xF5C4:
+    case 0xF5C7:
+    case 0xF5C9:
         return true;
     default:
         return false;
@@ -125,9 +163,10 @@ WORD ListedType(WORD type) { return type == KVF_TYPE_SIMPLE_TEXT ? WORD{KVF_TYPE
 class CRenderPaginator::StreamBuilder {
 public:
     StreamBuilder(CRenderPaginator& owner, CKVFReader* reader, SRenderElementNode** tail)
-        : m_owner(owner), m_reader(reader), m_tail(tail)
-    {
-    }
+        : m_owner(owner),
+          m_reader(reader),
+          m_tail(tail)
+    {}
 
     // Throws CRenderException on a failure.
     void ReadStream(const CKVFStream& stream)

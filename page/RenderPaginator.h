@@ -61,8 +61,7 @@ public:
     // The end element of an object; none for pages and windows.
     static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId);
     // One character element per unit after node; the last node, or null.
-    static SRenderElementNode* AppendCharacters(SRenderElementNode* node, const WCHAR* units, int count,
-                                                DWORD offset);
+    static SRenderElementNode* AppendCharacters(SRenderElementNode* node, const WCHAR* units, int count, DWORD offset);
     // Inserts one of the two texts of an alternative-text record (0xF5CB) after node: the first
     // when it is usable in the face, else the second. Frees the record, which the caller must own.
     SRenderElementNode* InsertAlternateText(SRenderElementNode* node, KVFMarkedTextsRecord* param, DWORD offset,
@@ -75,8 +74,8 @@ public:
     // The attribute record of a page or window, or null when it is neither or cannot be read.
     CRenderScreenAttr* CreateScreenAttr(DWORD pageId, int32_t pageIndex, SHORT zoomPercent);
     CRenderScreen* CreateScreen(CRenderScreenList& screens, int32_t side, DWORD pageId, CRenderScreenAttr* attr);
-    CRenderScreen* CreateBlankScreen(CRenderScreenList& screens, int32_t side, DWORD pageId,
-                                     CRenderScreenAttr* attr, const CKVFPageTree* pageTree);
+    CRenderScreen* CreateBlankScreen(CRenderScreenList& screens, int32_t side, DWORD pageId, CRenderScreenAttr* attr,
+                                     const CKVFPageTree* pageTree);
     CRenderScreen* CreateBlankScreenLike(CRenderScreenList& screens, int32_t side, CRenderScreen* model,
                                          const CKVFPageTree* pageTree);
     static int DeleteScreens(CRenderScreenList& screens);
@@ -87,8 +86,7 @@ public:
     // Feeds the element list to screens appended to `screens`; 1 when it was fed to its end,
     // 0 on failure. A matched target is copied back into *target.
     int PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId, int32_t side,
-                     SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target,
-                     bool allowBlankStart);
+                     SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target, bool allowBlankStart);
     bool MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
                              const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,
                              const SRenderElementNode* textBegin);
@@ -111,12 +109,11 @@ public:
     static void CloseBracketPairs(SRenderElementNode* node);
     static void RestoreBlockListTexts(SRenderElementNode* from);
     static void CloseBlockListOnScreen(CRenderScreen* screen, SRenderElementNode* from);
-    static SRenderElementNode* FindElement(WORD kind, WORD code, SRenderElementNode* from,
-                                           SRenderElementNode* to);
+    static SRenderElementNode* FindElement(WORD kind, WORD code, SRenderElementNode* from, SRenderElementNode* to);
 
     // --- pop-up blocks (RenderPaginatorPopup.cpp) -----------------------------------------
-    CRenderBlock* LayoutPopupFromButton(CKVFObject* popup, CRenderScreen* screen, const RECT& reference,
-                                        WORD direction, int mode);
+    CRenderBlock* LayoutPopupFromButton(CKVFObject* popup, CRenderScreen* screen, const RECT& reference, WORD direction,
+                                        int mode);
     CRenderBlock* LayoutPopup(CRenderScreen* screen, CRenderBlock* enclosing, DWORD popupId, int32_t offsetX,
                               int32_t offsetY);
     int LayoutElements(CRenderScreen* screen, SRenderElementNode* head);

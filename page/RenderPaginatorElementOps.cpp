@@ -29,10 +29,7 @@ void SetPending(SRenderElementNode* node, bool pending)
         node->element->flags &= static_cast<WORD>(~RENDER_ELEMENT_PENDING);
 }
 
-bool IsKind(const SRenderElementNode* node, WORD kind)
-{
-    return node && node->element && node->element->kind == kind;
-}
+bool IsKind(const SRenderElementNode* node, WORD kind) { return node && node->element && node->element->kind == kind; }
 
 bool IsBegin(const SRenderElementNode* node, WORD type)
 {
@@ -122,9 +119,24 @@ bool IsStateTag(WORD code)
 bool IsGroupBeginTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN: case 0xF581: case 0xF5A5: case 0xF5A7: case 0xF5A9: case 0xF5AB:
-    case 0xF5AD: case 0xF5B1: case 0xF5B3: case 0xF5B5: case 0xF5B7: case 0xF5B9: case 0xF5BB:
-    case 0xF5BD: case 0xF5C1: case 0xF5C3: case 0xF5C6: case 0xF5C8:
+    case RENDER_TAG_LATIN_BEGIN:
+    case 0xF581:
+    case 0xF5A5:
+    case 0xF5A7:
+    case 0xF5A9:
+    case 0xF5AB:
+    case 0xF5AD:
+    case 0xF5B1:
+    case 0xF5B3:
+    case 0xF5B5:
+    case 0xF5B7:
+    case 0xF5B9:
+    case 0xF5BB:
+    case 0xF5BD:
+    case 0xF5C1:
+    case 0xF5C3:
+    case 0xF5C6:
+    case 0xF5C8:
         return true;
     default:
         return false;
@@ -134,9 +146,24 @@ bool IsGroupBeginTag(WORD code)
 bool IsGroupEndTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_END: case 0xF582: case 0xF5A6: case 0xF5A8: case 0xF5AA: case 0xF5AC:
-    case 0xF5AE: case 0xF5B2: case 0xF5B4: case 0xF5B6: case 0xF5B8: case 0xF5BA: case 0xF5BC:
-    case 0xF5BE: case 0xF5C2: case 0xF5C4: case 0xF5C7: case 0xF5C9:
+    case RENDER_TAG_LATIN_END:
+    case 0xF582:
+    case 0xF5A6:
+    case 0xF5A8:
+    case 0xF5AA:
+    case 0xF5AC:
+    case 0xF5AE:
+    case 0xF5B2:
+    case 0xF5B4:
+    case 0xF5B6:
+    case 0xF5B8:
+    case 0xF5BA:
+    case 0xF5BC:
+    case 0xF5BE:
+    case 0xF5C2:
+    case 0xF5C4:
+    case 0xF5C7:
+    case 0xF5C9:
         return true;
     default:
         return false;
@@ -294,8 +321,8 @@ SRenderElementNode* CRenderPaginator::InsertLineEnd(SRenderElementNode* node)
 void CRenderPaginator::ExpandRepeatedCharacter(SRenderElementNode* from, const SFillRepeatState& state)
 {
     SRenderElementNode* node = from;
-    while (node && !(node->element && node->element->IsTag(kTagRepeat) &&
-                     (node->element->flags & RENDER_ELEMENT_UNEXPANDED)))
+    while (node &&
+           !(node->element && node->element->IsTag(kTagRepeat) && (node->element->flags & RENDER_ELEMENT_UNEXPANDED)))
         node = node->next;
     if (!node)
         return;
@@ -324,7 +351,12 @@ void CRenderPaginator::CloseBracketPairs(SRenderElementNode* node)
         return;
     const WORD code = node->element->code;
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN: case 0xF5A9: case 0xF5B1: case 0xF5BB: case 0xF5C6: case 0xF5C8:
+    case RENDER_TAG_LATIN_BEGIN:
+    case 0xF5A9:
+    case 0xF5B1:
+    case 0xF5BB:
+    case 0xF5C6:
+    case 0xF5C8:
         break;
     default:
         return;
@@ -383,8 +415,7 @@ SRenderElementNode* CRenderPaginator::FindElement(WORD kind, WORD code, SRenderE
 // --- target positions ----------------------------------------------------------------------------
 
 bool CRenderPaginator::MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
-                                           const SRenderElementNode* outerBlock,
-                                           const SRenderElementNode* innerBlock,
+                                           const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,
                                            const SRenderElementNode* textBegin)
 {
     if (m_skipNext) {
@@ -400,8 +431,8 @@ bool CRenderPaginator::MatchTargetLocation(SRenderLocation& target, const SRende
         candidate = true;
         break;
     case RENDER_ELEMENT_BEGIN:
-        candidate = IsTextType(element->code) || element->code == KVF_TYPE_IMAGE ||
-                    element->code == KVF_TYPE_CANVAS || element->code == KVF_TYPE_BUTTON;
+        candidate = IsTextType(element->code) || element->code == KVF_TYPE_IMAGE || element->code == KVF_TYPE_CANVAS ||
+                    element->code == KVF_TYPE_BUTTON;
         break;
     case RENDER_ELEMENT_TAG:
         candidate = element->code == kTagTargetMark || element->code == kTagRepeat || element->code == kTagPlot ||
@@ -438,8 +469,7 @@ bool CRenderPaginator::MatchTargetLocation(SRenderLocation& target, const SRende
     } else if (!begin) {
         return element->code == kTagTargetMark && element->kind == RENDER_ELEMENT_TAG &&
                target.charOffset == element->value;
-    } else if (element->code != KVF_TYPE_CANVAS || element->value != target.objectIds[0] || outerBlock ||
-               innerBlock) {
+    } else if (element->code != KVF_TYPE_CANVAS || element->value != target.objectIds[0] || outerBlock || innerBlock) {
         return false;
     }
     return target.charOffset == 0;

@@ -85,35 +85,50 @@ private:
     std::vector<SRenderElementNode*> m_heads;
 };
 
-
 // The header and footer panels of a page in the order odd header, odd footer, even header, even
 // footer.
 CRenderHeaderFooter** PanelSlot(CRenderScreen& screen, int slot)
 {
     switch (slot) {
-    case 0: return &screen.m_oddHeader;
-    case 1: return &screen.m_oddFooter;
-    case 2: return &screen.m_evenHeader;
-    default: return &screen.m_evenFooter;
+    case 0:
+        return &screen.m_oddHeader;
+    case 1:
+        return &screen.m_oddFooter;
+    case 2:
+        return &screen.m_evenHeader;
+    default:
+        return &screen.m_evenFooter;
     }
 }
 
 void AttachPanel(CRenderScreen& screen, int slot, CRenderHeaderFooter* panel)
 {
     switch (slot) {
-    case 0: screen.AttachOddHeader(panel); break;
-    case 1: screen.AttachOddFooter(panel); break;
-    case 2: screen.AttachEvenHeader(panel); break;
-    default: screen.AttachEvenFooter(panel); break;
+    case 0:
+        screen.AttachOddHeader(panel);
+        break;
+    case 1:
+        screen.AttachOddFooter(panel);
+        break;
+    case 2:
+        screen.AttachEvenHeader(panel);
+        break;
+    default:
+        screen.AttachEvenFooter(panel);
+        break;
     }
 }
 
 // One run of PaginatePage: the state the loop keeps between elements.
 class PaginationRun {
 public:
-    PaginationRun(CRenderPaginator& paginator, CRenderScreenList& screens, const CKVFPageTree* pageTree,
-                  DWORD pageId, CRenderScreenAttr* attr, SRenderLocation* target)
-        : m_paginator(paginator), m_screens(screens), m_pageTree(pageTree), m_pageId(pageId), m_attr(attr),
+    PaginationRun(CRenderPaginator& paginator, CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
+                  CRenderScreenAttr* attr, SRenderLocation* target)
+        : m_paginator(paginator),
+          m_screens(screens),
+          m_pageTree(pageTree),
+          m_pageId(pageId),
+          m_attr(attr),
           m_callerTarget(target)
     {
         if (target && (target->pageId != 0 || target->objectIds[0] != 0 || target->charOffset != 0)) {
@@ -294,7 +309,9 @@ private:
         switch (element->kind) {
         case RENDER_ELEMENT_BEGIN:
             switch (element->code) {
-            case KVF_TYPE_BLOCK: case KVF_TYPE_CANVAS: case KVF_TYPE_MINI_PAGE:
+            case KVF_TYPE_BLOCK:
+            case KVF_TYPE_CANVAS:
+            case KVF_TYPE_MINI_PAGE:
                 m_inBlockList = false;
                 if (!m_outer)
                     m_outer = node;
@@ -309,7 +326,8 @@ private:
                 m_inBlockList = true;
                 m_inner = node;
                 break;
-            case KVF_TYPE_TEXT: case KVF_TYPE_SIMPLE_TEXT:
+            case KVF_TYPE_TEXT:
+            case KVF_TYPE_SIMPLE_TEXT:
                 m_runStart = nullptr;
                 m_textBegin = node;
                 break;
@@ -436,8 +454,12 @@ private:
         bool keep = false;
         if (element->kind == RENDER_ELEMENT_BEGIN) {
             switch (element->code) {
-            case KVF_TYPE_BLOCK: case KVF_TYPE_MINI_PAGE: case KVF_TYPE_BLOCK_LIST: case KVF_TYPE_TEXT:
-            case KVF_TYPE_CANVAS: case KVF_TYPE_SIMPLE_TEXT:
+            case KVF_TYPE_BLOCK:
+            case KVF_TYPE_MINI_PAGE:
+            case KVF_TYPE_BLOCK_LIST:
+            case KVF_TYPE_TEXT:
+            case KVF_TYPE_CANVAS:
+            case KVF_TYPE_SIMPLE_TEXT:
                 keep = true; // closed by their end
                 break;
             default:
@@ -507,10 +529,7 @@ private:
         LinkAfter(member, first, last);
     }
 
-    SRenderElementNode* RestartFrom() const
-    {
-        return m_inBlockList && m_savedAccepted ? m_savedAccepted : m_inner;
-    }
+    SRenderElementNode* RestartFrom() const { return m_inBlockList && m_savedAccepted ? m_savedAccepted : m_inner; }
 
     // The innermost block is laid out again from its begin.
     SRenderElementNode* RestartInner(SRenderElementNode* node)
@@ -743,7 +762,8 @@ void CRenderPaginator::CloseBlockListOnScreen(CRenderScreen* screen, SRenderElem
     for (SRenderElementNode* node = from; node && !textEnd; node = node->next)
         if (IsKind(node, RENDER_ELEMENT_END) && IsTextType(node->element->code))
             textEnd = node;
-    SRenderElementNode* listEnd = FindElement(RENDER_ELEMENT_END, KVF_TYPE_BLOCK_LIST, textEnd ? textEnd : from, nullptr);
+    SRenderElementNode* listEnd =
+        FindElement(RENDER_ELEMENT_END, KVF_TYPE_BLOCK_LIST, textEnd ? textEnd : from, nullptr);
     for (SRenderElementNode* node : {textEnd, listEnd}) {
         if (!node)
             continue;
@@ -763,9 +783,9 @@ void CRenderPaginator::CloseBlockListOnScreen(CRenderScreen* screen, SRenderElem
     }
 }
 
-int CRenderPaginator::PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
-                                   int32_t side, SRenderElementNode* head, CRenderScreenAttr* attr,
-                                   SRenderLocation* target, bool allowBlankStart)
+int CRenderPaginator::PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId, int32_t side,
+                                   SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target,
+                                   bool allowBlankStart)
 {
     if (!attr)
         return 0;

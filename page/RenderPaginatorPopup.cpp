@@ -70,7 +70,11 @@ bool StaysPending(const SRenderElement* e, bool inMiniPage)
 {
     if (e->kind == RENDER_ELEMENT_BEGIN) {
         switch (e->code) {
-        case kTypeBlock: case kTypeMiniPage: case kTypeBlockList: case kTypeText: case kTypeCanvas:
+        case kTypeBlock:
+        case kTypeMiniPage:
+        case kTypeBlockList:
+        case kTypeText:
+        case kTypeCanvas:
         case kTypeSimpleText:
             return true;
         default:
@@ -198,7 +202,9 @@ private:
         SRenderElement* e = node->element;
         if (e->kind == RENDER_ELEMENT_BEGIN) {
             switch (e->code) {
-            case kTypeBlock: case kTypeMiniPage: case kTypeCanvas:
+            case kTypeBlock:
+            case kTypeMiniPage:
+            case kTypeCanvas:
                 if (!m_outerBlock)
                     m_outerBlock = node;
                 m_lastBlock = node;
@@ -403,9 +409,8 @@ CRenderBlock* CRenderPaginator::LayoutPopupFromButton(CKVFObject* popup, CRender
     const auto* object = dynamic_cast<const CKVFPopUpWin*>(popup);
     if (!object || !screen)
         return nullptr;
-    return FitPopup(*this, *screen, object->m_windowId, [&](CRenderBlock* block) {
-        return screen->PlacePopupBlock(block, reference, direction, mode);
-    });
+    return FitPopup(*this, *screen, object->m_windowId,
+                    [&](CRenderBlock* block) { return screen->PlacePopupBlock(block, reference, direction, mode); });
 }
 
 CRenderBlock* CRenderPaginator::LayoutPopup(CRenderScreen* screen, CRenderBlock* enclosing, DWORD popupId,
@@ -421,9 +426,8 @@ CRenderBlock* CRenderPaginator::LayoutPopup(CRenderScreen* screen, CRenderBlock*
             return nullptr;
         contentId = object->m_windowId;
     }
-    return FitPopup(*this, *screen, contentId, [&](CRenderBlock* block) {
-        return screen->PlacePopupBlockAt(block, enclosing, offsetX, offsetY);
-    });
+    return FitPopup(*this, *screen, contentId,
+                    [&](CRenderBlock* block) { return screen->PlacePopupBlockAt(block, enclosing, offsetX, offsetY); });
 }
 
 int CRenderPaginator::LayoutElements(CRenderScreen* screen, SRenderElementNode* head)

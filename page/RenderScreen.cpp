@@ -31,10 +31,7 @@ constexpr WORD kPlotTextTag = 0xF5D9;
 constexpr int kShowOrderStep = 2; // the controller's pending action of a show-order wait
 
 // Object types the stack's top entry may hold while text, images and buttons are placed.
-bool IsContentContainerType(WORD type)
-{
-    return type == 6 || type == 9 || type == kPlotTag || type == kPlotTextTag;
-}
+bool IsContentContainerType(WORD type) { return type == 6 || type == 9 || type == kPlotTag || type == kPlotTextTag; }
 
 // Empties an entry of the open-object stack. A plot's entry owns the synthetic block that its
 // tag made for the plot's content.
@@ -152,25 +149,16 @@ void CRenderScreen::SetLayoutRect(const RECT& rect)
     m_hitRect = rect;
 }
 
-CRenderBlock* CRenderScreen::GetContentsPanel()
-{
-    return m_contentsPanel;
-}
+CRenderBlock* CRenderScreen::GetContentsPanel() { return m_contentsPanel; }
 
 const SRenderImage* CRenderScreen::GetPageBackgroundImage() const
 {
     return m_attr ? m_attr->m_backgroundImage : nullptr;
 }
 
-void CRenderScreen::ClearPaneFlag()
-{
-    m_ruleCarry = 0;
-}
+void CRenderScreen::ClearPaneFlag() { m_ruleCarry = 0; }
 
-WORD CRenderScreen::GetShowOrderOptions() const
-{
-    return static_cast<WORD>(m_attr ? m_attr->m_showOrderOptions : 2);
-}
+WORD CRenderScreen::GetShowOrderOptions() const { return static_cast<WORD>(m_attr ? m_attr->m_showOrderOptions : 2); }
 
 void CRenderScreen::RemoveBlock(CRenderBlock* block)
 {
@@ -398,7 +386,8 @@ int CRenderScreen::PushNesting(WORD type, CKVFObject* object, DWORD id, CRenderI
 {
     for (int i = m_nestingDepth - 1; i >= 0; --i) {
         SRenderNesting& entry = m_nesting[i];
-        const bool match = inner ? (entry.innerType == type && entry.innerId == id) : (entry.type == type && entry.id == id);
+        const bool match =
+            inner ? (entry.innerType == type && entry.innerId == id) : (entry.type == type && entry.id == id);
         if (!match)
             continue;
         // The object is open already: whatever was opened inside it is closed.
@@ -554,10 +543,7 @@ bool CRenderScreen::RemoveContainer(CRenderBlock* container, bool fromPaginator)
     return removed;
 }
 
-bool CRenderScreen::IsEmpty()
-{
-    return !m_contentsPanel || (m_contentsPanel->IsBlank(false) && !HasShowOrder());
-}
+bool CRenderScreen::IsEmpty() { return !m_contentsPanel || (m_contentsPanel->IsBlank(false) && !HasShowOrder()); }
 
 bool CRenderScreen::IsInsertionBlockEmpty()
 {
@@ -964,11 +950,10 @@ DWORD CRenderScreen::Draw(DWORD flags)
     }
 
     IRenderController* controller = GetReaderController();
-    const bool stepping =
-        HasShowOrder() &&
-        ((flags & DrawFlag::kNextStep) ||
-         (m_showOrderPending && !(flags & (DrawFlag::kResetUnread | DrawFlag::kResetRead)))) &&
-        controller && controller->IsInteractive();
+    const bool stepping = HasShowOrder() &&
+                          ((flags & DrawFlag::kNextStep) ||
+                           (m_showOrderPending && !(flags & (DrawFlag::kResetUnread | DrawFlag::kResetRead)))) &&
+                          controller && controller->IsInteractive();
     DWORD status = RenderStatus::kDone;
     if (stepping) {
         m_showOrderPending = 0;

@@ -60,9 +60,9 @@ struct SRenderNesting {
 
 // Screen flags.
 enum : DWORD {
-    RENDER_SCREEN_CONTINUES = 0x1,   // taken by the next text placement
-    RENDER_SCREEN_BLANK = 0x2,       // a blank facing screen
-    RENDER_SCREEN_AT_TARGET = 0x4,   // ended so that a target position begins the next screen
+    RENDER_SCREEN_CONTINUES = 0x1, // taken by the next text placement
+    RENDER_SCREEN_BLANK = 0x2, // a blank facing screen
+    RENDER_SCREEN_AT_TARGET = 0x4, // ended so that a target position begins the next screen
 };
 
 // SelectContainer's choices.
@@ -116,8 +116,7 @@ public:
     void ClearAdvanceUnlessSet();
 
     // --- open-object stack ------------------------------------------------------------------
-    int PushNesting(WORD type, CKVFObject* object, DWORD id, CRenderItem* item, SRenderElement* element,
-                    bool inner);
+    int PushNesting(WORD type, CKVFObject* object, DWORD id, CRenderItem* item, SRenderElement* element, bool inner);
     void PopNesting();
     void ClearNesting();
     CRenderItem* FindOpenItem(WORD type, DWORD id) const;

@@ -68,8 +68,8 @@ void CRenderScreenAttr::LoadPageAttr(CKVFPage* page, BOOL isWindow)
     if (isWindow)
         screenWidth *= 2;
 
-    const bool negative = m_topMargin < 0 || m_headerHeight < 0 || m_headerGap < 0 || m_footerOffset < 0 ||
-                          m_footerHeight < 0;
+    const bool negative =
+        m_topMargin < 0 || m_headerHeight < 0 || m_headerGap < 0 || m_footerOffset < 0 || m_footerHeight < 0;
     const int64_t height = int64_t{m_headerGap} + m_footerOffset + m_headerHeight + m_topMargin + m_textHeight;
     const bool invalid = negative || height > screenHeight || int64_t{m_textWidth} + m_oddLeftMargin > screenWidth ||
                          int64_t{m_textWidth} + m_evenLeftMargin > screenWidth;

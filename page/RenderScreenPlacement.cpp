@@ -65,10 +65,7 @@ void ReleaseElementObject(CKVFObject* object)
         reader->ReleaseObject(object);
 }
 
-RECT ContainerRect(const CRenderContainer* container)
-{
-    return container ? container->m_layoutRect : RECT{};
-}
+RECT ContainerRect(const CRenderContainer* container) { return container ? container->m_layoutRect : RECT{}; }
 
 // Whether an add placed the item as its kind of item is placed: done, or accepted without being
 // placed yet. Texts, pictures and buttons take both; mini pages and canvases only the first.
@@ -344,8 +341,8 @@ DWORD PlaceHeaderFooterObject(CRenderScreen& screen, SRenderElement* element, bo
     const auto& source = static_cast<const CKVFHeaderFooter&>(*object);
     // Role 1 (odd header) or 2 (odd footer) takes the odd panel, any other role the even one.
     const bool odd = element->extra == (header ? RENDER_ROLE_ODD_HEADER : RENDER_ROLE_ODD_FOOTER);
-    CRenderHeaderFooter* existing = header ? (odd ? screen.m_oddHeader : screen.m_evenHeader)
-                                           : (odd ? screen.m_oddFooter : screen.m_evenFooter);
+    CRenderHeaderFooter* existing =
+        header ? (odd ? screen.m_oddHeader : screen.m_evenHeader) : (odd ? screen.m_oddFooter : screen.m_evenFooter);
     if (!existing && screen.m_attr) {
         const CRenderScreenAttr& attr = *screen.m_attr;
         const DWORD id = header ? (odd ? attr.m_oddHeaderId : attr.m_evenHeaderId)

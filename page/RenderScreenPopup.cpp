@@ -44,7 +44,8 @@ WideRect Widen(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 LONG Clamp(int64_t v)
 {
-    return static_cast<LONG>(std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+    return static_cast<LONG>(
+        std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 RECT Narrow(const WideRect& r) { return {Clamp(r.left), Clamp(r.top), Clamp(r.right), Clamp(r.bottom)}; }
@@ -241,8 +242,8 @@ void CRenderScreen::PlacePopupRect(RECT& rect, DWORD flags, const RECT& avoid, B
         chosen = atTop();
     } else {
         const WideRect candidates[] = {
-            At(centred, s.top, w, h),       At(centred, s.bottom - h, w, h), At(s.left, s.top, w, h),
-            At(s.right - w, s.top, w, h),   At(s.left, s.bottom - h, w, h),  At(s.right - w, s.bottom - h, w, h),
+            At(centred, s.top, w, h),     At(centred, s.bottom - h, w, h), At(s.left, s.top, w, h),
+            At(s.right - w, s.top, w, h), At(s.left, s.bottom - h, w, h),  At(s.right - w, s.bottom - h, w, h),
         };
         chosen = atTop();
         for (const WideRect& c : candidates) {

@@ -13,11 +13,11 @@ namespace {
 
 int Saturate(int64_t value)
 {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min() + 1,
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min() + 1, std::numeric_limits<int>::max()));
 }
 
-}  // namespace
+} // namespace
 
 DWORD TagParamColour(const SRenderElement& element) { return ConvertBookColour(TagParam32(element)); }
 

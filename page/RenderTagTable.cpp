@@ -37,7 +37,7 @@ std::array<RenderTagHandler, kSlots> BuildTable()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 RenderTagHandler FindTagHandler(WORD code)
 {

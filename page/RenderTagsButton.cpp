@@ -18,8 +18,8 @@
 #include "render/RenderButtonInfo.h"
 #include "render/RenderCanvas.h"
 #include "render/RenderContentsPanel.h"
-#include "render/RenderControls.h"
 #include "render/RenderController.h"
+#include "render/RenderControls.h"
 #include "render/RenderState.h"
 #include "render/RenderTimedControls.h"
 
@@ -331,20 +331,11 @@ DWORD LineEnd(CRenderScreen& screen, SRenderElement& element)
 DWORD Ignored(CRenderScreen&, SRenderElement&) { return RenderStatus::kAccepted; }
 
 constexpr SRenderTagHandlerEntry kButtonHandlers[] = {
-    {0xF549, PositionedSound},
-    {0xF5A1, ParagraphSound},
-    {0xF5A2, ParagraphEnd},
-    {0xF5A7, ButtonBegin},
-    {0xF5A8, ButtonEnd},
-    {0xF5CC, Ignored},
-    {0xF5D2, LineEnd},
-    {0xF5D4, Wait},
-    {0xF5D6, SoundStop},
+    {0xF549, PositionedSound}, {0xF5A1, ParagraphSound}, {0xF5A2, ParagraphEnd},
+    {0xF5A7, ButtonBegin},     {0xF5A8, ButtonEnd},      {0xF5CC, Ignored},
+    {0xF5D2, LineEnd},         {0xF5D4, Wait},           {0xF5D6, SoundStop},
 };
 
 } // namespace
 
-SRenderTagHandlerTable ButtonTagHandlers()
-{
-    return {kButtonHandlers, std::size(kButtonHandlers)};
-}
+SRenderTagHandlerTable ButtonTagHandlers() { return {kButtonHandlers, std::size(kButtonHandlers)}; }

@@ -73,8 +73,7 @@ DWORD AddClosedKoma(CRenderScreen& screen, CRenderKoma* koma)
 // The screen's bookkeeping for a glyph or koma the container took.
 void NotePlaced(CRenderScreen& screen, CRenderParts* parts, bool collect)
 {
-    if (!screen.m_firstItem &&
-        screen.m_currentContainer == static_cast<CRenderContainer*>(screen.m_contentsPanel))
+    if (!screen.m_firstItem && screen.m_currentContainer == static_cast<CRenderContainer*>(screen.m_contentsPanel))
         screen.m_firstItem = parts;
     screen.m_lastItem = parts;
     if (collect)
@@ -477,10 +476,7 @@ constexpr SRenderTagHandlerEntry kKomaHandlers[] = {
 
 } // namespace
 
-SRenderTagHandlerTable KomaTagHandlers()
-{
-    return {kKomaHandlers, std::size(kKomaHandlers)};
-}
+SRenderTagHandlerTable KomaTagHandlers() { return {kKomaHandlers, std::size(kKomaHandlers)}; }
 
 DWORD CRenderScreen::ProcessCharacter(SRenderElement* element)
 {

@@ -244,9 +244,6 @@ constexpr SRenderTagHandlerEntry kHandlers[] = {
     {0xF5F8, Drawing<CRenderDrawEllipse>},
 };
 
-}  // namespace
+} // namespace
 
-SRenderTagHandlerTable PositionTagHandlers()
-{
-    return {kHandlers, std::size(kHandlers)};
-}
+SRenderTagHandlerTable PositionTagHandlers() { return {kHandlers, std::size(kHandlers)}; }

@@ -329,9 +329,6 @@ constexpr SRenderTagHandlerEntry kHandlers[] = {
     {0xF5DD, MetricControl<CRenderCtrlCharSpace>},
 };
 
-}  // namespace
+} // namespace
 
-SRenderTagHandlerTable TextTagHandlers()
-{
-    return {kHandlers, std::size(kHandlers)};
-}
+SRenderTagHandlerTable TextTagHandlers() { return {kHandlers, std::size(kHandlers)}; }

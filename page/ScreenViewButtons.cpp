@@ -255,7 +255,8 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
         if (result == -1)
             return TRUE;
         if ((command->code == kCommandJump || command->code == kCommandClosePopup ||
-             command->code == kCommandShowObject) && buttonGone())
+             command->code == kCommandShowObject) &&
+            buttonGone())
             return TRUE;
     }
 
@@ -465,8 +466,8 @@ int CScreenViewManager::DoClosePopup()
     return 0;
 }
 
-CRenderBlock* CScreenViewManager::OpenPopupBlock(CRenderScreenBase* screen, CRenderBlock* owner, DWORD popupId,
-                                                 int x, int y)
+CRenderBlock* CScreenViewManager::OpenPopupBlock(CRenderScreenBase* screen, CRenderBlock* owner, DWORD popupId, int x,
+                                                 int y)
 {
     ClosePopupBlock();
     auto* target = dynamic_cast<CRenderScreen*>(screen);

@@ -20,7 +20,7 @@ constexpr DWORD kDrawAgainAfterWait = 0x20000000;
 constexpr DWORD kResetRead = 0x10E0;
 constexpr DWORD kResetUnread = 0x4E0;
 
-}  // namespace
+} // namespace
 
 void CScreenViewManager::Refresh(DWORD flags)
 {

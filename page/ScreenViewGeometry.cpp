@@ -20,12 +20,12 @@ SRatio Reduced(int64_t num, int64_t den)
     return r.Set(static_cast<int32_t>(num), static_cast<int32_t>(den));
 }
 
-}  // namespace
+} // namespace
 
 void CScreenViewManager::ComputePageGeometry(CKVFReader* reader, int a, int b)
 {
-    const int resolution = reader != nullptr && reader->m_pBookHeader != nullptr ? reader->m_pBookHeader->resolution
-                                                                                : 1600;
+    const int resolution =
+        reader != nullptr && reader->m_pBookHeader != nullptr ? reader->m_pBookHeader->resolution : 1600;
     int32_t w = 0;
     int32_t h = 0;
     GetBookScreenSize(reader, w, h);

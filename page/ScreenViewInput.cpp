@@ -29,15 +29,9 @@ constexpr int kEndPrompt = 1;
 
 constexpr DWORD kHighlightBits = PartFlag::kHighlightEnd | PartFlag::kHighlightOff;
 
-void MarkEnd(CRenderParts* item)
-{
-    item->m_partFlags |= PartFlag::kHighlightEnd;
-}
+void MarkEnd(CRenderParts* item) { item->m_partFlags |= PartFlag::kHighlightEnd; }
 
-void MarkSingle(CRenderParts* item)
-{
-    item->m_partFlags |= kHighlightBits;
-}
+void MarkSingle(CRenderParts* item) { item->m_partFlags |= kHighlightBits; }
 
 LONG ToLayout(LONG pixels, const SRatio& zoom)
 {
@@ -119,7 +113,7 @@ void CollectText(const CRenderScreenList& screens, POSITION at, const CRenderPar
     buffer[n] = 0;
 }
 
-}  // namespace
+} // namespace
 
 // --- routing -----------------------------------------------------------------------------------
 

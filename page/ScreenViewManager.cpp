@@ -35,10 +35,7 @@ void ToPageStart(SRenderLocation& location)
     location.pageId = page;
 }
 
-bool IsPageStart(const SRenderLocation& location)
-{
-    return location.objectIds[0] == 0 && location.charOffset == 0;
-}
+bool IsPageStart(const SRenderLocation& location) { return location.objectIds[0] == 0 && location.charOffset == 0; }
 
 // The index of a page in a page tree's list, or -1.
 int IndexInTree(const CKVFPageTree* tree, DWORD pageId)
@@ -52,7 +49,7 @@ int IndexInTree(const CKVFPageTree* tree, DWORD pageId)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool SameLocation(const SRenderLocation& a, const SRenderLocation& b)
 {
@@ -64,8 +61,7 @@ bool SameStatus(const _SVMStatus& a, const _SVMStatus& b)
 {
     return SameLocation(a.location, b.location) && SameLocation(a.returnLocation, b.returnLocation) &&
            a.zoomMode == b.zoomMode && a.normalPercentage == b.normalPercentage &&
-           a.zoomModePercentage == b.zoomModePercentage && a.splitPage == b.splitPage &&
-           a.secondHalf == b.secondHalf;
+           a.zoomModePercentage == b.zoomModePercentage && a.splitPage == b.splitPage && a.secondHalf == b.secondHalf;
 }
 
 CScreenViewManager::CScreenViewManager()
@@ -108,8 +104,8 @@ BOOL CScreenViewManager::Initialize(IEBookViewServices* view, CKVFReader* reader
 }
 
 BOOL CScreenViewManager::InitializePopup(IEBookViewServices* view, CKVFReader* reader, CKVFBmpMemManager* manager,
-                                         const RECT& popupRect, BOOL interactive, CWnd* host,
-                                         CContentsView* firstPane, CContentsView* secondPane)
+                                         const RECT& popupRect, BOOL interactive, CWnd* host, CContentsView* firstPane,
+                                         CContentsView* secondPane)
 {
     Reset();
     m_view = view;
@@ -338,8 +334,8 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
         m_pageState = PageState(pageId);
         const bool atTarget = SameTarget(location, m_layoutTarget);
 
-        const int ok = m_paginator.PaginatePage(screens, m_pageTree, pageId, 0, m_elements, attr, &m_layoutTarget,
-                                                TRUE);
+        const int ok =
+            m_paginator.PaginatePage(screens, m_pageTree, pageId, 0, m_elements, attr, &m_layoutTarget, TRUE);
         attr->Release();
         if (!ok) {
             CRenderPaginator::FreeElements(&m_elements);
@@ -538,17 +534,11 @@ BOOL CopyScreenStart(const CRenderScreen* screen, SRenderLocation* out)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
-BOOL CScreenViewManager::GetCurrentScreenLocation(SRenderLocation* out)
-{
-    return CopyScreenStart(FirstScreen(), out);
-}
+BOOL CScreenViewManager::GetCurrentScreenLocation(SRenderLocation* out) { return CopyScreenStart(FirstScreen(), out); }
 
-BOOL CScreenViewManager::GetNextScreenLocation(SRenderLocation* out)
-{
-    return CopyScreenStart(SecondScreen(), out);
-}
+BOOL CScreenViewManager::GetNextScreenLocation(SRenderLocation* out) { return CopyScreenStart(SecondScreen(), out); }
 
 DWORD CScreenViewManager::GetPageInPane(CContentsView* pane)
 {
@@ -607,10 +597,7 @@ BOOL CScreenViewManager::IsInteractive() const
     return m_view != nullptr && m_view->IsPageModeActive() && m_interactive != 0;
 }
 
-BOOL CScreenViewManager::IsLeftToRight() const
-{
-    return m_view != nullptr && m_view->IsPageProgressionRight();
-}
+BOOL CScreenViewManager::IsLeftToRight() const { return m_view != nullptr && m_view->IsPageProgressionRight(); }
 
 void CScreenViewManager::ShowWaitSign(int time)
 {
@@ -625,7 +612,4 @@ void CScreenViewManager::SetPending(int kind, CRenderControl* command)
     m_pendingCommand = command;
 }
 
-const char* CScreenViewManager::GetBookPath() const
-{
-    return m_reader != nullptr ? m_reader->GetFullPath() : nullptr;
-}
+const char* CScreenViewManager::GetBookPath() const { return m_reader != nullptr ? m_reader->GetFullPath() : nullptr; }

@@ -61,9 +61,9 @@ enum : int {
 // Pending kinds: what the pair waits for.
 enum : DWORD {
     SVM_PENDING_NONE = 0,
-    SVM_PENDING_TIMED = 1,       // a timed wait or a sound that blocks the page
-    SVM_PENDING_SHOW_ORDER = 2,  // a show-order step
-    SVM_PENDING_BUTTON = 3,      // a button action waiting for the end of a sound
+    SVM_PENDING_TIMED = 1, // a timed wait or a sound that blocks the page
+    SVM_PENDING_SHOW_ORDER = 2, // a show-order step
+    SVM_PENDING_BUTTON = 3, // a button action waiting for the end of a sound
 };
 
 // Draw flags the controller adds to those of the render items.
@@ -131,8 +131,7 @@ public:
     void ShowWaitSign(int time) override;
     void SetPending(int kind, CRenderControl* command) override;
     void ForgetPendingControl(CRenderControl* control) override;
-    CRenderBlock* OpenPopupBlock(CRenderScreenBase* screen, CRenderBlock* owner, DWORD popupId, int x,
-                                 int y) override;
+    CRenderBlock* OpenPopupBlock(CRenderScreenBase* screen, CRenderBlock* owner, DWORD popupId, int x, int y) override;
     const char* GetBookPath() const override;
     int GetPageState() const override { return static_cast<int>(m_pageState); }
     bool IsPopupWindowController() const { return m_popupHost != nullptr; }

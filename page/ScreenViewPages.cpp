@@ -13,8 +13,8 @@
 #include "page/RenderScreenAttr.h"
 #include "platform/TextConv.h"
 #include "platform/window/MessageBox.h"
-#include "platform/window/Wnd.h"
 #include "platform/window/Window.h"
+#include "platform/window/Wnd.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderButtonInfo.h"
 
@@ -34,10 +34,7 @@ bool RunsAgainstProgression(const CRenderScreen* screen, bool leftToRight)
     return (leftToRight && direction == kVertical) || (!leftToRight && direction == kHorizontal);
 }
 
-bool IsBlank(const CRenderScreen* screen)
-{
-    return screen != nullptr && (screen->m_flags & RENDER_SCREEN_BLANK) != 0;
-}
+bool IsBlank(const CRenderScreen* screen) { return screen != nullptr && (screen->m_flags & RENDER_SCREEN_BLANK) != 0; }
 
 bool IsCut(const CRenderScreen* screen)
 {
@@ -53,7 +50,7 @@ struct SKeptFocus {
     int32_t state;
 };
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -78,7 +75,7 @@ void PutFocusBack(CScreenViewManager& c, const SKeptFocus& kept)
     kept.button->m_state = kept.state;
 }
 
-}  // namespace
+} // namespace
 
 void CScreenViewManager::NextPage(BOOL noSwap)
 {
@@ -277,8 +274,8 @@ BOOL CScreenViewManager::LoadNextPage(CRenderScreenList& screens, int state)
     CRenderPaginator::FreeElements(&m_elements);
     m_elements = m_paginator.BuildPageElements(pageId);
     m_pageState = PageState(pageId);
-    const int ok = m_elements != nullptr && m_paginator.PaginatePage(screens, m_pageTree, pageId, side, m_elements,
-                                                                     attr, &m_layoutTarget, TRUE);
+    const int ok = m_elements != nullptr &&
+                   m_paginator.PaginatePage(screens, m_pageTree, pageId, side, m_elements, attr, &m_layoutTarget, TRUE);
     attr->Release();
     m_layoutTarget = SRenderLocation{};
     CRenderPaginator::FreeElements(&m_elements);

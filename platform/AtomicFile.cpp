@@ -43,7 +43,8 @@ std::string TempNameBeside(const std::string& target)
 void SyncFolderOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    std::string folder =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -72,7 +73,8 @@ BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions)
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string temp = TempNameBeside(target);
-        HANDLE handle = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
@@ -136,4 +138,7 @@ void CAtomicFileWriter::Abandon()
     }
 }
 
-void SetAtomicFileBeforeRenameHook(void (*hook)(const char* tempPath, const char* targetPath)) { g_beforeRename = hook; }
+void SetAtomicFileBeforeRenameHook(void (*hook)(const char* tempPath, const char* targetPath))
+{
+    g_beforeRename = hook;
+}

@@ -9,15 +9,9 @@
 
 namespace {
 
-char FoldAscii(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
+char FoldAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
-bool IsAsciiSpace(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f';
-}
+bool IsAsciiSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
 
 size_t Clamp(int value, size_t limit)
 {
@@ -34,15 +28,9 @@ CString::CString(const char16_t* text)
         m_str = Utf16ToUtf8(text);
 }
 
-int CString::Compare(const char* text) const
-{
-    return std::strcmp(m_str.c_str(), text ? text : "");
-}
+int CString::Compare(const char* text) const { return std::strcmp(m_str.c_str(), text ? text : ""); }
 
-int CString::CompareNoCase(const char* text) const
-{
-    return _stricmp(m_str.c_str(), text ? text : "");
-}
+int CString::CompareNoCase(const char* text) const { return _stricmp(m_str.c_str(), text ? text : ""); }
 
 void CString::FormatV(const char* format, va_list args)
 {
@@ -78,10 +66,7 @@ void CString::AppendFormat(const char* format, ...)
     m_str += tail.m_str;
 }
 
-CString CString::Left(int count) const
-{
-    return CString(m_str.substr(0, Clamp(count, m_str.size())));
-}
+CString CString::Left(int count) const { return CString(m_str.substr(0, Clamp(count, m_str.size()))); }
 
 CString CString::Right(int count) const
 {
@@ -89,10 +74,7 @@ CString CString::Right(int count) const
     return CString(m_str.substr(m_str.size() - n));
 }
 
-CString CString::Mid(int first) const
-{
-    return CString(m_str.substr(Clamp(first, m_str.size())));
-}
+CString CString::Mid(int first) const { return CString(m_str.substr(Clamp(first, m_str.size()))); }
 
 CString CString::Mid(int first, int count) const
 {
@@ -305,20 +287,14 @@ int _strnicmp(const char* a, const char* b, size_t count)
     return 0;
 }
 
-int _stricmp(const char* a, const char* b)
-{
-    return _strnicmp(a, b, static_cast<size_t>(-1));
-}
+int _stricmp(const char* a, const char* b) { return _strnicmp(a, b, static_cast<size_t>(-1)); }
 
 int _mbsicmp(const unsigned char* a, const unsigned char* b)
 {
     return _stricmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
 }
 
-int _mbsicmp(const char* a, const char* b)
-{
-    return _stricmp(a, b);
-}
+int _mbsicmp(const char* a, const char* b) { return _stricmp(a, b); }
 
 int _mbscmp(const unsigned char* a, const unsigned char* b)
 {

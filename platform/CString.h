@@ -32,11 +32,8 @@ public:
     char GetAt(int index) const { return m_str[static_cast<size_t>(index)]; }
     void SetAt(int index, char ch) { m_str[static_cast<size_t>(index)] = ch; }
     template <typename Index>
-        requires std::is_integral_v<Index>
-    char operator[](Index index) const
-    {
-        return m_str[static_cast<size_t>(index)];
-    }
+    requires std::is_integral_v<Index>
+    char operator[](Index index) const { return m_str[static_cast<size_t>(index)]; }
 
     CString& operator=(const char* text)
     {
@@ -135,7 +132,6 @@ public:
 private:
     std::string m_str;
 };
-
 
 typedef const char* LPCTSTR;
 typedef char TCHAR;

@@ -38,11 +38,15 @@ template <class ARG_KEY>
 inline UINT HashKey(ARG_KEY key)
 {
     typedef std::remove_cvref_t<ARG_KEY> Key;
-    if constexpr (std::is_convertible_v<const Key&, const char16_t*> || std::is_convertible_v<const Key&, const char*>) {
-        typedef std::conditional_t<std::is_convertible_v<const Key&, const char16_t*>, const char16_t*, const char*> Text;
+    if constexpr (std::is_convertible_v<const Key&, const char16_t*> ||
+                  std::is_convertible_v<const Key&, const char*>) {
+        typedef std::conditional_t<std::is_convertible_v<const Key&, const char16_t*>, const char16_t*, const char*>
+            Text;
         UINT hash = 0;
         for (Text text = key; text && *text; ++text)
-            hash = hash * 33 + static_cast<UINT>(static_cast<std::make_unsigned_t<std::remove_cv_t<std::remove_pointer_t<Text>>>>(*text));
+            hash = hash * 33 +
+                   static_cast<UINT>(
+                       static_cast<std::make_unsigned_t<std::remove_cv_t<std::remove_pointer_t<Text>>>>(*text));
         return hash;
     } else if constexpr (std::is_pointer_v<Key>) {
         return static_cast<UINT>(reinterpret_cast<uintptr_t>(key) >> 4);
@@ -473,7 +477,8 @@ public:
     void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const
     {
         assert(rNextPosition);
-        CAssoc* assoc = rNextPosition == BEFORE_START_POSITION ? FirstFrom(0) : reinterpret_cast<CAssoc*>(rNextPosition);
+        CAssoc* assoc =
+            rNextPosition == BEFORE_START_POSITION ? FirstFrom(0) : reinterpret_cast<CAssoc*>(rNextPosition);
         assert(assoc);
         rKey = assoc->key;
         rValue = assoc->value;

@@ -13,10 +13,7 @@ std::atomic<PFNEXCEPTIONREPORTER> g_reporter{nullptr};
 
 } // namespace
 
-void AfxSetExceptionReporter(PFNEXCEPTIONREPORTER reporter)
-{
-    g_reporter.store(reporter);
-}
+void AfxSetExceptionReporter(PFNEXCEPTIONREPORTER reporter) { g_reporter.store(reporter); }
 
 void CException::Delete()
 {
@@ -73,9 +70,10 @@ BOOL CResourceException::GetErrorMessage(char* text, UINT maxChars, UINT* helpCo
 }
 
 CFileException::CFileException(int cause, LONG osError, const char* fileName)
-    : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
-{
-}
+    : m_cause(cause),
+      m_lOsError(osError),
+      m_strFileName(fileName)
+{}
 
 int CFileException::OsErrorToException(LONG osError)
 {
@@ -211,10 +209,7 @@ void AfxThrowMemoryException()
     throw &memoryException;
 }
 
-void AfxThrowResourceException()
-{
-    throw new CResourceException;
-}
+void AfxThrowResourceException() { throw new CResourceException; }
 
 void AfxThrowFileException(int cause, LONG osError, const char* fileName)
 {

@@ -66,8 +66,8 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
         return FALSE;
     }
     m_strFileName = fileName;
-    HANDLE handle = CreateFileA(fileName, AccessFor(openFlags), ShareFor(openFlags), nullptr,
-                                DispositionFor(openFlags), FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(fileName, AccessFor(openFlags), ShareFor(openFlags), nullptr, DispositionFor(openFlags),
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD osError = GetLastError();
         if (error) {
@@ -83,10 +83,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     return TRUE;
 }
 
-void CFile::ThrowLastError() const
-{
-    CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
-}
+void CFile::ThrowLastError() const { CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName); }
 
 void CFile::Close()
 {

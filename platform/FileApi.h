@@ -125,8 +125,8 @@ BOOL GetDiskFreeSpaceExA(const char* directoryName, ULARGE_INTEGER* freeBytesAva
                          ULARGE_INTEGER* totalFreeBytes);
 // Cluster geometry of the volume that holds rootPath: the volume's block size as sectors of 512
 // bytes, counts clamped to 32 bits.
-BOOL GetDiskFreeSpaceA(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                       DWORD* freeClusters, DWORD* totalClusters);
+BOOL GetDiskFreeSpaceA(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                       DWORD* totalClusters);
 
 // FILETIME <-> seconds since 1970 (with nanoseconds) of POSIX.
 FILETIME FileTimeFromUnix(LONGLONG seconds, LONG nanoseconds = 0);
@@ -152,7 +152,10 @@ inline BOOL CopyFile(const char* existingName, const char* newName, BOOL failIfE
     return CopyFileA(existingName, newName, failIfExists);
 }
 inline DWORD GetFileAttributes(const char* fileName) { return GetFileAttributesA(fileName); }
-inline BOOL SetFileAttributes(const char* fileName, DWORD attributes) { return SetFileAttributesA(fileName, attributes); }
+inline BOOL SetFileAttributes(const char* fileName, DWORD attributes)
+{
+    return SetFileAttributesA(fileName, attributes);
+}
 inline BOOL CreateDirectory(const char* pathName, SECURITY_ATTRIBUTES* security)
 {
     return CreateDirectoryA(pathName, security);
@@ -163,8 +166,8 @@ inline BOOL GetDiskFreeSpaceEx(const char* directoryName, ULARGE_INTEGER* freeBy
 {
     return GetDiskFreeSpaceExA(directoryName, freeBytesAvailable, totalBytes, totalFreeBytes);
 }
-inline BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                             DWORD* freeClusters, DWORD* totalClusters)
+inline BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                             DWORD* totalClusters)
 {
     return GetDiskFreeSpaceA(rootPath, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
 }

@@ -49,7 +49,4 @@ inline DWORD PathError(int errnum, const std::string& path)
     return Win32ErrorFromErrno(errnum);
 }
 
-inline BOOL FailOnPath(int errnum, const std::string& path)
-{
-    return Fail(PathError(errnum, path));
-}
+inline BOOL FailOnPath(int errnum, const std::string& path) { return Fail(PathError(errnum, path)); }

@@ -33,7 +33,7 @@ T* InterlockedExchangePointer(T* volatile* target, std::type_identity_t<T*> valu
 }
 template <class T>
 T* InterlockedCompareExchangePointer(T* volatile* target, std::type_identity_t<T*> value,
-                                    std::type_identity_t<T*> comparand)
+                                     std::type_identity_t<T*> comparand)
 {
     __atomic_compare_exchange_n(target, &comparand, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;

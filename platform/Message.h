@@ -214,8 +214,7 @@ void SetQueueCursorPos(POINT pt);
 // Waits until one or all objects are signalled (WAIT_OBJECT_0 + i) or input of the given kinds is
 // waiting in the queue (WAIT_OBJECT_0 + count); incoming sent messages are handled meanwhile.
 // Input already waiting counts at once. With waitAll the objects are taken only all together.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 
 // Timers deliver WM_TIMER through the owner thread's queue (wParam the id, lParam the timer
 // procedure); with a procedure, DispatchMessage calls it in place of the window. A null window

@@ -31,7 +31,10 @@ std::atomic<uint32_t> g_cursorPos{0};
 
 HWND ThreadMessagesOnly() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
 
-bool IsValidFilter(HWND filter) { return filter == nullptr || filter == ThreadMessagesOnly() || FindWindowRecord(filter); }
+bool IsValidFilter(HWND filter)
+{
+    return filter == nullptr || filter == ThreadMessagesOnly() || FindWindowRecord(filter);
+}
 
 // Takes (or with remove false, copies) the next message that passes the filter: posted messages in
 // order, then WM_QUIT, then a due timer. Domain lock held.
@@ -137,8 +140,7 @@ void CloseQueue(const std::shared_ptr<Queue>& queue, bool destroyWindows)
     hook.swap(queue->hook);
 }
 
-BOOL PostToQueue(Lock& lock, const std::shared_ptr<Queue>& queue, HWND hwnd, UINT message, WPARAM wParam,
-                 LPARAM lParam)
+BOOL PostToQueue(Lock& lock, const std::shared_ptr<Queue>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (queue->posted.size() >= kMaxPostedMessages) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
@@ -329,7 +331,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         }
         if (TakeMessage(queue, msg, hwnd, filterMin, filterMax, true)) {
             t_messageTime = msg->time;
-    t_messagePos = msg->pt;
+            t_messagePos = msg->pt;
             result = msg->message == WM_QUIT ? 0 : 1;
             break;
         }
@@ -402,12 +404,12 @@ void NoteRetrievedMessage(const MSG& msg)
 
 void SetQueueCursorPos(POINT pt)
 {
-    g_cursorPos.store(static_cast<uint32_t>(static_cast<WORD>(pt.x)) | (static_cast<uint32_t>(static_cast<WORD>(pt.y)) << 16),
+    g_cursorPos.store(static_cast<uint32_t>(static_cast<WORD>(pt.x)) |
+                          (static_cast<uint32_t>(static_cast<WORD>(pt.y)) << 16),
                       std::memory_order_relaxed);
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask)
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {
     if (count >= MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);

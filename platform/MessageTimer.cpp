@@ -53,7 +53,8 @@ bool TakeTimer(Queue& queue, MSG* out, HWND filter, bool remove)
     Clock::time_point now = Clock::now();
     for (Timer& timer : queue.timers) {
         if (timer.due <= now && MatchesWindow(timer.hwnd, filter)) {
-            *out = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), GetTickCount(), QueueCursorPos()};
+            *out = MSG{timer.hwnd,     WM_TIMER,        timer.id, reinterpret_cast<LPARAM>(timer.proc),
+                       GetTickCount(), QueueCursorPos()};
             if (remove)
                 timer.due = now + std::chrono::milliseconds(timer.interval);
             return true;
@@ -70,9 +71,8 @@ bool HasDueTimer(const Queue& queue)
 
 bool IsLiveTimer(const Queue& queue, HWND hwnd, UINT_PTR id, TIMERPROC proc)
 {
-    return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& timer) {
-        return timer.hwnd == hwnd && timer.id == id && timer.proc == proc;
-    });
+    return std::any_of(queue.timers.begin(), queue.timers.end(),
+                       [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id && timer.proc == proc; });
 }
 
 void RemoveTimersOf(Queue& queue, HWND hwnd)
@@ -92,9 +92,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
         return 0;
     DWORD interval = std::clamp<DWORD>(elapse, kMinTimerMs, kMaxTimerMs);
     Timer timer{hwnd, idEvent, interval, Clock::now() + std::chrono::milliseconds(interval), timerProc};
-    auto existing = std::find_if(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) {
-        return t.hwnd == hwnd && t.id == idEvent;
-    });
+    auto existing = std::find_if(queue->timers.begin(), queue->timers.end(),
+                                 [&](const Timer& t) { return t.hwnd == hwnd && t.id == idEvent; });
     if (existing != queue->timers.end()) {
         *existing = timer;
     } else {

@@ -58,7 +58,8 @@ std::string FindEntryNoCase(const std::string& folder, std::string_view name)
     std::string wanted(name);
     std::string best;
     while (dirent* entry = ::readdir(dir)) {
-        if (_stricmp(entry->d_name, wanted.c_str()) == 0 && (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0))
+        if (_stricmp(entry->d_name, wanted.c_str()) == 0 &&
+            (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0))
             best = entry->d_name;
     }
     ::closedir(dir);

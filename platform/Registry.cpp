@@ -23,8 +23,8 @@
 #include <vector>
 
 struct RegistryKey {
-    int scope = 0;      // ScopeMachine or ScopeUser
-    std::string path;   // normalised: components joined by one "\", none at either end
+    int scope = 0; // ScopeMachine or ScopeUser
+    std::string path; // normalised: components joined by one "\", none at either end
     DWORD access = 0;
 };
 
@@ -141,11 +141,21 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     out += '"';
@@ -167,9 +177,15 @@ bool ParseQuoted(std::string_view line, size_t* at, std::string* text)
             if (++i >= line.size())
                 return false;
             switch (line[i]) {
-            case 'n': *text += '\n'; break;
-            case 'r': *text += '\r'; break;
-            default: *text += line[i]; break;
+            case 'n':
+                *text += '\n';
+                break;
+            case 'r':
+                *text += '\r';
+                break;
+            default:
+                *text += line[i];
+                break;
             }
         } else {
             *text += c;
@@ -334,7 +350,8 @@ std::string FormatStore(const StoreContents& store)
                 AppendQuoted(out, value.name);
             out += '=';
             if (HoldsExactString(value)) {
-                AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
+                AppendQuoted(out,
+                             std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
             } else if (value.type == REG_DWORD && value.data.size() == 4) {
                 char number[20];
                 DWORD v = LoadLE32(value.data.data());
@@ -437,7 +454,8 @@ bool MayWriteScope(int scope)
         return false;
     std::string file = folder + "/" + kStoreName;
     if (IsFolder(folder))
-        return ::access(folder.c_str(), W_OK) == 0 && (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0);
+        return ::access(folder.c_str(), W_OK) == 0 &&
+               (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0);
     if (scope == ScopeMachine)
         return IsFolder(ParentOf(folder)) && ::access(ParentOf(folder).c_str(), W_OK) == 0;
     return true;

@@ -61,8 +61,8 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, DWORD desiredAc
 // Opens or creates a key; access that sets values or creates keys needs a scope the process
 // may write (ERROR_ACCESS_DENIED otherwise). A new key is stored at once. The security
 // attributes are ignored: the scope's file decides who may read and write.
-LONG RegCreateKeyExA(HKEY root, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
-                     DWORD desiredAccess, SECURITY_ATTRIBUTES* security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExA(HKEY root, const char* subKey, DWORD reserved, char* keyClass, DWORD options, DWORD desiredAccess,
+                     SECURITY_ATTRIBUTES* security, HKEY* result, DWORD* disposition);
 LONG RegCloseKey(HKEY key);
 // As Win32: the type into *type, the size into *dataSize; with data, the bytes when they fit
 // (else ERROR_MORE_DATA). A string reads with its terminating zero. ERROR_FILE_NOT_FOUND when

@@ -45,7 +45,10 @@ inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 
 // Resource types and names are small integers carried in a name pointer.
-inline const char16_t* MakeIntResource(UINT id) { return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id)); }
+inline const char16_t* MakeIntResource(UINT id)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id));
+}
 inline const char16_t* const RT_BITMAP = reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(2));
 
 // Defined in the res library, which holds the program's resources.

@@ -169,7 +169,8 @@ std::recursive_mutex& MutexOf(CRITICAL_SECTION* section)
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR name)
 {
-    return CreateNamed<CEventObject>(name, [&] { return new CEventObject(manualReset != FALSE, initialState != FALSE); });
+    return CreateNamed<CEventObject>(name,
+                                     [&] { return new CEventObject(manualReset != FALSE, initialState != FALSE); });
 }
 
 BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
@@ -278,18 +279,15 @@ BOOL CSyncObject::Lock(DWORD timeout)
 
 CEvent::CEvent(BOOL initiallyOwn, BOOL manualReset, LPCSTR name, void* security)
     : CSyncObject(::CreateEvent(security, manualReset, initiallyOwn, name))
-{
-}
+{}
 
 CMutex::CMutex(BOOL initiallyOwn, LPCSTR name, void* security)
     : CSyncObject(::CreateMutex(security, initiallyOwn, name))
-{
-}
+{}
 
 CSemaphore::CSemaphore(LONG initialCount, LONG maximumCount, LPCSTR name, void* security)
     : CSyncObject(::CreateSemaphore(security, initialCount, maximumCount, name))
-{
-}
+{}
 
 BOOL CCriticalSection::Lock(DWORD timeout)
 {

@@ -90,8 +90,7 @@ public:
 
 class CSemaphore : public CSyncObject {
 public:
-    explicit CSemaphore(LONG initialCount = 1, LONG maximumCount = 1, LPCSTR name = nullptr,
-                        void* security = nullptr);
+    explicit CSemaphore(LONG initialCount = 1, LONG maximumCount = 1, LPCSTR name = nullptr, void* security = nullptr);
 
     BOOL Unlock() override { return Unlock(1, nullptr); }
     BOOL Unlock(LONG count, LONG* previousCount = nullptr) override
@@ -105,10 +104,18 @@ class CCriticalSection : public CSyncObject {
 public:
     CCriticalSection() = default;
 
-    BOOL Lock() { m_sect.lock(); return TRUE; }
+    BOOL Lock()
+    {
+        m_sect.lock();
+        return TRUE;
+    }
     BOOL Lock(DWORD timeout) override;
     using CSyncObject::Unlock;
-    BOOL Unlock() override { m_sect.unlock(); return TRUE; }
+    BOOL Unlock() override
+    {
+        m_sect.unlock();
+        return TRUE;
+    }
 
 private:
     std::recursive_mutex m_sect;

@@ -50,8 +50,8 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime)
     if (!fileTime || !localFileTime)
         return FALSE;
     const ULONGLONG ticks = Ticks(*fileTime);
-    const long long unixSeconds = static_cast<long long>(ticks / kTicksPerSecond) -
-                                  static_cast<long long>(kTicksTo1970 / kTicksPerSecond);
+    const long long unixSeconds =
+        static_cast<long long>(ticks / kTicksPerSecond) - static_cast<long long>(kTicksTo1970 / kTicksPerSecond);
     std::time_t moment = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     if (!::localtime_r(&moment, &local))

@@ -322,10 +322,7 @@ std::string Utf8ToCp932(std::string_view text, bool* usedDefault)
     return Utf16ToCp932(Utf8ToUtf16(text), usedDefault);
 }
 
-std::string Cp932ToUtf8(std::string_view bytes)
-{
-    return Utf16ToUtf8(Cp932ToUtf16(bytes));
-}
+std::string Cp932ToUtf8(std::string_view bytes) { return Utf16ToUtf8(Cp932ToUtf16(bytes)); }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sourceLength, char16_t* dest,
                         int destLength)
@@ -359,8 +356,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* source, int 
     }
     std::u16string_view in(source, length);
     bool replaced = false;
-    std::string out = utf8 ? EncodeUtf8(in, &replaced)
-                           : EncodeCp932(in, defaultChar ? *defaultChar : '?', &replaced);
+    std::string out = utf8 ? EncodeUtf8(in, &replaced) : EncodeCp932(in, defaultChar ? *defaultChar : '?', &replaced);
     if (replaced && (flags & WC_ERR_INVALID_CHARS)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;

@@ -200,10 +200,7 @@ int CWinThread::Run()
     }
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG* msg)
-{
-    return msg->hwnd == nullptr ? DispatchThreadMessageEx(msg) : FALSE;
-}
+BOOL CWinThread::PreTranslateMessage(MSG* msg) { return msg->hwnd == nullptr ? DispatchThreadMessageEx(msg) : FALSE; }
 
 BOOL CWinThread::PumpMessage()
 {

@@ -30,8 +30,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
 // The handle is signalled when the thread has ended; it stays valid until closed, also after the
 // thread has ended. A thread made with CREATE_SUSPENDED runs once ResumeThread brings its suspend
 // count to 0.
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    DWORD* threadId);
 // The previous suspend count, or (DWORD)-1 for a handle that is not a thread.
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
@@ -44,7 +44,6 @@ HANDLE GetCurrentProcess();
 // Within this process: a second handle to the same object.
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
                      BOOL inheritHandle, DWORD options);
-
 
 typedef UINT (*AFX_THREADPROC)(LPVOID parameter);
 

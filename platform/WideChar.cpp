@@ -333,7 +333,8 @@ void PutFloat(Output& out, const FieldFormat& field, char conv, va_list& args)
     long double value = isLong ? va_arg(args, long double) : va_arg(args, double);
     auto print = [&](char* buffer, size_t size) {
         return isLong ? std::snprintf(buffer, size, format.c_str(), field.width, field.precision, value)
-                      : std::snprintf(buffer, size, format.c_str(), field.width, field.precision, static_cast<double>(value));
+                      : std::snprintf(buffer, size, format.c_str(), field.width, field.precision,
+                                      static_cast<double>(value));
     };
     int needed = print(nullptr, 0);
     if (needed <= 0)

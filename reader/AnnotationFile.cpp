@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr BYTE kMagic[8] = {0x41, 0x00, 0x4E, 0x00, 0x54, 0x00, 0x00, 0x00};  // "ANT"
+constexpr BYTE kMagic[8] = {0x41, 0x00, 0x4E, 0x00, 0x54, 0x00, 0x00, 0x00}; // "ANT"
 constexpr DWORD kHeaderBytes = 64;
-constexpr DWORD kLeadBytes = 54;  // the header up to its reserved bytes
+constexpr DWORD kLeadBytes = 54; // the header up to its reserved bytes
 constexpr DWORD kMaxRecords = CAnnotationFile::kMaxMemos + 1;
 
 bool ReadAll(HANDLE file, void* bytes, DWORD count)
@@ -243,8 +243,8 @@ BOOL CAnnotationFile::SetBookId(const void* units, DWORD bytes)
     return TRUE;
 }
 
-BOOL CAnnotationFile::RekeyAnnotationFile(const char* oldPath, const void* oldId, DWORD oldIdBytes,
-                                          const char* newPath, const void* newId, DWORD newIdBytes)
+BOOL CAnnotationFile::RekeyAnnotationFile(const char* oldPath, const void* oldId, DWORD oldIdBytes, const char* newPath,
+                                          const void* newId, DWORD newIdBytes)
 {
     if (oldIdBytes > 2 * kMaxBookIdUnits || oldIdBytes % 2 != 0 || (oldIdBytes && !oldId) || !oldPath || !newPath)
         return FALSE;

@@ -18,8 +18,7 @@
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
-class CAnnotationFile
-{
+class CAnnotationFile {
 public:
     static constexpr int kMaxMemos = 40;
     static constexpr DWORD kVersion = 700;

@@ -38,7 +38,10 @@ bool sameFace(const WCHAR* a, const WCHAR* b)
 } // namespace
 
 CKVFBmpMemManager::CKVFBmpMemManager(IEBookView* owner)
-    : m_view(owner), m_format(gfx::StringFormat::GenericTypographic()), m_embeddedFontIds(10), m_fontCache(10)
+    : m_view(owner),
+      m_format(gfx::StringFormat::GenericTypographic()),
+      m_embeddedFontIds(10),
+      m_fontCache(10)
 {
     m_fontCache.InitHashTable(kFontCacheBuckets);
     m_scratch = gfx::Bitmap::Create(10, 10);
@@ -51,10 +54,7 @@ CKVFBmpMemManager::CKVFBmpMemManager(IEBookView* owner)
     m_format.SetFormatFlags(m_format.GetFormatFlags() | gfx::StringFormat::NoFontFallback);
 }
 
-CKVFBmpMemManager::~CKVFBmpMemManager()
-{
-    ClearFontCache();
-}
+CKVFBmpMemManager::~CKVFBmpMemManager() { ClearFontCache(); }
 
 std::shared_ptr<gfx::FontFamily> CKVFBmpMemManager::FindFamily(const WCHAR* face)
 {
@@ -70,8 +70,8 @@ std::shared_ptr<gfx::FontFamily> CKVFBmpMemManager::FindFamily(const WCHAR* face
     return installed.FindFamily(kDefaultFace);
 }
 
-BOOL CKVFBmpMemManager::LookupFontCache(const SRenderFont* record, const SRenderFont* current,
-                                        tagFontCacheInfo** entry, BOOL forceNew)
+BOOL CKVFBmpMemManager::LookupFontCache(const SRenderFont* record, const SRenderFont* current, tagFontCacheInfo** entry,
+                                        BOOL forceNew)
 {
     *entry = nullptr;
     if (record->style != 0 || record->width > 0 || record->flags != CacheFlags)

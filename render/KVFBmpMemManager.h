@@ -97,14 +97,14 @@ public:
     void DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BOOL inset) override;
     void FillEllipse(gfx::Bitmap* target, float x, float y, float width, float height) override;
     void DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset) override;
-    BOOL DrawFrame(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float a, float b, float c,
-                   UINT sideMask, BOOL fill, WORD direction) override;
+    BOOL DrawFrame(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float a, float b, float c, UINT sideMask,
+                   BOOL fill, WORD direction) override;
     BOOL DrawFrameWithPen(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
                           WORD direction) override;
     BOOL DrawFrameToEdge(gfx::Bitmap* target, const gfx::RectF& rect, int shape, UINT sideMask, BOOL fill,
                          WORD direction) override;
-    BOOL DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left, float top,
-                         float right, float bottom, BOOL fill, WORD direction) override;
+    BOOL DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left, float top, float right,
+                         float bottom, BOOL fill, WORD direction) override;
     gfx::Region* CreateClipRegion(const gfx::RectF& rect, UINT cornerMask, BOOL rounded, float a, float b,
                                   float c) override;
     BOOL ExcludeRectFromRegion(gfx::Region* region, const gfx::RectF& rect) override;

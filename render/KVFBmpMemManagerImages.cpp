@@ -22,8 +22,7 @@ std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::CreateWhiteBitmap(int width, int
     return bitmap;
 }
 
-std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::ClearBitmap(std::shared_ptr<gfx::Bitmap> bitmap, int width,
-                                                            int height)
+std::shared_ptr<gfx::Bitmap> CKVFBmpMemManager::ClearBitmap(std::shared_ptr<gfx::Bitmap> bitmap, int width, int height)
 {
     if (bitmap && width == 0 && height == 0) {
         width = bitmap->Width();
@@ -178,7 +177,4 @@ BOOL CKVFBmpMemManager::DrawBookmarkCorner(gfx::Bitmap* bitmap, BOOL left, const
     return TRUE;
 }
 
-int CKVFBmpMemManager::ShowWaitSign(SHORT time)
-{
-    return m_view ? m_view->ShowWaitSign(time) : 0;
-}
+int CKVFBmpMemManager::ShowWaitSign(SHORT time) { return m_view ? m_view->ShowWaitSign(time) : 0; }

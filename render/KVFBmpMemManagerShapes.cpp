@@ -88,15 +88,9 @@ SRenderBrush* CKVFBmpMemManager::SelectBackBrush(SRenderBrush* record)
     return previous;
 }
 
-void CKVFBmpMemManager::SwapInverseBrush()
-{
-    std::swap(m_brush, m_inverseBrush);
-}
+void CKVFBmpMemManager::SwapInverseBrush() { std::swap(m_brush, m_inverseBrush); }
 
-void CKVFBmpMemManager::SwapBackBrush()
-{
-    std::swap(m_brush, m_backBrush);
-}
+void CKVFBmpMemManager::SwapBackBrush() { std::swap(m_brush, m_backBrush); }
 
 SRenderPen* CKVFBmpMemManager::SelectDefaultPen()
 {
@@ -234,9 +228,8 @@ void CKVFBmpMemManager::DrawRect(gfx::Bitmap* target, const gfx::RectF& rect, BO
     if (!target || !m_pen || !m_penRecord || m_penRecord->style == SRenderPen::kNone)
         return;
     auto graphics = BeginDraw(target, false);
-    DrawOutline(*graphics, rect, inset, [](gfx::Graphics& g, const gfx::Pen& pen, const gfx::RectF& r) {
-        g.DrawRectangle(pen, r);
-    });
+    DrawOutline(*graphics, rect, inset,
+                [](gfx::Graphics& g, const gfx::Pen& pen, const gfx::RectF& r) { g.DrawRectangle(pen, r); });
 }
 
 void CKVFBmpMemManager::DrawEllipse(gfx::Bitmap* target, float x, float y, float width, float height, BOOL inset)
@@ -366,8 +359,8 @@ BOOL CKVFBmpMemManager::DrawFrameToEdge(gfx::Bitmap* target, const gfx::RectF& r
     return drawn;
 }
 
-BOOL CKVFBmpMemManager::DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left,
-                                        float top, float right, float bottom, BOOL fill, WORD direction)
+BOOL CKVFBmpMemManager::DrawFrameAround(gfx::Bitmap* target, const gfx::RectF& rect, int shape, float left, float top,
+                                        float right, float bottom, BOOL fill, WORD direction)
 {
     if (!target || !m_penRecord || left < 0 || top < 0 || right < 0 || bottom < 0)
         return FALSE;

@@ -81,7 +81,7 @@ BOOL CKVFBmpMemManager::PlaySoundFile(const char* path, UINT repeatCount, BOOL n
 }
 
 BOOL CKVFBmpMemManager::PlayBookSound(const char* bookPath, DWORD objectId, WORD streamFlags, UINT repeatCount,
-    BOOL noWait)
+                                      BOOL noWait)
 {
     if (!bookPath || objectId == 0 || streamFlags == 0)
         return FALSE;

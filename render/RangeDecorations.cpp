@@ -24,10 +24,7 @@ void OpenRangesAtGlyph(CRenderParts* part)
 
 namespace {
 
-CRenderParts* GlyphOrNull(CRenderParts* part)
-{
-    return part && part->IsGlyph() ? part : nullptr;
-}
+CRenderParts* GlyphOrNull(CRenderParts* part) { return part && part->IsGlyph() ? part : nullptr; }
 
 void EndEmphasisPiece(CRenderParts* part)
 {
@@ -86,8 +83,10 @@ void DrawRangeBox(CRenderParts* end, CRenderParts* start, bool inflate)
         return;
     const float x = LayoutToPixels(start->m_hitRect.left);
     const float y = LayoutToPixels(start->m_hitRect.top);
-    const float right = LayoutToPixels(end->m_hitRect.left) + LayoutToPixels(end->m_hitRect.right - end->m_hitRect.left);
-    const float bottom = LayoutToPixels(end->m_hitRect.top) + LayoutToPixels(end->m_hitRect.bottom - end->m_hitRect.top);
+    const float right =
+        LayoutToPixels(end->m_hitRect.left) + LayoutToPixels(end->m_hitRect.right - end->m_hitRect.left);
+    const float bottom =
+        LayoutToPixels(end->m_hitRect.top) + LayoutToPixels(end->m_hitRect.bottom - end->m_hitRect.top);
     gfx::RectF box{x, y, right - x, bottom - y};
     if (inflate) {
         float w = 0;
@@ -122,7 +121,9 @@ void DrawEmphasisLine(CRenderParts* end, CRenderParts* start)
         LayoutToPixels(end->m_layoutRect.top) + LayoutToPixels(end->m_layoutRect.bottom - end->m_layoutRect.top) - y;
 
     const SRatio zoom = GetDisplayZoom();
-    const auto toPixels = [&zoom](LONG layout) { return static_cast<float>(MulDiv(layout, zoom.num, zoom.den)) / 7200.0f; };
+    const auto toPixels = [&zoom](LONG layout) {
+        return static_cast<float>(MulDiv(layout, zoom.num, zoom.den)) / 7200.0f;
+    };
     const float offset =
         pen->width * (pen->style == SRenderPen::kDouble ? 1.1666666f : 0.5f) + toPixels(10 * GetBaseUnit());
 

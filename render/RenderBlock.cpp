@@ -46,7 +46,8 @@ CRenderBlock* GetScreenContentsPanel(CRenderWindow* item)
 }
 
 CRenderBlock::CRenderBlock(WORD blockKind, WORD direction)
-    : CRenderContainer(ContainerKind::kBlock), m_blockKind(blockKind)
+    : CRenderContainer(ContainerKind::kBlock),
+      m_blockKind(blockKind)
 {
     m_attr.direction = static_cast<SHORT>(direction);
     Reset(false);
@@ -86,10 +87,7 @@ void CRenderBlock::Reset(bool keepChain)
     RebuildFreeRegion();
 }
 
-void CRenderBlock::ResetLayout()
-{
-    Reset(true);
-}
+void CRenderBlock::ResetLayout() { Reset(true); }
 
 BOOL CRenderBlock::LoadFromBookObject(const CKVFObject* object, SRatio textScale, const RECT*)
 {
@@ -101,15 +99,9 @@ BOOL CRenderBlock::LoadFromBookObject(const CKVFObject* object, SRatio textScale
     return TRUE;
 }
 
-void CRenderBlock::ReleaseContent()
-{
-    ClearPanes();
-}
+void CRenderBlock::ReleaseContent() { ClearPanes(); }
 
-void CRenderBlock::GetContentRect(RECT& rect)
-{
-    rect = m_contentRect;
-}
+void CRenderBlock::GetContentRect(RECT& rect) { rect = m_contentRect; }
 
 void CRenderBlock::RaiseLayoutStage(int32_t stage, bool force)
 {
@@ -117,19 +109,11 @@ void CRenderBlock::RaiseLayoutStage(int32_t stage, bool force)
         m_layoutStage = stage;
 }
 
-void CRenderBlock::MarkPlaced(BOOL)
-{
-}
+void CRenderBlock::MarkPlaced(BOOL) {}
 
-void CRenderBlock::GetRect(RECT& rect)
-{
-    rect = m_layoutRect;
-}
+void CRenderBlock::GetRect(RECT& rect) { rect = m_layoutRect; }
 
-void CRenderBlock::GetOwnClipRect(RECT& rect)
-{
-    rect = m_layoutRect;
-}
+void CRenderBlock::GetOwnClipRect(RECT& rect) { rect = m_layoutRect; }
 
 void CRenderBlock::GetClipRect(RECT& rect)
 {
@@ -143,10 +127,7 @@ void CRenderBlock::GetClipRect(RECT& rect)
     }
 }
 
-bool CRenderBlock::CanPlace(RECT&, CRenderBlock*, int)
-{
-    return true;
-}
+bool CRenderBlock::CanPlace(RECT&, CRenderBlock*, int) { return true; }
 
 // ---- insertion chain
 
@@ -229,15 +210,9 @@ void CRenderBlock::SetLayoutPos(LONG along, LONG across)
     SetProgressPos(across);
 }
 
-void CRenderBlock::AdvanceInline(LONG delta)
-{
-    SetInlinePos((IsVertical() ? m_yOffset : m_xOffset) + delta);
-}
+void CRenderBlock::AdvanceInline(LONG delta) { SetInlinePos((IsVertical() ? m_yOffset : m_xOffset) + delta); }
 
-void CRenderBlock::AdvanceProgress(LONG delta)
-{
-    SetProgressPos((IsVertical() ? m_xOffset : m_yOffset) + delta);
-}
+void CRenderBlock::AdvanceProgress(LONG delta) { SetProgressPos((IsVertical() ? m_xOffset : m_yOffset) + delta); }
 
 void CRenderBlock::MoveBesideLastBlock(int32_t mode)
 {
@@ -287,7 +262,8 @@ LONG CRenderBlock::GetUsedExtent(bool includePosition)
         CRenderItem* child = m_children.GetNext(pos);
         if (CRenderBlock* block = AsBlock(child)) {
             if (block->m_finished && block->m_active && block != m_insertionBlock && Inside(block->m_layoutRect, c))
-                used = std::max(used, vertical ? c.right - block->m_layoutRect.left : block->m_layoutRect.bottom - c.top);
+                used =
+                    std::max(used, vertical ? c.right - block->m_layoutRect.left : block->m_layoutRect.bottom - c.top);
         } else if (CRenderControl* control = AsControl(child); control && control->m_code == kCodeRuledLine) {
             auto* line = static_cast<CRenderCtrlRuledLine*>(control);
             const LONG half = RuledLineExtent(line) / 2;
@@ -311,8 +287,7 @@ void CRenderBlock::GetFreeRect(RECT& rect)
 
 // ---- panes
 
-DWORD CRenderBlock::SetPanes(int32_t count, LONG gap, int32_t separatorMode, LONG separatorWidth,
-                             DWORD separatorColour)
+DWORD CRenderBlock::SetPanes(int32_t count, LONG gap, int32_t separatorMode, LONG separatorWidth, DWORD separatorColour)
 {
     if (count <= 0)
         return RenderStatus::kDone;
@@ -789,16 +764,24 @@ POINT CRenderBlock::GetCornerPoint(WORD direction) const
     const RECT& r = m_layoutRect;
     if (direction == WritingDirection::kHorizontal) {
         switch (m_cornerMode) {
-        case 0: return POINT{r.left, r.top};
-        case 2: return POINT{r.right, r.bottom};
-        case 3: return POINT{r.right, r.top};
-        default: return POINT{r.left, r.bottom};
+        case 0:
+            return POINT{r.left, r.top};
+        case 2:
+            return POINT{r.right, r.bottom};
+        case 3:
+            return POINT{r.right, r.top};
+        default:
+            return POINT{r.left, r.bottom};
         }
     }
     switch (m_cornerMode) {
-    case 0: return POINT{r.right, r.top};
-    case 2: return POINT{r.left, r.bottom};
-    case 3: return POINT{r.right, r.bottom};
-    default: return POINT{r.left, r.top};
+    case 0:
+        return POINT{r.right, r.top};
+    case 2:
+        return POINT{r.left, r.bottom};
+    case 3:
+        return POINT{r.right, r.bottom};
+    default:
+        return POINT{r.left, r.top};
     }
 }

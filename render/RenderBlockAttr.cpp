@@ -16,10 +16,7 @@ constexpr SHORT kRuleWidthScaled = 0x12;
 constexpr SHORT kRuleHeightScaled = 0x21;
 constexpr SHORT kRuleBothScaled = 0x22;
 
-LONG Scaled(LONG value, SRatio scale)
-{
-    return MulDiv(value, scale.num, scale.den);
-}
+LONG Scaled(LONG value, SRatio scale) { return MulDiv(value, scale.num, scale.den); }
 
 void TakeFrame(CRenderBlockAttr& attr, WORD width, DWORD colour, WORD style)
 {

@@ -3,8 +3,8 @@
 // with their frames left open where they join.
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsTypes.h"
-#include "render/RenderBrush.h"
 #include "render/KVFBmpMemManager.h"
+#include "render/RenderBrush.h"
 #include "render/RenderController.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderImage.h"
@@ -27,10 +27,7 @@ gfx::RectF ToPixels(const RECT& rect)
     return out;
 }
 
-gfx::RectF Widened(gfx::RectF r)
-{
-    return gfx::RectF{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
-}
+gfx::RectF Widened(gfx::RectF r) { return gfx::RectF{r.x - 1, r.y - 1, r.width + 2, r.height + 2}; }
 
 gfx::RectF Intersected(const gfx::RectF& a, const gfx::RectF& b)
 {
@@ -60,8 +57,8 @@ gfx::RectF PassBounds(CRenderBlock* block, gfx::Bitmap* target)
     if (!parent)
         return bounds;
     CRenderBlock* parentBlock = AsBlock(parent);
-    if (parentBlock && (parentBlock->m_blockKind == BlockKind::kPopupWindow ||
-                        parentBlock->m_blockKind == BlockKind::kContentsPanel))
+    if (parentBlock &&
+        (parentBlock->m_blockKind == BlockKind::kPopupWindow || parentBlock->m_blockKind == BlockKind::kContentsPanel))
         return bounds;
     gfx::RectF outer;
     if (parentBlock) {
@@ -140,7 +137,8 @@ DWORD CRenderBlock::Draw(DWORD flags)
 {
     if (!m_active && IsInteractiveView())
         return RenderStatus::kDone;
-    if ((m_blockKind == BlockKind::kTextBox || (m_blockKind == BlockKind::kListTextBox && !m_nextMemberId && !m_nextBlock)) &&
+    if ((m_blockKind == BlockKind::kTextBox ||
+         (m_blockKind == BlockKind::kListTextBox && !m_nextMemberId && !m_nextBlock)) &&
         !HasContent())
         return RenderStatus::kDone;
     gfx::Bitmap* target = GetDrawTarget(this);
@@ -244,8 +242,7 @@ DWORD CRenderBlock::DrawBlockFrame()
         return 0;
     const FrameExtents e = ExtentsOf(this);
     gfx::RectF rect = ToPixels(m_layoutRect);
-    if (CRenderBlock* parent = AsBlock(m_parent);
-        parent && parent->m_blockKind == BlockKind::kPopupWindow) {
+    if (CRenderBlock* parent = AsBlock(m_parent); parent && parent->m_blockKind == BlockKind::kPopupWindow) {
         rect.width -= 1;
         rect.height -= 1;
     }
@@ -302,9 +299,7 @@ bool CRenderBlock::DrawBlockBorders(gfx::Region* clip)
     const bool vertical = IsVertical();
     const bool marks = m_attr.frameStyle == 2;
     bool excluded = false;
-    auto exclude = [&](const RECT& r) {
-        excluded = context->ExcludeRectFromRegion(clip, ToPixels(r)) || excluded;
-    };
+    auto exclude = [&](const RECT& r) { excluded = context->ExcludeRectFromRegion(clip, ToPixels(r)) || excluded; };
     const RECT& own = m_layoutRect;
     struct Side {
         CRenderBlock* block;

@@ -26,10 +26,7 @@ bool FillsAlong(SHORT rule, bool vertical)
 {
     return vertical ? (rule == kRule12 || rule == kRule14) : (rule == kRule21 || rule == kRule41);
 }
-bool FillsAcross(SHORT rule, bool vertical)
-{
-    return FillsAlong(rule, !vertical);
-}
+bool FillsAcross(SHORT rule, bool vertical) { return FillsAlong(rule, !vertical); }
 
 bool IsBox(const CRenderBlock* block)
 {
@@ -57,20 +54,11 @@ LONG ScaleTruncated(LONG value, SRatio scale)
 
 } // namespace
 
-bool CRenderBlock::ContinueFromPrevious(CRenderBlock*)
-{
-    return false;
-}
+bool CRenderBlock::ContinueFromPrevious(CRenderBlock*) { return false; }
 
-DWORD CRenderBlock::BreakLine(CRenderItem*)
-{
-    return RenderStatus::kDone;
-}
+DWORD CRenderBlock::BreakLine(CRenderItem*) { return RenderStatus::kDone; }
 
-DWORD CRenderBlock::NextPaneOrNoRoom()
-{
-    return m_panesOn && NextPane() ? 1 : 2;
-}
+DWORD CRenderBlock::NextPaneOrNoRoom() { return m_panesOn && NextPane() ? 1 : 2; }
 
 DWORD CRenderBlock::PlaceTextBlock(CRenderBlock* child)
 {
@@ -484,10 +472,7 @@ DWORD CRenderBlock::FitProgressEnd(RECT& c, CRenderBlock* child)
     return 0;
 }
 
-DWORD CRenderBlock::FitProgressStart(RECT& c, CRenderBlock* child)
-{
-    return CanPlace(c, child, 1) ? 0 : 2;
-}
+DWORD CRenderBlock::FitProgressStart(RECT& c, CRenderBlock* child) { return CanPlace(c, child, 1) ? 0 : 2; }
 
 DWORD CRenderBlock::FitChild(const RECT& rect, CRenderBlock* child)
 {

@@ -9,10 +9,7 @@
 #include "render/RenderImage.h"
 #include "render/RenderState.h"
 
-CRenderButtonBox::~CRenderButtonBox()
-{
-    ReleaseContent();
-}
+CRenderButtonBox::~CRenderButtonBox() { ReleaseContent(); }
 
 void CRenderButtonBox::FreePictures()
 {

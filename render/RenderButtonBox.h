@@ -24,7 +24,8 @@ public:
 
     // Loads the block and the four state pictures; 0 (and an empty box) when the block or a
     // named picture cannot be loaded.
-    virtual BOOL LoadButton(const CKVFObject* block, const CKVFButton* button, SRatio textScale, const RECT* parentRect);
+    virtual BOOL LoadButton(const CKVFObject* block, const CKVFButton* button, SRatio textScale,
+                            const RECT* parentRect);
 
     SRenderImage* m_pictures[kStateCount] = {};
     CRenderButtonInfo* m_record = nullptr; // not owned

@@ -140,15 +140,9 @@ CRenderWindow* CRenderButtonInfo::GetScreen()
     return first ? first->GetRoot() : nullptr;
 }
 
-CRenderParts* CRenderButtonInfo::GetFirstPart() const
-{
-    return m_parts.IsEmpty() ? nullptr : m_parts.GetHead();
-}
+CRenderParts* CRenderButtonInfo::GetFirstPart() const { return m_parts.IsEmpty() ? nullptr : m_parts.GetHead(); }
 
-CRenderParts* CRenderButtonInfo::GetLastPart() const
-{
-    return m_parts.IsEmpty() ? nullptr : m_parts.GetTail();
-}
+CRenderParts* CRenderButtonInfo::GetLastPart() const { return m_parts.IsEmpty() ? nullptr : m_parts.GetTail(); }
 
 int CRenderButtonInfo::RemovePart(CRenderParts* part)
 {

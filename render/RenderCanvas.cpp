@@ -6,8 +6,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "render/RenderBrush.h"
-#include "render/RenderControls.h"
 #include "render/RenderController.h"
+#include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderDrawings.h"
 #include "render/RenderPen.h"
@@ -39,10 +39,7 @@ constexpr SHORT kRule41 = 0x41;
 constexpr SHORT kRule22 = 0x22;
 constexpr SHORT kRule44 = 0x44;
 
-LONG ScaledBy(LONG value, SRatio scale)
-{
-    return scale.den ? MulDiv(value, scale.num, scale.den) : value;
-}
+LONG ScaledBy(LONG value, SRatio scale) { return scale.den ? MulDiv(value, scale.num, scale.den) : value; }
 
 } // namespace
 
@@ -114,7 +111,8 @@ DWORD CRenderCanvas::PlaceDrawing(CRenderDrawing* drawing)
     drawing->SetLayoutRect(rect);
     drawing->SetHitRect(rect);
     if (drawing->m_drawingKind == DrawingKind::kLineTo)
-        static_cast<CRenderLineTo*>(drawing)->m_direction = (after.x <= before.x ? 1 : 0) | (after.y > before.y ? 2 : 0);
+        static_cast<CRenderLineTo*>(drawing)->m_direction =
+            (after.x <= before.x ? 1 : 0) | (after.y > before.y ? 2 : 0);
     drawing->m_parent = this;
     return RenderStatus::kDone;
 }
@@ -359,10 +357,7 @@ void CRenderCanvas::GetFreeRect(RECT& rect)
         rect.top += m_yOffset;
 }
 
-CRenderWindow* CRenderCanvas::HitTest(POINT point, int)
-{
-    return PtInRect(&m_hitRect, point) ? this : nullptr;
-}
+CRenderWindow* CRenderCanvas::HitTest(POINT point, int) { return PtInRect(&m_hitRect, point) ? this : nullptr; }
 
 void CRenderCanvas::ScrollToFocusedButton()
 {

@@ -23,10 +23,7 @@ CRenderCharactor::~CRenderCharactor()
         m_button->RemovePart(this);
 }
 
-int CRenderCharactor::GetCentreOffset()
-{
-    return (2 * m_ascent - (m_layoutRect.right - m_layoutRect.left)) / 2;
-}
+int CRenderCharactor::GetCentreOffset() { return (2 * m_ascent - (m_layoutRect.right - m_layoutRect.left)) / 2; }
 
 void CRenderCharactor::Measure()
 {
@@ -87,8 +84,8 @@ DWORD CRenderCharactor::Draw(DWORD flags)
         if (m_code != kSpace)
             dc->DrawGlyph(target, m_code, &glyphRect, angle, nullptr);
         dc->SwapInverseBrush();
-        const bool endsHere = (m_partFlags & PartFlag::kHighlightOff) ||
-                              ((m_partFlags & PartFlag::kHighlightEnd) && !startedHighlight);
+        const bool endsHere =
+            (m_partFlags & PartFlag::kHighlightOff) || ((m_partFlags & PartFlag::kHighlightEnd) && !startedHighlight);
         if (endsHere)
             SetHighlightMode(-1);
     } else if (m_code != kSpace) {

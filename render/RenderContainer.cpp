@@ -23,10 +23,7 @@ bool IsWalkLeaf(CRenderContainer* container)
 
 } // namespace
 
-CRenderContainer::~CRenderContainer()
-{
-    DeleteChildren();
-}
+CRenderContainer::~CRenderContainer() { DeleteChildren(); }
 
 DWORD CRenderContainer::Draw(DWORD flags)
 {
@@ -50,10 +47,7 @@ CRenderWindow* CRenderContainer::HitTest(POINT point, int mode)
     return nullptr;
 }
 
-int CRenderContainer::GetCentreOffset()
-{
-    return 0;
-}
+int CRenderContainer::GetCentreOffset() { return 0; }
 
 CRenderParts* CRenderContainer::FindEither(const CRenderItem* a, const CRenderItem* b)
 {
@@ -295,16 +289,8 @@ CRenderCharactor* EndGlyph(CRenderKoma* koma, bool first)
 
 } // namespace
 
-CRenderCharactor* CRenderKoma::GetFirstGlyph()
-{
-    return EndGlyph(this, true);
-}
+CRenderCharactor* CRenderKoma::GetFirstGlyph() { return EndGlyph(this, true); }
 
-CRenderCharactor* CRenderKoma::GetLastGlyph()
-{
-    return EndGlyph(this, false);
-}
+CRenderCharactor* CRenderKoma::GetLastGlyph() { return EndGlyph(this, false); }
 
-void CRenderKoma::DrawPendingRuby(const RECT&, DWORD)
-{
-}
+void CRenderKoma::DrawPendingRuby(const RECT&, DWORD) {}

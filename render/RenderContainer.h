@@ -60,9 +60,10 @@ public:
     int32_t m_containerKind;
 
 protected:
-    explicit CRenderContainer(int32_t containerKind) : CRenderParts(PartsKind::kContainer), m_containerKind(containerKind)
-    {
-    }
+    explicit CRenderContainer(int32_t containerKind)
+        : CRenderParts(PartsKind::kContainer),
+          m_containerKind(containerKind)
+    {}
 };
 
 class CKVFObject;

@@ -24,10 +24,7 @@ constexpr DWORD kScreenFullAfterCut =
 
 } // namespace
 
-CRenderContentsPanel::CRenderContentsPanel(WORD direction, WORD kind) : CRenderBlock(kind, direction)
-{
-    m_active = 1;
-}
+CRenderContentsPanel::CRenderContentsPanel(WORD direction, WORD kind) : CRenderBlock(kind, direction) { m_active = 1; }
 
 CRenderContentsPanel::~CRenderContentsPanel()
 {
@@ -262,10 +259,7 @@ bool CRenderContentsPanel::RemoveItem(CRenderItem* item)
     return CRenderContainer::RemoveItem(item);
 }
 
-void CRenderContentsPanel::GetAvailableRect(RECT& rect)
-{
-    GetContentRect(rect);
-}
+void CRenderContentsPanel::GetAvailableRect(RECT& rect) { GetContentRect(rect); }
 
 void CRenderContentsPanel::ClampChildSize(CRenderBlock* child)
 {

@@ -1,12 +1,12 @@
 // Apply of the control items that change fonts, colours, pens and the button state.
 #include "render/RenderControls.h"
 
+#include "render/RenderBrush.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderCanvas.h"
 #include "render/RenderControlRecords.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderPen.h"
-#include "render/RenderBrush.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
@@ -18,8 +18,7 @@ namespace {
 
 CRenderTextBox* OwnerTextBox(CRenderControl* control)
 {
-    return control->m_owner && control->m_owner->IsTextBox() ? static_cast<CRenderTextBox*>(control->m_owner)
-                                                             : nullptr;
+    return control->m_owner && control->m_owner->IsTextBox() ? static_cast<CRenderTextBox*>(control->m_owner) : nullptr;
 }
 
 CRenderCanvas* OwnerCanvas(CRenderControl* control)
@@ -103,7 +102,8 @@ DWORD CRenderCtrlFontWeight::Draw(DWORD)
 DWORD CRenderCtrlItalic::Draw(DWORD)
 {
     const bool italic = m_value == 2;
-    return ChangeFont(this, [italic](SRenderFont& font) { font.style = italic ? (font.style | 2) : (font.style & ~2); });
+    return ChangeFont(this,
+                      [italic](SRenderFont& font) { font.style = italic ? (font.style | 2) : (font.style & ~2); });
 }
 
 DWORD CRenderCtrlLineWidth::Draw(DWORD)
@@ -232,8 +232,8 @@ DWORD CRenderCtrlFontFacename::Draw(DWORD)
     if (!m_hasFace)
         return RenderStatus::kDone;
     const std::u16string face = m_face;
-    return ChangeFont(this, [&face](SRenderFont& font) { font.SetFace(face.c_str(), static_cast<int>(face.size())); },
-                      TRUE);
+    return ChangeFont(
+        this, [&face](SRenderFont& font) { font.SetFace(face.c_str(), static_cast<int>(face.size())); }, TRUE);
 }
 
 DWORD CRenderCtrlEmpDotsCode::Draw(DWORD)

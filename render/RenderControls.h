@@ -25,10 +25,10 @@ public:
 };
 
 // Value controls that only the text box's layout reads.
-#define KVF_LAYOUT_VALUE_CONTROL(Name, Code)                                                                  \
-    class Name : public CRenderCtrlValue {                                                                    \
-    public:                                                                                                   \
-        Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                      \
+#define KVF_LAYOUT_VALUE_CONTROL(Name, Code)                                                                           \
+    class Name : public CRenderCtrlValue {                                                                             \
+    public:                                                                                                            \
+        Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                               \
     };
 KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlWordSpace, 0xF519)
 KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlLetterSpace, 0xF51A)
@@ -43,11 +43,11 @@ KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlEmpDotsPosition, 0xF577)
 #undef KVF_LAYOUT_VALUE_CONTROL
 
 // Value controls with an Apply of their own.
-#define KVF_APPLIED_VALUE_CONTROL(Name, Code)                                                                 \
-    class Name : public CRenderCtrlValue {                                                                    \
-    public:                                                                                                   \
-        Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                      \
-        DWORD Draw(DWORD flags) override;                                                                     \
+#define KVF_APPLIED_VALUE_CONTROL(Name, Code)                                                                          \
+    class Name : public CRenderCtrlValue {                                                                             \
+    public:                                                                                                            \
+        Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                               \
+        DWORD Draw(DWORD flags) override;                                                                              \
     };
 KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontSize, 0xF511)
 KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontWidth, 0xF512)
@@ -67,10 +67,10 @@ public:
     DWORD m_colour; // ARGB
 };
 
-#define KVF_COLOUR_CONTROL(Name, Code)                                                                        \
-    class Name : public CRenderCtrlColour {                                                                   \
-    public:                                                                                                   \
-        Name(ULONG_PTR source, DWORD colour) : CRenderCtrlColour(Code, source, colour) {}                     \
+#define KVF_COLOUR_CONTROL(Name, Code)                                                                                 \
+    class Name : public CRenderCtrlColour {                                                                            \
+    public:                                                                                                            \
+        Name(ULONG_PTR source, DWORD colour) : CRenderCtrlColour(Code, source, colour) {}                              \
     };
 KVF_COLOUR_CONTROL(CRenderCtrlTextColor, 0xF517)
 KVF_COLOUR_CONTROL(CRenderCtrlTextBgColor, 0xF518)
@@ -86,10 +86,10 @@ public:
     float m_angle; // degrees
 };
 
-#define KVF_ANGLE_CONTROL(Name, Code)                                                                         \
-    class Name : public CRenderCtrlAngle {                                                                    \
-    public:                                                                                                   \
-        Name(ULONG_PTR source, float angle) : CRenderCtrlAngle(Code, source, angle) {}                        \
+#define KVF_ANGLE_CONTROL(Name, Code)                                                                                  \
+    class Name : public CRenderCtrlAngle {                                                                             \
+    public:                                                                                                            \
+        Name(ULONG_PTR source, float angle) : CRenderCtrlAngle(Code, source, angle) {}                                 \
     };
 KVF_ANGLE_CONTROL(CRenderCtrlFontEscapement, 0xF513)
 KVF_ANGLE_CONTROL(CRenderCtrlFontOrientation, 0xF514)
@@ -137,9 +137,9 @@ public:
 class CRenderCtrlBeginSup : public CRenderControl {
 public:
     CRenderCtrlBeginSup(ULONG_PTR source, int32_t fontSize, DWORD code = 0xF5B7)
-        : CRenderControl(code, source), m_fontSize(fontSize)
-    {
-    }
+        : CRenderControl(code, source),
+          m_fontSize(fontSize)
+    {}
     DWORD Draw(DWORD flags) override;
 
     int32_t m_fontSize; // half the size in force when the tag was read
@@ -153,9 +153,9 @@ public:
 class CRenderCtrlEndSup : public CRenderControl {
 public:
     explicit CRenderCtrlEndSup(ULONG_PTR source, int32_t fontSize = 0, DWORD code = 0xF5B8)
-        : CRenderControl(code, source), m_fontSize(fontSize)
-    {
-    }
+        : CRenderControl(code, source),
+          m_fontSize(fontSize)
+    {}
     DWORD Draw(DWORD flags) override;
 
     // The size that returns after the raised or lowered text, as layout measured it (the size
@@ -197,9 +197,10 @@ public:
 
 class CRenderCtrlBeginButton : public CRenderControl {
 public:
-    CRenderCtrlBeginButton(ULONG_PTR source, CRenderButtonInfo* button) : CRenderControl(0xF5A7, source), m_button(button)
-    {
-    }
+    CRenderCtrlBeginButton(ULONG_PTR source, CRenderButtonInfo* button)
+        : CRenderControl(0xF5A7, source),
+          m_button(button)
+    {}
     DWORD Draw(DWORD flags) override;
     // The line holding the control is taken back: the screen no longer collects the button.
     void Undo();
@@ -209,7 +210,8 @@ public:
 
 class CRenderCtrlEndButton : public CRenderControl {
 public:
-    CRenderCtrlEndButton(ULONG_PTR source, CRenderButtonInfo* button) : CRenderControl(0xF5A8, source), m_button(button) {}
+    CRenderCtrlEndButton(ULONG_PTR source, CRenderButtonInfo* button) : CRenderControl(0xF5A8, source), m_button(button)
+    {}
     DWORD Draw(DWORD flags) override;
     // The line holding the control is taken back: the button range is open again.
     void Undo();
@@ -224,9 +226,10 @@ class CRenderTextBox;
 class CRenderCtrlBeginDrawChar : public CRenderControl {
 public:
     CRenderCtrlBeginDrawChar(ULONG_PTR source, int32_t lineCount)
-        : CRenderControl(0xF5C3, source), m_lineCount(lineCount), m_linesLeft(lineCount)
-    {
-    }
+        : CRenderControl(0xF5C3, source),
+          m_lineCount(lineCount),
+          m_linesLeft(lineCount)
+    {}
     DWORD Draw(DWORD flags) override;
 
     void SelectScaledFont(CRenderTextBox* box);
@@ -237,20 +240,20 @@ public:
     SRenderFont* m_previousFont = nullptr;
     SRenderFont m_font;
 
-    LONG m_inlineExtent = 0;     // the inline pen after the big character: the indent beside it
-    int32_t m_linesLeft;         // lines still to be set beside it
-    LONG m_prevTrailing = 0;     // the trailing extent of the line before the big character's
+    LONG m_inlineExtent = 0; // the inline pen after the big character: the indent beside it
+    int32_t m_linesLeft; // lines still to be set beside it
+    LONG m_prevTrailing = 0; // the trailing extent of the line before the big character's
     LONG m_lineOffsetBefore = 0; // the box's line offset before the big character's line
-    LONG m_bigDescent = 0;       // the big line's trailing extent (descent; vertical: before the axis)
-    LONG m_bigAscent = 0;        // the big line's leading extent (ascent; vertical: after the axis)
-    LONG m_lineOffsetAfter = 0;  // the big line's offset
-    LONG m_firstLineOffset = 0;  // offset and leading extent of the first line set beside it
+    LONG m_bigDescent = 0; // the big line's trailing extent (descent; vertical: before the axis)
+    LONG m_bigAscent = 0; // the big line's leading extent (ascent; vertical: after the axis)
+    LONG m_lineOffsetAfter = 0; // the big line's offset
+    LONG m_firstLineOffset = 0; // offset and leading extent of the first line set beside it
     LONG m_firstLineLead = 0;
     int32_t m_firstLineRecorded = 0;
     POSITION m_headNode = nullptr; // the big line's head marker among the box's children
-    int32_t m_lineIndex = -1;      // the big line's entry in the box's line positions
-    int32_t m_textFollows = 0;     // an item was placed beside it
-    int32_t m_skipped = 0;         // refused: the box keeps it until its end deletes it
+    int32_t m_lineIndex = -1; // the big line's entry in the box's line positions
+    int32_t m_textFollows = 0; // an item was placed beside it
+    int32_t m_skipped = 0; // refused: the box keeps it until its end deletes it
 
 private:
     void SelectScaled(CRenderTextBox* box, bool pixels);
@@ -258,9 +261,10 @@ private:
 
 class CRenderCtrlEndDrawChar : public CRenderControl {
 public:
-    CRenderCtrlEndDrawChar(ULONG_PTR source, CRenderCtrlBeginDrawChar* begin) : CRenderControl(0xF5C4, source), m_begin(begin)
-    {
-    }
+    CRenderCtrlEndDrawChar(ULONG_PTR source, CRenderCtrlBeginDrawChar* begin)
+        : CRenderControl(0xF5C4, source),
+          m_begin(begin)
+    {}
     DWORD Draw(DWORD flags) override;
 
     CRenderCtrlBeginDrawChar* m_begin;

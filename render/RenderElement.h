@@ -17,9 +17,9 @@ enum : WORD {
 
 // Element flags.
 enum : WORD {
-    RENDER_ELEMENT_PENDING = 0x1,     // not yet consumed
-    RENDER_ELEMENT_FENCE = 0x2,       // consumed on an earlier screen
-    RENDER_ELEMENT_UNEXPANDED = 0x4,  // a repeat (0xF5C5) not yet expanded
+    RENDER_ELEMENT_PENDING = 0x1, // not yet consumed
+    RENDER_ELEMENT_FENCE = 0x2, // consumed on an earlier screen
+    RENDER_ELEMENT_UNEXPANDED = 0x4, // a repeat (0xF5C5) not yet expanded
     RENDER_ELEMENT_NEW = RENDER_ELEMENT_PENDING | RENDER_ELEMENT_UNEXPANDED,
 };
 
@@ -37,7 +37,7 @@ enum : DWORD {
     RENDER_ROLE_CHAIN_FIRST = 1,
     RENDER_ROLE_CHAIN_MIDDLE = 2,
     RENDER_ROLE_CHAIN_LAST = 3,
-    RENDER_ROLE_CANVAS_WITH_END = 1,  // a canvas whose end tag 0xF55B follows in the list
+    RENDER_ROLE_CANVAS_WITH_END = 1, // a canvas whose end tag 0xF55B follows in the list
 };
 
 struct SRenderElement {
@@ -63,7 +63,7 @@ struct SRenderElement {
 };
 
 struct SRenderElementNode {
-    SRenderElement* element = nullptr;  // null only in a fresh, empty head node
+    SRenderElement* element = nullptr; // null only in a fresh, empty head node
     SRenderElementNode* next = nullptr;
     SRenderElementNode* previous = nullptr;
     // A begin's end node, an end's begin node.

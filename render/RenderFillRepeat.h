@@ -11,7 +11,7 @@ struct SFillLineShape {
     bool hasLead = false;
     bool hasTail = false;
     bool spansLines = false; // the group runs on past a line end
-    bool restart = false;    // a repeat glyph begins a line of the group
+    bool restart = false; // a repeat glyph begins a line of the group
     LONG leadExtent = 0;
     LONG tailExtent = 0;
 };

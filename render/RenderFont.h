@@ -8,12 +8,12 @@ struct SRenderFont {
     // flags bit 1: vertical writing.
     static constexpr int32_t kVertical = 2;
 
-    float size = 0;      // pixels
-    int32_t style = 0;   // 1 bold, 2 italic, 4 underline, 8 strikeout
-    float width = 0;     // 0 or less: natural width; else every glyph is scaled to it
+    float size = 0; // pixels
+    int32_t style = 0; // 1 bold, 2 italic, 4 underline, 8 strikeout
+    float width = 0; // 0 or less: natural width; else every glyph is scaled to it
     int32_t flags = 0;
     WCHAR face[kFaceUnits] = {};
-    float ascent = 0;    // written by SelectFont
+    float ascent = 0; // written by SelectFont
     uint32_t extra[4] = {};
 
     void Clear() { *this = SRenderFont(); }

@@ -40,10 +40,10 @@ int LoadBackgroundImage(SRenderImage* record, const KVFBackgroundRecord* pair);
 
 // Image flags of image and button boxes.
 namespace ImageFlag {
-inline constexpr UINT kTurn = 0x1;           // turned 90 degrees clockwise
-inline constexpr UINT kMirrorX = 0x2;        // mirrored left to right
-inline constexpr UINT kMirrorY = 0x4;        // mirrored top to bottom
-inline constexpr UINT kStretch = 0x8;        // stretched over the box's inner rect
+inline constexpr UINT kTurn = 0x1; // turned 90 degrees clockwise
+inline constexpr UINT kMirrorX = 0x2; // mirrored left to right
+inline constexpr UINT kMirrorY = 0x4; // mirrored top to bottom
+inline constexpr UINT kStretch = 0x8; // stretched over the box's inner rect
 inline constexpr UINT kTransforms = kTurn | kMirrorX | kMirrorY;
 } // namespace ImageFlag
 

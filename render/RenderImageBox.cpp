@@ -28,10 +28,7 @@ float Quotient(SRatio r) { return r.den ? static_cast<float>(r.num) / static_cas
 
 CRenderImageBox::CRenderImageBox(WORD blockKind) : CRenderBox(blockKind) {}
 
-CRenderImageBox::~CRenderImageBox()
-{
-    FreeImageRecord(m_image);
-}
+CRenderImageBox::~CRenderImageBox() { FreeImageRecord(m_image); }
 
 void CRenderImageBox::ReleaseContent()
 {
@@ -39,10 +36,7 @@ void CRenderImageBox::ReleaseContent()
     CRenderBox::ReleaseContent();
 }
 
-void CRenderImageBox::GetOwnClipRect(RECT& rect)
-{
-    GetInnerRect(rect);
-}
+void CRenderImageBox::GetOwnClipRect(RECT& rect) { GetInnerRect(rect); }
 
 BOOL CRenderImageBox::LoadPictureBlock(const CKVFObject* block, SRatio textScale, const RECT* parentRect)
 {

@@ -8,10 +8,7 @@
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
 
-CRenderItem::~CRenderItem()
-{
-    ForgetRenderItem(this);
-}
+CRenderItem::~CRenderItem() { ForgetRenderItem(this); }
 
 CRenderControl::~CRenderControl()
 {
@@ -29,10 +26,7 @@ CRenderControl::~CRenderControl()
     delete m_records;
 }
 
-DWORD CRenderControl::Draw(DWORD)
-{
-    return RenderStatus::kDone;
-}
+DWORD CRenderControl::Draw(DWORD) { return RenderStatus::kDone; }
 
 SControlDrawRecords& CRenderControl::DrawRecords()
 {
@@ -41,10 +35,7 @@ SControlDrawRecords& CRenderControl::DrawRecords()
     return *m_records;
 }
 
-DWORD CRenderWindow::Draw(DWORD)
-{
-    return RenderStatus::kDone;
-}
+DWORD CRenderWindow::Draw(DWORD) { return RenderStatus::kDone; }
 
 void CRenderWindow::SetLayoutRect(const RECT& rect) { m_layoutRect = rect; }
 void CRenderWindow::SetHitRect(const RECT& rect) { m_hitRect = rect; }
@@ -74,10 +65,7 @@ bool CRenderWindow::SetRectInParent(const RECT& rect)
     return true;
 }
 
-CRenderWindow* CRenderWindow::HitTest(POINT point, int)
-{
-    return PtInRect(&m_hitRect, point) ? this : nullptr;
-}
+CRenderWindow* CRenderWindow::HitTest(POINT point, int) { return PtInRect(&m_hitRect, point) ? this : nullptr; }
 
 CRenderWindow* CRenderWindow::GetRoot()
 {
@@ -87,10 +75,7 @@ CRenderWindow* CRenderWindow::GetRoot()
     return item;
 }
 
-const CRenderWindow* CRenderWindow::GetRoot() const
-{
-    return const_cast<CRenderWindow*>(this)->GetRoot();
-}
+const CRenderWindow* CRenderWindow::GetRoot() const { return const_cast<CRenderWindow*>(this)->GetRoot(); }
 
 CRenderScreenBase* CRenderWindow::GetScreen()
 {
@@ -98,10 +83,7 @@ CRenderScreenBase* CRenderWindow::GetScreen()
     return root->IsScreen() ? static_cast<CRenderScreenBase*>(root) : nullptr;
 }
 
-const CRenderScreenBase* CRenderWindow::GetScreen() const
-{
-    return const_cast<CRenderWindow*>(this)->GetScreen();
-}
+const CRenderScreenBase* CRenderWindow::GetScreen() const { return const_cast<CRenderWindow*>(this)->GetScreen(); }
 
 void CRenderDrawing::SetExtent(LONG width, LONG height)
 {
@@ -110,13 +92,9 @@ void CRenderDrawing::SetExtent(LONG width, LONG height)
     SetLayoutRect(rect);
 }
 
-int CRenderParts::GetCentreOffset()
-{
-    return 0;
-}
+int CRenderParts::GetCentreOffset() { return 0; }
 
 CRenderParts* CRenderParts::FindEither(const CRenderItem* a, const CRenderItem* b)
 {
     return (this == a || this == b) ? this : nullptr;
 }
-

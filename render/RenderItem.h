@@ -35,8 +35,7 @@ protected:
 class CRenderControl : public CRenderItem {
 public:
     CRenderControl(DWORD code, ULONG_PTR source) : CRenderItem(RenderCategory::kControl), m_code(code), m_source(source)
-    {
-    }
+    {}
     // A record of the control still selected in the drawing manager is replaced by the default.
     ~CRenderControl() override;
     // A plain control changes nothing when drawn.

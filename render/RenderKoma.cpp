@@ -75,9 +75,28 @@ bool IsBeginCode(WORD c)
     if ((c >= 0xF511 && c <= 0xF51E) || (c >= 0xF575 && c <= 0xF57A))
         return true;
     switch (c) {
-    case 0x001D: case 0x8002: case 0xF581: case 0xF5A5: case 0xF5A7: case 0xF5A9: case 0xF5AB: case 0xF5AD:
-    case 0xF5B1: case 0xF5B3: case 0xF5B5: case 0xF5B7: case 0xF5B9: case 0xF5BB: case 0xF5BD: case 0xF5C1:
-    case 0xF5C3: case 0xF5C6: case 0xF5C8: case 0xF5DD: case 0xF5F1: case 0xF5F2:
+    case 0x001D:
+    case 0x8002:
+    case 0xF581:
+    case 0xF5A5:
+    case 0xF5A7:
+    case 0xF5A9:
+    case 0xF5AB:
+    case 0xF5AD:
+    case 0xF5B1:
+    case 0xF5B3:
+    case 0xF5B5:
+    case 0xF5B7:
+    case 0xF5B9:
+    case 0xF5BB:
+    case 0xF5BD:
+    case 0xF5C1:
+    case 0xF5C3:
+    case 0xF5C6:
+    case 0xF5C8:
+    case 0xF5DD:
+    case 0xF5F1:
+    case 0xF5F2:
         return true;
     default:
         return false;
@@ -87,9 +106,24 @@ bool IsBeginCode(WORD c)
 bool IsEndCode(WORD c)
 {
     switch (c) {
-    case 0x8003: case 0xF582: case 0xF5A6: case 0xF5A8: case 0xF5AA: case 0xF5AC: case 0xF5AE: case 0xF5B2:
-    case 0xF5B4: case 0xF5B6: case 0xF5B8: case 0xF5BA: case 0xF5BC: case 0xF5BE: case 0xF5C2: case 0xF5C4:
-    case 0xF5C7: case 0xF5C9:
+    case 0x8003:
+    case 0xF582:
+    case 0xF5A6:
+    case 0xF5A8:
+    case 0xF5AA:
+    case 0xF5AC:
+    case 0xF5AE:
+    case 0xF5B2:
+    case 0xF5B4:
+    case 0xF5B6:
+    case 0xF5B8:
+    case 0xF5BA:
+    case 0xF5BC:
+    case 0xF5BE:
+    case 0xF5C2:
+    case 0xF5C4:
+    case 0xF5C7:
+    case 0xF5C9:
         return true;
     default:
         return false;
@@ -114,7 +148,8 @@ LONG LayoutGap(CRenderWindow* item, CRenderWindow* previous, const CRenderTextAt
         gap += s;
     } else if (s < 0) {
         const LONG itemStart = vertical ? item->m_layoutRect.top : item->m_layoutRect.left;
-        const LONG previousEnd = previous ? (vertical ? previous->m_layoutRect.bottom : previous->m_layoutRect.right) : komaStart;
+        const LONG previousEnd =
+            previous ? (vertical ? previous->m_layoutRect.bottom : previous->m_layoutRect.right) : komaStart;
         if (previousEnd < itemStart - s && komaStart < itemStart - s)
             gap -= s;
     }
@@ -389,14 +424,46 @@ CRenderKoma* LastKoma(const CRenderContainer* c) { return AsKoma(LastWindowChild
 
 } // namespace
 
-int CRenderKoma::GetTopProtrusion() { CRenderKoma* k = FirstKoma(this); return k ? k->GetTopProtrusion() : kNoProtrusion; }
-int CRenderKoma::GetLeftProtrusion() { CRenderKoma* k = FirstKoma(this); return k ? k->GetLeftProtrusion() : kNoProtrusion; }
-int CRenderKoma::GetBottomProtrusion() { CRenderKoma* k = LastKoma(this); return k ? k->GetBottomProtrusion() : kNoProtrusion; }
-int CRenderKoma::GetRightProtrusion() { CRenderKoma* k = LastKoma(this); return k ? k->GetRightProtrusion() : kNoProtrusion; }
-int CRenderKoma::AbsorbTopProtrusion() { CRenderKoma* k = FirstKoma(this); return k ? k->AbsorbTopProtrusion() : 0; }
-int CRenderKoma::AbsorbLeftProtrusion() { CRenderKoma* k = FirstKoma(this); return k ? k->AbsorbLeftProtrusion() : 0; }
-int CRenderKoma::AbsorbBottomProtrusion() { CRenderKoma* k = LastKoma(this); return k ? k->AbsorbBottomProtrusion() : 0; }
-int CRenderKoma::AbsorbRightProtrusion() { CRenderKoma* k = LastKoma(this); return k ? k->AbsorbRightProtrusion() : 0; }
+int CRenderKoma::GetTopProtrusion()
+{
+    CRenderKoma* k = FirstKoma(this);
+    return k ? k->GetTopProtrusion() : kNoProtrusion;
+}
+int CRenderKoma::GetLeftProtrusion()
+{
+    CRenderKoma* k = FirstKoma(this);
+    return k ? k->GetLeftProtrusion() : kNoProtrusion;
+}
+int CRenderKoma::GetBottomProtrusion()
+{
+    CRenderKoma* k = LastKoma(this);
+    return k ? k->GetBottomProtrusion() : kNoProtrusion;
+}
+int CRenderKoma::GetRightProtrusion()
+{
+    CRenderKoma* k = LastKoma(this);
+    return k ? k->GetRightProtrusion() : kNoProtrusion;
+}
+int CRenderKoma::AbsorbTopProtrusion()
+{
+    CRenderKoma* k = FirstKoma(this);
+    return k ? k->AbsorbTopProtrusion() : 0;
+}
+int CRenderKoma::AbsorbLeftProtrusion()
+{
+    CRenderKoma* k = FirstKoma(this);
+    return k ? k->AbsorbLeftProtrusion() : 0;
+}
+int CRenderKoma::AbsorbBottomProtrusion()
+{
+    CRenderKoma* k = LastKoma(this);
+    return k ? k->AbsorbBottomProtrusion() : 0;
+}
+int CRenderKoma::AbsorbRightProtrusion()
+{
+    CRenderKoma* k = LastKoma(this);
+    return k ? k->AbsorbRightProtrusion() : 0;
+}
 
 int CRenderKoma::GetFirstBaseAscent()
 {
@@ -515,9 +582,10 @@ void CRenderKoma::LayoutNested()
 // ---- box koma
 
 CRenderKomaBox::CRenderKomaBox(const CRenderKomaBox& other)
-    : CRenderKoma(other), m_frameWidth(other.m_frameWidth), m_frameStyle(other.m_frameStyle)
-{
-}
+    : CRenderKoma(other),
+      m_frameWidth(other.m_frameWidth),
+      m_frameStyle(other.m_frameStyle)
+{}
 
 int CRenderKomaBox::GetPad() const
 {
@@ -573,9 +641,10 @@ DWORD CRenderKomaBox::Draw(DWORD flags)
 // ---- yokomoji
 
 CRenderKomaYokomoji::CRenderKomaYokomoji(const CRenderKomaYokomoji& other)
-    : CRenderKoma(other), m_font(other.m_font), m_previousFont(other.m_previousFont)
-{
-}
+    : CRenderKoma(other),
+      m_font(other.m_font),
+      m_previousFont(other.m_previousFont)
+{}
 
 CRenderKomaYokomoji::~CRenderKomaYokomoji()
 {

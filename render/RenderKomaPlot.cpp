@@ -29,10 +29,12 @@ bool CellIsFlatAlong(const RECT& cell) { return cell.top == cell.bottom; }
 } // namespace
 
 CRenderKomaPlot::CRenderKomaPlot(const CRenderKomaPlot& other)
-    : CRenderKoma(other), m_fontCell(other.m_fontCell), m_alignment(other.m_alignment), m_maxWidth(other.m_maxWidth),
+    : CRenderKoma(other),
+      m_fontCell(other.m_fontCell),
+      m_alignment(other.m_alignment),
+      m_maxWidth(other.m_maxWidth),
       m_maxHeight(other.m_maxHeight)
-{
-}
+{}
 
 CRenderKoma* CRenderKomaPlot::Clone() { return new CRenderKomaPlot(*this); }
 
@@ -86,10 +88,18 @@ void CRenderKomaPlot::SetFontCell()
             return;
         }
         switch (m_alignment) {
-        case kAlignTop: m_ascent = ascent; break;
-        case kAlignMiddle: m_ascent = (height + ascent) / 2; break;
-        case kAlignBottom: m_ascent = height - descent; break;
-        default: m_ascent = height; break;
+        case kAlignTop:
+            m_ascent = ascent;
+            break;
+        case kAlignMiddle:
+            m_ascent = (height + ascent) / 2;
+            break;
+        case kAlignBottom:
+            m_ascent = height - descent;
+            break;
+        default:
+            m_ascent = height;
+            break;
         }
         return;
     }
@@ -108,15 +118,24 @@ int CRenderKomaPlot::GetAxisOffset()
         return 0;
     const LONG width = Width(m_layoutRect);
     switch (m_alignment) {
-    case kAlignTop: return width - m_fontCell.right;
+    case kAlignTop:
+        return width - m_fontCell.right;
     case kAlignLeft:
-    case kAlignBottom: return -m_fontCell.left;
-    default: return width / 2;
+    case kAlignBottom:
+        return -m_fontCell.left;
+    default:
+        return width / 2;
     }
 }
 
-int CRenderKomaPlot::GetExtentBeforeAxis() { return CellIsFlatAcross(m_fontCell) ? 0 : CRenderKoma::GetExtentBeforeAxis(); }
-int CRenderKomaPlot::GetExtentAfterAxis() { return CellIsFlatAcross(m_fontCell) ? 0 : CRenderKoma::GetExtentAfterAxis(); }
+int CRenderKomaPlot::GetExtentBeforeAxis()
+{
+    return CellIsFlatAcross(m_fontCell) ? 0 : CRenderKoma::GetExtentBeforeAxis();
+}
+int CRenderKomaPlot::GetExtentAfterAxis()
+{
+    return CellIsFlatAcross(m_fontCell) ? 0 : CRenderKoma::GetExtentAfterAxis();
+}
 int CRenderKomaPlot::GetAscent() { return CellIsFlatAlong(m_fontCell) ? 0 : m_ascent; }
 int CRenderKomaPlot::GetDescent() { return CellIsFlatAlong(m_fontCell) ? 0 : Height(m_layoutRect) - m_ascent; }
 
@@ -138,7 +157,8 @@ DWORD MapPlotTextStatus(DWORD inner)
 }
 
 CRenderKomaPlotText::CRenderKomaPlotText(const CRenderKomaPlotText& other)
-    : CRenderKomaPlot(other), m_innerBox(other.m_innerBox)
+    : CRenderKomaPlot(other),
+      m_innerBox(other.m_innerBox)
 {
     m_textFlag = other.m_textFlag;
 }

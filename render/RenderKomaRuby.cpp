@@ -39,10 +39,7 @@ void Move(CRenderWindow* w, LONG dx, LONG dy)
 }
 
 // Places a window item with its top-left at (x, y), keeping its size.
-void PlaceAt(CRenderWindow* w, LONG x, LONG y)
-{
-    Move(w, x - w->m_layoutRect.left, y - w->m_layoutRect.top);
-}
+void PlaceAt(CRenderWindow* w, LONG x, LONG y) { Move(w, x - w->m_layoutRect.left, y - w->m_layoutRect.top); }
 
 SRenderElementNode* SourceOf(CRenderWindow* w)
 {
@@ -86,10 +83,13 @@ CRenderKomaRuby::CRenderKomaRuby() : CRenderKoma(KomaKind::kRuby)
 }
 
 CRenderKomaRuby::CRenderKomaRuby(const CRenderKomaRuby& other)
-    : CRenderKoma(other), m_rubyPart(other.m_rubyPart), m_rubyFont(other.m_rubyFont),
+    : CRenderKoma(other),
+      m_rubyPart(other.m_rubyPart),
+      m_rubyFont(other.m_rubyFont),
       m_previousFont(other.m_previousFont),
       // A twin that is cut again resumes at and reopens against the same element nodes.
-      m_rubyStartElement(other.m_rubyStartElement), m_baseStartElement(other.m_baseStartElement),
+      m_rubyStartElement(other.m_rubyStartElement),
+      m_baseStartElement(other.m_baseStartElement),
       m_endElement(other.m_endElement)
 {
     m_savedBrush.Init();
@@ -345,12 +345,18 @@ CRenderWindow* CRenderKomaRuby::HitTest(POINT point, int)
 }
 
 int CRenderKomaRuby::GetTopProtrusion() { return m_hasRuby ? m_layoutRect.top - m_firstRubyRect.top : kNoProtrusion; }
-int CRenderKomaRuby::GetLeftProtrusion() { return m_hasRuby ? m_layoutRect.left - m_firstRubyRect.left : kNoProtrusion; }
+int CRenderKomaRuby::GetLeftProtrusion()
+{
+    return m_hasRuby ? m_layoutRect.left - m_firstRubyRect.left : kNoProtrusion;
+}
 int CRenderKomaRuby::GetBottomProtrusion()
 {
     return m_hasRuby ? m_lastRubyRect.bottom - m_layoutRect.bottom : kNoProtrusion;
 }
-int CRenderKomaRuby::GetRightProtrusion() { return m_hasRuby ? m_lastRubyRect.right - m_layoutRect.right : kNoProtrusion; }
+int CRenderKomaRuby::GetRightProtrusion()
+{
+    return m_hasRuby ? m_lastRubyRect.right - m_layoutRect.right : kNoProtrusion;
+}
 
 namespace {
 
@@ -400,7 +406,8 @@ int CRenderKomaRuby::AbsorbStart(bool vertical)
     kStart = baseStart;
     RecordRubyRects();
     if ((vertical ? GetBottomProtrusion() : GetRightProtrusion()) > 0) {
-        const LONG reach = (m_overhang & kOverhang) ? StartOf(m_lastRubyRect, vertical) : EndOf(m_lastRubyRect, vertical);
+        const LONG reach =
+            (m_overhang & kOverhang) ? StartOf(m_lastRubyRect, vertical) : EndOf(m_lastRubyRect, vertical);
         // The koma never ends inside its own base.
         EndOf(m_layoutRect, vertical) = std::max(BaseEnd(vertical), reach);
     }
@@ -429,7 +436,8 @@ int CRenderKomaRuby::AbsorbEnd(bool vertical)
     kEnd = baseEnd;
     RecordRubyRects();
     if ((vertical ? GetTopProtrusion() : GetLeftProtrusion()) > 0) {
-        const LONG reach = (m_overhang & kOverhang) ? EndOf(m_firstRubyRect, vertical) : StartOf(m_firstRubyRect, vertical);
+        const LONG reach =
+            (m_overhang & kOverhang) ? EndOf(m_firstRubyRect, vertical) : StartOf(m_firstRubyRect, vertical);
         StartOf(m_layoutRect, vertical) = std::min(BaseStart(vertical), reach);
     }
     return 1;
@@ -521,8 +529,8 @@ DWORD CRenderKomaRuby::Draw(DWORD flags)
     if (before)
         dc->SelectFont(before, FALSE);
 
-    const bool tailProtrudes = vertical ? m_lastRubyRect.bottom > m_layoutRect.bottom
-                                        : m_lastRubyRect.right > m_layoutRect.right;
+    const bool tailProtrudes =
+        vertical ? m_lastRubyRect.bottom > m_layoutRect.bottom : m_lastRubyRect.right > m_layoutRect.right;
     if (tailProtrudes && !(flags & DrawFlag::kMeasureOnly)) {
         if (SRenderBrush* brush = dc->GetBrushRecord())
             m_savedBrush = *brush;
@@ -624,7 +632,8 @@ void CRenderKomaRuby::ReopenControls(SRenderElementNode* baseElement, SRenderEle
 CRenderKomaEmpDotChar::CRenderKomaEmpDotChar() { m_empDotFlag = 1; }
 
 CRenderKomaEmpDotChar::CRenderKomaEmpDotChar(const CRenderKomaEmpDotChar& other)
-    : CRenderKomaRuby(other), m_dotPosition(other.m_dotPosition)
+    : CRenderKomaRuby(other),
+      m_dotPosition(other.m_dotPosition)
 {
     m_empDotFlag = 1;
     BuildDotGlyph();

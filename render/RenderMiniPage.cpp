@@ -15,10 +15,7 @@ constexpr SHORT kRule22 = 0x22;
 constexpr SHORT kRule41 = 0x41;
 constexpr SHORT kRule44 = 0x44;
 
-RECT Inset(const RECT& r, LONG by)
-{
-    return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
-}
+RECT Inset(const RECT& r, LONG by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 } // namespace
 
@@ -37,10 +34,7 @@ BOOL CRenderMiniPage::LoadFromBookObject(const CKVFObject* object, SRatio textSc
     return TRUE;
 }
 
-void CRenderMiniPage::GetRect(RECT& rect)
-{
-    rect = Inset(m_layoutRect, m_attr.frameWidth);
-}
+void CRenderMiniPage::GetRect(RECT& rect) { rect = Inset(m_layoutRect, m_attr.frameWidth); }
 
 void CRenderMiniPage::GetContentRect(RECT& rect)
 {
@@ -67,10 +61,7 @@ void CRenderMiniPage::GetFreeRect(RECT& rect)
         rect.top = c.top + m_yOffset;
 }
 
-DWORD CRenderMiniPage::SetPanes(int32_t, LONG, int32_t, LONG, DWORD)
-{
-    return RenderStatus::kDone;
-}
+DWORD CRenderMiniPage::SetPanes(int32_t, LONG, int32_t, LONG, DWORD) { return RenderStatus::kDone; }
 
 void CRenderMiniPage::ClampChildSize(CRenderBlock* child)
 {

@@ -9,7 +9,7 @@ class CRenderBlock;
 struct SRenderPane {
     RECT rect;
     int32_t separatorMode = 0; // pen style of the separator line; 0: none
-    LONG separatorWidth = 0;   // layout units
+    LONG separatorWidth = 0; // layout units
     DWORD separatorColour = 0; // ARGB
     BOOL enabled = TRUE;
     BOOL cutPending = FALSE;

@@ -8,15 +8,9 @@
 
 namespace {
 
-bool IsEmptyRect(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-bool IsAbsent(const RECT& r)
-{
-    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
+bool IsAbsent(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 bool SpansX(const RECT& r, LONG x) { return r.left <= x && x < r.right; }
 bool SpansY(const RECT& r, LONG y) { return r.top <= y && y < r.bottom; }

@@ -36,6 +36,7 @@ int GetInterCharSpace(CRenderItem* item, CRenderItem* previous, const CRenderTex
     const bool shiftedB = b && (b->m_partFlags & (PartFlag::kRaised | PartFlag::kLowered));
     if (shiftedA && shiftedB)
         return 0;
-    const int space = a && b && IsLatinLetter(a->m_code) && IsLatinLetter(b->m_code) ? attr->letterSpace : attr->charSpace;
+    const int space =
+        a && b && IsLatinLetter(a->m_code) && IsLatinLetter(b->m_code) ? attr->letterSpace : attr->charSpace;
     return shiftedA || shiftedB ? space / 2 : space;
 }

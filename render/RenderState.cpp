@@ -79,10 +79,7 @@ IRenderController* GetReaderController() { return g.controller; }
 void SetDisplayZoom(SRatio zoom) { g.displayZoom = zoom; }
 SRatio GetDisplayZoom() { return g.displayZoom; }
 
-void SetTextScalePercent(int percent)
-{
-    g.textScale.Set(percent, 100);
-}
+void SetTextScalePercent(int percent) { g.textScale.Set(percent, 100); }
 
 SRatio SetTextScale(SRatio scale)
 {

@@ -133,20 +133,20 @@ inline constexpr DWORD kNekase = 0x800000;
 
 // Draw flags: set by the controller, passed down by screens and containers to every item.
 namespace DrawFlag {
-inline constexpr DWORD kNextStep = 0x1;        // go on to the next show-order step
-inline constexpr DWORD kContinue = 0x2;        // a fired wait or a started sound is released
-inline constexpr DWORD kByUser = 0x8;          // the user ended the wait: a move jumps to its end
-inline constexpr DWORD kNoPopup = 0x10;        // pop-up controls do nothing
-inline constexpr DWORD kNoBackground = 0x20;   // blocks skip their background pass
-inline constexpr DWORD kMeasureOnly = 0x40;    // no drawing, no timed action; blocks skip separators
-inline constexpr DWORD kNoFrame = 0x80;        // blocks skip their frame pass
-inline constexpr DWORD kPagePicture = 0x100;   // drawing for the page picture
+inline constexpr DWORD kNextStep = 0x1; // go on to the next show-order step
+inline constexpr DWORD kContinue = 0x2; // a fired wait or a started sound is released
+inline constexpr DWORD kByUser = 0x8; // the user ended the wait: a move jumps to its end
+inline constexpr DWORD kNoPopup = 0x10; // pop-up controls do nothing
+inline constexpr DWORD kNoBackground = 0x20; // blocks skip their background pass
+inline constexpr DWORD kMeasureOnly = 0x40; // no drawing, no timed action; blocks skip separators
+inline constexpr DWORD kNoFrame = 0x80; // blocks skip their frame pass
+inline constexpr DWORD kPagePicture = 0x100; // drawing for the page picture
 inline constexpr DWORD kFirstCoupledPass = 0x200; // a wait with a time-out answers kWaitTimeOut
-inline constexpr DWORD kResetUnread = 0x400;   // reset pass of a page not read before
+inline constexpr DWORD kResetUnread = 0x400; // reset pass of a page not read before
 inline constexpr DWORD kBackwardStep = 0x800;
-inline constexpr DWORD kResetRead = 0x1000;    // reset pass of a page already read
-inline constexpr DWORD kHalfChanged = 0x2000;  // split-page half changed: reset the screens
-inline constexpr DWORD kNewPair = 0x4000;      // a new pair is on show: reset the screens
+inline constexpr DWORD kResetRead = 0x1000; // reset pass of a page already read
+inline constexpr DWORD kHalfChanged = 0x2000; // split-page half changed: reset the screens
+inline constexpr DWORD kNewPair = 0x4000; // a new pair is on show: reset the screens
 } // namespace DrawFlag
 
 // Bits of the render state's range state.

@@ -142,7 +142,8 @@ void CRenderTextBox::RefreshDrawingRecords()
     m_font.style = m_textAttr->fontWeight >= 600 ? 1 : 0;
     m_font.flags = IsVertical() ? SRenderFont::kVertical : 0;
     // A text with no face of its own is set in the drawing manager's default face.
-    if (m_textAttr->faceName.empty() || !m_font.SetFace(m_textAttr->faceName.c_str(), static_cast<int>(m_textAttr->faceName.size())))
+    if (m_textAttr->faceName.empty() ||
+        !m_font.SetFace(m_textAttr->faceName.c_str(), static_cast<int>(m_textAttr->faceName.size())))
         m_font.SetFace(DefaultRenderFont()->face);
     m_textBrush.colour = m_textAttr->textColor;
     m_backBrush.colour = m_textAttr->textBgColor;
@@ -325,7 +326,8 @@ DWORD CRenderTextBox::AddItem(CRenderItem* item)
     if (RenderStatus::IsNegative(r) && m_recountPending) {
         m_recountPending = 0;
         if (RecountFillRepeat())
-            r = (r & ~(RenderStatus::kFull | RenderStatus::kLayoutAgainAfterRecount)) | RenderStatus::kLayoutAgainAfterRecount;
+            r = (r & ~(RenderStatus::kFull | RenderStatus::kLayoutAgainAfterRecount)) |
+                RenderStatus::kLayoutAgainAfterRecount;
     }
     return r;
 }
@@ -417,8 +419,16 @@ CRenderKomaRuby* OpenRuby(CRenderKoma* koma)
 bool GoesToOpenKoma(DWORD code)
 {
     switch (code) {
-    case 0xF5AA: case 0xF5B7: case 0xF5B8: case 0xF5B9: case 0xF5BA: case 0xF5BD: case 0xF5BE: case 0xF5C1:
-    case 0xF5C2: case 0xF5CA:
+    case 0xF5AA:
+    case 0xF5B7:
+    case 0xF5B8:
+    case 0xF5B9:
+    case 0xF5BA:
+    case 0xF5BD:
+    case 0xF5BE:
+    case 0xF5C1:
+    case 0xF5C2:
+    case 0xF5CA:
         return true;
     default:
         return false;
@@ -432,25 +442,38 @@ int32_t& SavedOf(CRenderControl* c) { return static_cast<CRenderCtrlValue*>(c)->
 int32_t* AttrField(CRenderTextAttr* a, DWORD code)
 {
     switch (code) {
-    case 0xF519: return &a->wordSpace;
-    case 0xF51A: return &a->letterSpace;
-    case 0xF51B: return &a->baseLineSkip;
-    case 0xF51C: return &a->lineSpace;
-    case 0xF51D: return &a->parIndent;
-    case 0xF51E: return &a->parSkip;
-    case 0xF5DD: return &a->charSpace;
-    default: return nullptr;
+    case 0xF519:
+        return &a->wordSpace;
+    case 0xF51A:
+        return &a->letterSpace;
+    case 0xF51B:
+        return &a->baseLineSkip;
+    case 0xF51C:
+        return &a->lineSpace;
+    case 0xF51D:
+        return &a->parIndent;
+    case 0xF51E:
+        return &a->parSkip;
+    case 0xF5DD:
+        return &a->charSpace;
+    default:
+        return nullptr;
     }
 }
 
 SHORT* ShortAttrField(CRenderTextAttr* a, DWORD code)
 {
     switch (code) {
-    case 0xF575: return &a->rubyAlign;
-    case 0xF576: return &a->rubyOverhang;
-    case 0xF577: return &a->empDotsPosition;
-    case 0xF579: return &a->empLinePosition;
-    default: return nullptr;
+    case 0xF575:
+        return &a->rubyAlign;
+    case 0xF576:
+        return &a->rubyOverhang;
+    case 0xF577:
+        return &a->empDotsPosition;
+    case 0xF579:
+        return &a->empLinePosition;
+    default:
+        return nullptr;
     }
 }
 
@@ -586,8 +609,21 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
     case 0xF5A2:
         m_pendingLine.AddTail(control);
         return RenderStatus::kAccepted;
-    case 0xF517: case 0xF518: case 0xF5A1: case 0xF5A7: case 0xF5A8: case 0xF5AA: case 0xF5B7: case 0xF5B8:
-    case 0xF5B9: case 0xF5BA: case 0xF5BD: case 0xF5BE: case 0xF5C1: case 0xF5C2: case 0xF5F2:
+    case 0xF517:
+    case 0xF518:
+    case 0xF5A1:
+    case 0xF5A7:
+    case 0xF5A8:
+    case 0xF5AA:
+    case 0xF5B7:
+    case 0xF5B8:
+    case 0xF5B9:
+    case 0xF5BA:
+    case 0xF5BD:
+    case 0xF5BE:
+    case 0xF5C1:
+    case 0xF5C2:
+    case 0xF5F2:
         return keep();
     case 0xF5AB: {
         auto* ruby = new CRenderKomaRuby;
@@ -774,7 +810,8 @@ BOOL CRenderTextBox::UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRend
         const POSITION here = pos;
         CRenderItem* item = list.GetPrev(pos);
         CRenderControl* control = AsControl(item);
-        const bool lineMarker = control && (control->m_code == PseudoCode::kLineHead || control->m_code == PseudoCode::kLineTail);
+        const bool lineMarker =
+            control && (control->m_code == PseudoCode::kLineHead || control->m_code == PseudoCode::kLineTail);
         if (lineMarker && bounded)
             continue;
         if (passedStart) {

@@ -226,7 +226,7 @@ public:
     LONG m_prevLineBefore = 0;
     int32_t m_squeezed = 0;
     std::vector<LONG> m_linePositions;
-    CRenderCtrlBeginDrawChar* m_dropCap = nullptr;        // active: lines are set beside it
+    CRenderCtrlBeginDrawChar* m_dropCap = nullptr; // active: lines are set beside it
     CRenderCtrlBeginDrawChar* m_dropCapPending = nullptr; // its big character is being placed
     CRenderCtrlBeginDrawChar* m_dropCapRefused = nullptr; // owned until its end arrives
     LONG m_dropCapShift = 0;

@@ -340,7 +340,8 @@ DWORD CRenderTextBox::CheckContinuation()
     LONG overflow = 0;
     const LONG a = ComputeLineAdvance(overflow);
     const bool spans = m_continuation.spans != 0;
-    const LONG reach = v ? (spans ? a - m_lineAfter : a + m_lineBefore) : (spans ? a - m_lineAscent : a + m_lineDescent);
+    const LONG reach =
+        v ? (spans ? a - m_lineAfter : a + m_lineBefore) : (spans ? a - m_lineAscent : a + m_lineDescent);
     if (m_lineOffset + reach <= 0)
         return 0;
     m_continuation.checkPending = 0;
@@ -475,7 +476,4 @@ bool RectContainsRect(const RECT& outer, const RECT& inner)
            inner.bottom <= outer.bottom;
 }
 
-CRenderWindow* GetRootOrNull(CRenderWindow* item)
-{
-    return item ? item->GetRoot() : nullptr;
-}
+CRenderWindow* GetRootOrNull(CRenderWindow* item) { return item ? item->GetRoot() : nullptr; }

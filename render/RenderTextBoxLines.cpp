@@ -10,8 +10,8 @@
 #include "render/RenderTextBox.h"
 
 #include <algorithm>
-#include <utility>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -597,7 +597,8 @@ DWORD CRenderTextBox::EndLine(CRenderControl* control)
     } else {
         bool fill = false;
         for (POSITION pos = m_pendingLine.GetHeadPosition(); pos;)
-            if (const CRenderCharactor* g = AsGlyph(m_pendingLine.GetNext(pos)); g && (g->m_repeatMode == 1 || g->m_repeatMode == 2))
+            if (const CRenderCharactor* g = AsGlyph(m_pendingLine.GetNext(pos));
+                g && (g->m_repeatMode == 1 || g->m_repeatMode == 2))
                 fill = true;
         const BOOL noJustify = (fill || m_recountPending) ? FALSE : TRUE;
         r = CommitLine(noJustify, FALSE);

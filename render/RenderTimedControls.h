@@ -40,7 +40,8 @@ public:
 
 class CRenderCtrlPutSound : public CRenderCtrlSound {
 public:
-    explicit CRenderCtrlPutSound(ULONG_PTR source, DWORD code = 0xF5A1) : CRenderCtrlSound(code, source, kSoundObject) {}
+    explicit CRenderCtrlPutSound(ULONG_PTR source, DWORD code = 0xF5A1) : CRenderCtrlSound(code, source, kSoundObject)
+    {}
 };
 
 // The end of a paragraph with a sound: drawing waits here until the sound ends.
@@ -75,9 +76,11 @@ class CRenderBlock;
 class CRenderCtrlPopupWin : public CRenderControl {
 public:
     CRenderCtrlPopupWin(ULONG_PTR source, LONG x, LONG y, DWORD popupId)
-        : CRenderControl(PseudoCode::kPopupWin, source), m_x(x), m_y(y), m_popupId(popupId)
-    {
-    }
+        : CRenderControl(PseudoCode::kPopupWin, source),
+          m_x(x),
+          m_y(y),
+          m_popupId(popupId)
+    {}
     DWORD Draw(DWORD flags) override;
 
     LONG m_x;
@@ -89,9 +92,12 @@ public:
 class CRenderCtrlMoveObj : public CRenderControl {
 public:
     CRenderCtrlMoveObj(ULONG_PTR source, POINT start, POINT end)
-        : CRenderControl(0xF5D7, source), m_startX(start.x), m_startY(start.y), m_endX(end.x), m_endY(end.y)
-    {
-    }
+        : CRenderControl(0xF5D7, source),
+          m_startX(start.x),
+          m_startY(start.y),
+          m_endX(end.x),
+          m_endY(end.y)
+    {}
     DWORD Draw(DWORD flags) override;
     void SetStepCount(int32_t steps);
 
@@ -115,9 +121,11 @@ private:
 class CRenderCtrlViewPoint : public CRenderControl {
 public:
     CRenderCtrlViewPoint(ULONG_PTR source, LONG x, LONG y, RECT rect)
-        : CRenderControl(0xF55B, source), m_x(x), m_y(y), m_rect(rect)
-    {
-    }
+        : CRenderControl(0xF55B, source),
+          m_x(x),
+          m_y(y),
+          m_rect(rect)
+    {}
     DWORD Draw(DWORD flags) override;
 
     LONG m_x;

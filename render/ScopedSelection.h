@@ -9,9 +9,10 @@
 class CScopedFont {
 public:
     CScopedFont(IRenderDrawContext& dc, SRenderFont* record, BOOL forceNew)
-        : m_dc(dc), m_previous(dc.GetCurrentFont()), m_selected(dc.SelectFont(record, forceNew) != nullptr)
-    {
-    }
+        : m_dc(dc),
+          m_previous(dc.GetCurrentFont()),
+          m_selected(dc.SelectFont(record, forceNew) != nullptr)
+    {}
     ~CScopedFont()
     {
         if (!m_selected)

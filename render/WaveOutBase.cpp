@@ -46,19 +46,27 @@ int CWaveOutBase::ExitInstance() { return CWinThread::ExitInstance(); }
 BOOL CWaveOutBase::DispatchThreadMessageEx(MSG* msg)
 {
     switch (msg->message) {
-    case UM_WAVE_QUIT: OnWaveQuit(); return TRUE;
-    case UM_WAVE_OPEN: OnWaveOpen(); return TRUE;
-    case UM_WAVE_PLAY: OnWavePlay(msg->wParam, msg->lParam); return TRUE;
-    case UM_WAVE_STOP: SetEvent(m_hAckEvent); return TRUE;
-    case UM_WAVE_CLOSE: OnWaveClose(); return TRUE;
-    default: return CWinThread::DispatchThreadMessageEx(msg);
+    case UM_WAVE_QUIT:
+        OnWaveQuit();
+        return TRUE;
+    case UM_WAVE_OPEN:
+        OnWaveOpen();
+        return TRUE;
+    case UM_WAVE_PLAY:
+        OnWavePlay(msg->wParam, msg->lParam);
+        return TRUE;
+    case UM_WAVE_STOP:
+        SetEvent(m_hAckEvent);
+        return TRUE;
+    case UM_WAVE_CLOSE:
+        OnWaveClose();
+        return TRUE;
+    default:
+        return CWinThread::DispatchThreadMessageEx(msg);
     }
 }
 
-BOOL CWaveOutBase::IsThreadRunning() const
-{
-    return m_hThread && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
-}
+BOOL CWaveOutBase::IsThreadRunning() const { return m_hThread && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT; }
 
 void CWaveOutBase::Handshake(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -126,8 +134,7 @@ int CWaveOutBase::Terminate()
         return 0;
     Stop();
     HANDLE thread = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), m_hThread, GetCurrentProcess(), &thread, 0, FALSE,
-            DUPLICATE_SAME_ACCESS))
+    if (!DuplicateHandle(GetCurrentProcess(), m_hThread, GetCurrentProcess(), &thread, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return 0;
     // The object deletes itself when its thread ends: nothing of it is touched after the post.
     if (PostThreadMessage(UM_WAVE_QUIT, 0, 0))
@@ -206,8 +213,8 @@ int CWaveOutBase::OpenDevice(DWORD bufferSize, DWORD bufferCount)
         if (result != kOk)
             return result;
     }
-    m_hBufferSemaphore = CreateSemaphore(nullptr, static_cast<LONG>(bufferCount),
-        static_cast<LONG>(bufferCount), nullptr);
+    m_hBufferSemaphore =
+        CreateSemaphore(nullptr, static_cast<LONG>(bufferCount), static_cast<LONG>(bufferCount), nullptr);
     m_hDeviceEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hIdleEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     if (!m_hBufferSemaphore || !m_hDeviceEvent || !m_hIdleEvent)
@@ -215,9 +222,8 @@ int CWaveOutBase::OpenDevice(DWORD bufferSize, DWORD bufferCount)
 
     {
         std::lock_guard<std::mutex> device(m_deviceLock);
-        if (waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_pFormat->wfx, DeviceCallback,
-                reinterpret_cast<ULONG_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC)
-            != MMSYSERR_NOERROR) {
+        if (waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_pFormat->wfx, DeviceCallback, reinterpret_cast<ULONG_PTR>(this),
+                        CALLBACK_FUNCTION | WAVE_ALLOWSYNC) != MMSYSERR_NOERROR) {
             m_hWaveOut = nullptr;
             return kDeviceRefused;
         }

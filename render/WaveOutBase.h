@@ -90,8 +90,7 @@ private:
     enum EFill { kFillMore, kFillLast, kFillNothing, kFillFailed };
     enum EPassEnd { kPassPlayed, kPassStopped, kPassFailed };
 
-    static void DeviceCallback(HWAVEOUT device, UINT message, ULONG_PTR instance, ULONG_PTR param1,
-        ULONG_PTR param2);
+    static void DeviceCallback(HWAVEOUT device, UINT message, ULONG_PTR instance, ULONG_PTR param1, ULONG_PTR param2);
 
     void OnWaveOpen();
     void OnWavePlay(WPARAM wParam, LPARAM lParam);

@@ -23,11 +23,9 @@ void CWaveOutBuffer::SetSoundStreamOpener(SoundStreamOpener opener)
     g_opener = opener ? std::move(opener) : SoundStreamOpener(CBookSoundSource::Open);
 }
 
-int CWaveOutBuffer::Open(const char* bookPath, DWORD objectId, DWORD soundType, DWORD bufferSize,
-    DWORD bufferCount)
+int CWaveOutBuffer::Open(const char* bookPath, DWORD objectId, DWORD soundType, DWORD bufferSize, DWORD bufferCount)
 {
-    if (!IsThreadRunning() || !bookPath || !*bookPath || objectId == 0 || (soundType & 0xFFFF) == 0
-        || bufferCount == 0)
+    if (!IsThreadRunning() || !bookPath || !*bookPath || objectId == 0 || (soundType & 0xFFFF) == 0 || bufferCount == 0)
         return -1;
     CCallerLock lock(this);
     // Between the passes of a play loop the state is 0 for a moment: the loop is still running.

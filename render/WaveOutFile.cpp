@@ -14,8 +14,8 @@ class CWaveFileSource : public IWaveSource {
 public:
     static std::unique_ptr<CWaveFileSource> Open(const char* path)
     {
-        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE || !file)
             return nullptr;
         DWORD high = 0;

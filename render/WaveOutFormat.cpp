@@ -136,8 +136,8 @@ BOOL CWaveOutBase::SkipId3v2(BYTE majorVersion)
     if (!ReadSource(rest, 6))
         return FALSE;
     BYTE flags = rest[1];
-    DWORD size = (static_cast<DWORD>(rest[2] & 0x7F) << 21) | (static_cast<DWORD>(rest[3] & 0x7F) << 14)
-        | (static_cast<DWORD>(rest[4] & 0x7F) << 7) | static_cast<DWORD>(rest[5] & 0x7F);
+    DWORD size = (static_cast<DWORD>(rest[2] & 0x7F) << 21) | (static_cast<DWORD>(rest[3] & 0x7F) << 14) |
+                 (static_cast<DWORD>(rest[4] & 0x7F) << 7) | static_cast<DWORD>(rest[5] & 0x7F);
     if (majorVersion >= 4 && (flags & 0x10))
         size += 10;
     return SkipSource(size);

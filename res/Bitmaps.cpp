@@ -3,8 +3,8 @@
 // windows lay them out at. The pictures are the project's own simple designs.
 #include "platform/Resource.h"
 
-#include "platform/Handle.h"
 #include "platform/Errors.h"
+#include "platform/Handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +16,11 @@
 namespace {
 
 enum class Look {
-    Panel,        // a vertical gradient with a light top edge and a dark bottom edge
-    Button,       // a rounded button face
-    ArrowLeft,    // a page arrow on white
+    Panel, // a vertical gradient with a light top edge and a dark bottom edge
+    Button, // a rounded button face
+    ArrowLeft, // a page arrow on white
     ArrowRight,
-    Cover,        // a paper page with a frame and a closed book drawn in the middle
+    Cover, // a paper page with a frame and a closed book drawn in the middle
 };
 
 struct Colour {
@@ -164,7 +164,8 @@ const SBitmapResource* FindBitmapResource(UINT id)
 {
     static std::mutex mutex;
     static auto* made = new std::map<UINT, std::unique_ptr<Made>>;
-    const Design* design = std::find_if(std::begin(kDesigns), std::end(kDesigns), [id](const Design& d) { return d.id == id; });
+    const Design* design =
+        std::find_if(std::begin(kDesigns), std::end(kDesigns), [id](const Design& d) { return d.id == id; });
     if (design == std::end(kDesigns))
         return nullptr;
     std::lock_guard<std::mutex> lock(mutex);

@@ -102,8 +102,8 @@ static_assert(IdsAscend(), "the string table must stay sorted by id, each id onc
 const char* LoadResString(UINT id)
 {
     const SStringEntry* end = std::end(kStrings);
-    const SStringEntry* entry = std::lower_bound(std::begin(kStrings), end, id,
-                                                 [](const SStringEntry& e, UINT key) { return e.id < key; });
+    const SStringEntry* entry =
+        std::lower_bound(std::begin(kStrings), end, id, [](const SStringEntry& e, UINT key) { return e.id < key; });
     return entry != end && entry->id == id ? entry->text : nullptr;
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr DWORD kInputHeaderLength = 34;
 constexpr DWORD kOutputPixelOffset = 118;
 constexpr DWORD kPixelsPerMetre = 3780;
-constexpr int64_t kOne = 65536;  // 1.0 in 16.16
+constexpr int64_t kOne = 65536; // 1.0 in 16.16
 // Rows of error kept per column beyond the picture's height.
 constexpr int kErrorSlack = 10;
 constexpr BYTE kGreyPalette[4][4] = {{0, 0, 0, 0}, {0x55, 0x55, 0x55, 0}, {0xAA, 0xAA, 0xAA, 0}, {0xFF, 0xFF, 0xFF, 0}};

@@ -103,7 +103,10 @@ BOOL WriteObject(DWORD id, WORD type, const CScrapBytes& header, WORD sourceFlag
         ScrapEncodedStream encoded;
         if (!ScrapEncodeStream(encodeAs, sourceFlags, *stream, ScrapCopyKeyByte(), &encoded))
             return FALSE;
-        bytes.Tag(SCRAP_TAG_STREAM_FLAGS).U16(encoded.flags).Tag(SCRAP_TAG_STORED_LENGTH).U32(DWORD(encoded.stored.size()));
+        bytes.Tag(SCRAP_TAG_STREAM_FLAGS)
+            .U16(encoded.flags)
+            .Tag(SCRAP_TAG_STORED_LENGTH)
+            .U32(DWORD(encoded.stored.size()));
         bytes.Tag(SCRAP_TAG_STREAM_BEGIN).Bytes(encoded.stored.data(), encoded.stored.size()).Tag(SCRAP_TAG_STREAM_END);
     }
     bytes.Tag(SCRAP_TAG_OBJECT_END);
@@ -122,22 +125,36 @@ public:
         if (!source.IsOpen())
             return 0;
         switch (source.Type()) {
-        case KVF_TYPE_TEXT: return Text(source, ScrapTextColumn::Whole, 0, 0);
-        case KVF_TYPE_SIMPLE_TEXT: return Text(source, ScrapTextColumn::SimpleWhole, 0, 0);
-        case KVF_TYPE_BLOCK: return Block(source, blockAttributes ? BlockCopy::WholeWithAttributes : BlockCopy::Whole, 0, 0);
-        case KVF_TYPE_TEXT_ATR: return TextAttribute(source);
-        case KVF_TYPE_BLOCK_ATR: return BlockAttribute(source);
-        case KVF_TYPE_IMAGE: return WithDataStream(source, {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT}, {0xF54A, 0xF54B, 0xF555});
+        case KVF_TYPE_TEXT:
+            return Text(source, ScrapTextColumn::Whole, 0, 0);
+        case KVF_TYPE_SIMPLE_TEXT:
+            return Text(source, ScrapTextColumn::SimpleWhole, 0, 0);
+        case KVF_TYPE_BLOCK:
+            return Block(source, blockAttributes ? BlockCopy::WholeWithAttributes : BlockCopy::Whole, 0, 0);
+        case KVF_TYPE_TEXT_ATR:
+            return TextAttribute(source);
+        case KVF_TYPE_BLOCK_ATR:
+            return BlockAttribute(source);
+        case KVF_TYPE_IMAGE:
+            return WithDataStream(source, {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT}, {0xF54A, 0xF54B, 0xF555});
         case KVF_TYPE_IMAGE_STREAM:
         case KVF_TYPE_IMPORT:
-        case KVF_TYPE_SOUND_DATA: return Media(source);
-        case KVF_TYPE_BUTTON: return Button(source);
-        case KVF_TYPE_FONT: return Font(source);
-        case KVF_TYPE_SOUND: return WithDataStream(source, {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT}, {0xF557, 0xF558});
-        case KVF_TYPE_POPUP_WIN: return Popup(source);
-        case KVF_TYPE_CANVAS: return Canvas(source);
-        case KVF_TYPE_WINDOW: return Window(source);
-        default: return 0;
+        case KVF_TYPE_SOUND_DATA:
+            return Media(source);
+        case KVF_TYPE_BUTTON:
+            return Button(source);
+        case KVF_TYPE_FONT:
+            return Font(source);
+        case KVF_TYPE_SOUND:
+            return WithDataStream(source, {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT}, {0xF557, 0xF558});
+        case KVF_TYPE_POPUP_WIN:
+            return Popup(source);
+        case KVF_TYPE_CANVAS:
+            return Canvas(source);
+        case KVF_TYPE_WINDOW:
+            return Window(source);
+        default:
+            return 0;
         }
     }
 
@@ -232,10 +249,18 @@ public:
         }
         bool wanted = false;
         switch (kind) {
-        case ScrapRefKind::Font: wanted = type == KVF_TYPE_FONT; break;
-        case ScrapRefKind::Button: wanted = type == KVF_TYPE_BUTTON; break;
-        case ScrapRefKind::ButtonOrImage: wanted = type == KVF_TYPE_BUTTON || type == KVF_TYPE_IMAGE; break;
-        case ScrapRefKind::Text: wanted = type == KVF_TYPE_TEXT || type == KVF_TYPE_SIMPLE_TEXT; break;
+        case ScrapRefKind::Font:
+            wanted = type == KVF_TYPE_FONT;
+            break;
+        case ScrapRefKind::Button:
+            wanted = type == KVF_TYPE_BUTTON;
+            break;
+        case ScrapRefKind::ButtonOrImage:
+            wanted = type == KVF_TYPE_BUTTON || type == KVF_TYPE_IMAGE;
+            break;
+        case ScrapRefKind::Text:
+            wanted = type == KVF_TYPE_TEXT || type == KVF_TYPE_SIMPLE_TEXT;
+            break;
         }
         if (!wanted)
             return ScrapRefResult::OtherType;
@@ -399,7 +424,8 @@ private:
                 if (!Ref(LoadLE32(tag + 4), {KVF_TYPE_IMAGE}, &image))
                     return FALSE;
                 header->Tag(code).U16(LoadLE16(tag + 2)).U32(image);
-            } else if (In(code, {0xF52E, 0xF531, 0xF532, 0xF533, 0xF534, 0xF535, 0xF536, 0xF537, 0xF538, 0xF539, 0xF53A})) {
+            } else if (In(code,
+                          {0xF52E, 0xF531, 0xF532, 0xF533, 0xF534, 0xF535, 0xF536, 0xF537, 0xF538, 0xF539, 0xF53A})) {
                 header->Bytes(tag, length);
             }
             return TRUE;
@@ -610,13 +636,16 @@ private:
                 if (copy == 0)
                     return 0;
                 out.Bytes(raw, idAt).U32(copy == DWORD(-1) ? 0 : copy);
-            } else if (In(tag.code, {0xF55B, 0xF5F2, 0xF5F3, 0xF5F5, 0xF5F6, 0xF5F7, 0xF5F8, 0xF5D4, 0xF5F1, 0xF5F4,
-                                     0xF5D6})) {
+            } else if (In(tag.code,
+                          {0xF55B, 0xF5F2, 0xF5F3, 0xF5F5, 0xF5F6, 0xF5F7, 0xF5F8, 0xF5D4, 0xF5F1, 0xF5F4, 0xF5D6})) {
                 out.Bytes(raw, length);
             }
         }
         CScrapBytes bytes;
-        bytes.Begin(id, KVF_TYPE_CANVAS).Append(header).PlainStream(source.ContentType(), out).Tag(SCRAP_TAG_OBJECT_END);
+        bytes.Begin(id, KVF_TYPE_CANVAS)
+            .Append(header)
+            .PlainStream(source.ContentType(), out)
+            .Tag(SCRAP_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_CANVAS, bytes) ? id : 0;
     }
 
@@ -628,7 +657,8 @@ private:
         if (!source.Stream(&stream))
             return 0;
         CScrapBytes out;
-        std::function<BOOL(const std::vector<BYTE>&, bool)> walk = [&](const std::vector<BYTE>& units, bool inMiniPage) {
+        std::function<BOOL(const std::vector<BYTE>&, bool)> walk = [&](const std::vector<BYTE>& units,
+                                                                       bool inMiniPage) {
             CKVFBufStreamAccess access(units.data(), DWORD(units.size() & ~size_t(1)));
             while (access.m_position < access.m_size) {
                 tagKVFTag tag;
@@ -675,7 +705,7 @@ private:
     }
 
     std::vector<DWORD> m_path;
-    std::vector<DWORD> m_listTexts;  // the texts of block-list chains this walk has copied
+    std::vector<DWORD> m_listTexts; // the texts of block-list chains this walk has copied
 };
 
 } // namespace
@@ -720,7 +750,8 @@ int ScrapCopyRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD en
                 return false;
             const WORD type = object.Type();
             const bool start = id == startBlockId;
-            if (start && (type == KVF_TYPE_BLOCK || type == KVF_TYPE_CANVAS || (depth > 0 && type == KVF_TYPE_BLOCK_LIST)))
+            if (start &&
+                (type == KVF_TYPE_BLOCK || type == KVF_TYPE_CANVAS || (depth > 0 && type == KVF_TYPE_BLOCK_LIST)))
                 inRange = true;
             DWORD copy = 0;
             if (type == KVF_TYPE_BLOCK && inRange) {

@@ -1,8 +1,8 @@
 // The scrapbook engine's session and its entry point.
 #include "scrapbook/ScrapEngine.h"
 
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/KnownFolders.h"

@@ -33,10 +33,10 @@ constexpr ULONGLONG SCRAP_SPARE_ROOM = 0x100000;
 struct ScrapObjectNode {
     DWORD id = 0;
     WORD type = 0;
-    HANDLE file = INVALID_HANDLE_VALUE;  // the old scrapbook or a temporary file of the session
+    HANDLE file = INVALID_HANDLE_VALUE; // the old scrapbook or a temporary file of the session
     DWORD offset = 0;
     DWORD size = 0;
-    DWORD newOffset = 0;                 // set while the new file is written
+    DWORD newOffset = 0; // set while the new file is written
 };
 
 constexpr size_t SCRAP_NO_NODE = size_t(-1);
@@ -57,11 +57,11 @@ struct ScrapEngineState {
 
     int kind = 0;
     HANDLE scrapbook = INVALID_HANDLE_VALUE;
-    std::string scrapbookPath;  // the file scrapbook reads: the live scrapbook or the template
+    std::string scrapbookPath; // the file scrapbook reads: the live scrapbook or the template
     DWORD scrapbookSize = 0;
-    CScrapTempFile tmpFile;   // "TMP": objects the scrap creates or rewrites
-    CScrapTempFile tocFile;   // "TOC": the rewritten table of contents
-    CScrapTempFile pageFile;  // "PAGE": a new list page
+    CScrapTempFile tmpFile; // "TMP": objects the scrap creates or rewrites
+    CScrapTempFile tocFile; // "TOC": the rewritten table of contents
+    CScrapTempFile pageFile; // "PAGE": a new list page
     // Today's title from scrp.inf (Shift_JIS bytes); empty for the default title.
     std::string title;
     std::string workingFolder;

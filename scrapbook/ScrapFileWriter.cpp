@@ -1,9 +1,9 @@
 // Writing and swapping the scrapbook file.
 #include "scrapbook/ScrapFileWriter.h"
 
-#include "platform/ByteOrder.h"
 #include "bookfile/XMLParserFacade.h"
 #include "platform/AtomicFile.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileApi.h"
 #include "platform/Path.h"
 #include "platform/TextConv.h"
@@ -27,7 +27,6 @@ std::string Format(const char* format, int a, int b, int c)
     std::snprintf(buffer, sizeof buffer, format, a, b, c);
     return buffer;
 }
-
 
 HANDLE OpenInWorkingFolder(const char* name, DWORD access, DWORD disposition)
 {
@@ -127,8 +126,8 @@ std::string ScrapMetadataText(const std::string& title, const SYSTEMTIME& date)
     const int year = date.wYear, mm = date.wMonth, dd = date.wDay;
     const char* end = "\r\n";
     std::string text = ScrapMetadataHead();
-    text += Sjis("<Title reading=\"ＳＣＲＡＰＢＯＯＫ\"> ") + (title.empty() ? Sjis("ＳＣＲＡＰＢＯＯＫ") : XmlEscapeText(title)) +
-            " </Title>" + end;
+    text += Sjis("<Title reading=\"ＳＣＲＡＰＢＯＯＫ\"> ") +
+            (title.empty() ? Sjis("ＳＣＲＡＰＢＯＯＫ") : XmlEscapeText(title)) + " </Title>" + end;
     text += ScrapMetadataAuthor(date);
     text += std::string("<BookID> CBSCRAP </BookID>") + end;
     text += ScrapMetadataPublisher();
@@ -203,7 +202,8 @@ BOOL ScrapWriteMetadata(HANDLE file)
 BOOL ScrapFreshHeaderFits(DWORD metadataBlockLength, DWORD thumbnailLength)
 {
     return metadataBlockLength <= 0xFFFF &&
-           uint64_t(kFixedHeaderLength) + metadataBlockLength + thumbnailLength + kCreationDateLength <= SCRAP_HEADER_REGION;
+           uint64_t(kFixedHeaderLength) + metadataBlockLength + thumbnailLength + kCreationDateLength <=
+               SCRAP_HEADER_REGION;
 }
 
 BOOL ScrapWriteFreshBook(HANDLE file, HANDLE metadataBlock, HANDLE thumbnail, WORD keyWord, const SYSTEMTIME& date)
@@ -246,12 +246,14 @@ int ScrapBuildNewFile(int kind)
     BYTE oldHeader[SCRAP_HEADER_REGION] = {};
     if (kind == SCRAP_KIND_TEMPLATE) {
         if (!metadataText.Create("BIX") || !metadataBlock.Create("BIZ") || !ScrapWriteMetadata(metadataText.Handle()) ||
-            !ScrapSeek(metadataText.Handle(), 0) || ScrapCompressRemaining(metadataText.Handle(), metadataBlock.Handle()) < 0)
+            !ScrapSeek(metadataText.Handle(), 0) ||
+            ScrapCompressRemaining(metadataText.Handle(), metadataBlock.Handle()) < 0)
             return -1;
         thumbnail.handle = OpenInWorkingFolder(SCRAP_THUMBNAIL_NAME, GENERIC_READ, OPEN_EXISTING);
         DWORD metadataLength = 0, thumbnailLength = 0;
         if (thumbnail.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(metadataBlock.Handle(), &metadataLength) ||
-            !ScrapFileSize(thumbnail.handle, &thumbnailLength) || !ScrapFreshHeaderFits(metadataLength, thumbnailLength))
+            !ScrapFileSize(thumbnail.handle, &thumbnailLength) ||
+            !ScrapFreshHeaderFits(metadataLength, thumbnailLength))
             return -1;
     } else if (!ReadOldHeader(state, oldHeader)) {
         return -1;
@@ -260,10 +262,10 @@ int ScrapBuildNewFile(int kind)
     ScrapHandleCloser file{OpenInWorkingFolder(SCRAP_NEW_FILE_NAME, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS)};
     if (file.handle == INVALID_HANDLE_VALUE)
         return -1;
-    BOOL written = kind == SCRAP_KIND_TEMPLATE
-                       ? ScrapWriteFreshBook(file.handle, metadataBlock.Handle(), thumbnail.handle, state.keyWord,
-                                             ScrapToday())
-                       : ScrapWriteAll(file.handle, oldHeader, sizeof oldHeader) && WriteObjectsAndTable(file.handle, state);
+    BOOL written =
+        kind == SCRAP_KIND_TEMPLATE
+            ? ScrapWriteFreshBook(file.handle, metadataBlock.Handle(), thumbnail.handle, state.keyWord, ScrapToday())
+            : ScrapWriteAll(file.handle, oldHeader, sizeof oldHeader) && WriteObjectsAndTable(file.handle, state);
     return written ? 0 : -1;
 }
 

@@ -140,7 +140,8 @@ int CountLinks(const ScrapObjectNode& node, const std::vector<BYTE>& page)
     while (walker.Next(&tag, inStream)) {
         if (!inStream && tag.code == SCRAP_TAG_STREAM_FLAGS)
             flags = walker.U16After(tag);
-        if (!inStream && tag.code == SCRAP_TAG_STREAM_BEGIN && (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))) {
+        if (!inStream && tag.code == SCRAP_TAG_STREAM_BEGIN &&
+            (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))) {
             std::optional<std::vector<BYTE>> decoded = DecodedStoredStream(node);
             if (!decoded)
                 return -1;
@@ -239,10 +240,25 @@ BOOL MakeLabel(const ScrapLabel& label, LabelIds* ids)
 bool IsKeptPageTag(WORD code)
 {
     switch (code) {
-    case 0xF503: case 0xF507: case 0xF508: case 0xF509: case 0xF50A: case 0xF52D: case 0xF57C:
-    case 0xF535: case 0xF546: case 0xF547: case 0xF5D4: case 0xF5DA:
-    case 0xF529: case 0xF54E: case 0xF573:
-    case 0xF506: case 0xF571: case 0xF572: case 0xF5D6:
+    case 0xF503:
+    case 0xF507:
+    case 0xF508:
+    case 0xF509:
+    case 0xF50A:
+    case 0xF52D:
+    case 0xF57C:
+    case 0xF535:
+    case 0xF546:
+    case 0xF547:
+    case 0xF5D4:
+    case 0xF5DA:
+    case 0xF529:
+    case 0xF54E:
+    case 0xF573:
+    case 0xF506:
+    case 0xF571:
+    case 0xF572:
+    case 0xF5D6:
         return true;
     default:
         return (code >= 0xF521 && code <= 0xF528) || (code >= 0xF52A && code <= 0xF52C);
@@ -252,7 +268,14 @@ bool IsKeptPageTag(WORD code)
 bool IsKeptStreamTag(WORD code)
 {
     switch (code) {
-    case 0xF503: case 0xF529: case 0xF546: case 0xF547: case 0xF5D4: case 0xF54E: case 0xF573: case 0xF5D6:
+    case 0xF503:
+    case 0xF529:
+    case 0xF546:
+    case 0xF547:
+    case 0xF5D4:
+    case 0xF54E:
+    case 0xF573:
+    case 0xF5D6:
         return true;
     default:
         return false;
@@ -405,9 +428,9 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
         case SCRAP_TAG_STREAM_BEGIN: {
             if (!walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
-            std::vector<BYTE> stored = decoded ? std::move(*decoded)
-                                               : std::vector<BYTE>(walker.At(walker.Position() - storedLength),
-                                                                   walker.At(walker.Position()));
+            std::vector<BYTE> stored =
+                decoded ? std::move(*decoded)
+                        : std::vector<BYTE>(walker.At(walker.Position() - storedLength), walker.At(walker.Position()));
             storedLength = DWORD(stored.size());
             if (storedLength < 4)
                 return SCRAP_DAMAGED;
@@ -467,7 +490,9 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     CScrapBytes picture;
     picture.Bytes(bitmap.bytes, bitmap.length);
     CScrapBytes imageStream;
-    imageStream.Begin(streamId, KVF_TYPE_IMAGE_STREAM).PlainStream(kImageStreamFlags, picture).Tag(SCRAP_TAG_OBJECT_END);
+    imageStream.Begin(streamId, KVF_TYPE_IMAGE_STREAM)
+        .PlainStream(kImageStreamFlags, picture)
+        .Tag(SCRAP_TAG_OBJECT_END);
     if (!AddObject(file, streamId, KVF_TYPE_IMAGE_STREAM, imageStream))
         return SCRAP_WRITE_FAILED;
 
@@ -480,7 +505,8 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
         return SCRAP_WRITE_FAILED;
 
     const DWORD pictureBlockId = ScrapAllocateId();
-    if (!AddObject(file, pictureBlockId, KVF_TYPE_BLOCK, LinkBlock(pictureBlockId, SCRAP_PICTURE_BLOCK_ATR_ID, imageId)))
+    if (!AddObject(file, pictureBlockId, KVF_TYPE_BLOCK,
+                   LinkBlock(pictureBlockId, SCRAP_PICTURE_BLOCK_ATR_ID, imageId)))
         return SCRAP_WRITE_FAILED;
 
     const DWORD picturePageId = ScrapAllocateId();
@@ -493,7 +519,8 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     CScrapBytes tree;
     tree.Begin(pictureTreeId, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(1).U32(picturePageId);
     tree.Tag(SCRAP_TAG_OBJECT_END);
-    if (!AddObject(file, picturePageId, KVF_TYPE_PAGE, page) || !AddObject(file, pictureTreeId, KVF_TYPE_PAGE_TREE, tree))
+    if (!AddObject(file, picturePageId, KVF_TYPE_PAGE, page) ||
+        !AddObject(file, pictureTreeId, KVF_TYPE_PAGE_TREE, tree))
         return SCRAP_WRITE_FAILED;
 
     const DWORD buttonId = ScrapAllocateId();
@@ -515,9 +542,15 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     if (!MakeLabel(label, &labelIds))
         return SCRAP_WRITE_FAILED;
 
-    const std::vector<DWORD> contents = {buttonId,      SCRAP_BUTTON_STATE_IDS[0], SCRAP_BUTTON_STATE_IDS[1],
-                                         SCRAP_BUTTON_STATE_IDS[2], buttonBlockId, SCRAP_BUTTON_BLOCK_ATR_ID,
-                                         labelIds.text, labelIds.block, SCRAP_LABEL_BLOCK_ATR_ID,
+    const std::vector<DWORD> contents = {buttonId,
+                                         SCRAP_BUTTON_STATE_IDS[0],
+                                         SCRAP_BUTTON_STATE_IDS[1],
+                                         SCRAP_BUTTON_STATE_IDS[2],
+                                         buttonBlockId,
+                                         SCRAP_BUTTON_BLOCK_ATR_ID,
+                                         labelIds.text,
+                                         labelIds.block,
+                                         SCRAP_LABEL_BLOCK_ATR_ID,
                                          SCRAP_LABEL_TEXT_ATR_ID};
     CScrapBytes links;
     links.Tag(SCRAP_TAG_SPACE).U16(5).Tag(SCRAP_TAG_SPACE).U16(10).Tag(SCRAP_TAG_LINK).U32(buttonBlockId);
@@ -547,7 +580,8 @@ int ScrapPlaceRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD e
     std::vector<DWORD> contents;
     for (size_t i = firstCopy; i < state.objects.size(); ++i) {
         const WORD type = state.objects[i].type;
-        if (type != KVF_TYPE_IMAGE_STREAM && type != KVF_TYPE_SOUND_DATA && type != KVF_TYPE_FONT && type != KVF_TYPE_WINDOW)
+        if (type != KVF_TYPE_IMAGE_STREAM && type != KVF_TYPE_SOUND_DATA && type != KVF_TYPE_FONT &&
+            type != KVF_TYPE_WINDOW)
             contents.push_back(state.objects[i].id);
     }
     LabelIds labelIds;

@@ -79,7 +79,8 @@ std::string ScrapRegularMetadataText(const SYSTEMTIME& date, const SYSTEMTIME& c
     text += "<BookID> " + bookId + " </BookID>" + end;
     text += ScrapMetadataPublisher();
     if (created.wYear != 0 && created.wMonth != 0 && created.wDay != 0)
-        text += Sjis(Format("新規作成日　%04d年%02d月%02d日", created.wYear, created.wMonth, created.wDay).c_str()) + end;
+        text +=
+            Sjis(Format("新規作成日　%04d年%02d月%02d日", created.wYear, created.wMonth, created.wDay).c_str()) + end;
     text += Sjis(Format("通常書籍化　%04d年%02d月%02d日", date.wYear, date.wMonth, date.wDay).c_str()) + end;
     text += ScrapMetadataTail(date);
     return text;
@@ -94,12 +95,13 @@ int ScrapMakeRegularBook(ScrapTitleRecord* title, char* pathBuffer, char16_t* bo
     if (source.size() < kScrapbookNameLength ||
         source.compare(source.size() - kScrapbookNameLength, kScrapbookNameLength, kScrapbookName) != 0)
         return -1;
-    ScrapHandleCloser in{CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ScrapHandleCloser in{
+        CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     BYTE header[kFixedHeaderLength];
     DWORD sourceSize = 0;
-    if (in.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(in.handle, &sourceSize) || sourceSize < SCRAP_HEADER_REGION ||
-        !ScrapReadAt(in.handle, 0, header, sizeof header) || header[kKeyWordHighByte] != SCRAP_MARKER)
+    if (in.handle == INVALID_HANDLE_VALUE || !ScrapFileSize(in.handle, &sourceSize) ||
+        sourceSize < SCRAP_HEADER_REGION || !ScrapReadAt(in.handle, 0, header, sizeof header) ||
+        header[kKeyWordHighByte] != SCRAP_MARKER)
         return -1;
     const uint64_t dateOffset = kFixedHeaderLength + uint64_t(LoadLE16(header + 76)) + LoadLE32(header + 80);
     BYTE date[6];
@@ -127,7 +129,8 @@ int ScrapMakeRegularBook(ScrapTitleRecord* title, char* pathBuffer, char16_t* bo
     }
 
     BYTE region[SCRAP_HEADER_REGION - kRegionStart];
-    const int built = BuildRegion(ScrapRegularMetadataText(today, created, bookId.empty() ? "CBSCRAP" : bookId), region);
+    const int built =
+        BuildRegion(ScrapRegularMetadataText(today, created, bookId.empty() ? "CBSCRAP" : bookId), region);
     if (built != 0)
         return built;
     if (bookId.empty() || newPath.size() + 1 > MAX_PATH)

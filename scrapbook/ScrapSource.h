@@ -23,7 +23,7 @@ struct tagQBObjInfoSet {
     WORD streamContentType = 0;
     DWORD streamSize = 0;
     DWORD rawByteCount = 0;
-    DWORD streamSizeCopy = 0;  // the one the engine reads
+    DWORD streamSizeCopy = 0; // the one the engine reads
     // The object's stored bytes after its first 8-byte tag: up to and including the tag that
     // starts the stream for objects with a stream part, else the whole object.
     const BYTE* rawBytes = nullptr;
@@ -85,7 +85,7 @@ private:
     void GiveBack(tagQBObjInfoSet& record);
 
     CKVFReader* m_reader;
-    std::list<std::unique_ptr<tagQBObjInfoSet>> m_records;  // newest first
+    std::list<std::unique_ptr<tagQBObjInfoSet>> m_records; // newest first
 };
 
 // The current scrap client, or null.

@@ -58,7 +58,8 @@ BOOL ScrapEncodeStream(WORD type, WORD sourceFlags, const std::vector<BYTE>& dec
     case KVF_TYPE_SOUND_DATA:
     case KVF_TYPE_IMPORT:
         out->flags = WORD(((sourceFlags & 0xFF) | KVF_STREAM_SCRAMBLED) & kFlagMask);
-        scrambled = type == KVF_TYPE_IMPORT ? out->stored.size() : std::min<size_t>(out->stored.size(), KVF_SCRAMBLE_HEAD_LENGTH);
+        scrambled = type == KVF_TYPE_IMPORT ? out->stored.size()
+                                            : std::min<size_t>(out->stored.size(), KVF_SCRAMBLE_HEAD_LENGTH);
         break;
     case KVF_TYPE_FONT:
         out->flags = WORD(sourceFlags & ~KVF_STREAM_COMPRESSED & kFlagMask);

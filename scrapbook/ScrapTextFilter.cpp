@@ -13,12 +13,12 @@ namespace {
 enum class Op : BYTE {
     Copy,
     Drop,
-    ParaZero,   // 0xF5A1 written with 0
-    ParaKeep,   // 0xF5A1 written unchanged
-    Gaiji,      // 0xF5A5 with its font copied
-    Button,     // 0xF5A7 with its button copied
-    Plot,       // 0xF5D1 with its button or image copied
-    TextRef,    // 0xF5D9 with its text copied whole
+    ParaZero, // 0xF5A1 written with 0
+    ParaKeep, // 0xF5A1 written unchanged
+    Gaiji, // 0xF5A5 with its font copied
+    Button, // 0xF5A7 with its button copied
+    Plot, // 0xF5D1 with its button or image copied
+    TextRef, // 0xF5D9 with its text copied whole
     TextInline, // 0xF5D9 replaced by its text's units
 };
 
@@ -54,10 +54,9 @@ std::array<Row, 256> BuildTable()
         {{0xF578}, {D, D, D, C, C, C}},
         {{0xF5CC}, {C, C, C, C, D, C}},
         {{0xF5A1},
-         {Act{Op::ParaZero, 0}, Act{Op::ParaZero, 1}, Act{Op::ParaZero, 0}, Act{Op::ParaKeep, 0},
-          Act{Op::ParaKeep, 1}, Act{Op::ParaKeep, 0}}},
-        {{0xF5D9},
-         {Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D, Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D}},
+         {Act{Op::ParaZero, 0}, Act{Op::ParaZero, 1}, Act{Op::ParaZero, 0}, Act{Op::ParaKeep, 0}, Act{Op::ParaKeep, 1},
+          Act{Op::ParaKeep, 0}}},
+        {{0xF5D9}, {Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D, Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D}},
         {{0xF581, 0xF5B1, 0xF5B3, 0xF5B5, 0xF5B7, 0xF5B9, 0xF5BB, 0xF5BD, 0xF5C1}, {C, Open, C, C, C, C}},
         {{0xF5A9, 0xF5AB, 0xF5AD}, {C, Open, C, C, Open, C}},
         {{0xF582, 0xF5A8, 0xF5B2, 0xF5B4, 0xF5B6, 0xF5B8, 0xF5BA, 0xF5BC, 0xF5BE, 0xF5C2, 0xF5C7},
@@ -69,8 +68,8 @@ std::array<Row, 256> BuildTable()
         {{0xF5A7},
          {Act{Op::Button, 0}, Act{Op::Button, 1}, Act{Op::Button, 0}, Act{Op::Button, 0}, Act{Op::Button, 0},
           Act{Op::Button, 0}}},
-        {{0xF5D1}, {Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0},
-                    Act{Op::Plot, 0}}},
+        {{0xF5D1},
+         {Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}}},
     };
     for (const Rule& rule : rules)
         for (WORD code : rule.codes)
@@ -94,23 +93,41 @@ bool OpensNoParagraph(ScrapTextColumn column, WORD code)
         return true;
     if (column == ScrapTextColumn::SimpleWhole)
         return false;
-    return code == 0xF581 || code == 0xF582 || code == 0xF5A8 || (code >= 0xF5B1 && code <= 0xF5BE) ||
-           code == 0xF5C1 || code == 0xF5C2 || code == 0xF5C4 || code == 0xF5C7 || code == 0xF5C9;
+    return code == 0xF581 || code == 0xF582 || code == 0xF5A8 || (code >= 0xF5B1 && code <= 0xF5BE) || code == 0xF5C1 ||
+           code == 0xF5C2 || code == 0xF5C4 || code == 0xF5C7 || code == 0xF5C9;
 }
 
 // The end tags that close an open tag, innermost first.
 void WriteClose(WORD code, CScrapBytes* out)
 {
     switch (code) {
-    case 0xF581: out->Tag(0xF582); break;
-    case 0xF5A1: out->Tag(0xF5A2); break;
-    case 0xF5A5: out->Tag(0xF5A6); break;
-    case 0xF5A7: out->Tag(0xF5A8); break;
-    case 0xF5A9: out->Tag(0xF5AA); break;
-    case 0xF5AB: out->Tag(0xF5AC).Tag(0xF5AD).Tag(0xF5AE); break;
-    case 0xF5AD: out->Tag(0xF5AE); break;
-    case 0xF5C1: out->Tag(0xF5C2); break;
-    case 0xF5C6: out->Tag(0xF5C7); break;
+    case 0xF581:
+        out->Tag(0xF582);
+        break;
+    case 0xF5A1:
+        out->Tag(0xF5A2);
+        break;
+    case 0xF5A5:
+        out->Tag(0xF5A6);
+        break;
+    case 0xF5A7:
+        out->Tag(0xF5A8);
+        break;
+    case 0xF5A9:
+        out->Tag(0xF5AA);
+        break;
+    case 0xF5AB:
+        out->Tag(0xF5AC).Tag(0xF5AD).Tag(0xF5AE);
+        break;
+    case 0xF5AD:
+        out->Tag(0xF5AE);
+        break;
+    case 0xF5C1:
+        out->Tag(0xF5C2);
+        break;
+    case 0xF5C6:
+        out->Tag(0xF5C7);
+        break;
     default:
         if (code >= 0xF5B1 && code <= 0xF5BD && (code & 1))
             out->Tag(WORD(code + 1));
@@ -132,9 +149,11 @@ struct OpenTag {
 class Filter {
 public:
     Filter(const std::vector<BYTE>& stream, ScrapTextColumn column, CScrapTextReferences& refs, CScrapBytes* out)
-        : m_stream(stream), m_column(column), m_refs(refs), m_out(out)
-    {
-    }
+        : m_stream(stream),
+          m_column(column),
+          m_refs(refs),
+          m_out(out)
+    {}
 
     BOOL Run(DWORD start, DWORD end)
     {
@@ -199,9 +218,15 @@ private:
     {
         for (OpenTag& open : m_open) {
             switch (open.unit.code) {
-            case 0xF5A1: m_out->Tag(0xF5A1).U32(0); break;
-            case 0xF5A7: m_out->Tag(0xF5A7).U32(0); break;
-            case 0xF5C6: m_out->Tag(0xF5C6).U16(16); break;
+            case 0xF5A1:
+                m_out->Tag(0xF5A1).U32(0);
+                break;
+            case 0xF5A7:
+                m_out->Tag(0xF5A7).U32(0);
+                break;
+            case 0xF5C6:
+                m_out->Tag(0xF5C6).U16(16);
+                break;
             case 0xF5A5: {
                 // A gaiji cannot stand without its font: it is reopened with its own parameter.
                 bool written = false;
@@ -210,7 +235,9 @@ private:
                 open.dropped = !written;
                 break;
             }
-            default: m_out->Tag(open.unit.code); break;
+            default:
+                m_out->Tag(open.unit.code);
+                break;
             }
         }
         return TRUE;
@@ -231,8 +258,11 @@ private:
         }
         bool written = true;
         switch (act.op) {
-        case Op::Drop: return TRUE;
-        case Op::Copy: Raw(unit.start, unit.end); break;
+        case Op::Drop:
+            return TRUE;
+        case Op::Copy:
+            Raw(unit.start, unit.end);
+            break;
         case Op::ParaZero:
         case Op::ParaKeep:
             if (act.op == Op::ParaZero)
@@ -299,7 +329,8 @@ private:
             return FALSE;
         DWORD newId = 0;
         switch (m_refs.CopyReference(kind, LoadLE32(m_stream.data() + idOffset), &newId)) {
-        case ScrapRefResult::Failed: return FALSE;
+        case ScrapRefResult::Failed:
+            return FALSE;
         case ScrapRefResult::OtherType:
             if (!zeroOther) {
                 *written = false;
@@ -307,7 +338,8 @@ private:
             }
             newId = 0;
             break;
-        case ScrapRefResult::Copied: break;
+        case ScrapRefResult::Copied:
+            break;
         }
         Raw(unit.start, idOffset);
         m_out->U32(newId);
@@ -321,9 +353,12 @@ private:
         std::vector<BYTE> stream;
         bool simple = false;
         switch (m_refs.InlineText(LoadLE32(m_stream.data() + unit.start + 4), &stream, &simple)) {
-        case ScrapRefResult::Failed: return FALSE;
-        case ScrapRefResult::OtherType: return TRUE;
-        case ScrapRefResult::Copied: break;
+        case ScrapRefResult::Failed:
+            return FALSE;
+        case ScrapRefResult::OtherType:
+            return TRUE;
+        case ScrapRefResult::Copied:
+            break;
         }
         Filter inner(stream, simple ? ScrapTextColumn::SimpleInline : ScrapTextColumn::Inline, m_refs, m_out);
         return inner.Run(0, 0);

@@ -9,26 +9,26 @@
 #include <vector>
 
 enum class ScrapTextColumn {
-    Whole,        // a text copied whole
-    Range,        // a text copied from a start to an end offset
-    Inline,       // a text written inline in place of its 0xF5D9 reference
-    SimpleWhole,  // a simple text copied whole
-    SimpleRange,  // a simple text copied from a start to an end offset
+    Whole, // a text copied whole
+    Range, // a text copied from a start to an end offset
+    Inline, // a text written inline in place of its 0xF5D9 reference
+    SimpleWhole, // a simple text copied whole
+    SimpleRange, // a simple text copied from a start to an end offset
     SimpleInline, // a simple text written inline
 };
 
 // What a text refers to.
 enum class ScrapRefKind {
-    Font,          // 0xF5A5 gaiji
-    Button,        // 0xF5A7
+    Font, // 0xF5A5 gaiji
+    Button, // 0xF5A7
     ButtonOrImage, // 0xF5D1
-    Text,          // 0xF5D9 in a whole copy: the text or simple text copied whole
+    Text, // 0xF5D9 in a whole copy: the text or simple text copied whole
 };
 
 enum class ScrapRefResult {
-    Copied,     // the object was copied under the new id given back
-    OtherType,  // the object is not of the kind asked for
-    Failed,     // the object cannot be opened, or its copy failed
+    Copied, // the object was copied under the new id given back
+    OtherType, // the object is not of the kind asked for
+    Failed, // the object cannot be opened, or its copy failed
 };
 
 // The copies a text filter asks for; the copier behind it keeps the new ids in order.

@@ -115,32 +115,75 @@ TEST_F(AppEnvironmentTest, StoredValuesReadOnlyInTheirTypeAndSize)
 
     const Case cases[] = {
         {"placement of 44 bytes", HKEY_CURRENT_USER, kDeviceKey, "MainFrameWindowPositon", REG_BINARY, placement, true},
-        {"placement of 43 bytes", HKEY_CURRENT_USER, kDeviceKey, "MainFrameWindowPositon", REG_BINARY, shortPlacement, false},
-        {"placement of 45 bytes", HKEY_CURRENT_USER, kDeviceKey, "MainFrameWindowPositon", REG_BINARY, longPlacement, false},
+        {"placement of 43 bytes", HKEY_CURRENT_USER, kDeviceKey, "MainFrameWindowPositon", REG_BINARY, shortPlacement,
+         false},
+        {"placement of 45 bytes", HKEY_CURRENT_USER, kDeviceKey, "MainFrameWindowPositon", REG_BINARY, longPlacement,
+         false},
         {"sort key 9", HKEY_CURRENT_USER, kDeviceKey, "BookListSortKey", REG_BINARY, U32(9), true},
         {"sort key of 3 bytes", HKEY_CURRENT_USER, kDeviceKey, "BookListSortKey", REG_BINARY, {9, 0, 0}, false},
         {"sort key stored as a number", HKEY_CURRENT_USER, kDeviceKey, "BookListSortKey", REG_DWORD, U32(9), true},
         {"top index", HKEY_CURRENT_USER, kDeviceKey, "BookListTopIndex", REG_BINARY, U32(9), true},
-        {"opened index of 5 bytes", HKEY_CURRENT_USER, kDeviceKey, "BookListOpenedIndex", REG_BINARY, {9, 0, 0, 0, 0}, false},
+        {"opened index of 5 bytes",
+         HKEY_CURRENT_USER,
+         kDeviceKey,
+         "BookListOpenedIndex",
+         REG_BINARY,
+         {9, 0, 0, 0, 0},
+         false},
         {"store address", HKEY_LOCAL_MACHINE, kProductKey, "ServiceTopUrl", REG_SZ, Text("https://store/"), true},
         {"store address as bytes", HKEY_LOCAL_MACHINE, kProductKey, "ServiceTopUrl", REG_BINARY, {'h', 0}, false},
-        {"entrance address", HKEY_LOCAL_MACHINE, kProductKey, "ServiceRegistrationUrl", REG_SZ, Text("https://in/"), true},
+        {"entrance address", HKEY_LOCAL_MACHINE, kProductKey, "ServiceRegistrationUrl", REG_SZ, Text("https://in/"),
+         true},
         {"support address", HKEY_LOCAL_MACHINE, kDeviceKey, "SupportSiteUrl", REG_SZ, Text("https://help/"), true},
-        {"support address in the product key", HKEY_LOCAL_MACHINE, kProductKey, "SupportSiteUrl", REG_SZ, Text("x"), false},
-        {"support address in the user's scope", HKEY_CURRENT_USER, kDeviceKey, "SupportSiteUrl", REG_SZ, Text("x"), false},
+        {"support address in the product key", HKEY_LOCAL_MACHINE, kProductKey, "SupportSiteUrl", REG_SZ, Text("x"),
+         false},
+        {"support address in the user's scope", HKEY_CURRENT_USER, kDeviceKey, "SupportSiteUrl", REG_SZ, Text("x"),
+         false},
         {"reader flag 1", HKEY_CURRENT_USER, kDeviceKey, "ReaderZooming", REG_DWORD, U32(1), true},
         {"reader flag as bytes", HKEY_CURRENT_USER, kDeviceKey, "ReaderZooming", REG_BINARY, U32(1), false},
         {"reader flag of 2 bytes", HKEY_CURRENT_USER, kDeviceKey, "ReaderZooming", REG_DWORD, {1, 0}, false},
     };
     const std::pair<const char*, std::function<BOOL(CAppEnvironment&)>> readers[] = {
-        {"MainFrameWindowPositon", [](CAppEnvironment& env) { WINDOWPLACEMENT p; return env.GetMainFramePlacement(&p); }},
-        {"BookListSortKey", [](CAppEnvironment& env) { DWORD v = 0; return env.GetBookListSortKey(&v); }},
-        {"BookListTopIndex", [](CAppEnvironment& env) { DWORD v = 0; return env.GetBookListTopIndex(&v); }},
-        {"BookListOpenedIndex", [](CAppEnvironment& env) { DWORD v = 0; return env.GetBookListOpenedIndex(&v); }},
-        {"ServiceTopUrl", [](CAppEnvironment& env) { CString s; return env.GetServiceTopUrl(s); }},
-        {"ServiceRegistrationUrl", [](CAppEnvironment& env) { CString s; return env.GetServiceRegistrationUrl(s); }},
-        {"SupportSiteUrl", [](CAppEnvironment& env) { CString s; return env.GetSupportSiteUrl(s); }},
-        {"ReaderZooming", [](CAppEnvironment& env) { DWORD f = 0; return env.ReadReaderFlags(&f, READER_FLAG_ZOOMING); }},
+        {"MainFrameWindowPositon",
+         [](CAppEnvironment& env) {
+             WINDOWPLACEMENT p;
+             return env.GetMainFramePlacement(&p);
+         }},
+        {"BookListSortKey",
+         [](CAppEnvironment& env) {
+             DWORD v = 0;
+             return env.GetBookListSortKey(&v);
+         }},
+        {"BookListTopIndex",
+         [](CAppEnvironment& env) {
+             DWORD v = 0;
+             return env.GetBookListTopIndex(&v);
+         }},
+        {"BookListOpenedIndex",
+         [](CAppEnvironment& env) {
+             DWORD v = 0;
+             return env.GetBookListOpenedIndex(&v);
+         }},
+        {"ServiceTopUrl",
+         [](CAppEnvironment& env) {
+             CString s;
+             return env.GetServiceTopUrl(s);
+         }},
+        {"ServiceRegistrationUrl",
+         [](CAppEnvironment& env) {
+             CString s;
+             return env.GetServiceRegistrationUrl(s);
+         }},
+        {"SupportSiteUrl",
+         [](CAppEnvironment& env) {
+             CString s;
+             return env.GetSupportSiteUrl(s);
+         }},
+        {"ReaderZooming",
+         [](CAppEnvironment& env) {
+             DWORD f = 0;
+             return env.ReadReaderFlags(&f, READER_FLAG_ZOOMING);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +239,11 @@ TEST_F(AppEnvironmentTest, ReaderFlagsAreWrittenAllOnAndReadPastAMissingOne)
 {
     ASSERT_TRUE(Env().WriteReaderFlags(0x1A, 0x1F));
     const std::pair<const char*, DWORD> stored[] = {
-        {"ReaderZooming", 0}, {"ReaderWaitingSign", 0xFFFFFFFF}, {"ReaderPanelInvisible", 0},
-        {"ReaderAntialiasing", 0xFFFFFFFF}, {"ReaderSimilarResize", 0xFFFFFFFF},
+        {"ReaderZooming", 0},
+        {"ReaderWaitingSign", 0xFFFFFFFF},
+        {"ReaderPanelInvisible", 0},
+        {"ReaderAntialiasing", 0xFFFFFFFF},
+        {"ReaderSimilarResize", 0xFFFFFFFF},
     };
     for (const auto& [name, expected] : stored) {
         SCOPED_TRACE(name);
@@ -218,7 +264,7 @@ TEST_F(AppEnvironmentTest, ReaderFlagsAreWrittenAllOnAndReadPastAMissingOne)
     Delete(HKEY_CURRENT_USER, kDeviceKey, "ReaderPanelInvisible");
     flags = 0x100 | READER_FLAG_PANEL_INVISIBLE;
     EXPECT_FALSE(Env().ReadReaderFlags(&flags, 0x1F));
-    EXPECT_EQ(0x100u | 0x1Fu, flags);  // 0x04 kept as it was, the others read, 0x100 untouched
+    EXPECT_EQ(0x100u | 0x1Fu, flags); // 0x04 kept as it was, the others read, 0x100 untouched
     flags = 0;
     EXPECT_TRUE(Env().ReadReaderFlags(&flags, 0x1B));
     EXPECT_EQ(0x1Bu, flags);

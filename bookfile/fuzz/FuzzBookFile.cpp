@@ -84,7 +84,7 @@ void Search(CKVFReader& reader)
     reader.DiscardPendingException();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -19,12 +19,12 @@
 #include <random>
 
 const std::vector<WORD> kFuzzObjectTypes = {
-    KVF_TYPE_PAGE_TREE,    KVF_TYPE_PAGE,      KVF_TYPE_HEADER,      KVF_TYPE_FOOTER,     KVF_TYPE_PAGE_ATR,
-    KVF_TYPE_BLOCK,        KVF_TYPE_BLOCK_ATR, KVF_TYPE_MINI_PAGE,   KVF_TYPE_BLOCK_LIST, KVF_TYPE_TEXT,
-    KVF_TYPE_TEXT_ATR,     KVF_TYPE_IMAGE,     KVF_TYPE_CANVAS,      KVF_TYPE_PARAGRAPH_ATR,
-    KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT,    KVF_TYPE_BUTTON,      KVF_TYPE_WINDOW,     KVF_TYPE_POPUP_WIN,
-    KVF_TYPE_SOUND,        KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT,       KVF_TYPE_OBJECT_INFO, KVF_TYPE_BOOK_ATR,
-    KVF_TYPE_SIMPLE_TEXT,  KVF_TYPE_TOC};
+    KVF_TYPE_PAGE_TREE,  KVF_TYPE_PAGE,      KVF_TYPE_HEADER,      KVF_TYPE_FOOTER,        KVF_TYPE_PAGE_ATR,
+    KVF_TYPE_BLOCK,      KVF_TYPE_BLOCK_ATR, KVF_TYPE_MINI_PAGE,   KVF_TYPE_BLOCK_LIST,    KVF_TYPE_TEXT,
+    KVF_TYPE_TEXT_ATR,   KVF_TYPE_IMAGE,     KVF_TYPE_CANVAS,      KVF_TYPE_PARAGRAPH_ATR, KVF_TYPE_IMAGE_STREAM,
+    KVF_TYPE_IMPORT,     KVF_TYPE_BUTTON,    KVF_TYPE_WINDOW,      KVF_TYPE_POPUP_WIN,     KVF_TYPE_SOUND,
+    KVF_TYPE_SOUND_DATA, KVF_TYPE_FONT,      KVF_TYPE_OBJECT_INFO, KVF_TYPE_BOOK_ATR,      KVF_TYPE_SIMPLE_TEXT,
+    KVF_TYPE_TOC};
 
 namespace {
 
@@ -45,10 +45,7 @@ Bytes TextStream(const std::u16string& text)
     return stream.bytes();
 }
 
-void Add(BookBuilder& book, ObjectWriter& object)
-{
-    book.AddObject(object.id(), object.End());
-}
+void Add(BookBuilder& book, ObjectWriter& object) { book.AddObject(object.id(), object.End()); }
 
 // A book of two pages: text blocks with streams in every encoding, a block list, a mini page, a
 // canvas, media objects, the table of contents and both position tables.
@@ -141,7 +138,7 @@ BookBuilder RichBook(WORD streamFlags)
     return book;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Bytes> SeedBooks()
 {

@@ -38,7 +38,7 @@ std::vector<Bytes> MetadataSeeds()
     return seeds;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

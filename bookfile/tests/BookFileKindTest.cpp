@@ -36,17 +36,11 @@ TEST(BookFileKindTest, ExtractExtensionTakesTheDotThroughTheEnd)
 {
     const struct {
         const char* path;
-        const char* extension;  // null: none
+        const char* extension; // null: none
     } cases[] = {
-        {"a.kvf", ".kvf"},
-        {"a.b.c", ".c"},
-        {"name.txt..", ".txt"},
-        {"\"x.doc\"", ".doc"},
-        {"a.", nullptr},
-        {".hidden", nullptr},
-        {"x", nullptr},
-        {"..", nullptr},
-        {"\xE6\x97\xA5.\xE6\x9C\xAC", ".\xE6\x9C\xAC"},
+        {"a.kvf", ".kvf"},     {"a.b.c", ".c"}, {"name.txt..", ".txt"},
+        {"\"x.doc\"", ".doc"}, {"a.", nullptr}, {".hidden", nullptr},
+        {"x", nullptr},        {"..", nullptr}, {"\xE6\x97\xA5.\xE6\x9C\xAC", ".\xE6\x9C\xAC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

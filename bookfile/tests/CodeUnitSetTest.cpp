@@ -47,8 +47,8 @@ TEST(CodeUnitSet, StreamSetHoldsTheCharactersAndPassesOverTags)
         std::u16string expected;
     } cases[] = {
         {"characters", TagWriter().Chars(u"AB\u3042").bytes(), u"AB\u3042"},
-        {"fixed parameters are skipped", TagWriter().Chars(u"A").Tag(0xF511, 'Z').Tag(0xF517, 0x00430044).Chars(u"B").bytes(),
-         u"AB"},
+        {"fixed parameters are skipped",
+         TagWriter().Chars(u"A").Tag(0xF511, 'Z').Tag(0xF517, 0x00430044).Chars(u"B").bytes(), u"AB"},
         {"a tag without parameter", TagWriter().Tag(0xF5A2).Chars(u"C").bytes(), u"C"},
         {"ruby text counts", TagWriter().Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B").Tag(0xF5AE).bytes(),
          u"\u6F22\u304B"},
@@ -57,12 +57,18 @@ TEST(CodeUnitSet, StreamSetHoldsTheCharactersAndPassesOverTags)
          u"D"},
         {"an undefined code is passed over", TagWriter().U16(0xF5FF).Chars(u"E").bytes(), u"E"},
         {"a cut variable parameter ends the scan", TagWriter().Chars(u"F").U16(0xF516).U16(40).bytes(), u"F"},
-        {"a trailing odd byte", [] { Bytes b = TagWriter().Chars(u"G").bytes(); b.push_back('H'); return b; }(), u"G"},
+        {"a trailing odd byte",
+         [] {
+             Bytes b = TagWriter().Chars(u"G").bytes();
+             b.push_back('H');
+             return b;
+         }(),
+         u"G"},
         {"empty", Bytes{}, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CodeUnitSet set = SetOf(u"\uFFFF");  // cleared first
+        CodeUnitSet set = SetOf(u"\uFFFF"); // cleared first
         BuildStreamCodeUnitSet(&set, c.stream.data(), static_cast<DWORD>(c.stream.size()));
         EXPECT_TRUE(SameSet(set, SetOf(c.expected)));
     }

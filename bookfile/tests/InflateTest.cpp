@@ -9,10 +9,7 @@
 
 namespace {
 
-std::vector<BYTE> Text(const std::string& s)
-{
-    return std::vector<BYTE>(s.begin(), s.end());
-}
+std::vector<BYTE> Text(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 
 std::vector<BYTE> WithStoredSize(std::vector<BYTE> block, DWORD size)
 {
@@ -34,7 +31,7 @@ Inflated InflateNew(const std::vector<BYTE>& block)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(InflateTest, InflatesASizedBlockIntoANewBuffer)
 {

@@ -58,8 +58,8 @@ TEST(KVFBlock, OwnTagsWinOverTheAttributeObjectWhichWinsOverDefaults)
         auto* cachedAtr = Load<CKVFBlockAtr>(*reader, 7);
         ASSERT_NE(cachedAtr, nullptr);
         EXPECT_NE(merged->m_pBackground, cachedAtr->m_pBackground);
-        EXPECT_EQ(merged->m_setBits, KVF_BLOCKATR_WIDTH | KVF_BLOCKATR_HEIGHT | KVF_BLOCKATR_FRAME_COLOR |
-                                         KVF_BLOCKATR_BACKGROUND);
+        EXPECT_EQ(merged->m_setBits,
+                  KVF_BLOCKATR_WIDTH | KVF_BLOCKATR_HEIGHT | KVF_BLOCKATR_FRAME_COLOR | KVF_BLOCKATR_BACKGROUND);
         reader->ReleaseObject(merged);
     }
     EXPECT_EQ(Load<CKVFBlock>(*reader, 8)->m_contentId, 40u);
@@ -89,10 +89,8 @@ TEST(KVFBlock, AttributeLinkMustNameABlockAttributeObject)
         DWORD link;
         bool loads;
     } cases[] = {
-        {"block attribute object", 7, true},
-        {"another block, which derives from it", 6, true},
-        {"text attribute object", 11, false},
-        {"page attribute object", 5, false},
+        {"block attribute object", 7, true},  {"another block, which derives from it", 6, true},
+        {"text attribute object", 11, false}, {"page attribute object", 5, false},
         {"id not in the table", 99, false},
     };
     for (WORD type : {KVF_TYPE_BLOCK, KVF_TYPE_BLOCK_LIST}) {
@@ -128,11 +126,23 @@ TEST(KVFBlock, StreamIsExactlyOneContentLink)
         bool loads;
     } cases[] = {
         {"one link", BlockContentStream(12), true},
-        {"a further byte", [] { Bytes b = BlockContentStream(12); b.push_back(0); return b; }(), false},
+        {"a further byte",
+         [] {
+             Bytes b = BlockContentStream(12);
+             b.push_back(0);
+             return b;
+         }(),
+         false},
         {"a further link", TagWriter().Tag(KVF_TAG_LINK, 12).Tag(KVF_TAG_LINK, 13).bytes(), false},
         {"a character", TagWriter().Chars(u"a").bytes(), false},
         {"another tag", TagWriter().Tag(0xF502, 12).bytes(), false},
-        {"a cut link", [] { Bytes b = BlockContentStream(12); b.pop_back(); return b; }(), false},
+        {"a cut link",
+         [] {
+             Bytes b = BlockContentStream(12);
+             b.pop_back();
+             return b;
+         }(),
+         false},
         {"empty", Bytes{}, false},
     };
     for (const auto& c : cases) {
@@ -167,7 +177,7 @@ TEST(KVFBlockList, TakesChainValuesAndTheBlockTags)
     auto* object = Load<CKVFBlockList>(*reader, 9);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->m_chainLinkF544, 70u);
-    EXPECT_EQ(object->m_chainLinkF545, 72u);  // no set bits: the later value replaces
+    EXPECT_EQ(object->m_chainLinkF545, 72u); // no set bits: the later value replaces
     EXPECT_EQ(object->m_valueF55E, 3);
     EXPECT_EQ(object->m_headMargin, 15);
     EXPECT_EQ(object->m_sideMargin, 25);

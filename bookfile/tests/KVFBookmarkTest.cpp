@@ -22,7 +22,6 @@ uint64_t SecondsSince1970()
     return static_cast<uint64_t>(floor<seconds>(system_clock::now()).time_since_epoch().count());
 }
 
-
 std::vector<BYTE> ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -88,7 +87,7 @@ TEST(KVFBookmark, NewBookmarkIsStampedNowWithDefaultZoom)
 TEST(KVFBookmark, LocalTimeIsTheStoredSecondInTheLocalZone)
 {
     CKVFBookmark bookmark;
-    bookmark.m_time = 1700000000;  // 2023-11-14 22:13:20 UTC
+    bookmark.m_time = 1700000000; // 2023-11-14 22:13:20 UTC
     SYSTEMTIME local;
     ASSERT_TRUE(bookmark.GetTimeLocal(&local));
     std::time_t moment = 1700000000;
@@ -157,7 +156,7 @@ TEST(KVFBookmark, OddTextLengthKeepsWholeUnitsAndItsPadding)
     const std::string path = folder.File("odd");
     // T = 5: two whole units and a stray byte, padded to 8; then 2 data bytes padded to 4.
     std::vector<BYTE> bytes = Record(5, {0x42, 0x30, 0x44, 0x30, 0x99}, 2, {7, 8});
-    bytes.insert(bytes.end(), {0xCE, 0xFA, 0xED, 0xFE});  // what follows the record stays unread
+    bytes.insert(bytes.end(), {0xCE, 0xFA, 0xED, 0xFE}); // what follows the record stays unread
     WriteWhole(path, bytes);
     CKVFBookmark read;
     DWORD bytesRead = 0;

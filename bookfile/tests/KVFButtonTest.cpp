@@ -38,8 +38,8 @@ TEST(KVFButton, AnyClosingCodeClosesTheOpenBlock)
 {
     for (int state = 0; state < KVF_BUTTON_STATE_COUNT; ++state) {
         for (int closer = 0; closer < KVF_BUTTON_STATE_COUNT; ++closer) {
-            SCOPED_TRACE(testing::Message() << "state " << state << " closed by " << std::hex
-                                            << ButtonStateCloseCode(closer));
+            SCOPED_TRACE(testing::Message()
+                         << "state " << state << " closed by " << std::hex << ButtonStateCloseCode(closer));
             ObjectWriter writer(kButtonId, KVF_TYPE_BUTTON);
             writer.Tag(ButtonStateOpenCode(state)).Tag(KVF_TAG_LINK, 100 + state).Tag(ButtonStateCloseCode(closer));
             // A second block after the first shows that the button is outside a block again.
@@ -112,7 +112,7 @@ TEST(KVFButton, RefusesTagsOutsideTheirPlace)
 {
     const struct {
         const char* name;
-        std::vector<WORD> tags;  // parameters 0
+        std::vector<WORD> tags; // parameters 0
     } cases[] = {
         {"a text attribute inside a block", {0xF562, 0xF511, 0xF563}},
         {"a block left open at the end", {0xF562, KVF_TAG_LINK}},

@@ -12,7 +12,8 @@ TEST(KVFExceptionTest, ADamagedBookSaysSoInString6302)
     char text[256];
     UINT help = 99;
     ASSERT_TRUE(damaged.GetErrorMessage(text, sizeof text, &help));
-    EXPECT_STREQ(text, "This book cannot be displayed because it is\ndamaged or does not coform to the Kova Book format.");
+    EXPECT_STREQ(text,
+                 "This book cannot be displayed because it is\ndamaged or does not coform to the Kova Book format.");
     EXPECT_EQ(help, 0u);
 
     char shortText[10];

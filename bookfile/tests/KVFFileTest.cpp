@@ -30,7 +30,7 @@ protected:
     BookLayout layout;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KVFFileTest, OpensAVersion800BookWithEveryHeaderFieldAndItsThumbnail)
 {
@@ -91,7 +91,7 @@ TEST_F(KVFFileTest, AVersion799BookHasItsMetadataAt78AndNoThumbnail)
 {
     BookBuilder b;
     b.fileHeader.version = 799;
-    b.bookHeader.thumbnailType = 19;  // not written: a 799 header has no such field
+    b.bookHeader.thumbnailType = 19; // not written: a 799 header has no such field
     b.metadata.bookId = "OLDBOOK";
     const std::string path = Write(b);
     ASSERT_EQ(layout.metadataOffset, 78u);
@@ -116,7 +116,7 @@ TEST_F(KVFFileTest, AcceptsBookIdsOfThreeToSixteenUnits)
         {"ABC", true},
         {"ABCDEFGHIJKLMNOP", true},
         {"ABCDEFGHIJKLMNOPQ", false},
-        {"  AB  ", false},  // trimmed before it is measured
+        {"  AB  ", false}, // trimmed before it is measured
         // Three units of UTF-16 in nine bytes of UTF-8.
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},
     };
@@ -181,7 +181,8 @@ TEST_F(KVFFileTest, RefusesDamagedFilesAndStaysClosed)
         {"XML that is not well formed", [](BookBuilder& b) { b.SetMetadataXml("<Info><BookInfo></Info>"); }},
         {"no Info element", [](BookBuilder& b) { b.SetMetadataXml("<Book><BookID>ABCDEF</BookID></Book>"); }},
         {"thumbnail longer than the file", [](BookBuilder& b) { b.bookHeader.thumbnailLength = 0xFFFFFFF0; }},
-        {"thumbnail cut short", [](BookBuilder& b) {
+        {"thumbnail cut short",
+         [](BookBuilder& b) {
              b.thumbnail.assign(50, 1);
              b.bookHeader.thumbnailLength = 51;
          }},
@@ -254,11 +255,11 @@ TEST_F(KVFFileTest, ChecksumAddsTheHeaderBytesAndEachEntrysIdOffsetAndSize)
     BookBuilder b;
     b.AddObject(0x10, {1, 2, 3});
     b.AddObject(0x20, {4, 5});
-    b.objects[1].entryReserved = 0x1000;  // the fourth word is not added
+    b.objects[1].entryReserved = 0x1000; // the fourth word is not added
     bytes = b.Build();
     const std::string path = Write(b);
-    const DWORD expected = std::accumulate(bytes.begin(), bytes.begin() + 84, 0u) + 0x10 + layout.objectOffsets[0] +
-                           3 + 0x20 + layout.objectOffsets[1] + 2;
+    const DWORD expected = std::accumulate(bytes.begin(), bytes.begin() + 84, 0u) + 0x10 + layout.objectOffsets[0] + 3 +
+                           0x20 + layout.objectOffsets[1] + 2;
     EXPECT_EQ(ComputeBookFileChecksum(path.c_str()), expected);
     CKVFFile file;
     ASSERT_TRUE(file.Open(path.c_str()));
@@ -270,7 +271,7 @@ TEST_F(KVFFileTest, ChecksumAddsTheHeaderBytesAndEachEntrysIdOffsetAndSize)
 TEST_F(KVFFileTest, ChecksumWrapsAndNeedsNoMetadata)
 {
     BookBuilder b;
-    b.metadataBlock = std::vector<BYTE>(40, 0x55);  // the book itself does not open
+    b.metadataBlock = std::vector<BYTE>(40, 0x55); // the book itself does not open
     b.AddObject(0xFFFFFFF0, {1, 2, 3, 4});
     const std::vector<BYTE> bytes = b.Build();
     const std::string path = Write(b);

@@ -1,6 +1,6 @@
 // Pictures and embedded fonts: their fields, records taken from their tags, and font streams.
-#include "bookfile/KVFFont.h"
 #include "bookfile/KVFImage.h"
+#include "bookfile/KVFFont.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/tests/ReaderTestBook.h"
 

@@ -117,15 +117,31 @@ TEST(KVFImport, ResolvesFileLocationsInsideTheBookFolder)
     } cases[] = {
         {"leading backslash", {"books/images/a.jpg"}, u"\\images\\a.jpg", KVF_TYPE_IMAGE_STREAM, "images/a.jpg"},
         {"leading slash", {"books/a.jpg"}, u"/a.jpg", KVF_TYPE_IMAGE_STREAM, "a.jpg"},
-        {"first listed match", {"books/images/a.png", "books/images/a.gif"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.gif"},
+        {"first listed match",
+         {"books/images/a.png", "books/images/a.gif"},
+         u"images\\a.*",
+         KVF_TYPE_IMAGE_STREAM,
+         "images/a.gif"},
         {"no picture extension", {"books/images/a.txt"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, ""},
         {"extension in capitals", {"books/images/A.JPG"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, ""},
-        {"capitals skipped", {"books/images/A.JPG", "books/images/a.png"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.png"},
-        {"folders skipped", {"books/images/a.gif/", "books/images/a.png"}, u"images\\a.*", KVF_TYPE_IMAGE_STREAM, "images/a.png"},
+        {"capitals skipped",
+         {"books/images/A.JPG", "books/images/a.png"},
+         u"images\\a.*",
+         KVF_TYPE_IMAGE_STREAM,
+         "images/a.png"},
+        {"folders skipped",
+         {"books/images/a.gif/", "books/images/a.png"},
+         u"images\\a.*",
+         KVF_TYPE_IMAGE_STREAM,
+         "images/a.png"},
         {"sound extensions", {"books/s/t.png", "books/s/t.wav"}, u"s\\t.*", KVF_TYPE_SOUND_DATA, "s/t.wav"},
         {"missing file", {"books/images/"}, u"images\\b.jpg", KVF_TYPE_IMAGE_STREAM, ""},
         {"parent folder", {"secret.jpg"}, u"..\\secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
-        {"parent inside the path", {"books/images/", "secret.jpg"}, u"images\\..\\..\\secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
+        {"parent inside the path",
+         {"books/images/", "secret.jpg"},
+         u"images\\..\\..\\secret.jpg",
+         KVF_TYPE_IMAGE_STREAM,
+         ""},
         {"parent by pattern", {"secret.jpg"}, u"..\\*.jpg", KVF_TYPE_IMAGE_STREAM, ""},
         {"parent before a U+0000", {"secret.jpg"}, std::u16string(u"..\0/x", 5), 17, ""},
         {"absolute path", {"secret.jpg", "books/{root}/secret.jpg"}, u"\\{root}/secret.jpg", KVF_TYPE_IMAGE_STREAM, ""},
@@ -150,7 +166,8 @@ TEST(KVFImport, ResolvesFileLocationsInsideTheBookFolder)
         CKVFImport* import = b.Load(c.importType, LocationStream(KVF_LOCATION_FILE, location));
         ASSERT_NE(import, nullptr);
         CString path("not cleared");
-        BOOL found = c.importType == KVF_TYPE_IMAGE_STREAM ? import->GetImageFilePath(path) : import->GetSoundFilePath(path);
+        BOOL found =
+            c.importType == KVF_TYPE_IMAGE_STREAM ? import->GetImageFilePath(path) : import->GetSoundFilePath(path);
         EXPECT_EQ(found, !c.expected.empty());
         EXPECT_EQ(path.str(), c.expected.empty() ? "" : b.BooksFolder() + c.expected);
     }
@@ -247,7 +264,8 @@ TEST(KVFImport, ObjectsOfAnotherBookByBookId)
     EXPECT_FALSE(picture->GetImageFilePath(path));
 
     b.book.builder.objects.clear();
-    CKVFImport* sound = b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 6)));
+    CKVFImport* sound =
+        b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"BOOK0001", 6)));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->GetImageStreamObject(), nullptr);
     CKVFReader* source = nullptr;
@@ -282,14 +300,16 @@ TEST(KVFImport, AnotherBookThatGivesNothing)
     // A BookID of 2 units opens nothing; the bookshelf is not asked.
     b.environment.facade.askedIds.clear();
     b.book.builder.objects.clear();
-    CKVFImport* shortId = b.Load(ImportObject(52, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"AB", 5)));
+    CKVFImport* shortId =
+        b.Load(ImportObject(52, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"AB", 5)));
     ASSERT_NE(shortId, nullptr);
     EXPECT_EQ(shortId->GetImageStreamObject(), nullptr);
     EXPECT_TRUE(b.environment.facade.askedIds.empty());
 
     // A book the shelf does not know is looked for again at the next use.
     b.book.builder.objects.clear();
-    CKVFImport* unknown = b.Load(ImportObject(53, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 5)));
+    CKVFImport* unknown =
+        b.Load(ImportObject(53, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 5)));
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->GetImageStreamObject(), nullptr);
     EXPECT_EQ(unknown->GetImageStreamObject(), nullptr);
@@ -302,7 +322,8 @@ TEST(KVFImport, AnotherBookByPathBesideTheOpenBook)
     ReaderTestBook other;
     fs::create_directories(b.BooksFolder() + "more");
     WriteOtherBook(other, b.BooksFolder() + "more/other.kvf");
-    CKVFImport* import = b.Load(ImportObject(51, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_FILE, u"more\\other.kvf", 6)));
+    CKVFImport* import = b.Load(
+        ImportObject(51, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_FILE, u"more\\other.kvf", 6)));
     ASSERT_NE(import, nullptr);
     CKVFReader* source = nullptr;
     DWORD id = 0;
@@ -311,7 +332,8 @@ TEST(KVFImport, AnotherBookByPathBesideTheOpenBook)
     EXPECT_EQ(id, 6u);
 
     b.book.builder.objects.clear();
-    import = b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_FILE, u"..\\books\\more\\other.kvf", 6)));
+    import = b.Load(ImportObject(52, KVF_TYPE_SOUND_DATA,
+                                 LocationWithObjectStream(KVF_LOCATION_FILE, u"..\\books\\more\\other.kvf", 6)));
     ASSERT_NE(import, nullptr);
     EXPECT_FALSE(import->GetSoundStreamSource(&source, &id, &flags));
 }

@@ -63,7 +63,8 @@ struct DeferredSound {
 
 TEST(KVFObjectAccess, DecodesEveryEncoding)
 {
-    const Bytes text = Utf16Bytes(u"\u543e\u8f29\u306f\u732b\u3067\u3042\u308b\u3002 Plain words repeat, repeat, repeat.");
+    const Bytes text =
+        Utf16Bytes(u"\u543e\u8f29\u306f\u732b\u3067\u3042\u308b\u3002 Plain words repeat, repeat, repeat.");
     const Bytes longNoise = NoiseBytes(3 * KVF_ACCESS_CHUNK + 12345);
     Bytes longText;
     while (longText.size() < 5 * KVF_ACCESS_CHUNK)
@@ -150,7 +151,7 @@ TEST(KVFObjectAccess, StreamsEndingAroundAChunkBoundary)
             length += stored.size() < target ? 1 : -1;
         }
         if (stored.size() != storedEnd - tagBytes)
-            continue;  // a block header jumped over this end; the neighbours cover it
+            continue; // a block header jumped over this end; the neighbours cover it
         ++exactPackedEnds;
         ObjectWriter packedObject(5, KVF_TYPE_TOC);
         packedObject.StoredStream(stored, 0x300);

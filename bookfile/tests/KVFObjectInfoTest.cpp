@@ -2,7 +2,6 @@
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
-
 namespace {
 
 struct InfoBook {
@@ -95,8 +94,8 @@ TEST(KVFObjectInfo, LocatesAFractionOfTheBook)
         {0, 4, 10, 0, 0},
         {3, 4, 12, 0, 3},
         {2, 4, 10, 2, 2},
-        {9, 4, 12, 1, 4},                                // above the maximum: clamped
-        {0xFFFFFFFF, 0xFFFFFFFF, 12, 1, 4},              // no 32-bit overflow
+        {9, 4, 12, 1, 4}, // above the maximum: clamped
+        {0xFFFFFFFF, 0xFFFFFFFF, 12, 1, 4}, // no 32-bit overflow
         {0x80000000, 0xFFFFFFFF, 10, 2, 2},
     };
     for (const auto& c : cases) {

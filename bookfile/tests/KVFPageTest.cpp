@@ -1,8 +1,8 @@
 // Page attributes, their merge into pages, the show order, windows, and the defaults the open
 // book gives.
-#include "bookfile/KVFCurrentReader.h"
-#include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFPage.h"
+#include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <vector>
@@ -64,14 +64,14 @@ TEST(KVFPageAtr, ShowOrderBlocks)
         {"one block",
          [](ObjectWriter& w) { w.Tag(0xF571).Tag(0xF52D, 0x10001).Tag(0xF5D4, 5).Tag(0xF572); },
          {0xF52D, 0xF5D4}},
-        {"even footer given before the block", [](ObjectWriter& w) { w.Tag(0xF50A, 9).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); },
+        {"even footer given before the block",
+         [](ObjectWriter& w) { w.Tag(0xF50A, 9).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); },
          {}},
         {"background given before the block",
-         [](ObjectWriter& w) { w.Tag(0xF529, Background(0, 3)).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); }, {}},
+         [](ObjectWriter& w) { w.Tag(0xF529, Background(0, 3)).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); },
+         {}},
         {"a second block adds nothing",
-         [](ObjectWriter& w) {
-             w.Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572).Tag(0xF571).Tag(0xF52D, 2).Tag(0xF572);
-         },
+         [](ObjectWriter& w) { w.Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572).Tag(0xF571).Tag(0xF52D, 2).Tag(0xF572); },
          {0xF52D}},
     };
     for (const auto& c : cases) {

@@ -46,22 +46,33 @@ TEST(KVFPatternMatcher, FindsEveryHitWithItsByteOffsetAndDistance)
     } cases[] = {
         {"overlapping hits", TagWriter().Chars(u"aaa").bytes(), u"aa", {{0, 2}, {2, 2}}},
         {"one character, distance 0", TagWriter().Chars(u"abcb").bytes(), u"b", {{2, 0}, {6, 0}}},
-        {"a hit across a tag counts the tag's bytes", TagWriter().Chars(u"xA").Tag(0xF511, 300).Chars(u"B").bytes(),
-         u"AB", {{2, 6}}},
-        {"a hit across a variable parameter", TagWriter().Chars(u"A").CountedText(0xF516, u"face").Chars(u"B").bytes(),
-         u"AB", {{0, 14}}},
+        {"a hit across a tag counts the tag's bytes",
+         TagWriter().Chars(u"xA").Tag(0xF511, 300).Chars(u"B").bytes(),
+         u"AB",
+         {{2, 6}}},
+        {"a hit across a variable parameter",
+         TagWriter().Chars(u"A").CountedText(0xF516, u"face").Chars(u"B").bytes(),
+         u"AB",
+         {{0, 14}}},
         {"the ruby text is never found",
          TagWriter().Tag(0xF5AC).Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B\u3093").Tag(0xF5AE).bytes(),
-         u"\u304B\u3093", {}},
-        {"the ruby base is", TagWriter().Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B").Tag(0xF5AE).Chars(u"\u5B57").bytes(),
-         u"\u6F22\u5B57", {{0, 8}}},
+         u"\u304B\u3093",
+         {}},
+        {"the ruby base is",
+         TagWriter().Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B").Tag(0xF5AE).Chars(u"\u5B57").bytes(),
+         u"\u6F22\u5B57",
+         {{0, 8}}},
         {"a ruby's text inside a hit is stepped over",
-         TagWriter().Chars(u"ab").Tag(0xF5AD).Chars(u"b").Tag(0xF5AE).Chars(u"c").bytes(), u"abc", {{0, 10}}},
+         TagWriter().Chars(u"ab").Tag(0xF5AD).Chars(u"b").Tag(0xF5AE).Chars(u"c").bytes(),
+         u"abc",
+         {{0, 10}}},
         {"shifts do not skip a hit", TagWriter().Chars(u"abcabdabcabc").bytes(), u"abcabc", {{12, 10}}},
         {"an undefined code ends the scan", TagWriter().Chars(u"ab").U16(0xF5FF).Chars(u"ab").bytes(), u"ab", {{0, 2}}},
         {"a cut parameter ends the scan", TagWriter().Chars(u"ab").U16(0xF517).U16(1).bytes(), u"ab", {{0, 2}}},
         {"a unit after an odd parameter is read at its odd offset",
-         TagWriter().CountedTextBytes(0xF516, Bytes{'X', 0, 'Y'}).Chars(u"ab").bytes(), u"ab", {{7, 2}}},
+         TagWriter().CountedTextBytes(0xF516, Bytes{'X', 0, 'Y'}).Chars(u"ab").bytes(),
+         u"ab",
+         {{7, 2}}},
         {"an empty pattern", TagWriter().Chars(u"ab").bytes(), u"", {}},
     };
     CKVFPatternMatcher matcher;
@@ -165,8 +176,8 @@ TEST(KVFPatternMatcher, CallbackStopsTheScan)
     auto stopAtSecond = [](DWORD, DWORD, void* context) -> BOOL { return ++*static_cast<int*>(context) < 2; };
     CKVFPatternMatcher matcher;
     const std::u16string pattern = u"ab";
-    EXPECT_EQ(FindPatternInBytes(&matcher, nullptr, stream.data(), static_cast<DWORD>(stream.size()), pattern.c_str(), 4,
-                                 stopAtSecond, &calls),
+    EXPECT_EQ(FindPatternInBytes(&matcher, nullptr, stream.data(), static_cast<DWORD>(stream.size()), pattern.c_str(),
+                                 4, stopAtSecond, &calls),
               KVF_MATCH_STOPPED);
     EXPECT_EQ(calls, 2);
 }

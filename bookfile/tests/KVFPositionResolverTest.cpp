@@ -3,9 +3,9 @@
 #include "bookfile/KVFPositionResolver.h"
 
 #include "bookfile/KVFBookAtr.h"
-#include "bookfile/tests/ReaderTestBook.h"
-#include "bookfile/SVMStatus.h"
 #include "bookfile/KVFBookmark.h"
+#include "bookfile/SVMStatus.h"
+#include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
 
@@ -54,10 +54,16 @@ struct PositionBook {
         Add(ObjectWriter(6, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}));
         Add(ObjectWriter(7, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}).Tag(0xF502, 1));
 
-        Page(10, 11, TagWriter().Chars(u"ab").Tag(KVF_TAG_LINK, 100).Chars(u"c").Tag(KVF_TAG_LINK, 200).Tag(KVF_TAG_LINK, 101));
+        Page(10, 11,
+             TagWriter().Chars(u"ab").Tag(KVF_TAG_LINK, 100).Chars(u"c").Tag(KVF_TAG_LINK, 200).Tag(KVF_TAG_LINK, 101));
         SubPages(11, {{100, 0, 0, {}}, {200, 103, 0, {}}});
-        MiniPage(200,
-                 TagWriter().Chars(u"x").Tag(KVF_TAG_LINK, 102).Chars(u"y").Tag(KVF_TAG_LINK, 103).Tag(KVF_TAG_LINK, 998).Chars(u"z"));
+        MiniPage(200, TagWriter()
+                          .Chars(u"x")
+                          .Tag(KVF_TAG_LINK, 102)
+                          .Chars(u"y")
+                          .Tag(KVF_TAG_LINK, 103)
+                          .Tag(KVF_TAG_LINK, 998)
+                          .Chars(u"z"));
         Page(20, 21, TagWriter().Tag(KVF_TAG_LINK, 300).Tag(KVF_TAG_LINK, 301));
         SubPages(21, {{300, 0, 0, {}}, {300, 0, 40, {}}, {301, 0, 0, {}}});
         Page(30, 31, TagWriter().Chars(u"page").Tag(KVF_TAG_LINK, 999));
@@ -84,7 +90,10 @@ struct PositionBook {
     {
         Add(ObjectWriter(id, KVF_TYPE_PAGE).Tag(0xF502, info).Stream(stream.bytes()));
     }
-    void MiniPage(DWORD id, const TagWriter& stream) { Add(ObjectWriter(id, KVF_TYPE_MINI_PAGE).Stream(stream.bytes())); }
+    void MiniPage(DWORD id, const TagWriter& stream)
+    {
+        Add(ObjectWriter(id, KVF_TYPE_MINI_PAGE).Stream(stream.bytes()));
+    }
     void SubPages(DWORD id, const std::vector<SubPageStart>& entries)
     {
         Add(ObjectWriter(id, KVF_TYPE_OBJECT_INFO).Stream(SubPageStartTable(entries), 0x82));
@@ -197,7 +206,7 @@ TEST(KVFPositionResolver, RenderToStoredFailsWithoutTheLinkTag)
     SStoredLocation stored{};
     EXPECT_FALSE(book.resolver.RenderToStored(At(10, 555), &stored));
     EXPECT_FALSE(book.resolver.RenderToStored(At(10, 200, 555, 4), &stored));
-    EXPECT_FALSE(book.resolver.RenderToStored(At(20, 100), &stored));  // block of another page
+    EXPECT_FALSE(book.resolver.RenderToStored(At(20, 100), &stored)); // block of another page
 }
 
 TEST(KVFPositionResolver, LinkLookups)
@@ -211,10 +220,10 @@ TEST(KVFPositionResolver, LinkLookups)
 
     EXPECT_FALSE(book.resolver.LinkOffset(0, 103, &value));
     EXPECT_FALSE(book.resolver.LinkOffset(200, 0, &value));
-    EXPECT_FALSE(book.resolver.LinkOffset(1, 2, &value));  // the book attribute object has no stream
+    EXPECT_FALSE(book.resolver.LinkOffset(1, 2, &value)); // the book attribute object has no stream
     EXPECT_FALSE(book.resolver.LinkOffset(200, 555, &value));
-    EXPECT_FALSE(book.resolver.LinkAtOffset(10, 10, &value));  // a character
-    EXPECT_FALSE(book.resolver.LinkAtOffset(10, 24, &value));  // the end
+    EXPECT_FALSE(book.resolver.LinkAtOffset(10, 10, &value)); // a character
+    EXPECT_FALSE(book.resolver.LinkAtOffset(10, 24, &value)); // the end
     EXPECT_FALSE(book.resolver.LinkAtOffset(10, 25, &value));
     EXPECT_FALSE(book.resolver.LinkAtOffset(1, 0, &value));
 }
@@ -382,7 +391,7 @@ TEST(KVFPositionResolver, SubPageNumbers)
     EXPECT_FALSE(book.resolver.GetPageNumber(At(98, 5), &index, &last));
     EXPECT_EQ(index, 0);
     EXPECT_EQ(last, 5u);
-    EXPECT_FALSE(book.resolver.GetPageNumber(At(30, 555), &index, &last));  // no link to the object
+    EXPECT_FALSE(book.resolver.GetPageNumber(At(30, 555), &index, &last)); // no link to the object
     EXPECT_EQ(index, 5);
 }
 
@@ -412,7 +421,7 @@ TEST(KVFPositionResolver, LocatesLinkTargets)
     EXPECT_FALSE(book.resolver.LocateObject(0, 101, &out));
     ExpectSamePosition(out, At(10));
     EXPECT_FALSE(book.resolver.LocateObject(98, 101, &out));
-    EXPECT_FALSE(book.resolver.LocateObject(1, 101, &out));  // not a stream object
+    EXPECT_FALSE(book.resolver.LocateObject(1, 101, &out)); // not a stream object
 }
 
 TEST(KVFPositionResolver, LocatesPastAMiniPageLinkedManyTimesInOneLook)
@@ -481,7 +490,7 @@ TEST(KVFPositionResolver, StatusAndBookmarkFailures)
     PositionBook book;
     CKVFBookmark bookmark;
     bookmark.m_start = {10, 18, 6, 0, 0};
-    bookmark.m_return = {98, 0, 0, 0, 0};  // its page is gone
+    bookmark.m_return = {98, 0, 0, 0, 0}; // its page is gone
 
     _SVMStatus status{};
     ASSERT_TRUE(book.resolver.BookmarkToStatus(bookmark, &status));

@@ -76,8 +76,8 @@ TEST(KVFReaderTable, ChecksTheObjectTable)
              b.objects[2].entrySize = 0;
          },
          false},
-        {"table reaching past the end of the file", [](BookBuilder& b, const BookLayout&) { b.fileHeader.objectCount = 0x10000000; },
-         false},
+        {"table reaching past the end of the file",
+         [](BookBuilder& b, const BookLayout&) { b.fileHeader.objectCount = 0x10000000; }, false},
         {"short table", [](BookBuilder& b, const BookLayout&) { b.fileHeader.objectCount = 4; }, false},
         {"no objects", [](BookBuilder& b, const BookLayout&) { b.objects.clear(); }, true},
     };
@@ -233,7 +233,7 @@ TEST(KVFReaderObjects, CachesObjectsAndKeepsTheCachedOneInEveryMode)
         EXPECT_NE(fresh, first);
         EXPECT_EQ(fresh->m_cached, 0);
         EXPECT_EQ(reader->FindCached(11), first);
-        reader->ReleaseObject(fresh);  // deleted: the sanitizer reports a leak otherwise
+        reader->ReleaseObject(fresh); // deleted: the sanitizer reports a leak otherwise
     }
 
     // An object with a stream that is not cached cannot load while the caller holds the lock.
@@ -299,13 +299,13 @@ TEST(KVFReaderPending, SlotHoldsOneExceptionAtATime)
     auto* first = new CFileException(CFileException::fileNotFound);
     auto* second = new CFileException(CFileException::accessDenied);
     reader->SetPendingException(first);
-    reader->SetPendingException(second);  // deletes the first
+    reader->SetPendingException(second); // deletes the first
     CException* taken = reader->TakePendingException();
     EXPECT_EQ(taken, second);
     EXPECT_EQ(reader->TakePendingException(), nullptr);
 
     reader->SetPendingException(taken);
-    reader->GetObject(11, KVF_LOAD_NORMAL);  // a call starts with an empty slot
+    reader->GetObject(11, KVF_LOAD_NORMAL); // a call starts with an empty slot
     EXPECT_EQ(reader->TakePendingException(), nullptr);
 
     reader->SetPendingException(new CFileException(CFileException::hardIO));

@@ -1,8 +1,8 @@
 // Sounds and their sound data: the sound object's fields, and sound data left unread by the
 // reader and then read piece by piece, equal to the whole decoded stream.
+#include "bookfile/KVFSound.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
-#include "bookfile/KVFSound.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 TEST(KVFSound, FieldsAndDefaults)
@@ -24,7 +24,7 @@ TEST(KVFSound, FieldsAndDefaults)
     sound = static_cast<CKVFSound*>(reader->GetObject(2, KVF_LOAD_NORMAL));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->m_soundDataId, 77u);
-    EXPECT_EQ(sound->m_repeatCount, 4);  // no set bits: the later tag replaces
+    EXPECT_EQ(sound->m_repeatCount, 4); // no set bits: the later tag replaces
     EXPECT_EQ(sound->m_noWait, 0);
     EXPECT_EQ(reader->GetObject(3, KVF_LOAD_NORMAL), nullptr);
 }

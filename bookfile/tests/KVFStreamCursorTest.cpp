@@ -131,12 +131,12 @@ TEST(KVFStreamCursor, FailedOpensLeaveTheCursorClosed)
     undefinedTag.Tag(0xF554, 0).Tag(0xF504, 64).U16(0xF5FF).Tag(0xF505).Raw(content).Tag(0xF506);
     book.Add(undefinedTag);
     ObjectWriter damagedZlib(10, KVF_TYPE_SOUND_DATA);
-    damagedZlib.StoredStream(Bytes{4, 0}, kCompressed);  // a size prefix cut short
+    damagedZlib.StoredStream(Bytes{4, 0}, kCompressed); // a size prefix cut short
     book.Add(damagedZlib);
     const std::string path = book.Write();
 
     ReaderTestBook unscrambled;
-    unscrambled.builder.fileHeader.keyWord = 0;  // key base 0: a scrambled stream cannot be read
+    unscrambled.builder.fileHeader.keyWord = 0; // key base 0: a scrambled stream cannot be read
     ObjectWriter scrambled(5, KVF_TYPE_SOUND_DATA);
     scrambled.Stream(content, kScrambled, kTestKeyBase);
     unscrambled.Add(scrambled);

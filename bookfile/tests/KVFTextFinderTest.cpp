@@ -513,7 +513,7 @@ TEST(KVFTextFinder, CancelBetweenBlocksEndsTheWalk)
     auto reader = b.Open();
     ResultWindow window;
     CKVFTextFinder finder;
-    const SRenderLocation start = At(b.page2);  // its first block holds no hit
+    const SRenderLocation start = At(b.page2); // its first block holds no hit
     tagKVFFindPos* record = finder.Start(reader.get(), u"ab", 4, &start, window.m_hWnd);
     ASSERT_NE(record, nullptr);
     std::thread canceller;

@@ -1,8 +1,8 @@
 // Text attributes and texts: the set-bit rule, the defaults the open book gives, the merge of the
 // linked attribute object with its records, and wrong links.
-#include "bookfile/KVFCurrentReader.h"
-#include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFText.h"
+#include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <functional>
@@ -19,10 +19,7 @@ struct OpenBookSlot {
 
 constexpr DWORD kRootId = 1;
 
-std::u16string Text(const char16_t* text, WORD byteLength)
-{
-    return std::u16string(text, byteLength / 2);
-}
+std::u16string Text(const char16_t* text, WORD byteLength) { return std::u16string(text, byteLength / 2); }
 
 // A book whose root is a book attribute object with an emphasis-dot record.
 void AddBookWithRecord(ReaderTestBook& book)
@@ -40,9 +37,9 @@ TEST(KVFTextAtr, DefaultsFromTheOpenBook)
 {
     const struct {
         const char* name;
-        std::function<void(ReaderTestBook&)> root;  // null: no book is open
+        std::function<void(ReaderTestBook&)> root; // null: no book is open
         WORD ruby, overhang, dotPosition, linePosition, lineMode;
-        DWORD recordValue;                          // 0: no record
+        DWORD recordValue; // 0: no record
     } cases[] = {
         {"no open book", nullptr, 1, 0, 0, 0, 1, 0},
         {"book attribute object without the tags",
@@ -137,7 +134,7 @@ TEST(KVFTextAtr, OwnRecordsReplaceTheBooksCopyAndTheFirstValueWins)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->m_fontSize, 120);
     EXPECT_EQ(object->m_rubyAlignment, 7);
-    EXPECT_EQ(object->m_rubyOverhang, 3);  // from the book
+    EXPECT_EQ(object->m_rubyOverhang, 3); // from the book
     EXPECT_EQ(object->m_penColor, 0x123456u);
     ASSERT_NE(object->m_pEmphasisDot, nullptr);
     EXPECT_EQ(object->m_pEmphasisDot->value, 0xA1u);
@@ -153,7 +150,7 @@ TEST(KVFText, OwnTagsWinOverTheAttributeObjectWhichWinsOverTheBook)
     AddBookWithRecord(book);
     ObjectWriter atr(11, KVF_TYPE_TEXT_ATR);
     atr.Tag(0xF511, 300).Tag(0xF512, 7).Tag(0xF53D, 2).EmphasisDot(0xA2, u"\u25CB", 3);
-    atr.CountedTextBytes(0xF516, Bytes{'M', 0, 'S', 0, '!'});  // odd length: the record ends early
+    atr.CountedTextBytes(0xF516, Bytes{'M', 0, 'S', 0, '!'}); // odd length: the record ends early
     ObjectWriter own(12, KVF_TYPE_TEXT);
     own.Tag(0xF511, 100).EmphasisDot(0xA1, u"\u25CF", 1).Tag(KVF_TAG_LINK, 11);
     own.Stream(Utf16Bytes(u"\u3042\u3044"), 0x300, kTestKeyBase);
@@ -172,7 +169,7 @@ TEST(KVFText, OwnTagsWinOverTheAttributeObjectWhichWinsOverTheBook)
     EXPECT_EQ(text->m_fontSize, 100);
     EXPECT_EQ(text->m_fontWidth, 7);
     EXPECT_EQ(text->m_columnCount, 2);
-    EXPECT_EQ(text->m_rubyAlignment, 2);  // from the book
+    EXPECT_EQ(text->m_rubyAlignment, 2); // from the book
     ASSERT_NE(text->m_pEmphasisDot, nullptr);
     EXPECT_EQ(text->m_pEmphasisDot->value, 0xA1u);
     ASSERT_NE(text->m_pFaceName, nullptr);

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::u16string Str(const CKVFString& s)
-{
-    return std::u16string(static_cast<const char16_t*>(s), s.GetLength());
-}
+std::u16string Str(const CKVFString& s) { return std::u16string(static_cast<const char16_t*>(s), s.GetLength()); }
 
 std::vector<std::u16string> Items(const CKVFStringList& list)
 {
@@ -35,12 +32,9 @@ std::vector<BYTE> BlockOf(const std::string& xml)
     return b.BuildMetadataBlock();
 }
 
-std::string InBookInfo(const std::string& children)
-{
-    return "<Info><BookInfo>" + children + "</BookInfo></Info>";
-}
+std::string InBookInfo(const std::string& children) { return "<Info><BookInfo>" + children + "</BookInfo></Info>"; }
 
-}  // namespace
+} // namespace
 
 TEST(KVFXMLInfoTest, ParsesEveryFieldOfABuiltBook)
 {

@@ -7,7 +7,7 @@ namespace {
 const char kData[] = "0123456789";
 constexpr DWORD kSize = 10;
 
-}  // namespace
+} // namespace
 
 TEST(ReadStreamOnMemoryTest, ReadsWhatIsLeftAndThenReportsFalse)
 {
@@ -33,7 +33,7 @@ TEST(ReadStreamOnMemoryTest, SeeksWithinTheBlockOnly)
         DWORD origin;
         HRESULT result;
         ULONGLONG reported;
-        DWORD positionAfter;  // the position starts at 4
+        DWORD positionAfter; // the position starts at 4
     } cases[] = {
         {"from the start", 7, STREAM_SEEK_SET, S_OK, 7, 7},
         {"back from the position", -3, STREAM_SEEK_CUR, S_OK, 1, 1},

@@ -15,15 +15,9 @@ namespace {
 
 typedef CStringX<CStringXTraitsW> String;
 
-std::u16string Text(const String& s)
-{
-    return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength()));
-}
+std::u16string Text(const String& s) { return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
-bool IsEmptyRep(const String& s)
-{
-    return s.GetData() == String::EmptyData();
-}
+bool IsEmptyRep(const String& s) { return s.GetData() == String::EmptyData(); }
 
 // The block's invariants: the length fits the capacity and the text is terminated.
 void ExpectWellFormed(const String& s)
@@ -154,7 +148,12 @@ TEST(StringX, WritingASharedStringCopiesItFirst)
         {"trim", [](String& s) { s.Trim(); }, u"text"},
         {"format", [](String& s) { s.Format(u"%d", 42); }, u"42"},
         {"empty", [](String& s) { s.Empty(); }, u""},
-        {"buffer", [](String& s) { s.GetBuffer(0)[0] = u'#'; s.ReleaseBuffer(); }, u"# text  "},
+        {"buffer",
+         [](String& s) {
+             s.GetBuffer(0)[0] = u'#';
+             s.ReleaseBuffer();
+         },
+         u"# text  "},
         {"release buffer", [](String& s) { s.ReleaseBuffer(3); }, u"  t"},
     };
     for (const Case& c : cases) {

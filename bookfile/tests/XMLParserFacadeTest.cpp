@@ -15,10 +15,7 @@ namespace {
 
 typedef CStringX<CStringXTraitsW> CWide;
 
-std::u16string Str(const CWide& s)
-{
-    return std::u16string(static_cast<const char16_t*>(s), s.GetLength());
-}
+std::u16string Str(const CWide& s) { return std::u16string(static_cast<const char16_t*>(s), s.GetLength()); }
 
 struct Visit {
     std::u16string name;
@@ -60,15 +57,14 @@ int WithNode(CXMLParserFacade& facade, const char16_t* xpath, Body body)
         CXMLParserFacade* facade;
         Body* body;
     } holder{&facade, &body};
-    return facade.SelectSingleNode(
-        xpath, &holder, [](void* context, const char16_t*, const char16_t*) -> int {
-            Holder* h = static_cast<Holder*>(context);
-            (*h->body)(*h->facade);
-            return 1;
-        });
+    return facade.SelectSingleNode(xpath, &holder, [](void* context, const char16_t*, const char16_t*) -> int {
+        Holder* h = static_cast<Holder*>(context);
+        (*h->body)(*h->facade);
+        return 1;
+    });
 }
 
-}  // namespace
+} // namespace
 
 TEST(XMLParserFacadeTest, GetTextJoinsOnlyTheTextChildren)
 {
@@ -117,7 +113,7 @@ TEST(XMLParserFacadeTest, EnumChildrenVisitsEveryChildInOrderAndRestoresTheParen
         EXPECT_EQ(stopped.visits.size(), 2u);
 
         CWide text;
-        EXPECT_TRUE(f.GetText(text));  // the parent is current again
+        EXPECT_TRUE(f.GetText(text)); // the parent is current again
         EXPECT_EQ(Str(text), u"ab");
     });
 }
@@ -135,7 +131,7 @@ TEST(XMLParserFacadeTest, SelectSingleNodeGivesZeroWhenNothingMatches)
 
 TEST(XMLParserFacadeTest, ReadsEveryEncodingABookMayUse)
 {
-    const std::string title = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC";  // 日本語の本
+    const std::string title = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC"; // 日本語の本
     const struct {
         const char* name;
         XmlEncoding encoding;
@@ -168,8 +164,12 @@ TEST(XMLParserFacadeTest, NeverLoadsADtdOrAnExternalEntity)
     const std::string secretPath = folder.File("secret.txt");
     std::ofstream(secretPath) << "SECRET-CONTENT";
     const std::string text = "<?xml version=\"1.0\"?>\n"
-                             "<!DOCTYPE t SYSTEM \"file://" + folder.File("missing.dtd") + "\" [\n"
-                             "  <!ENTITY xxe SYSTEM \"file://" + secretPath + "\">\n"
+                             "<!DOCTYPE t SYSTEM \"file://" +
+                             folder.File("missing.dtd") +
+                             "\" [\n"
+                             "  <!ENTITY xxe SYSTEM \"file://" +
+                             secretPath +
+                             "\">\n"
                              "  <!ENTITY inner \"expanded\">\n"
                              "]>\n"
                              "<t>a&xxe;b&inner;&amp;</t>";

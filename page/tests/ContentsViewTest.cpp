@@ -99,9 +99,9 @@ TEST(ContentsView, PaintsThePictureTheDrawingManagerHandsIt)
     EXPECT_EQ(pane.GetPicture(), picture.get());
     auto shown = CaptureWindowPicture(pane);
     ASSERT_TRUE(shown);
-    for (auto [x, y, colour] : {std::tuple{0, 0, 0xFFFF0000u}, std::tuple{30, 10, 0xFF0000FFu},
-                                std::tuple{39, 19, 0xFF0000FFu}, std::tuple{40, 20, 0xFFFF0000u},
-                                std::tuple{119, 89, 0xFFFF0000u}}) {
+    for (auto [x, y, colour] :
+         {std::tuple{0, 0, 0xFFFF0000u}, std::tuple{30, 10, 0xFF0000FFu}, std::tuple{39, 19, 0xFF0000FFu},
+          std::tuple{40, 20, 0xFFFF0000u}, std::tuple{119, 89, 0xFFFF0000u}}) {
         gfx::ARGB pixel = 0;
         shown->GetPixel(x, y, &pixel);
         EXPECT_EQ(pixel, colour) << x << ", " << y;
@@ -215,7 +215,7 @@ TEST(ContentsView, AFramedPaneDrawsAWhiteLineAndABlackFrameInsideIt)
 {
     struct Case {
         SRatio zoom;
-        int white, black, picture;  // distances from the edge that show each
+        int white, black, picture; // distances from the edge that show each
     } cases[] = {{{1, 1}, 2, 7, 12}, {{2, 1}, 4, 12, 22}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom.num);
@@ -239,8 +239,8 @@ TEST(ContentsView, AFramedPaneDrawsAWhiteLineAndABlackFrameInsideIt)
         ASSERT_TRUE(framed);
         SaveForReader(*framed, "contents-view-framed-" + std::to_string(c.zoom.num) + ".png");
         // Across the left, right, top and bottom edges at their middles.
-        for (auto [d, colour] : {std::pair{c.white, 0xFFFFFFFFu}, std::pair{c.black, 0xFF000000u},
-                                 std::pair{c.picture, 0xFFFF0000u}})
+        for (auto [d, colour] :
+             {std::pair{c.white, 0xFFFFFFFFu}, std::pair{c.black, 0xFF000000u}, std::pair{c.picture, 0xFFFF0000u}})
             for (auto [x, y] : {std::pair{d, 50}, std::pair{119 - d, 50}, std::pair{60, d}, std::pair{60, 99 - d}}) {
                 gfx::ARGB pixel = 0;
                 framed->GetPixel(x, y, &pixel);
@@ -275,14 +275,20 @@ TEST(ContentsView, ClicksOnTheOuterEdgeStripsBecomePageCommands)
         int zoom;
         int side;
         int x;
-        UINT command;  // 0: none
+        UINT command; // 0: none
     } cases[] = {
-        {10000, CContentsView::kLeftSide, 0, ID_PAGE_LEFT},    {10000, CContentsView::kLeftSide, 49, ID_PAGE_LEFT},
-        {10000, CContentsView::kLeftSide, 50, 0},              {10000, CContentsView::kLeftSide, 299, 0},
-        {10000, CContentsView::kRightSide, 299, ID_PAGE_RIGHT}, {10000, CContentsView::kRightSide, 250, ID_PAGE_RIGHT},
-        {10000, CContentsView::kRightSide, 249, 0},            {10000, CContentsView::kRightSide, 0, 0},
-        {15000, CContentsView::kLeftSide, 74, ID_PAGE_LEFT},   {15000, CContentsView::kRightSide, 225, ID_PAGE_RIGHT},
-        {15000, CContentsView::kRightSide, 224, 0},            {10000, 2, 0, 0},
+        {10000, CContentsView::kLeftSide, 0, ID_PAGE_LEFT},
+        {10000, CContentsView::kLeftSide, 49, ID_PAGE_LEFT},
+        {10000, CContentsView::kLeftSide, 50, 0},
+        {10000, CContentsView::kLeftSide, 299, 0},
+        {10000, CContentsView::kRightSide, 299, ID_PAGE_RIGHT},
+        {10000, CContentsView::kRightSide, 250, ID_PAGE_RIGHT},
+        {10000, CContentsView::kRightSide, 249, 0},
+        {10000, CContentsView::kRightSide, 0, 0},
+        {15000, CContentsView::kLeftSide, 74, ID_PAGE_LEFT},
+        {15000, CContentsView::kRightSide, 225, ID_PAGE_RIGHT},
+        {15000, CContentsView::kRightSide, 224, 0},
+        {10000, 2, 0, 0},
         {10000, 2, 299, 0},
     };
     for (const Case& c : cases) {
@@ -365,7 +371,7 @@ TEST(ContentsView, PageCommandsAddressTheActiveController)
     const DWORD first = paned.ShownPage();
     auto command = [&](UINT id) { return pane.SendMessage(WM_COMMAND, id, 0); };
 
-    command(ID_PAGE_LEFT);  // right to left: the left is later
+    command(ID_PAGE_LEFT); // right to left: the left is later
     const DWORD second = paned.ShownPage();
     EXPECT_NE(second, first);
     command(ID_PAGE_RIGHT);

@@ -39,7 +39,8 @@ protected:
         ObjectWriter page(kPageId, KVF_TYPE_PAGE);
         page.Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes());
         book.Add(page);
-        book.Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, WritingDirection::kVertical).Stream(BlockContentStream(21)));
+        book.Add(
+            ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, WritingDirection::kVertical).Stream(BlockContentStream(21)));
         book.Add(ObjectWriter(21, KVF_TYPE_TEXT).Stream(stream.bytes()));
         reader = book.Open();
         SetBookReader(reader.get());

@@ -117,9 +117,9 @@ TEST(DibBitsOffset, FollowsTheBitDepthAndCompression)
         DWORD used;
         size_t offset;
     } cases[] = {
-        {1, BI_RGB, 0, 40 + 8},        {4, BI_RGB, 0, 40 + 64},        {8, BI_RGB, 0, 40 + 1024},
-        {8, BI_RGB, 16, 40 + 64},      {16, BI_RGB, 0, 40},            {16, BI_BITFIELDS, 0, 40 + 12},
-        {24, BI_RGB, 0, 40},           {32, BI_RGB, 0, 40},            {32, BI_BITFIELDS, 0, 40 + 12},
+        {1, BI_RGB, 0, 40 + 8},   {4, BI_RGB, 0, 40 + 64}, {8, BI_RGB, 0, 40 + 1024},
+        {8, BI_RGB, 16, 40 + 64}, {16, BI_RGB, 0, 40},     {16, BI_BITFIELDS, 0, 40 + 12},
+        {24, BI_RGB, 0, 40},      {32, BI_RGB, 0, 40},     {32, BI_BITFIELDS, 0, 40 + 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression);

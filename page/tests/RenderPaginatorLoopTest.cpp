@@ -256,11 +256,8 @@ TEST_F(PaginatorListTest, CloseBracketPairsClearsABracketAndItsClose)
         const char* list;
         const char* expected;
     } cases[] = {
-        {"[ a b ] c", "[- a b ]- c"},
-        {"F5A9 a F5AA", "F5A9- a F5AA-"},
-        {"F5C8 a F5C9 F5C9", "F5C8- a F5C9- F5C9"},
-        {"F5A7 a F5A8", "F5A7 a F5A8"},
-        {"a [ b ]", "a [ b ]"},
+        {"[ a b ] c", "[- a b ]- c"},   {"F5A9 a F5AA", "F5A9- a F5AA-"}, {"F5C8 a F5C9 F5C9", "F5C8- a F5C9- F5C9"},
+        {"F5A7 a F5A8", "F5A7 a F5A8"}, {"a [ b ]", "a [ b ]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -276,8 +273,7 @@ TEST_F(PaginatorListTest, RestoreBlockListTextsBringsTheTextBack)
     // a later mini page stay where they are.
     ElementList list("<8.1 <9.2:1 >9.2 <9.3:3 <10.4 a >10.4 >9.3 >8.1 <8.5 <9.6:1 >9.6 <10.7 b >10.7 >8.5");
     CRenderPaginator::RestoreBlockListTexts(list[1]);
-    EXPECT_EQ(list.Describe(),
-              "<8.1 <9.2 <10.4 a >10.4 >9.2 <9.3 >9.3 >8.1 <8.5 <9.6 >9.6 <10.7 b >10.7 >8.5");
+    EXPECT_EQ(list.Describe(), "<8.1 <9.2 <10.4 a >10.4 >9.2 <9.3 >9.3 >8.1 <8.5 <9.6 >9.6 <10.7 b >10.7 >8.5");
 }
 
 TEST_F(PaginatorListTest, FindElementLooksUpToTheEndNode)
@@ -402,7 +398,9 @@ protected:
     {
         if (e.kind == RENDER_ELEMENT_CHARACTER)
             return std::string(1, static_cast<char>(e.code));
-        return (e.kind == RENDER_ELEMENT_BEGIN ? "<" : e.kind == RENDER_ELEMENT_END ? ">" : "#") +
+        return (e.kind == RENDER_ELEMENT_BEGIN ? "<"
+                : e.kind == RENDER_ELEMENT_END ? ">"
+                                               : "#") +
                std::to_string(e.code);
     }
 
@@ -437,16 +435,17 @@ TEST_F(ScriptedLoopTest, ACommittedLineGoesOnAtItsStopElement)
     // c does not fit on the line: the line ends before b, which begins the next line.
     ElementList list("<6.1 <10.2 a b c d >10.2 >6.1");
     bool committed = false;
-    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
-                  if (e.kind != RENDER_ELEMENT_CHARACTER)
-                      return e.kind == RENDER_ELEMENT_END ? RenderStatus::kDone : RenderStatus::kAccepted;
-                  if (e.code == 'c' && !committed) {
-                      committed = true;
-                      SetStopElement(list[3]);
-                      return RenderStatus::kLineCommitted;
-                  }
-                  return RenderStatus::kAccepted;
-              }),
+    EXPECT_EQ(Run(list,
+                  [&](SRenderElement& e) -> DWORD {
+                      if (e.kind != RENDER_ELEMENT_CHARACTER)
+                          return e.kind == RENDER_ELEMENT_END ? RenderStatus::kDone : RenderStatus::kAccepted;
+                      if (e.code == 'c' && !committed) {
+                          committed = true;
+                          SetStopElement(list[3]);
+                          return RenderStatus::kLineCommitted;
+                      }
+                      return RenderStatus::kAccepted;
+                  }),
               1);
     EXPECT_EQ(Sequence(), "<6 <10 a b c b c d >10 >6");
     EXPECT_EQ(list.Describe(), "<6.1- <10.2- a- b- c- d- >10.2- >6.1-");
@@ -484,7 +483,8 @@ TEST_F(ScriptedLoopTest, StatusesThatComeBackForEverEndWithTheRetryError)
 TEST_F(ScriptedLoopTest, TheSeventhFullScreenInARowEndsPagination)
 {
     ElementList list("<6.1 <10.2 a b >10.2 >6.1");
-    EXPECT_EQ(Run(list, [](SRenderElement& e) { return e.code == 'b' ? RenderStatus::kFull : RenderStatus::kDone; }), 0);
+    EXPECT_EQ(Run(list, [](SRenderElement& e) { return e.code == 'b' ? RenderStatus::kFull : RenderStatus::kDone; }),
+              0);
     EXPECT_EQ(Count("b"), 7u);
 }
 
@@ -511,13 +511,14 @@ TEST_F(ScriptedLoopTest, AFullChainMemberHandsItsTextToTheNextMember)
     // whose own copy of it goes, and goes on there.
     ElementList list("<6.1 <9.2:1 <10.3 a b >10.3 >9.2 <9.4:3 <10.5 x >10.5 >9.4 >6.1");
     bool full = false;
-    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
-                  if (e.code == 'b' && !full) {
-                      full = true;
-                      return RenderStatus::kFull | RenderStatus::kChainMember;
-                  }
-                  return RenderStatus::kDone;
-              }),
+    EXPECT_EQ(Run(list,
+                  [&](SRenderElement& e) -> DWORD {
+                      if (e.code == 'b' && !full) {
+                          full = true;
+                          return RenderStatus::kFull | RenderStatus::kChainMember;
+                      }
+                      return RenderStatus::kDone;
+                  }),
               1);
     EXPECT_EQ(Sequence(), "<6 <9 <10 a b <9 <10 b >10 >9 >6");
     EXPECT_EQ(list.Describe(), "<6.1- <9.2- >9.2- <9.4- <10.3- a- b- >10.3- >9.4- >6.1-");
@@ -529,13 +530,14 @@ TEST_F(ScriptedLoopTest, AFullBlockOutsideAChainIsAFullScreen)
     // element goes to the next screen instead of being passed over.
     ElementList list("<6.1 <10.3 a b >10.3 >6.1");
     bool full = false;
-    EXPECT_EQ(Run(list, [&](SRenderElement& e) -> DWORD {
-                  if (e.code == 'b' && !full) {
-                      full = true;
-                      return RenderStatus::kFull | RenderStatus::kChainMember;
-                  }
-                  return RenderStatus::kDone;
-              }),
+    EXPECT_EQ(Run(list,
+                  [&](SRenderElement& e) -> DWORD {
+                      if (e.code == 'b' && !full) {
+                          full = true;
+                          return RenderStatus::kFull | RenderStatus::kChainMember;
+                      }
+                      return RenderStatus::kDone;
+                  }),
               1);
     EXPECT_EQ(Count("b"), 2u);
 }

@@ -151,14 +151,7 @@ TEST_F(PaginatorPageTest, AScreenFullInsideABlockReopensItWithTheAttributesAndGr
     const std::u16string before = LongText(1);
     const std::u16string emphasised = LongText(6);
     const std::u16string after = u"おわり";
-    TextPage(TagWriter()
-                 .Tag(0xF511, 300)
-                 .Chars(before)
-                 .Tag(0xF5BD)
-                 .Chars(emphasised)
-                 .Tag(0xF5BE)
-                 .Chars(after)
-                 .bytes());
+    TextPage(TagWriter().Tag(0xF511, 300).Chars(before).Tag(0xF5BD).Chars(emphasised).Tag(0xF5BE).Chars(after).bytes());
     ASSERT_TRUE(Open());
     ASSERT_EQ(Paginate(), 1);
     const std::vector<CRenderScreen*> chain = Screens();
@@ -192,8 +185,15 @@ TEST_F(PaginatorPageTest, RubiesNearABreakMoveWholeToTheNextScreen)
     int rubies = 0;
     std::u16string bases;
     for (int i = 0; i < 40; ++i) {
-        stream.Chars(u"あいう").Tag(0xF5A9).Tag(0xF5AB).Chars(u"漢字").Tag(0xF5AC).Tag(0xF5AD).Chars(u"かんじ")
-            .Tag(0xF5AE).Tag(0xF5AA);
+        stream.Chars(u"あいう")
+            .Tag(0xF5A9)
+            .Tag(0xF5AB)
+            .Chars(u"漢字")
+            .Tag(0xF5AC)
+            .Tag(0xF5AD)
+            .Chars(u"かんじ")
+            .Tag(0xF5AE)
+            .Tag(0xF5AA);
         bases += u"あいう漢字";
         ++rubies;
     }
@@ -440,10 +440,14 @@ TEST_F(PaginatorPageTest, TheLastLineOfATextIsSetWithOrWithoutAParagraphEnd)
         if (c.paragraphEnd)
             stream.Tag(0xF5A2);
         book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                     .Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200)
+                     .Tag(kTagTextHeight, 300)
+                     .Tag(kTagTextWidth, 200)
                      .Stream(TagWriter().Tag(KVF_TAG_LINK, c.inBlockList ? kList : kBlock).bytes()));
         if (c.inBlockList)
-            book.Add(ObjectWriter(kList, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 0).Tag(0xF545, 0).Stream(BlockContentStream(kText)));
+            book.Add(ObjectWriter(kList, KVF_TYPE_BLOCK_LIST)
+                         .Tag(0xF544, 0)
+                         .Tag(0xF545, 0)
+                         .Stream(BlockContentStream(kText)));
         else
             book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
         book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(stream.bytes()));
@@ -468,7 +472,8 @@ TEST_F(PaginatorPageTest, ATextOutsideABlockIsPassedOverWithItsCharacters)
 {
     constexpr DWORD kStray = 41;
     book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                 .Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200)
+                 .Tag(kTagTextHeight, 300)
+                 .Tag(kTagTextWidth, 200)
                  .Stream(TagWriter().Tag(KVF_TAG_LINK, kStray).Tag(KVF_TAG_LINK, kBlock).bytes()));
     book.Add(ObjectWriter(kStray, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"迷子の字").Tag(0xF5A2).bytes()));
     book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
@@ -492,14 +497,31 @@ TEST_F(PaginatorPageTest, TheScreensOfABrokenPageDrawTheirOwnColumns)
     book.builder.bookHeader.pageWidth = kWidth;
     book.builder.bookHeader.pageHeight = kHeight;
     book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                 .Tag(kTagTextHeight, 360).Tag(kTagTextWidth, 260).Tag(0xF521, 20).Tag(0xF524, 20).Tag(0xF52C, 20)
+                 .Tag(kTagTextHeight, 360)
+                 .Tag(kTagTextWidth, 260)
+                 .Tag(0xF521, 20)
+                 .Tag(0xF524, 20)
+                 .Tag(0xF52C, 20)
                  .Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
-    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 260).Tag(0xF532, 360)
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
+                 .Tag(0xF535, 0x41)
+                 .Tag(0xF533, 0x44)
+                 .Tag(0xF531, 260)
+                 .Tag(0xF532, 360)
                  .Stream(BlockContentStream(kText)));
     TagWriter text;
     for (int i = 0; i < 16; ++i)
-        text.Chars(u"吾輩は猫である。名前はまだ無い。").Tag(0xF5A9).Tag(0xF5AB).Chars(u"見当").Tag(0xF5AC).Tag(0xF5AD)
-            .Chars(u"けんとう").Tag(0xF5AE).Tag(0xF5AA).Chars(u"がつかぬ。").Tag(0xF5A2);
+        text.Chars(u"吾輩は猫である。名前はまだ無い。")
+            .Tag(0xF5A9)
+            .Tag(0xF5AB)
+            .Chars(u"見当")
+            .Tag(0xF5AC)
+            .Tag(0xF5AD)
+            .Chars(u"けんとう")
+            .Tag(0xF5AE)
+            .Tag(0xF5AA)
+            .Chars(u"がつかぬ。")
+            .Tag(0xF5A2);
     book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(text.bytes()));
     ASSERT_TRUE(Open());
     controller.leftToRight = TRUE;

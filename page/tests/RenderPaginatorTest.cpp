@@ -114,12 +114,16 @@ public:
     }
     void BlockList(DWORD id, DWORD previous, DWORD next, DWORD content)
     {
-        Add(ObjectWriter(id, KVF_TYPE_BLOCK_LIST).Tag(0xF544, previous).Tag(0xF545, next).Stream(BlockContentStream(content)));
+        Add(ObjectWriter(id, KVF_TYPE_BLOCK_LIST)
+                .Tag(0xF544, previous)
+                .Tag(0xF545, next)
+                .Stream(BlockContentStream(content)));
     }
     void Font()
     {
         ObjectWriter font(kFontId, KVF_TYPE_FONT);
-        font.CountedText(0xF559, kGaijiFace).Stream(GaijiFontFile(), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
+        font.CountedText(0xF559, kGaijiFace)
+            .Stream(GaijiFontFile(), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
         Add(std::move(font));
     }
     std::string Build(DWORD pageId)
@@ -142,8 +146,16 @@ public:
 
 TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
 {
-    Add(ObjectWriter(10, KVF_TYPE_PAGE).Tag(0xF507, 11).Tag(0xF508, 12).Tag(0xF50A, 13).Stream(
-        TagWriter().Tag(KVF_TAG_LINK, 20).Tag(KVF_TAG_LINK, 30).Tag(KVF_TAG_LINK, 31).Tag(KVF_TAG_LINK, 32).bytes()));
+    Add(ObjectWriter(10, KVF_TYPE_PAGE)
+            .Tag(0xF507, 11)
+            .Tag(0xF508, 12)
+            .Tag(0xF50A, 13)
+            .Stream(TagWriter()
+                        .Tag(KVF_TAG_LINK, 20)
+                        .Tag(KVF_TAG_LINK, 30)
+                        .Tag(KVF_TAG_LINK, 31)
+                        .Tag(KVF_TAG_LINK, 32)
+                        .bytes()));
     Text(11, TagWriter().Chars(u"h1"), KVF_TYPE_HEADER);
     Text(12, TagWriter().Chars(u"柱"), KVF_TYPE_HEADER);
     Text(13, TagWriter().Chars(u"f"), KVF_TYPE_FOOTER);
@@ -187,18 +199,23 @@ TEST_F(PaginatorTest, GaijiAndPlotsFallBackToTheirOwnTexts)
     Linking(10, KVF_TYPE_PAGE, {20});
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     Text(21, TagWriter()
-                 .Gaiji(kFontId, kGaijiFace, 0xE000, u"〓").Tag(0xF5A6)
-                 .Gaiji(999, kGaijiFace, 0xE000, u"(a)").Tag(0xF5A6)
-                 .Gaiji(kFontId, kGaijiFace, 0xE001, u"〒").Tag(0xF5A6)
-                 .Gaiji(kFontId, u"", 0xE000, u"b").Tag(0xF5A6)
-                 .Plot(1, 2, 41, 0, u"図").Plot(1, 2, 998, 0, u"代替")
+                 .Gaiji(kFontId, kGaijiFace, 0xE000, u"〓")
+                 .Tag(0xF5A6)
+                 .Gaiji(999, kGaijiFace, 0xE000, u"(a)")
+                 .Tag(0xF5A6)
+                 .Gaiji(kFontId, kGaijiFace, 0xE001, u"〒")
+                 .Tag(0xF5A6)
+                 .Gaiji(kFontId, u"", 0xE000, u"b")
+                 .Tag(0xF5A6)
+                 .Plot(1, 2, 41, 0, u"図")
+                 .Plot(1, 2, 998, 0, u"代替")
                  .Tag(0xF5D9, PlotTextParameter(42)));
     Text(41, TagWriter().Chars(u"絵"));
     Text(42, TagWriter().Chars(u"ok"));
     EXPECT_EQ(Build(10), "<2.10 <6.20~29 <10.21~28 F5A5~5 \uE000 F5A6~3 ( a ) 〒 b "
                          "F5D1~15 <10.41~14 絵 >10.41~12 >F5D1~11 F5D1~19 代 替 >F5D1~16 "
                          "F5D9~27 <10.42~26 [~25 o k ]~22 >10.42~21 >F5D9~20 >10.21~2 >6.20~1");
-    EXPECT_EQ(paginator.GetBuildError(), 4u);  // the plot's missing object
+    EXPECT_EQ(paginator.GetBuildError(), 4u); // the plot's missing object
 }
 
 // The second text of an alternative-text record stands in for the first where the face cannot
@@ -246,7 +263,9 @@ TEST_F(PaginatorTest, LinksThatLoopOrNestWithoutEndAreRefused)
     };
     const Case cases[] = {
         {"a page that links itself",
-         [](PaginatorTest& t) { t.Text(10, TagWriter().Chars(u"前").Tag(KVF_TAG_LINK, 10).Chars(u"後"), KVF_TYPE_PAGE); },
+         [](PaginatorTest& t) {
+             t.Text(10, TagWriter().Chars(u"前").Tag(KVF_TAG_LINK, 10).Chars(u"後"), KVF_TYPE_PAGE);
+         },
          "<2.10 前 後"},
         {"a cycle of blocks",
          [](PaginatorTest& t) {

@@ -233,7 +233,12 @@ TEST_F(PopupPlacementTest, APopupPaneAvoidsItsLinkInTheOrderOfPlaces)
     const LONG centred = (S - 40 * kUnit) / 2;
     const Case cases[] = {
         {"nothing to avoid: centred at the top", 40, 0, {0, 0, 0, 0}, FALSE, FALSE, {centred, 0}},
-        {"covers the link at the top: the bottom", 40, 0, {300000, 10000, 400000, 50000}, FALSE, FALSE,
+        {"covers the link at the top: the bottom",
+         40,
+         0,
+         {300000, 10000, 400000, 50000},
+         FALSE,
+         FALSE,
          {centred, S - 20 * kUnit}},
         {"covers it at both centres: top-left", 40, 0, {300000, 0, 400000, S}, FALSE, FALSE, {0, 0}},
         {"and at the top-left: top-right", 40, 0, {0, 0, 400000, S}, FALSE, FALSE, {S - 40 * kUnit, 0}},
@@ -248,7 +253,8 @@ TEST_F(PopupPlacementTest, APopupPaneAvoidsItsLinkInTheOrderOfPlaces)
         SCOPED_TRACE(c.name);
         RECT rect = Rect(0, 0, c.width, 20);
         screen.PlacePopupRect(rect, c.flags, c.avoid, c.forceTop, c.preferLeft);
-        EXPECT_EQ(Describe(rect), Describe(Rect(c.want.x, c.want.y, c.want.x + c.width * kUnit, c.want.y + 20 * kUnit)));
+        EXPECT_EQ(Describe(rect),
+                  Describe(Rect(c.want.x, c.want.y, c.want.x + c.width * kUnit, c.want.y + 20 * kUnit)));
     }
 }
 
@@ -278,7 +284,8 @@ TEST_F(PopupPlacementTest, TheWidestPagesPlaceTheirPopupsWithoutOverflow)
     }
     EXPECT_EQ(block->m_layoutRect.right, kWidest);
     for (int mode : {0, 1, 16}) {
-        EXPECT_FALSE(screen.PlacePopupBlock(block, Rect(kWidest - 10, kWidest - 10, kWidest, kWidest), kHorizontal, mode));
+        EXPECT_FALSE(
+            screen.PlacePopupBlock(block, Rect(kWidest - 10, kWidest - 10, kWidest, kWidest), kHorizontal, mode));
         EXPECT_EQ(block->m_layoutRect.right - block->m_layoutRect.left, 3 * kWidest);
     }
     delete block;
@@ -382,7 +389,8 @@ struct PopupScene {
                      .Tag(0xF532, blockHeight)
                      .Tag(0xF535, kHorizontal)
                      .Stream(BlockContentStream(blockContent)));
-        book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"ポップアップの本文").Tag(0xF5A2).bytes()));
+        book.Add(
+            ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"ポップアップの本文").Tag(0xF5A2).bytes()));
         book.Add(ObjectWriter(kPopup, KVF_TYPE_POPUP_WIN).Tag(KVF_TAG_LINK, windowLink));
         reader = book.Open();
         paginator.Init(reader.get(), &manager);
@@ -448,7 +456,8 @@ TEST_F(PopupLayoutTest, APopupThatDoesNotFitIsLaidOutAgainSmallerDownToScaleOne)
             EXPECT_TRUE(discarded[i] == c.discarded[i]) << i << ": " << discarded[i].num << "/" << discarded[i].den;
         EXPECT_TRUE(block->m_blockScale == c.recorded) << block->m_blockScale.num << "/" << block->m_blockScale.den;
         const SRatio laidOut = SRatio::Multiply(c.scale, c.recorded);
-        EXPECT_EQ(block->m_layoutRect.right - block->m_layoutRect.left, MulDiv(c.width * kUnit, laidOut.num, laidOut.den));
+        EXPECT_EQ(block->m_layoutRect.right - block->m_layoutRect.left,
+                  MulDiv(c.width * kUnit, laidOut.num, laidOut.den));
         const RECT& s = screen.m_layoutRect;
         const RECT& r = block->m_layoutRect;
         EXPECT_EQ(r.left >= s.left && r.right <= s.right && r.top >= s.top && r.bottom <= s.bottom, c.fits);

@@ -80,9 +80,20 @@ TEST_F(ScreenAttrTest, OddAndEvenScreensHaveTheirOwnRectangles)
         SCOPED_TRACE(direction);
         ReaderTestBook fresh;
         std::swap(book.builder, fresh.builder);
-        auto attr = Load(Page({{0xF535, direction}, {0xF521, 10}, {0xF522, 30}, {0xF523, 5}, {0xF524, 20},
-                               {0xF52C, 40}, {0xF525, 700}, {0xF526, 500}, {0xF527, 40}, {0xF528, 20},
-                               {0xF507, 71}, {0xF508, 72}, {0xF509, 73}, {0xF50A, 74}}));
+        auto attr = Load(Page({{0xF535, direction},
+                               {0xF521, 10},
+                               {0xF522, 30},
+                               {0xF523, 5},
+                               {0xF524, 20},
+                               {0xF52C, 40},
+                               {0xF525, 700},
+                               {0xF526, 500},
+                               {0xF527, 40},
+                               {0xF528, 20},
+                               {0xF507, 71},
+                               {0xF508, 72},
+                               {0xF509, 73},
+                               {0xF50A, 74}}));
         EXPECT_EQ(attr->m_direction, direction);
         EXPECT_EQ(R(attr->m_oddHeaderRect), Book(20, 10, 520, 40));
         EXPECT_EQ(R(attr->m_oddTextRect), Book(20, 45, 520, 745));
@@ -109,21 +120,37 @@ TEST_F(ScreenAttrTest, ALayoutThatDoesNotFitTheScreenIsReset)
     };
     const Case cases[] = {
         {"exactly filling is valid",
-         {{0xF521, 10}, {0xF522, 30}, {0xF523, 5}, {0xF525, 715}, {0xF527, 40}, {0xF524, 100}, {0xF52C, 0},
+         {{0xF521, 10},
+          {0xF522, 30},
+          {0xF523, 5},
+          {0xF525, 715},
+          {0xF527, 40},
+          {0xF524, 100},
+          {0xF52C, 0},
           {0xF526, 500}},
-         Book(100, 45, 600, 760), Book(0, 45, 500, 760), Book(100, 10, 600, 40)},
+         Book(100, 45, 600, 760),
+         Book(0, 45, 500, 760),
+         Book(100, 10, 600, 40)},
         {"one unit too high",
          {{0xF521, 10}, {0xF522, 30}, {0xF523, 5}, {0xF525, 716}, {0xF527, 40}, {0xF524, 100}, {0xF526, 500}},
-         Book(0, 0, 500, 716), Book(0, 0, 500, 716), Book(0, 0, 500, 0)},
+         Book(0, 0, 500, 716),
+         Book(0, 0, 500, 716),
+         Book(0, 0, 500, 0)},
         {"too wide on the even side only",
          {{0xF521, 10}, {0xF524, 0}, {0xF52C, 101}, {0xF526, 500}},
-         Book(0, 0, 500, 800), Book(0, 0, 500, 800), Book(0, 0, 500, 0)},
+         Book(0, 0, 500, 800),
+         Book(0, 0, 500, 800),
+         Book(0, 0, 500, 0)},
         {"larger than the screen is clamped",
-         {{0xF521, 10}, {0xF525, 900}, {0xF526, 700}}, Book(0, 0, 600, 800), Book(0, 0, 600, 800),
+         {{0xF521, 10}, {0xF525, 900}, {0xF526, 700}},
+         Book(0, 0, 600, 800),
+         Book(0, 0, 600, 800),
          Book(0, 0, 600, 0)},
         {"a negative header gap",
-         {{0xF521, 10}, {0xF522, 20}, {0xF523, 0xFFF6}, {0xF525, 100}, {0xF526, 100}}, Book(0, 0, 100, 100),
-         Book(0, 0, 100, 100), Book(0, 0, 100, 0)},
+         {{0xF521, 10}, {0xF522, 20}, {0xF523, 0xFFF6}, {0xF525, 100}, {0xF526, 100}},
+         Book(0, 0, 100, 100),
+         Book(0, 0, 100, 100),
+         Book(0, 0, 100, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,5 +221,5 @@ TEST_F(ScreenAttrTest, TheLastReleaseDeletesTheRecord)
     attr->AddRef();
     attr->Release();
     EXPECT_EQ(attr->m_refCount, 1);
-    attr->Release();  // deleted here; the sanitizer reports a leak otherwise
+    attr->Release(); // deleted here; the sanitizer reports a leak otherwise
 }

@@ -234,8 +234,15 @@ TEST_F(PlacementTest, BeginsAndEndsWithoutTheirOpenObjectAreRefused)
 TEST_F(PlacementTest, HeadersAreReadIntoThePanelOfTheirSide)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF521, 10).Tag(0xF522, 30).Tag(0xF523, 5).Tag(0xF525, 700).Tag(0xF526, 500).Tag(0xF524, 20)
-        .Tag(0xF52C, 40).Tag(0xF507, 11).Tag(0xF508, 12);
+    page.Tag(0xF521, 10)
+        .Tag(0xF522, 30)
+        .Tag(0xF523, 5)
+        .Tag(0xF525, 700)
+        .Tag(0xF526, 500)
+        .Tag(0xF524, 20)
+        .Tag(0xF52C, 40)
+        .Tag(0xF507, 11)
+        .Tag(0xF508, 12);
     Linked(page, {20});
     Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34).Tag(0xF534, 0x00FF0000).Tag(0xF536, 2), {13});
     Linked(ObjectWriter(12, KVF_TYPE_HEADER), {15});
@@ -309,7 +316,11 @@ TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
         SCOPED_TRACE(testing::Message() << "rule " << c.rule << " role " << c.role);
         Reset();
         Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30, 40});
-        Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, c.rule)
+        Linked(ObjectWriter(30, KVF_TYPE_CANVAS)
+                   .Tag(0xF535, 0x34)
+                   .Tag(0xF551, 300)
+                   .Tag(0xF552, 200)
+                   .Tag(0xF533, c.rule)
                    .Tag(0xF5DA, c.mode),
                {31});
         TextBlock(31, 32, u"絵");
@@ -403,10 +414,12 @@ TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30, 31});
-    TextBlock(35, u"甲",
-              ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
-    TextBlock(36, u"乙",
-              ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(
+        35, u"甲",
+        ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(
+        36, u"乙",
+        ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
     Open();
     CRenderScreen* screen = NewScreen(1);
     Feed(screen, head, End(KVF_TYPE_TEXT, 35));
@@ -549,8 +562,14 @@ TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
     page.Tag(0xF535, 0x34);
     Linked(page, {20});
     TextBlock(21, u"あいうえおかきくけこさしすせそたちつてとなにぬねの",
-              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 3)
-                  .Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+              ObjectWriter(20, KVF_TYPE_BLOCK)
+                  .Tag(0xF535, 0x34)
+                  .Tag(0xF533, 0x44)
+                  .Tag(0xF531, 100)
+                  .Tag(0xF532, 3)
+                  .Tag(0xF538, 0)
+                  .Tag(0xF539, 0)
+                  .Tag(0xF53A, 0));
     Open();
     SetTextScale({2, 1});
     CRenderScreen* screen = NewScreen(1);
@@ -607,16 +626,34 @@ RECT ToPixels(const RECT& r) { return RECT{r.left / U, r.top / U, r.right / U, r
 TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF521, 10).Tag(0xF522, 50).Tag(0xF523, 10).Tag(0xF525, 320).Tag(0xF526, 280).Tag(0xF524, 10)
-        .Tag(0xF52C, 10).Tag(0xF507, 11);
+    page.Tag(0xF521, 10)
+        .Tag(0xF522, 50)
+        .Tag(0xF523, 10)
+        .Tag(0xF525, 320)
+        .Tag(0xF526, 280)
+        .Tag(0xF524, 10)
+        .Tag(0xF52C, 10)
+        .Tag(0xF507, 11);
     Linked(page, {20});
     Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {13});
     TextBlock(14, u"第一章　猫",
-              ObjectWriter(13, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 50)
-                  .Tag(0xF538, 2).Tag(0xF539, 2).Tag(0xF53A, 2));
+              ObjectWriter(13, KVF_TYPE_BLOCK)
+                  .Tag(0xF535, 0x34)
+                  .Tag(0xF533, 0x44)
+                  .Tag(0xF531, 200)
+                  .Tag(0xF532, 50)
+                  .Tag(0xF538, 2)
+                  .Tag(0xF539, 2)
+                  .Tag(0xF53A, 2));
     TextBlock(21, u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
-              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300)
-                  .Tag(0xF538, 5).Tag(0xF539, 5).Tag(0xF53A, 5));
+              ObjectWriter(20, KVF_TYPE_BLOCK)
+                  .Tag(0xF535, 0x41)
+                  .Tag(0xF533, 0x44)
+                  .Tag(0xF531, 200)
+                  .Tag(0xF532, 300)
+                  .Tag(0xF538, 5)
+                  .Tag(0xF539, 5)
+                  .Tag(0xF53A, 5));
     book.builder.bookHeader.pageWidth = 300;
     book.builder.bookHeader.pageHeight = 400;
     Open();
@@ -700,8 +737,14 @@ TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
         }
         // Room for one line of twenty-pixel characters: the second ends below the box.
         TextBlock(21, u"あいうえおかきくけこさしすせそ",
-                  ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x34).Tag(0xF533, 0x44).Tag(0xF531, 200)
-                      .Tag(0xF532, 50).Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0));
+                  ObjectWriter(20, KVF_TYPE_BLOCK)
+                      .Tag(0xF535, 0x34)
+                      .Tag(0xF533, 0x44)
+                      .Tag(0xF531, 200)
+                      .Tag(0xF532, 50)
+                      .Tag(0xF538, 0)
+                      .Tag(0xF539, 0)
+                      .Tag(0xF53A, 0));
         book.builder.bookHeader.pageWidth = 300;
         book.builder.bookHeader.pageHeight = 400;
         Open();

@@ -1,17 +1,17 @@
 // The screen: its shared panels and their references, the sides, the open-object stack, ending
 // and emptiness, carried state, show order, reading positions at every level, hits, buttons and
 // drawing; and the paginator's screens.
-#include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
+#include "page/RenderPaginator.h"
 #include "page/RenderScreenAttr.h"
 
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFLocation.h"
 #include "bookfile/KVFPage.h"
+#include "render/KVFBmpMemManager.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderElement.h"
-#include "render/KVFBmpMemManager.h"
 #include "render/RenderHeaderFooter.h"
 #include "render/RenderImage.h"
 #include "render/RenderImageBox.h"
@@ -19,8 +19,8 @@
 #include "render/RenderTextBox.h"
 #include "render/tests/ElementText.h"
 #include "render/tests/ManagerFixture.h"
-#include "render/tests/PixelPageFixture.h"
 #include "render/tests/PictureFixtures.h"
+#include "render/tests/PixelPageFixture.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
 
@@ -77,10 +77,7 @@ CRenderBlock* Block(DWORD id, RECT rect, WORD kind = BlockKind::kPlain)
     return block;
 }
 
-void Nest(CRenderContainer* parent, CRenderItem* child)
-{
-    parent->CRenderContainer::AddItem(child);
-}
+void Nest(CRenderContainer* parent, CRenderItem* child) { parent->CRenderContainer::AddItem(child); }
 
 class ScreenTest : public RenderStateTest {
 protected:
@@ -992,7 +989,7 @@ TEST_F(BookScreenTest, APageAttributeRecordCarriesItsBackgroundPicture)
 
 namespace {
 
-constexpr int kSize = 20;  // body font size, pixels
+constexpr int kSize = 20; // body font size, pixels
 constexpr int kPitch = 32; // body line pitch
 constexpr int kPageWidth = 360;
 constexpr int kPageHeight = 480;
@@ -1176,25 +1173,43 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     book.builder.bookHeader.pageWidth = 300;
     book.builder.bookHeader.pageHeight = 400;
     Add(ObjectWriter(10, KVF_TYPE_PAGE)
-            .Tag(0xF508, 12).Tag(0xF50A, 13)
-            .Tag(0xF521, 10).Tag(0xF522, 20).Tag(0xF523, 10).Tag(0xF525, 320).Tag(0xF527, 30).Tag(0xF528, 20)
-            .Tag(0xF52C, 20).Tag(0xF526, 260)
+            .Tag(0xF508, 12)
+            .Tag(0xF50A, 13)
+            .Tag(0xF521, 10)
+            .Tag(0xF522, 20)
+            .Tag(0xF523, 10)
+            .Tag(0xF525, 320)
+            .Tag(0xF527, 30)
+            .Tag(0xF528, 20)
+            .Tag(0xF52C, 20)
+            .Tag(0xF526, 260)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     // Sizes in base units (the book's resolution): 63 is 14 pixels here, 90 is 20, 144 is 32.
     const auto SizedText = [](DWORD id, WORD size, WORD skip, const std::u16string& text) {
-        return ObjectWriter(id, KVF_TYPE_TEXT).Tag(0xF511, size).Tag(0xF51B, skip)
+        return ObjectWriter(id, KVF_TYPE_TEXT)
+            .Tag(0xF511, size)
+            .Tag(0xF51B, skip)
             .Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes());
     };
     const auto block = [](DWORD id, WORD width, WORD height, WORD direction, DWORD content) {
         return ObjectWriter(id, KVF_TYPE_BLOCK)
-            .Tag(0xF531, width).Tag(0xF532, height).Tag(0xF533, 0x22).Tag(0xF535, direction)
-            .Tag(0xF538, 0).Tag(0xF539, 0).Tag(0xF53A, 0)
+            .Tag(0xF531, width)
+            .Tag(0xF532, height)
+            .Tag(0xF533, 0x22)
+            .Tag(0xF535, direction)
+            .Tag(0xF538, 0)
+            .Tag(0xF539, 0)
+            .Tag(0xF53A, 0)
             .Stream(BlockContentStream(content));
     };
-    Add(ObjectWriter(12, KVF_TYPE_HEADER).Tag(0xF535, KVF_DIRECTION_HORIZONTAL).Stream(TagWriter().Tag(KVF_TAG_LINK, 40).bytes()));
+    Add(ObjectWriter(12, KVF_TYPE_HEADER)
+            .Tag(0xF535, KVF_DIRECTION_HORIZONTAL)
+            .Stream(TagWriter().Tag(KVF_TAG_LINK, 40).bytes()));
     Add(block(40, 260, 20, KVF_DIRECTION_HORIZONTAL, 41));
     Add(SizedText(41, 63, 90, u"第一章　吾輩は猫である"));
-    Add(ObjectWriter(13, KVF_TYPE_FOOTER).Tag(0xF535, KVF_DIRECTION_HORIZONTAL).Stream(TagWriter().Tag(KVF_TAG_LINK, 42).bytes()));
+    Add(ObjectWriter(13, KVF_TYPE_FOOTER)
+            .Tag(0xF535, KVF_DIRECTION_HORIZONTAL)
+            .Stream(TagWriter().Tag(KVF_TAG_LINK, 42).bytes()));
     Add(block(42, 260, 20, KVF_DIRECTION_HORIZONTAL, 43));
     Add(SizedText(43, 63, 90, u"― 一二 ―"));
     Add(block(20, 260, 320, KVF_DIRECTION_VERTICAL, 21));
@@ -1286,7 +1301,10 @@ TEST_F(WholePageTest, TheScreensOfALongPageFollowOneAnother)
         text += u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。";
     Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF531, 300).Tag(0xF532, 400).Stream(BlockContentStream(21)));
-    Add(ObjectWriter(21, KVF_TYPE_TEXT).Tag(0xF511, 90).Tag(0xF51B, 144).Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
+    Add(ObjectWriter(21, KVF_TYPE_TEXT)
+            .Tag(0xF511, 90)
+            .Tag(0xF51B, 144)
+            .Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
     ASSERT_NE(Paginate(10, 0), nullptr);
     ASSERT_GE(screens.GetCount(), 2);
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kSize = 24;  // font size, pixels
+constexpr int kSize = 24; // font size, pixels
 constexpr int kPitch = 40; // line pitch
 constexpr int kWidth = 3 * kPitch + 24;
 constexpr int kHeight = 12 * kSize;

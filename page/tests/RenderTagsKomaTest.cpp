@@ -301,8 +301,8 @@ TEST_F(TagsKomaTest, KomaHandlersNeedATextBox)
         WORD code;
         uintptr_t extra;
     };
-    const Case cases[] = {{0xF5B1, 0}, {0xF5B2, 0}, {0xF5A5, reinterpret_cast<uintptr_t>(&gaiji)}, {0xF5A6, 0},
-                          {0xF5C8, 3}, {0xF5C9, 0}};
+    const Case cases[] = {{0xF5B1, 0}, {0xF5B2, 0}, {0xF5A5, reinterpret_cast<uintptr_t>(&gaiji)},
+                          {0xF5A6, 0}, {0xF5C8, 3}, {0xF5C9, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         EXPECT_EQ(Tag(c.code, c.extra), RenderStatus::kAccepted);

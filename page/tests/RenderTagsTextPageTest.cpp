@@ -62,21 +62,40 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     manager.Antialiasing = 1;
     PagedBookWriter pages(book.builder);
     TagWriter text;
-    text.Tag(0xF511, 28).Chars(u"縦書きの")
-        .Tag(0xF517, 0x0000FF00).Chars(u"赤い字").Tag(0xF517, 0x00000000)
-        .Chars(u"と").Tag(0xF515, 700).Chars(u"太字").Tag(0xF515, 400)
-        .Chars(u"、").Tag(0xF57A, 0x10).Tag(0xF5C1).Chars(u"傍線を引く").Tag(0xF5C2).Chars(u"。");
+    text.Tag(0xF511, 28)
+        .Chars(u"縦書きの")
+        .Tag(0xF517, 0x0000FF00)
+        .Chars(u"赤い字")
+        .Tag(0xF517, 0x00000000)
+        .Chars(u"と")
+        .Tag(0xF515, 700)
+        .Chars(u"太字")
+        .Tag(0xF515, 400)
+        .Chars(u"、")
+        .Tag(0xF57A, 0x10)
+        .Tag(0xF5C1)
+        .Chars(u"傍線を引く")
+        .Tag(0xF5C2)
+        .Chars(u"。");
     const DWORD first = TextBlockOf28(pages, book.builder, text.bytes());
     TagWriter after;
-    after.Tag(0xF511, 28).Chars(u"平成").Tag(0xF5B3).Chars(u"12").Tag(0xF5B4).Chars(u"年、")
-        .Tag(0xF51A, 8).Chars(u"字間").Tag(0xF51A, 0).Chars(u"を空ける。");
+    after.Tag(0xF511, 28)
+        .Chars(u"平成")
+        .Tag(0xF5B3)
+        .Chars(u"12")
+        .Tag(0xF5B4)
+        .Chars(u"年、")
+        .Tag(0xF51A, 8)
+        .Chars(u"字間")
+        .Tag(0xF51A, 0)
+        .Chars(u"を空ける。");
     const DWORD second = TextBlockOf28(pages, book.builder, after.bytes());
 
     Bytes rule;
     for (WORD word : {WORD{300}, WORD{0x10}, WORD{3}}) {
         AppendLE16(rule, word);
     }
-    AppendLE32(rule, 0xFF000000);  // bytes 00 00 00 FF: opaque blue
+    AppendLE32(rule, 0xFF000000); // bytes 00 00 00 FF: opaque blue
     TagWriter pageStream;
     pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
     const DWORD page = AddOnlyPage(book.builder, pages, pageStream.bytes());
@@ -110,8 +129,8 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     }
     SetFirstDrawTarget(nullptr);
     SetSecondDrawTarget(nullptr);
-    EXPECT_GT(red, 50);    // the red characters
-    EXPECT_GT(blue, 100);  // the ruled line
+    EXPECT_GT(red, 50); // the red characters
+    EXPECT_GT(blue, 100); // the ruled line
     // The first column stands at the right of the text area and starts at its top, below the
     // block's margin and a one-character indent.
     EXPECT_LT(textTop, 10 + 28 + 14);
@@ -127,12 +146,20 @@ TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
 {
     const WORD direction = GetParam();
     const bool vertical = direction == WritingDirection::kVertical;
-    SetBaseUnit(7200);  // one book unit is one pixel
+    SetBaseUnit(7200); // one book unit is one pixel
     SetDisplayZoom(SRatio{1, 1});
     PagedBookWriter pages(book.builder);
     TagWriter text;
-    text.Tag(0xF511, 28).Chars(u"x").Tag(0xF5B7).Chars(u"2").Tag(0xF5B8).Chars(u"+y").Tag(0xF5B7).Chars(u"2")
-        .Tag(0xF5B8).Chars(u"=z");
+    text.Tag(0xF511, 28)
+        .Chars(u"x")
+        .Tag(0xF5B7)
+        .Chars(u"2")
+        .Tag(0xF5B8)
+        .Chars(u"+y")
+        .Tag(0xF5B7)
+        .Chars(u"2")
+        .Tag(0xF5B8)
+        .Chars(u"=z");
     const DWORD textId = pages.Text(text.bytes());
     ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
     block.Tag(0xF535, direction).Stream(BlockContentStream(textId));
@@ -160,4 +187,4 @@ TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
 INSTANTIATE_TEST_SUITE_P(BothDirections, SuperscriptPageTest,
                          ::testing::Values(WORD{WritingDirection::kVertical}, WORD{WritingDirection::kHorizontal}));
 
-}  // namespace
+} // namespace

@@ -46,9 +46,9 @@ TEST(RenderTagConventions, ColoursFromFileBytesBecomeArgb)
         bool drawn;
     };
     const Case cases[] = {
-        {{0x00, 0xFF, 0x00, 0x00}, 0xFFFF0000u, true},   // opaque red
-        {{0xFF, 0x00, 0x00, 0x00}, 0x00000000u, false},  // fully transparent
-        {{0x00, 0x00, 0x00, 0x00}, 0xFF000000u, true},   // opaque black
+        {{0x00, 0xFF, 0x00, 0x00}, 0xFFFF0000u, true}, // opaque red
+        {{0xFF, 0x00, 0x00, 0x00}, 0x00000000u, false}, // fully transparent
+        {{0x00, 0x00, 0x00, 0x00}, 0xFF000000u, true}, // opaque black
         {{0x80, 0x12, 0x34, 0x56}, 0x7F123456u, true},
     };
     for (const Case& c : cases) {
@@ -62,13 +62,13 @@ TEST(RenderTagConventions, ColoursFromFileBytesBecomeArgb)
 
 TEST(RenderTagConventions, ParametersReadSignedUnsignedAndAsPairs)
 {
-    const SRenderElement length = TagElement(0xF546, 0xFF9C);  // -100
+    const SRenderElement length = TagElement(0xF546, 0xFF9C); // -100
     EXPECT_EQ(TagParamSigned(length), -100);
     EXPECT_EQ(TagParamUnsigned(length), 0xFF9C);
 
     const SRenderElement pair = TagElement(0xF5F5, 0xFFFE000Au);
     EXPECT_EQ(TagParamPair(pair).x, 10);
-    EXPECT_EQ(TagParamPair(pair).y, 0xFFFE);  // pairs are unsigned
+    EXPECT_EQ(TagParamPair(pair).y, 0xFFFE); // pairs are unsigned
 
     EXPECT_FLOAT_EQ(TagAngle(900), 90.0f);
 }
@@ -81,7 +81,7 @@ TEST(RenderTagConventions, UnitsScaleLengthsAndMetrics)
     EXPECT_EQ(TagLength(100, SRatio{21, 20}), MulDiv(720000, 21, 20));
     EXPECT_EQ(TagMetric(12), 1800);
     EXPECT_EQ(TagUnscaledLength(-3), -21600);
-    EXPECT_EQ(TagScaledThenFactor(11, SRatio{3, 2}), 17 * 7200);  // 16.5 rounds half away from zero
+    EXPECT_EQ(TagScaledThenFactor(11, SRatio{3, 2}), 17 * 7200); // 16.5 rounds half away from zero
     EXPECT_EQ(TagScaledThenFactor(0x7FFF, SRatio{1000, 1}), std::numeric_limits<int>::max());
     ResetRenderGlobals();
 }
@@ -189,7 +189,7 @@ protected:
 
     RecordingDrawContext dc;
     CRenderScreen screen;
-    std::unique_ptr<CRenderBlock> container;  // destroyed before the screen
+    std::unique_ptr<CRenderBlock> container; // destroyed before the screen
     std::deque<SRenderElement> elements;
     std::deque<SRenderElementNode> nodes;
     std::deque<std::vector<BYTE>> records;
@@ -208,7 +208,7 @@ TEST_F(TagHandlerTest, UnknownTagAddsNothing)
 TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    const int metric = MulDiv(160 * 10, 3, 2);  // 10 at base unit 160 and scale 3/2
+    const int metric = MulDiv(160 * 10, 3, 2); // 10 at base unit 160 and scale 3/2
     struct Case {
         WORD code;
         uintptr_t param;
@@ -216,14 +216,22 @@ TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
         int32_t value;
     };
     const Case cases[] = {
-        {0xF511, 10, 0xF511, metric},      {0xF512, 10, 0xF512, metric},
-        {0xF515, 700, 0xF515, 700},        {0xF519, 10, 0xF519, metric},
-        {0xF51A, 0xFFF6, 0xF51A, -metric}, {0xF51B, 10, 0xF51B, metric},
-        {0xF51C, 10, 0xF51C, metric},      {0xF51D, 10, 0xF51D, metric},
-        {0xF51E, 10, 0xF51E, metric},      {0xF5DD, 10, 0xF5DD, metric},
-        {0xF575, 3, 0xF575, 3},            {0xF576, 2, 0xF576, 2},
-        {0xF577, 2, 0xF577, 2},            {0xF579, 2, 0xF579, 2},
-        {0xF57A, 5, 0xF57A, 5},            {0xF581, 0, 0xF581, 2},
+        {0xF511, 10, 0xF511, metric},
+        {0xF512, 10, 0xF512, metric},
+        {0xF515, 700, 0xF515, 700},
+        {0xF519, 10, 0xF519, metric},
+        {0xF51A, 0xFFF6, 0xF51A, -metric},
+        {0xF51B, 10, 0xF51B, metric},
+        {0xF51C, 10, 0xF51C, metric},
+        {0xF51D, 10, 0xF51D, metric},
+        {0xF51E, 10, 0xF51E, metric},
+        {0xF5DD, 10, 0xF5DD, metric},
+        {0xF575, 3, 0xF575, 3},
+        {0xF576, 2, 0xF576, 2},
+        {0xF577, 2, 0xF577, 2},
+        {0xF579, 2, 0xF579, 2},
+        {0xF57A, 5, 0xF57A, 5},
+        {0xF581, 0, 0xF581, 2},
         {0xF582, 0, 0xF581, 0},
     };
     for (const Case& c : cases) {
@@ -238,8 +246,8 @@ TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
     // The box applied them as it took them in.
     const CRenderTextAttr& attr = *box->m_textAttr;
     EXPECT_EQ(box->m_font.size, metric);
-    EXPECT_EQ(box->m_font.style & 1, 1);  // weight 700 is bold
-    EXPECT_EQ(box->m_font.style & 2, 0);  // italic on, then off
+    EXPECT_EQ(box->m_font.style & 1, 1); // weight 700 is bold
+    EXPECT_EQ(box->m_font.style & 2, 0); // italic on, then off
     EXPECT_EQ(attr.wordSpace, metric);
     EXPECT_EQ(attr.letterSpace, -metric);
     EXPECT_EQ(attr.charSpace, metric);
@@ -252,7 +260,7 @@ TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
 TEST_F(TagHandlerTest, ColoursAnglesFaceAndSpace)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF517, 0x0000FF00u), RenderStatus::kAccepted);  // bytes 00 FF 00 00
+    EXPECT_EQ(Dispatch(0xF517, 0x0000FF00u), RenderStatus::kAccepted); // bytes 00 FF 00 00
     EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_colour, 0xFFFF0000u);
     EXPECT_EQ(Dispatch(0xF518, 0x563412FFu), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_code, 0xF518u);
@@ -273,7 +281,7 @@ TEST_F(TagHandlerTest, ColoursAnglesFaceAndSpace)
     CollectingBlock* block = UseCollector(WritingDirection::kVertical);
     Dispatch(0xF513, 450);
     EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 45.0f);
-    Dispatch(0xF514, 0xFFFF);  // unsigned
+    Dispatch(0xF514, 0xFFFF); // unsigned
     EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 6553.5f);
     EXPECT_EQ(static_cast<CRenderControl*>(block->Last())->m_code, 0xF514u);
 }
@@ -284,7 +292,7 @@ TEST_F(TagHandlerTest, TateAndNekaseToggleInVerticalTextOnly)
     EXPECT_EQ(Dispatch(0xF5B3), RenderStatus::kAccepted);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kTate);
     EXPECT_EQ(Dispatch(0xF5B4), RenderStatus::kAccepted);
-    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B3u);  // the same toggle item
+    EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B3u); // the same toggle item
     EXPECT_EQ(box->m_pendingLine.GetCount(), 2);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
 
@@ -369,7 +377,7 @@ TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
     EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
     EXPECT_EQ(before.m_partFlags, PartFlag::kEmpLineEnd);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
-    EXPECT_EQ(box->m_pendingLine.GetCount(), 1);  // the end makes no item
+    EXPECT_EQ(box->m_pendingLine.GetCount(), 1); // the end makes no item
     screen.m_lastItem = nullptr;
     EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
 }
@@ -405,7 +413,7 @@ TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
     box->m_textAttr->alignment = 2;
     EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
     EXPECT_EQ(box->OpenDropCap(), nullptr);
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);  // nothing open
+    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted); // nothing open
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
 }
 
@@ -512,10 +520,10 @@ TEST_F(TagHandlerTest, EmphasisDotCodeTakesEffectOnlyWithItsFont)
         bool taken;
     };
     const Case cases[] = {
-        {0, 0x3001, true},    // no font of the book: the face is an installed one
-        {9, 0x25CF, true},    // the book's font, accepted by the drawing manager
-        {4, 0x2022, false},   // not a font: the dots stay as they were
-        {77, 0x2023, false},  // no such object
+        {0, 0x3001, true}, // no font of the book: the face is an installed one
+        {9, 0x25CF, true}, // the book's font, accepted by the drawing manager
+        {4, 0x2022, false}, // not a font: the dots stay as they were
+        {77, 0x2023, false}, // no such object
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fontId);
@@ -542,7 +550,7 @@ TEST_F(TagHandlerTest, AdvancesUseTheDampedScaleAndFollowTheWritingDirection)
     struct Case {
         WORD code;
         WORD direction;
-        bool alongX;  // the advance moves the x offset
+        bool alongX; // the advance moves the x offset
     };
     const Case cases[] = {
         {0xF546, WritingDirection::kHorizontal, false},
@@ -560,7 +568,7 @@ TEST_F(TagHandlerTest, AdvancesUseTheDampedScaleAndFollowTheWritingDirection)
         EXPECT_EQ(Dispatch(c.code, 100), RenderStatus::kDone);
         EXPECT_EQ(c.alongX ? block->m_xOffset : block->m_yOffset, MulDiv(720000, 21, 20));
         EXPECT_EQ(c.alongX ? block->m_yOffset : block->m_xOffset, 0);
-        EXPECT_EQ(screen.m_inlineAdvanceSet, 0);  // not the contents panel itself
+        EXPECT_EQ(screen.m_inlineAdvanceSet, 0); // not the contents panel itself
         EXPECT_EQ(screen.m_progressAdvanceSet, 0);
     }
     screen.m_currentContainer = nullptr;
@@ -625,7 +633,7 @@ TEST_F(TagHandlerTest, RuledLinesInHorizontalAndVerticalBlocks)
         screen.m_currentContainer = block;
         // Length 100, style 1, width 2, opaque red.
         EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0x0000})), RenderStatus::kDone);
-        ASSERT_EQ(block->m_children.GetCount(), 2);  // the line and the block that keeps its place
+        ASSERT_EQ(block->m_children.GetCount(), 2); // the line and the block that keeps its place
         auto* line = static_cast<CRenderCtrlRuledLine*>(block->m_children.GetHead());
         EXPECT_EQ(line->m_code, 0xF573u);
         EXPECT_EQ(line->m_length, MulDiv(720000, 21, 20));
@@ -639,10 +647,10 @@ TEST_F(TagHandlerTest, RuledLinesInHorizontalAndVerticalBlocks)
         const RECT& filler = line->m_filler->m_layoutRect;
         if (direction == WritingDirection::kHorizontal) {
             EXPECT_EQ(filler.left, 0);
-            EXPECT_EQ(filler.right - filler.left, line->m_length);  // along the top
+            EXPECT_EQ(filler.right - filler.left, line->m_length); // along the top
             EXPECT_EQ(line->m_y, (filler.top + filler.bottom) / 2);
         } else {
-            EXPECT_EQ(filler.right, 2000000);  // down the right-hand edge
+            EXPECT_EQ(filler.right, 2000000); // down the right-hand edge
             EXPECT_EQ(filler.bottom - filler.top, line->m_length);
             EXPECT_EQ(line->m_x, (filler.left + filler.right) / 2);
         }
@@ -652,7 +660,7 @@ TEST_F(TagHandlerTest, RuledLinesInHorizontalAndVerticalBlocks)
 TEST_F(TagHandlerTest, RefusedRuledLineIsDeletedAndItsStatusReturned)
 {
     auto* block = new CRenderBlock(BlockKind::kPlain, WritingDirection::kHorizontal);
-    block->m_contentRect = Rect(0, 0, 500000, 100);  // too low for the rule's width
+    block->m_contentRect = Rect(0, 0, 500000, 100); // too low for the rule's width
     container.reset(block);
     screen.m_currentContainer = block;
     EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0})), RenderStatus::kFull);
@@ -677,7 +685,7 @@ TEST_F(TagHandlerTest, ViewPointMoveAndPenItemsScaleTheirPoints)
     EXPECT_EQ(moveTo->m_y, 30 * 7200);
 
     Dispatch(0xF5F1, 3);
-    EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 3 * 7200);  // not scaled
+    EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 3 * 7200); // not scaled
     Dispatch(0xF5F4, 2);
     EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_code, 0xF5F4u);
     EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 2);
@@ -736,4 +744,4 @@ TEST_F(TagHandlerTest, MoveObjectSwapsItsPointsInVerticalWriting)
     EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderError::kNoCurrentContainer);
 }
 
-}  // namespace
+} // namespace

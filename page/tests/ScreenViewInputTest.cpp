@@ -3,16 +3,16 @@
 // show, and the highlight of a search hit.
 #include "page/ScreenViewManager.h"
 
+#include "bookfile/KVFButton.h"
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "page/ContentsView.h"
 #include "page/RenderScreen.h"
 #include "page/tests/FakeEBookView.h"
-#include "page/tests/ScreenPairFixtures.h"
 #include "page/tests/PanePixels.h"
+#include "page/tests/ScreenPairFixtures.h"
 #include "platform/ByteOrder.h"
 #include "platform/window/MessageBox.h"
-#include "bookfile/KVFButton.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderContainer.h"
@@ -114,7 +114,8 @@ struct InputViewer {
     {
         const RECT& r = item->m_hitRect;
         const SRatio& z = controller.m_displayZoom;
-        return POINT{MulDiv((r.left + r.right) / 2, z.num, z.den * 7200), MulDiv((r.top + r.bottom) / 2, z.num, z.den * 7200)};
+        return POINT{MulDiv((r.left + r.right) / 2, z.num, z.den * 7200),
+                     MulDiv((r.top + r.bottom) / 2, z.num, z.den * 7200)};
     }
 
     // The pane that shows the first screen of the pair (right to left: the first pane).
@@ -164,7 +165,7 @@ std::vector<gfx::ARGB> Pixels(const gfx::Bitmap& bitmap)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScreenViewInputTest, QuotationRangeSpansTwoScreensOfOnePageAndStopsAtAnotherPage)
 {
@@ -330,7 +331,8 @@ TEST(ScreenViewInputTest, OneCharacterSearchHitIsHighlightedAlone)
     const SRatio& z = c.m_displayZoom;
     const RECT& cell = glyphs[3]->m_hitRect;
     const auto px = [&z](LONG v) { return MulDiv(v, z.num, z.den * 7200); };
-    const int left = px(cell.left) - 1, right = px(cell.right) + 1, top = px(cell.top) - 1, bottom = px(cell.bottom) + 1;
+    const int left = px(cell.left) - 1, right = px(cell.right) + 1, top = px(cell.top) - 1,
+              bottom = px(cell.bottom) + 1;
     int inside = 0, outside = 0;
     for (int y = 0; y < picture->Height(); ++y)
         for (int x = 0; x < picture->Width(); ++x) {
@@ -347,8 +349,14 @@ TEST(ScreenViewInputTest, ScreenTextOfAVerticalPageWithRubyIsItsBaseText)
 {
     const Bytes text = TagWriter()
                            .Chars(u"前文")
-                           .Tag(0xF5A9).Tag(0xF5AB).Tag(0xF5AC).Chars(u"漢字").Tag(0xF5AD).Chars(u"かんじ")
-                           .Tag(0xF5AE).Tag(0xF5AA)
+                           .Tag(0xF5A9)
+                           .Tag(0xF5AB)
+                           .Tag(0xF5AC)
+                           .Chars(u"漢字")
+                           .Tag(0xF5AD)
+                           .Chars(u"かんじ")
+                           .Tag(0xF5AE)
+                           .Tag(0xF5AA)
                            .Chars(u"後文。")
                            .bytes();
     InputViewer v({text});
@@ -381,7 +389,8 @@ TEST(ScreenViewInputTest, ClickOnTheButtonUnderTheMousePressesAndActivatesIt)
         }
         book.Add(button);
     };
-    const Bytes withButton = TagWriter().Chars(u"本文。").Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。終").bytes();
+    const Bytes withButton =
+        TagWriter().Chars(u"本文。").Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。終").bytes();
     InputViewer v({withButton, Utf16Bytes(u"次の頁。")}, addButton);
     CScreenViewManager& c = v.controller;
     ASSERT_TRUE(c.OpenBook(nullptr));

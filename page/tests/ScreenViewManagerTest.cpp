@@ -147,10 +147,7 @@ struct FlagRecorder : CRenderControl {
     std::vector<DWORD>* m_log;
 };
 
-bool HasInk(const gfx::Bitmap* bitmap)
-{
-    return bitmap != nullptr && InkBounds(*bitmap).width > 0;
-}
+bool HasInk(const gfx::Bitmap* bitmap) { return bitmap != nullptr && InkBounds(*bitmap).width > 0; }
 
 // The page of the screen the pair shows in split-page mode (0 for a blank screen).
 DWORD ShownHalf(CScreenViewManager& c)
@@ -161,7 +158,7 @@ DWORD ShownHalf(CScreenViewManager& c)
     return (s->m_flags & RENDER_SCREEN_BLANK) ? 0 : s->m_pageId;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScreenViewManagerTest, LayoutAtReusesThePageOnShowUnlessForced)
 {
@@ -268,8 +265,8 @@ TEST(ScreenViewManagerTest, PageGeometryFitsTheReferencePageIntoThePane)
         Viewer viewer(paged, {k.paneWidth, k.paneHeight});
         SetBaseUnit(1600);
         viewer.controller.ComputePageGeometry(viewer.reader.get(), k.paneWidth, k.paneHeight);
-        SCOPED_TRACE(testing::Message() << k.resolution << " " << k.width << "x" << k.height << " in "
-                                        << k.paneWidth << "x" << k.paneHeight);
+        SCOPED_TRACE(testing::Message() << k.resolution << " " << k.width << "x" << k.height << " in " << k.paneWidth
+                                        << "x" << k.paneHeight);
         EXPECT_EQ(viewer.controller.m_displayZoom, k.zoom);
         EXPECT_EQ(viewer.controller.m_pageXOffset, k.x);
         EXPECT_EQ(viewer.controller.m_pageYOffset, k.y);
@@ -454,7 +451,7 @@ TEST(ScreenViewManagerTest, TheCurrentPagePictureFollowsPageDirectionAndSpreadCo
     struct Case {
         BOOL leftToRight;
         WORD spread;
-        bool second;  // the second pane bitmap is the answer
+        bool second; // the second pane bitmap is the answer
     };
     const Case cases[] = {
         {FALSE, 0, true},

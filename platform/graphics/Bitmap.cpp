@@ -36,8 +36,7 @@ ARGB Unpremultiply(uint32_t p)
 
 std::unique_ptr<Bitmap> Bitmap::Create(int width, int height)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        int64_t(width) * height > kMaxPixels)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -47,10 +46,7 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height)
     return std::unique_ptr<Bitmap>(new Bitmap(surface, width, height));
 }
 
-Bitmap::Bitmap(_cairo_surface* surface, int width, int height)
-    : m_surface(surface), m_width(width), m_height(height)
-{
-}
+Bitmap::Bitmap(_cairo_surface* surface, int width, int height) : m_surface(surface), m_width(width), m_height(height) {}
 
 Bitmap::~Bitmap()
 {
@@ -86,15 +82,9 @@ uint32_t* Bitmap::Scanline(int y)
                                        size_t(y) * cairo_image_surface_get_stride(m_surface));
 }
 
-const uint32_t* Bitmap::Scanline(int y) const
-{
-    return const_cast<Bitmap*>(this)->Scanline(y);
-}
+const uint32_t* Bitmap::Scanline(int y) const { return const_cast<Bitmap*>(this)->Scanline(y); }
 
-void Bitmap::MarkDirty()
-{
-    cairo_surface_mark_dirty(m_surface);
-}
+void Bitmap::MarkDirty() { cairo_surface_mark_dirty(m_surface); }
 
 Status Bitmap::GetPixel(int x, int y, ARGB* colour) const
 {
@@ -141,9 +131,8 @@ Status Bitmap::SavePng(const std::string& path) const
 {
     DrawPendingGlyphs();
     cairo_surface_flush(m_surface);
-    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS
-               ? Status::Ok
-               : Status::GenericError;
+    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? Status::Ok
+                                                                                       : Status::GenericError;
 }
 
 } // namespace gfx

@@ -17,9 +17,6 @@ float Font::GetHeight() const
     return m_size * float(face.LineSpacing()) / float(face.EmHeight());
 }
 
-int Font::GetCharset() const
-{
-    return m_family->Face()->SupportsJapanese() ? kShiftJisCharset : kAnsiCharset;
-}
+int Font::GetCharset() const { return m_family->Face()->SupportsJapanese() ? kShiftJisCharset : kAnsiCharset; }
 
 } // namespace gfx

@@ -12,10 +12,8 @@ class FontFace;
 
 class FontFamily {
 public:
-    FontFamily(std::u16string name, std::shared_ptr<FontFace> face)
-        : m_name(std::move(name)), m_face(std::move(face))
-    {
-    }
+    FontFamily(std::u16string name, std::shared_ptr<FontFace> face) : m_name(std::move(name)), m_face(std::move(face))
+    {}
 
     // The name the family was found under.
     const std::u16string& GetFamilyName() const { return m_name; }
@@ -43,9 +41,10 @@ class Font {
 public:
     // Size in pixels; style bits of FontStyle.
     Font(std::shared_ptr<const FontFamily> family, float size, int style)
-        : m_family(std::move(family)), m_size(size), m_style(style)
-    {
-    }
+        : m_family(std::move(family)),
+          m_size(size),
+          m_style(style)
+    {}
 
     const std::shared_ptr<const FontFamily>& GetFamily() const { return m_family; }
     float GetSize() const { return m_size; }

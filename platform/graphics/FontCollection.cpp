@@ -20,24 +20,20 @@ struct Alias {
 
 // The families the books and the program name, drawn with the installed Japanese fonts.
 const Alias kAliases[] = {
-    {u"IWA明-中細-eb", u"IPAMincho"},
-    {u"IWA明-中細N-eb", u"IPAMincho"},
-    {u"IWA明-中細I-eb", u"IPAMincho"},
-    {u"IWAゴ-中N-eb", u"IPAGothic"},
-    {u"Dutch801 Rm BT", u"IPAPMincho"},
-    {u"Swis721 BT", u"IPAPGothic"},
+    {u"IWA明-中細-eb", u"IPAMincho"}, {u"IWA明-中細N-eb", u"IPAMincho"},  {u"IWA明-中細I-eb", u"IPAMincho"},
+    {u"IWAゴ-中N-eb", u"IPAGothic"},  {u"Dutch801 Rm BT", u"IPAPMincho"}, {u"Swis721 BT", u"IPAPGothic"},
     {u"Courier10 BT", u"IPAGothic"},
 };
 
 // Faces of other systems that books may name, and what stands in for them here.
 const Alias kSubstitutes[] = {
-    {u"ＭＳ 明朝", u"IPAMincho"},       {u"MS Mincho", u"IPAMincho"},
-    {u"ＭＳ Ｐ明朝", u"IPAPMincho"},    {u"MS PMincho", u"IPAPMincho"},
-    {u"ＭＳ ゴシック", u"IPAGothic"},   {u"MS Gothic", u"IPAGothic"},
+    {u"ＭＳ 明朝", u"IPAMincho"},        {u"MS Mincho", u"IPAMincho"},
+    {u"ＭＳ Ｐ明朝", u"IPAPMincho"},     {u"MS PMincho", u"IPAPMincho"},
+    {u"ＭＳ ゴシック", u"IPAGothic"},    {u"MS Gothic", u"IPAGothic"},
     {u"ＭＳ Ｐゴシック", u"IPAPGothic"}, {u"MS PGothic", u"IPAPGothic"},
-    {u"MS UI Gothic", u"IPAPGothic"},   {u"メイリオ", u"IPAPGothic"},
-    {u"Meiryo", u"IPAPGothic"},         {u"Times New Roman", u"DejaVu Serif"},
-    {u"Arial", u"DejaVu Sans"},         {u"Courier New", u"DejaVu Sans Mono"},
+    {u"MS UI Gothic", u"IPAPGothic"},    {u"メイリオ", u"IPAPGothic"},
+    {u"Meiryo", u"IPAPGothic"},          {u"Times New Roman", u"DejaVu Serif"},
+    {u"Arial", u"DejaVu Sans"},          {u"Courier New", u"DejaVu Sans Mono"},
 };
 
 std::mutex g_installedLock;
@@ -213,8 +209,5 @@ std::shared_ptr<FontFamily> PrivateFontCollection::FindFamily(const std::u16stri
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps what it read of its configuration until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif

@@ -1,6 +1,6 @@
 // Loaded font faces: FreeType faces with HarfBuzz for glyph lookup and cairo for drawing.
-#include "platform/ByteOrder.h"
 #include "platform/graphics/FontFace.h"
+#include "platform/ByteOrder.h"
 
 #include <cairo-ft.h>
 #include <ft2build.h>
@@ -77,8 +77,8 @@ std::shared_ptr<FontFace> FontFace::Load(std::shared_ptr<const std::vector<uint8
     face->m_data = std::move(data);
     {
         std::lock_guard<std::mutex> guard(g_ftLock);
-        if (FT_New_Memory_Face(library(), face->m_data->data(), FT_Long(face->m_data->size()), index,
-                               &face->m_ft) != 0) {
+        if (FT_New_Memory_Face(library(), face->m_data->data(), FT_Long(face->m_data->size()), index, &face->m_ft) !=
+            0) {
             face->m_ft = nullptr;
             return nullptr;
         }
@@ -114,8 +114,7 @@ bool FontFace::Init(int)
         if (n.name_id != TT_NAME_ID_FONT_FAMILY && n.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY)
             continue;
         std::u16string name = decodeName(n);
-        if (!name.empty() &&
-            std::find(m_familyNames.begin(), m_familyNames.end(), name) == m_familyNames.end())
+        if (!name.empty() && std::find(m_familyNames.begin(), m_familyNames.end(), name) == m_familyNames.end())
             m_familyNames.push_back(name);
     }
     if (m_familyNames.empty() && m_ft->family_name) {
@@ -143,10 +142,10 @@ bool FontFace::Init(int)
     m_lineSpacing = cell + std::max(0, hheaGap - (cell - (hheaAscent + hheaDescent)));
     m_underlinePosition = m_ft->underline_position ? m_ft->underline_position : -m_em / 10;
     m_underlineThickness = m_ft->underline_thickness > 0 ? m_ft->underline_thickness : m_em / 20;
-    m_strikeoutPosition = os2 && os2->version != 0xFFFF && os2->yStrikeoutPosition ? os2->yStrikeoutPosition
-                                                                                    : m_em * 3 / 10;
-    m_strikeoutThickness = os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize
-                                                                                    : m_underlineThickness;
+    m_strikeoutPosition =
+        os2 && os2->version != 0xFFFF && os2->yStrikeoutPosition ? os2->yStrikeoutPosition : m_em * 3 / 10;
+    m_strikeoutThickness =
+        os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize : m_underlineThickness;
     m_boxAscent = hheaAscent;
     m_boxDescent = hheaDescent;
     if (!m_japanese)

@@ -19,18 +19,17 @@ struct CodeRange {
 };
 
 const CodeRange kUpright[] = {
-    {0x00A7, 0x00A7}, {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x00B1, 0x00B1}, {0x00BC, 0x00BE},
-    {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x1100, 0x11FF}, {0x2016, 0x2016}, {0x2020, 0x2021},
-    {0x2030, 0x2031}, {0x203B, 0x203C}, {0x2100, 0x218F}, {0x221E, 0x221E}, {0x2234, 0x2235},
-    {0x2300, 0x2307}, {0x230C, 0x231F}, {0x2460, 0x24FF}, {0x25A0, 0x2619}, {0x2620, 0x2767},
-    {0x2776, 0x2793}, {0x2E80, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}, {0xE000, 0xFAFF},
-    {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF},
+    {0x00A7, 0x00A7}, {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x00B1, 0x00B1}, {0x00BC, 0x00BE}, {0x00D7, 0x00D7},
+    {0x00F7, 0x00F7}, {0x1100, 0x11FF}, {0x2016, 0x2016}, {0x2020, 0x2021}, {0x2030, 0x2031}, {0x203B, 0x203C},
+    {0x2100, 0x218F}, {0x221E, 0x221E}, {0x2234, 0x2235}, {0x2300, 0x2307}, {0x230C, 0x231F}, {0x2460, 0x24FF},
+    {0x25A0, 0x2619}, {0x2620, 0x2767}, {0x2776, 0x2793}, {0x2E80, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF},
+    {0xE000, 0xFAFF}, {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF},
 };
 
 struct GlyphLayout {
     uint32_t glyph = 0;
     RectF cell;
-    PointF origin;        // the glyph's horizontal origin (baseline start) in world space
+    PointF origin; // the glyph's horizontal origin (baseline start) in world space
     bool sideways = false; // turned 90 degrees clockwise about the origin
 };
 
@@ -332,7 +331,7 @@ Status Graphics::FillPath(const Brush& brush, const Path& path)
     UseFillSpace();
     cairo_new_path(m_cr);
     cairo_set_fill_rule(m_cr, path.GetFillMode() == Path::FillMode::Winding ? CAIRO_FILL_RULE_WINDING
-                                                                           : CAIRO_FILL_RULE_EVEN_ODD);
+                                                                            : CAIRO_FILL_RULE_EVEN_ODD);
     AppendPath(m_cr, path);
     const Status status = FillCurrentPath(brush);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
@@ -364,8 +363,8 @@ Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& 
             for (int x = x0; x < x1; ++x) {
                 const uint32_t p = in[x], a = p >> 24;
                 // Premultiplied: a channel c becomes a - c.
-                out[x - x0] = (a << 24) | ((a - ((p >> 16) & 0xFF)) << 16) | ((a - ((p >> 8) & 0xFF)) << 8) |
-                              (a - (p & 0xFF));
+                out[x - x0] =
+                    (a << 24) | ((a - ((p >> 16) & 0xFF)) << 16) | ((a - ((p >> 8) & 0xFF)) << 8) | (a - (p & 0xFF));
             }
         }
         cairo_surface_mark_dirty(copy);
@@ -475,8 +474,7 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
 
 // A plain glyph in a solid colour and without a clip joins the bitmap's pending run, placed in
 // device space as the drawing path would place it.
-void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways,
-                          ARGB colour)
+void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways, ARGB colour)
 {
     cairo_matrix_t transform = ToCairo(m_world);
     double x = origin.x, y = origin.y;
@@ -503,10 +501,11 @@ void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, Poin
     if (!m_target->m_glyphRun)
         m_target->m_glyphRun = std::make_unique<GlyphRun>();
     GlyphRun& run = *m_target->m_glyphRun;
-    const double reach = 2 * size * std::max({std::fabs(transform.xx), std::fabs(transform.yx),
-                                              std::fabs(transform.xy), std::fabs(transform.yy)});
-    const bool near = !run.glyphs.empty() && std::fabs(deviceX - run.lastX) <= reach &&
-                      std::fabs(deviceY - run.lastY) <= reach;
+    const double reach =
+        2 * size *
+        std::max({std::fabs(transform.xx), std::fabs(transform.yx), std::fabs(transform.xy), std::fabs(transform.yy)});
+    const bool near =
+        !run.glyphs.empty() && std::fabs(deviceX - run.lastX) <= reach && std::fabs(deviceY - run.lastY) <= reach;
     if (!near || !run.SameStyle(cairoFace, fontMatrix, transform, aliased, colour)) {
         m_target->DrawPendingGlyphs(m_cr);
         run.Restyle(cairoFace, fontMatrix, transform, aliased, colour);

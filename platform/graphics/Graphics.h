@@ -36,10 +36,7 @@ public:
     {
         m_world.Translate(dx, dy, order);
     }
-    void RotateTransform(float degrees, MatrixOrder order = MatrixOrder::Prepend)
-    {
-        m_world.Rotate(degrees, order);
-    }
+    void RotateTransform(float degrees, MatrixOrder order = MatrixOrder::Prepend) { m_world.Rotate(degrees, order); }
 
     // Clips are taken in the world space in force when they are set.
     void SetClip(const RectF& rect, CombineMode mode = CombineMode::Replace);
@@ -63,12 +60,10 @@ public:
     // One glyph, its cell's top-left corner at the origin. In a vertical format CJK characters
     // stand upright with their vertical forms and other characters lie turned 90 degrees
     // clockwise. There is no font fallback: a code the face lacks draws nothing.
-    Status MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
-                        RectF* cell) const;
+    Status MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin, RectF* cell) const;
     // Plain glyphs in a solid colour without a clip reach the pixels with the bitmap's next other
     // drawing or pixel access, together: the result is the same, at a fraction of the cost.
-    Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin,
-                     const Brush& brush);
+    Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin, const Brush& brush);
 
 private:
     // Readies the context (the bitmap's own when it is free) and draws the pending glyphs; false

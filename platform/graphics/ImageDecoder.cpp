@@ -1,6 +1,6 @@
 // Picture decoding: libpng, libjpeg-turbo and giflib, and a BMP reader of the layer's own.
-#include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/ByteOrder.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -34,7 +34,6 @@ std::unique_ptr<Bitmap> makeBitmap(int64_t width, int64_t height, Status* status
         *status = Status::OutOfMemory;
     return bitmap;
 }
-
 
 // ---- PNG
 
@@ -75,10 +74,7 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 void jpegQuiet(j_common_ptr, int) {}
 
@@ -356,8 +352,8 @@ std::unique_ptr<Bitmap> decodeBmp(const uint8_t* data, size_t size, Status* stat
             } else {
                 const uint32_t v = bpp == 16 ? LoadLE16(in + x * 2) : LoadLE32(in + x * 4);
                 const uint32_t a = masks[3] ? maskValue(v, masks[3]) : 255;
-                argb = (a << 24) | (maskValue(v, masks[0]) << 16) | (maskValue(v, masks[1]) << 8) |
-                       maskValue(v, masks[2]);
+                argb =
+                    (a << 24) | (maskValue(v, masks[0]) << 16) | (maskValue(v, masks[1]) << 8) | maskValue(v, masks[2]);
             }
             out[x] = Premultiply(argb);
         }

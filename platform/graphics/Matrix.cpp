@@ -11,17 +11,13 @@ namespace {
 // a x b: first a, then b.
 Matrix product(const float* a, const float* b)
 {
-    return Matrix(a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],
-                  a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3],
-                  a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]);
+    return Matrix(a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                  a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]);
 }
 
 } // namespace
 
-void Matrix::Reset()
-{
-    *this = Matrix();
-}
+void Matrix::Reset() { *this = Matrix(); }
 
 bool Matrix::IsIdentity() const
 {
@@ -36,15 +32,9 @@ void Matrix::Multiply(const Matrix& other, MatrixOrder order)
         *this = product(m_m, other.m_m);
 }
 
-void Matrix::Translate(float dx, float dy, MatrixOrder order)
-{
-    Multiply(Matrix(1, 0, 0, 1, dx, dy), order);
-}
+void Matrix::Translate(float dx, float dy, MatrixOrder order) { Multiply(Matrix(1, 0, 0, 1, dx, dy), order); }
 
-void Matrix::Scale(float sx, float sy, MatrixOrder order)
-{
-    Multiply(Matrix(sx, 0, 0, sy, 0, 0), order);
-}
+void Matrix::Scale(float sx, float sy, MatrixOrder order) { Multiply(Matrix(sx, 0, 0, sy, 0, 0), order); }
 
 void Matrix::Rotate(float degrees, MatrixOrder order)
 {
@@ -88,10 +78,8 @@ void Matrix::TransformPoints(PointF* points, int count) const
 
 RectF Matrix::TransformBounds(const RectF& rect) const
 {
-    PointF corners[4] = {{rect.x, rect.y},
-                         {rect.right(), rect.y},
-                         {rect.right(), rect.bottom()},
-                         {rect.x, rect.bottom()}};
+    PointF corners[4] = {
+        {rect.x, rect.y}, {rect.right(), rect.y}, {rect.right(), rect.bottom()}, {rect.x, rect.bottom()}};
     TransformPoints(corners, 4);
     float left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
     for (const PointF& p : corners) {

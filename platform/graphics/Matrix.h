@@ -9,10 +9,7 @@ namespace gfx {
 class Matrix {
 public:
     Matrix() = default;
-    Matrix(float m11, float m12, float m21, float m22, float dx, float dy)
-        : m_m{m11, m12, m21, m22, dx, dy}
-    {
-    }
+    Matrix(float m11, float m12, float m21, float m22, float dx, float dy) : m_m{m11, m12, m21, m22, dx, dy} {}
 
     void Reset();
     bool IsIdentity() const;

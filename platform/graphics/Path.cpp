@@ -15,20 +15,11 @@ void Path::AddArc(const RectF& box, float startDegrees, float sweepDegrees)
     m_segments.push_back(Segment{Segment::Arc, box, startDegrees, sweepDegrees});
 }
 
-void Path::AddRectangle(const RectF& rect)
-{
-    m_segments.push_back(Segment{Segment::Rectangle, rect});
-}
+void Path::AddRectangle(const RectF& rect) { m_segments.push_back(Segment{Segment::Rectangle, rect}); }
 
-void Path::AddEllipse(const RectF& box)
-{
-    m_segments.push_back(Segment{Segment::Ellipse, box});
-}
+void Path::AddEllipse(const RectF& box) { m_segments.push_back(Segment{Segment::Ellipse, box}); }
 
-void Path::CloseFigure()
-{
-    m_segments.push_back(Segment{Segment::Close, RectF{}});
-}
+void Path::CloseFigure() { m_segments.push_back(Segment{Segment::Close, RectF{}}); }
 
 RectF Path::GetBounds() const
 {

@@ -13,8 +13,8 @@ public:
 
     struct Segment {
         enum Kind { Line, Arc, Rectangle, Ellipse, Close } kind;
-        RectF rect;           // Arc, Rectangle, Ellipse: the box; Line: x, y to width, height as points
-        float start = 0;      // Arc: degrees clockwise from the x axis
+        RectF rect; // Arc, Rectangle, Ellipse: the box; Line: x, y to width, height as points
+        float start = 0; // Arc: degrees clockwise from the x axis
         float sweep = 0;
     };
 

@@ -47,10 +47,7 @@ cairo_matrix_t ToCairo(const Matrix& m)
     return c;
 }
 
-void AppendRect(cairo_t* cr, const RectF& r)
-{
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-}
+void AppendRect(cairo_t* cr, const RectF& r) { cairo_rectangle(cr, r.x, r.y, r.width, r.height); }
 
 void AppendPath(cairo_t* cr, const Path& path)
 {
@@ -97,9 +94,8 @@ void ClipToRegion(cairo_t* cr, const Region& region)
         cairo_clip(cr);
     } else if (region.BasePath()) {
         cairo_new_path(cr);
-        cairo_set_fill_rule(cr, region.BasePath()->GetFillMode() == Path::FillMode::Winding
-                                    ? CAIRO_FILL_RULE_WINDING
-                                    : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(cr, region.BasePath()->GetFillMode() == Path::FillMode::Winding ? CAIRO_FILL_RULE_WINDING
+                                                                                            : CAIRO_FILL_RULE_EVEN_ODD);
         AppendPath(cr, *region.BasePath());
         cairo_clip(cr);
     }
@@ -119,8 +115,7 @@ cairo_pattern_t* CreatePattern(const Brush& brush)
 {
     if (auto* solid = dynamic_cast<const SolidBrush*>(&brush)) {
         const ARGB c = solid->GetColor();
-        return cairo_pattern_create_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0,
-                                         alphaOf(c) / 255.0);
+        return cairo_pattern_create_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
     }
     auto& texture = dynamic_cast<const TextureBrush&>(brush);
     if (!texture.GetImage())

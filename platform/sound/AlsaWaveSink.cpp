@@ -27,18 +27,27 @@ public:
 
         snd_pcm_format_t sampleFormat;
         switch (format.bitsPerSample) {
-        case 8: sampleFormat = SND_PCM_FORMAT_U8; break;
-        case 16: sampleFormat = SND_PCM_FORMAT_S16_LE; break;
-        case 24: sampleFormat = SND_PCM_FORMAT_S24_3LE; break;
-        case 32: sampleFormat = SND_PCM_FORMAT_S32_LE; break;
-        default: return FALSE;
+        case 8:
+            sampleFormat = SND_PCM_FORMAT_U8;
+            break;
+        case 16:
+            sampleFormat = SND_PCM_FORMAT_S16_LE;
+            break;
+        case 24:
+            sampleFormat = SND_PCM_FORMAT_S24_3LE;
+            break;
+        case 32:
+            sampleFormat = SND_PCM_FORMAT_S32_LE;
+            break;
+        default:
+            return FALSE;
         }
         if (snd_pcm_open(&m_pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             m_pcm = nullptr;
             return FALSE;
         }
         if (snd_pcm_set_params(m_pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
-                format.samplesPerSec, 1, kLatencyMicroseconds) < 0) {
+                               format.samplesPerSec, 1, kLatencyMicroseconds) < 0) {
             snd_pcm_close(m_pcm);
             m_pcm = nullptr;
             return FALSE;

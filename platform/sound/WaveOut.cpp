@@ -26,8 +26,8 @@ bool IsValidFormat(const WAVEFORMATEX& format)
         return false;
     if (format.wFormatTag == WAVE_FORMAT_PCM) {
         WORD bits = format.wBitsPerSample;
-        return format.nChannels <= 8 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-            && format.nBlockAlign == format.nChannels * bits / 8;
+        return format.nChannels <= 8 && (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
+               format.nBlockAlign == format.nChannels * bits / 8;
     }
     return IsMpegTag(format.wFormatTag) && format.nChannels <= 2;
 }
@@ -235,8 +235,8 @@ void CWaveOutDevice::LoseSink()
     sink->Open(pcmFormat);
 }
 
-MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format,
-    WAVEOUTPROC callback, ULONG_PTR instance, DWORD flags)
+MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WAVEOUTPROC callback,
+                     ULONG_PTR instance, DWORD flags)
 {
     if (!device || !format)
         return MMSYSERR_INVALPARAM;
@@ -244,9 +244,9 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format
     if (deviceId != WAVE_MAPPER && deviceId != 0)
         return MMSYSERR_BADDEVICEID;
     DWORD callbackType = flags & CALLBACK_TYPEMASK;
-    if ((flags & ~(CALLBACK_TYPEMASK | WAVE_ALLOWSYNC)) != 0
-        || (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION)
-        || (callbackType == CALLBACK_FUNCTION && !callback))
+    if ((flags & ~(CALLBACK_TYPEMASK | WAVE_ALLOWSYNC)) != 0 ||
+        (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) ||
+        (callbackType == CALLBACK_FUNCTION && !callback))
         return MMSYSERR_INVALFLAG;
     if (!IsValidFormat(*format))
         return WAVERR_BADFORMAT;

@@ -79,14 +79,13 @@ struct WAVEHDR {
 };
 
 // Called on the device's own thread; it must not call back into the wave output functions.
-typedef void (*WAVEOUTPROC)(HWAVEOUT device, UINT message, ULONG_PTR instance, ULONG_PTR param1,
-    ULONG_PTR param2);
+typedef void (*WAVEOUTPROC)(HWAVEOUT device, UINT message, ULONG_PTR instance, ULONG_PTR param1, ULONG_PTR param2);
 
 // Opens the default device (WAVE_MAPPER or 0) for the format. With CALLBACK_FUNCTION the callback
 // receives WOM_OPEN, then WOM_DONE with the header of each buffer in the order written, then
 // WOM_CLOSE.
-MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format,
-    WAVEOUTPROC callback, ULONG_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WAVEOUTPROC callback,
+                     ULONG_PTR instance, DWORD flags);
 // Gives back every queued buffer as done first, lets what was played drain, and always delivers
 // WOM_CLOSE before it returns.
 MMRESULT waveOutClose(HWAVEOUT device);

@@ -53,8 +53,8 @@ public:
             realTime = m_state->realTime;
         }
         if (realTime && m_bytesPerSecond != 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                static_cast<long long>(size) * 1000000 / m_bytesPerSecond));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(static_cast<long long>(size) * 1000000 / m_bytesPerSecond));
         return TRUE;
     }
 

@@ -22,8 +22,8 @@ public:
     BOOL Write(const BYTE*, size_t size) override
     {
         if (m_bytesPerSecond != 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                static_cast<long long>(size) * 1000000 / m_bytesPerSecond));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(static_cast<long long>(size) * 1000000 / m_bytesPerSecond));
         return TRUE;
     }
 

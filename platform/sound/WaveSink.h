@@ -19,8 +19,7 @@ struct SWavePcmFormat {
 
 inline bool operator==(const SWavePcmFormat& a, const SWavePcmFormat& b)
 {
-    return a.channels == b.channels && a.samplesPerSec == b.samplesPerSec
-        && a.bitsPerSample == b.bitsPerSample;
+    return a.channels == b.channels && a.samplesPerSec == b.samplesPerSec && a.bitsPerSample == b.bitsPerSample;
 }
 
 class CWaveSink {

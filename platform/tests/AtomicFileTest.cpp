@@ -51,7 +51,7 @@ TEST(AtomicFile, ATargetWithTheLongestNameAFolderTakesCanBeReplaced)
     // 255 bytes, the longest name a folder takes: no room for a temporary name made longer.
     std::string name;
     for (int i = 0; i < 83; ++i)
-        name += "\xE6\x9C\xAC";  // 本
+        name += "\xE6\x9C\xAC"; // 本
     name += "ab.ant";
     ASSERT_EQ(255u, name.size());
     ScratchFolder folder;

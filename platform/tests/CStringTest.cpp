@@ -33,7 +33,11 @@ TEST(CStringTest, EditingOperations)
     EXPECT_EQ(CString(s).TrimLeft(), "line\r\n");
     EXPECT_EQ(CString("xxabxx").TrimRight('x'), "xxab");
     EXPECT_EQ(CString("Book.KVF").MakeLower(), "book.kvf");
-    EXPECT_EQ(CString("\xe6\x97\xa5" "a").MakeUpper(), "\xe6\x97\xa5" "A"); // multi-byte bytes untouched
+    EXPECT_EQ(CString("\xe6\x97\xa5"
+                      "a")
+                  .MakeUpper(),
+              "\xe6\x97\xa5"
+              "A"); // multi-byte bytes untouched
 
     CString path("a\\b\\c");
     EXPECT_EQ(path.Replace('\\', '/'), 2);

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/Errors.h"
 
 #include "ScratchFolder.h"
 
@@ -164,8 +164,8 @@ TEST(FileApiTest, ReadOnlyAttributeGuardsTheFile)
         BOOL ok;
     };
     const Attempt attempts[] = {
-        {"open for writing", CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) !=
-                                 INVALID_HANDLE_VALUE},
+        {"open for writing",
+         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE},
         {"delete", DeleteFileA(path.c_str())},
         {"copy over", CopyFileA(path.c_str(), path.c_str(), FALSE)},
         {"replace", MoveFileExA(folder.Write("other", "x").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)},

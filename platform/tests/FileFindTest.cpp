@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/FileFind.h"
+#include "platform/Errors.h"
 
 #include "ScratchFolder.h"
 

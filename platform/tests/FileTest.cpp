@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/Errors.h"
 
 #include "ScratchFolder.h"
 

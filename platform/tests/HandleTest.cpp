@@ -1,7 +1,7 @@
 // Handles are looked up in the handle table: closed, doubled and foreign handles fail cleanly.
+#include "platform/Handle.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
-#include "platform/Handle.h"
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 
@@ -62,7 +62,8 @@ TEST(HandleTest, ADuplicateIsAHandleOfItsOwn)
 {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE copy = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_NE(copy, event);
     ASSERT_TRUE(CloseHandle(event));
     EXPECT_FALSE(CloseHandle(event));
@@ -71,7 +72,8 @@ TEST(HandleTest, ADuplicateIsAHandleOfItsOwn)
     EXPECT_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0);
 
     HANDLE moved = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &moved, 0, FALSE, DUPLICATE_CLOSE_SOURCE));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &moved, 0, FALSE, DUPLICATE_CLOSE_SOURCE));
     EXPECT_FALSE(CloseHandle(copy)) << "closed by the duplication";
     EXPECT_EQ(WaitForSingleObject(moved, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(CloseHandle(moved));

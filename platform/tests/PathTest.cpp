@@ -1,6 +1,6 @@
+#include "platform/Path.h"
 #include "platform/Errors.h"
 #include "platform/Handle.h"
-#include "platform/Path.h"
 
 #include "ScratchFolder.h"
 

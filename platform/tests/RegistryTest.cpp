@@ -1,8 +1,8 @@
 // The file-backed settings store: typed values survive the file, scopes keep their modes and
 // their trust rules, and a write is all or nothing.
+#include "platform/Registry.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
-#include "platform/Registry.h"
 
 #include "ScratchFolder.h"
 
@@ -35,7 +35,8 @@ protected:
     static HKEY Create(HKEY root, const char* path = kKey)
     {
         HKEY key = nullptr;
-        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
         return key;
     }
     static void Set(HKEY root, const char* name, DWORD type, const std::vector<BYTE>& bytes)
@@ -138,13 +139,16 @@ TEST_F(RegistryTest, KeysExistOnceCreatedAndTheirParentsWithThem)
     HKEY key = nullptr;
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key));
     DWORD disposition = 0;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition));
     EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition));
     EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TARN CORPORATION\\Lectoria\\", 0, KEY_READ, &key));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TARN CORPORATION\\Lectoria\\", 0, KEY_READ, &key));
     HKEY child = nullptr;
     EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key, "KOVA-PC1", 0, KEY_READ, &child));
     RegCloseKey(child);
@@ -166,14 +170,13 @@ TEST_F(RegistryTest, UserFileIsPrivateAndMachineFileReadableByAll)
 
 TEST_F(RegistryTest, ReadsAHandWrittenFileAndSkipsDamagedLines)
 {
-    m_scratch.Write("machine/settings.reg",
-                    "; written by the administrator\r\n"
-                    "[Software\\Tarn Corporation\\Lectoria\\KOVA-PC1]\r\n"
-                    "\"SupportSiteUrl\"=\"https://support.example/\"\r\n"
-                    "\"Broken\"=dword:xyz\r\n"
-                    "\"FPDriveLetter\"=hex:45, 00,00,00\r\n"
-                    "garbage line\r\n"
-                    "\"ReaderWaitingSign\"=dword:1\r\n");
+    m_scratch.Write("machine/settings.reg", "; written by the administrator\r\n"
+                                            "[Software\\Tarn Corporation\\Lectoria\\KOVA-PC1]\r\n"
+                                            "\"SupportSiteUrl\"=\"https://support.example/\"\r\n"
+                                            "\"Broken\"=dword:xyz\r\n"
+                                            "\"FPDriveLetter\"=hex:45, 00,00,00\r\n"
+                                            "garbage line\r\n"
+                                            "\"ReaderWaitingSign\"=dword:1\r\n");
     ::chmod(GetRegistryFilePath(HKEY_LOCAL_MACHINE), 0644);
     DWORD type = 0;
     std::vector<BYTE> bytes;
@@ -189,22 +192,26 @@ TEST_F(RegistryTest, ReadsAHandWrittenFileAndSkipsDamagedLines)
 
 TEST_F(RegistryTest, MachineFileOthersCanWriteIsNotTrusted)
 {
-    m_scratch.Write("machine/settings.reg", "[Software\\Tarn Corporation\\Lectoria]\n\"ServiceTopUrl\"=\"http://evil/\"\n");
+    m_scratch.Write("machine/settings.reg",
+                    "[Software\\Tarn Corporation\\Lectoria]\n\"ServiceTopUrl\"=\"http://evil/\"\n");
     const char* path = GetRegistryFilePath(HKEY_LOCAL_MACHINE);
     for (mode_t mode : {0664, 0646}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(0, ::chmod(path, mode));
         HKEY key = nullptr;
-        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+                  RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
     }
     ASSERT_EQ(0, ::chmod(path, 0644));
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
     RegCloseKey(key);
     if (::geteuid() == 0) {
         // Owned by another user: not trusted either.
         ASSERT_EQ(0, ::chown(path, 12345, 12345));
-        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+                  RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, KEY_READ, &key));
     }
 }
 
@@ -217,7 +224,8 @@ TEST_F(RegistryTest, AFileThatReadsAsEmptyIsNeverWrittenOver)
     const char* path = GetRegistryFilePath(HKEY_LOCAL_MACHINE);
     ASSERT_EQ(0, ::chmod(path, 0664));
     HKEY key = nullptr;
-    EXPECT_NE(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
+    EXPECT_NE(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
     if (key) {
         const BYTE option[4] = {};
         RegSetValueExA(key, "FPDriveOption", 0, REG_BINARY, option, sizeof option);
@@ -232,7 +240,8 @@ TEST_F(RegistryTest, MachineScopeRefusesWritesWithoutTheRightToWriteIt)
         GTEST_SKIP() << "the administrator may write every scope";
     ASSERT_EQ(0, ::chmod(m_machine.c_str(), 0555));
     HKEY key = nullptr;
-    EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_ACCESS_DENIED,
+              RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
     EXPECT_EQ(nullptr, key);
     ::chmod(m_machine.c_str(), 0755);
 }
@@ -253,7 +262,7 @@ TEST_F(RegistryTest, CrashBetweenWriteAndRenameLeavesTheOldFileWhole)
         RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
         const BYTE text[] = "/new";
         RegSetValueExA(key, "RootDataPath", 0, REG_SZ, text, sizeof text);
-        ::_exit(1);  // the hook ends the process first
+        ::_exit(1); // the hook ends the process first
     }
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));

@@ -15,7 +15,8 @@ public:
     // base: the folder to make it in; the system's temporary folder when empty.
     explicit ScratchFolder(const std::string& base = std::string())
     {
-        std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+        std::filesystem::path parent =
+            base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
         std::string pattern = (parent / "platform-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed";

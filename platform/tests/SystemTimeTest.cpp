@@ -14,13 +14,13 @@ TEST(SystemTime, FileTimesBecomeCalendarTimes)
 {
     struct Case {
         long long unixSeconds;
-        SYSTEMTIME expected;  // year, month, day of week, day, hour, minute, second, ms
+        SYSTEMTIME expected; // year, month, day of week, day, hour, minute, second, ms
     };
     const Case cases[] = {
         {0, {1970, 1, 4, 1, 0, 0, 0, 0}},
-        {951782400, {2000, 2, 2, 29, 0, 0, 0, 0}},       // a leap day
+        {951782400, {2000, 2, 2, 29, 0, 0, 0, 0}}, // a leap day
         {1700000000, {2023, 11, 2, 14, 22, 13, 20, 0}},
-        {-11644473600, {1601, 1, 1, 1, 0, 0, 0, 0}},    // the first FILETIME
+        {-11644473600, {1601, 1, 1, 1, 0, 0, 0, 0}}, // the first FILETIME
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unixSeconds);

@@ -1,6 +1,6 @@
+#include "platform/TempFolder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
-#include "platform/TempFolder.h"
 
 #include "ScratchFolder.h"
 
@@ -173,7 +173,6 @@ TEST(TempFolderTest, UniqueFilesAreCreatedExclusively)
     EXPECT_EQ(std::string(path), scratch / "ab1F.TMP");
     EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
 }
-
 
 TEST(TempFolderTest, ChoosesRuntimeFolderThenNamedThenFreshFolder)
 {

@@ -1,6 +1,6 @@
+#include "platform/TextConv.h"
 #include "platform/Errors.h"
 #include "platform/Handle.h"
-#include "platform/TextConv.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +42,17 @@ TEST(TextConvTest, InvalidInputBecomesReplacementCharacter)
     };
     const Case cases[] = {
         {"a\x80z", u"a\ufffdz"},
-        {"\xc0\xaf", u"\ufffd\ufffd"},           // overlong form of '/'
+        {"\xc0\xaf", u"\ufffd\ufffd"}, // overlong form of '/'
         {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"}, // encoded surrogate
-        {"\xe6\x97", u"\ufffd"},                 // truncated sequence is one replacement
+        {"\xe6\x97", u"\ufffd"}, // truncated sequence is one replacement
         {"\xf0\x9f\x98\x80", u"\U0001F600"},
         {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"}, // above U+10FFFF
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << c.utf8;
 
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xef\xbf\xbd"
+                                                                           "b");
     EXPECT_EQ(Utf16ToCp932(std::u16string(1, char16_t(0xDC00))), "?");
     // A lead byte at the end, and a lead byte with an invalid trail byte.
     EXPECT_EQ(Cp932ToUtf16("a\x93"), u"a\ufffd");
@@ -88,11 +89,9 @@ TEST(TextConvTest, MultiByteToWideCharFollowsWin32Contract)
         int destLength;
     };
     const Bad bad[] = {
-        {1252, "a", 1, buffer, 8},     // code page not offered
-        {CP_UTF8, nullptr, 1, buffer, 8},
-        {CP_UTF8, "a", 0, buffer, 8},
-        {CP_UTF8, "a", -2, buffer, 8},
-        {CP_UTF8, "a", 1, nullptr, 8},
+        {1252, "a", 1, buffer, 8}, // code page not offered
+        {CP_UTF8, nullptr, 1, buffer, 8}, {CP_UTF8, "a", 0, buffer, 8},
+        {CP_UTF8, "a", -2, buffer, 8},    {CP_UTF8, "a", 1, nullptr, 8},
     };
     for (const Bad& b : bad) {
         SetLastError(0);

@@ -7,15 +7,12 @@ TEST(MulDiv, RoundsHalfAwayFromZeroWith64BitIntermediate)
     struct Case {
         int number, numerator, denominator, expected;
     } cases[] = {
-        {10, 1, 3, 3},
-        {10, 1, 4, 3},            // 2.5 rounds up
-        {-10, 1, 4, -3},          // -2.5 rounds away from zero
-        {10, -1, 4, -3},
-        {-10, -1, 4, 3},
-        {7, 1, -2, -4},
-        {100000, 100000, 100000, 100000},   // product overflows 32 bits
-        {2000000000, 2, 1, -1},   // result overflows
-        {5, 5, 0, -1},            // division by zero
+        {10, 1, 3, 3},          {10, 1, 4, 3}, // 2.5 rounds up
+        {-10, 1, 4, -3}, // -2.5 rounds away from zero
+        {10, -1, 4, -3},        {-10, -1, 4, 3},
+        {7, 1, -2, -4},         {100000, 100000, 100000, 100000}, // product overflows 32 bits
+        {2000000000, 2, 1, -1}, // result overflows
+        {5, 5, 0, -1}, // division by zero
         {0, 123, 7, 0},
     };
     for (const Case& c : cases)

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <climits>
-#include <iterator>
+#include <cstdarg>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -49,7 +49,10 @@ TEST(WideCharFormat, WideAndNarrowTexts)
     EXPECT_EQ(F(u"%s|%ls|%ws", u"\u65E5\u672C", u"a", u"b"), u"\u65E5\u672C|a|b");
     EXPECT_EQ(F(u"%hs|%S", "\xE6\x97\xA5\xE6\x9C\xAC", "narrow"), u"\u65E5\u672C|narrow");
     EXPECT_EQ(F(u"%hs", "\xF0\x9F\x98\x80"), u"\U0001F600") << "a four-byte sequence becomes a surrogate pair";
-    EXPECT_EQ(F(u"%hs", "a\xFF" "b\xC0\x80"), u"a\uFFFDb\uFFFD\uFFFD") << "invalid and overlong bytes";
+    EXPECT_EQ(F(u"%hs", "a\xFF"
+                        "b\xC0\x80"),
+              u"a\uFFFDb\uFFFD\uFFFD")
+        << "invalid and overlong bytes";
     EXPECT_EQ(F(u"[%5s][%-5s][%.2s][%.2hs]", u"ab", u"ab", u"abcdef", "abcdef"), u"[   ab][ab   ][ab][ab]");
     EXPECT_EQ(F(u"%s %hs", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)), u"(null) (null)");
     EXPECT_EQ(F(u"%c%lc%hc%C[%3c]", u'\u3042', u'b', 'c', 'd', u'e'), u"\u3042bcd[  e]");
@@ -63,7 +66,9 @@ TEST(WideCharFormat, NarrowTextDecodesBrokenSequencesAsTheConversionDoes)
         const char* utf8;
         const char16_t* expected;
     } cases[] = {
-        {"a\xE2\x82" "b", u"a\uFFFDb"},
+        {"a\xE2\x82"
+         "b",
+         u"a\uFFFDb"},
         {"\xF0\x9F\x98", u"\uFFFD"},
         {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
@@ -81,7 +86,8 @@ TEST(WideCharFormat, NarrowTextDecodesBrokenSequencesAsTheConversionDoes)
 TEST(WideCharFormat, PointersFloatsAndLiterals)
 {
     EXPECT_EQ(F(u"%p", reinterpret_cast<void*>(0xAB12)), std::u16string(2 * sizeof(void*) - 4, u'0') + u"AB12");
-    EXPECT_EQ(F(u"%.2f|%8.3f|%-6.1f|%e|%g", 3.14159, 2.5, 1.25, 1500.0, 0.0001), u"3.14|   2.500|1.2   |1.500000e+03|0.0001");
+    EXPECT_EQ(F(u"%.2f|%8.3f|%-6.1f|%e|%g", 3.14159, 2.5, 1.25, 1500.0, 0.0001),
+              u"3.14|   2.500|1.2   |1.500000e+03|0.0001");
     EXPECT_EQ(F(u"100%% %q %"), u"100% %q %") << "unknown conversions stand as written";
 }
 
@@ -106,7 +112,8 @@ TEST(WideCharFormat, ReportsOverflowOnlyWhenTheOutputDoesNotFit)
 
 TEST(WideChar, WhiteSpaceAsWindowsClassifiesIt)
 {
-    for (char16_t unit : {u'\t', u'\n', u'\v', u'\f', u'\r', u' ', u'\u0085', u'\u00A0', u'\u2000', u'\u200A', u'\u2028', u'\u3000'})
+    for (char16_t unit :
+         {u'\t', u'\n', u'\v', u'\f', u'\r', u' ', u'\u0085', u'\u00A0', u'\u2000', u'\u200A', u'\u2028', u'\u3000'})
         EXPECT_TRUE(iswspace16(unit)) << static_cast<int>(unit);
     for (char16_t unit : {u'\0', u'a', u'\u200B', u'\u3001', u'\uFEFF', u'\u0008'})
         EXPECT_FALSE(iswspace16(unit)) << static_cast<int>(unit);

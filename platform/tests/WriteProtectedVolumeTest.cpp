@@ -39,7 +39,7 @@ int CheckOnReadOnlyVolume(const std::string& mountPoint)
         const char* path;
         DWORD attributes;
     } changes[] = {
-        {writable.c_str(), FILE_ATTRIBUTE_NORMAL},   // already writable: nothing to change on disk
+        {writable.c_str(), FILE_ATTRIBUTE_NORMAL}, // already writable: nothing to change on disk
         {writable.c_str(), FILE_ATTRIBUTE_READONLY},
         {readOnly.c_str(), FILE_ATTRIBUTE_NORMAL},
         {readOnly.c_str(), FILE_ATTRIBUTE_READONLY}, // already read-only

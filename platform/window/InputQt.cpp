@@ -27,7 +27,7 @@ Qt::CursorShape CursorShape(HCURSOR cursor)
     static const struct {
         LPCWSTR id;
         Qt::CursorShape shape;
-    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},     {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
+    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},    {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
                   {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_SIZENS, Qt::SizeVerCursor}, {IDC_HAND, Qt::PointingHandCursor}};
     for (const auto& entry : shapes) {
         if (reinterpret_cast<HCURSOR>(const_cast<char16_t*>(entry.id)) == cursor)
@@ -156,7 +156,8 @@ HWND SetFocus(HWND hwnd)
     }
     if (hwnd != nullptr && !IsWindowEnabled(hwnd))
         return nullptr;
-    if (NativeWindow* native = FromHandle(hwnd); native && native->widget && !native->widget->window()->isActiveWindow() &&
+    if (NativeWindow* native = FromHandle(hwnd); native && native->widget &&
+                                                 !native->widget->window()->isActiveWindow() &&
                                                  native->widget->window()->isVisible())
         native->widget->window()->activateWindow();
     MoveFocus(hwnd);

@@ -4,8 +4,8 @@
 #include "platform/CString.h"
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
-#include "platform/window/WindowQt.h"
 #include "platform/window/WinApp.h"
+#include "platform/window/WindowQt.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -25,7 +25,10 @@ struct OpenBox {
 };
 std::vector<OpenBox*> g_open; // innermost last
 
-QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 const char16_t* ButtonText(int answer)
 {
@@ -90,13 +93,15 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     std::vector<int> answers = MessageBoxAnswers(info.type);
     std::vector<QPushButton*> buttons;
     for (int answer : answers) {
-        QMessageBox::ButtonRole role = answer == IDCANCEL || answer == IDNO ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        QMessageBox::ButtonRole role =
+            answer == IDCANCEL || answer == IDNO ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
         buttons.push_back(dialog->addButton(QString::fromUtf16(ButtonText(answer)), role));
     }
     size_t defaultIndex = std::min<size_t>((info.type & MB_DEFMASK) >> 8, answers.size() - 1);
     dialog->setDefaultButton(buttons[defaultIndex]);
     if (int close = CloseAnswer(info.type); close != 0)
-        dialog->setEscapeButton(buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
+        dialog->setEscapeButton(
+            buttons[static_cast<size_t>(std::find(answers.begin(), answers.end(), close) - answers.begin())]);
     box.shown = dialog;
     // A box without a cancel button is not answered by closing it: it opens again, unless the
     // program is ending (the toolkit's loops then return at once).

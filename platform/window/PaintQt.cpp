@@ -93,13 +93,17 @@ constexpr uintptr_t kSysBrushLimit = 0x100;
 gfx::ARGB BrushColour(HBRUSH brush)
 {
     uintptr_t value = reinterpret_cast<uintptr_t>(brush);
-    COLORREF c = value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1) : static_cast<SolidBrush*>(reinterpret_cast<GdiObject*>(brush))->colour;
+    COLORREF c = value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1)
+                                        : static_cast<SolidBrush*>(reinterpret_cast<GdiObject*>(brush))->colour;
     return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 } // namespace
 
-HBRUSH CreateSolidBrush(COLORREF colour) { return reinterpret_cast<HBRUSH>(static_cast<GdiObject*>(new SolidBrush(colour))); }
+HBRUSH CreateSolidBrush(COLORREF colour)
+{
+    return reinterpret_cast<HBRUSH>(static_cast<GdiObject*>(new SolidBrush(colour)));
+}
 
 BOOL DeleteObject(void* object)
 {
@@ -121,7 +125,10 @@ RegionObject* AsRegion(HRGN region) { return static_cast<RegionObject*>(reinterp
 
 QRegion* RegionOf(HRGN region) { return region != nullptr ? &AsRegion(region)->region : nullptr; }
 
-HRGN MakeRegion(QRegion region) { return reinterpret_cast<HRGN>(static_cast<GdiObject*>(new RegionObject(std::move(region)))); }
+HRGN MakeRegion(QRegion region)
+{
+    return reinterpret_cast<HRGN>(static_cast<GdiObject*>(new RegionObject(std::move(region))));
+}
 
 // A region from a filled path, rasterized at pixel centres.
 QRegion RegionFromPath(const QPainterPath& path)
@@ -238,7 +245,9 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
     if (native == nullptr)
         return FALSE;
     SIZE size = native->ClientSize();
-    QRegion area = region != nullptr ? *RegionOf(region) : rect != nullptr ? QRegion(ToQRect(*rect)) : QRegion(0, 0, size.cx, size.cy);
+    QRegion area = region != nullptr ? *RegionOf(region)
+                   : rect != nullptr ? QRegion(ToQRect(*rect))
+                                     : QRegion(0, 0, size.cx, size.cy);
     if (flags & RDW_INVALIDATE)
         native->Invalidate(area, (flags & RDW_ERASE) != 0);
     if (flags & RDW_VALIDATE)
@@ -280,7 +289,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     context->graphics->SetClip(native->painting.isEmpty()
                                    ? gfx::RectF{0, 0, 0, 0}
                                    : gfx::RectF{static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
-                                                static_cast<float>(bounds.width()), static_cast<float>(bounds.height())});
+                                                static_cast<float>(bounds.width()),
+                                                static_cast<float>(bounds.height())});
     ps->hdc = reinterpret_cast<HDC>(context);
     ps->rcPaint = native->painting.isEmpty() ? RECT{} : ToRect(bounds);
     ps->fErase = FALSE;
@@ -325,7 +335,10 @@ int ReleaseDC(HWND hwnd, HDC dc)
     return 1;
 }
 
-gfx::Graphics* GetDCGraphics(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr; }
+gfx::Graphics* GetDCGraphics(HDC dc)
+{
+    return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr;
+}
 
 gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
 

@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kDefaultInitial = 500;
 
-QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 LRESULT ToolTipClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -102,7 +105,8 @@ struct CToolTipCtrl::State {
         POINT cursor;
         GetCursorPos(&cursor);
         double ratio = label->devicePixelRatioF();
-        label->move(static_cast<int>(std::lround(cursor.x / ratio)), static_cast<int>(std::lround(cursor.y / ratio)) + 20);
+        label->move(static_cast<int>(std::lround(cursor.x / ratio)),
+                    static_cast<int>(std::lround(cursor.y / ratio)) + 20);
         label->show();
         shown = true;
         shownAt = cursor;
@@ -276,8 +280,8 @@ LRESULT CToolTipCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case TTM_SETDELAYTIME:
         SetDelayTime(static_cast<UINT>(wParam), static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) == -1
-                                                     ? -1
-                                                     : LOWORD(static_cast<DWORD>(lParam)));
+                                                    ? -1
+                                                    : LOWORD(static_cast<DWORD>(lParam)));
         return 0;
     case TTM_RELAYEVENT:
         RelayEvent(reinterpret_cast<MSG*>(lParam));

@@ -52,7 +52,6 @@ void NoteButtons(Qt::MouseButtons buttons)
     g_keys[VK_MBUTTON] = (buttons & Qt::MiddleButton) != 0;
 }
 
-
 // The window that takes a mouse event that arrived at source: the capture window when there is
 // one, else source; point in the taker's client coordinates.
 NativeWindow* MouseTarget(NativeWindow* source, QMouseEvent* e, POINT* pt)
@@ -268,8 +267,8 @@ bool IsExtendedKey(UINT vk)
 HWND KeyTarget(NativeWindow* source)
 {
     if (g_focus != nullptr) {
-        if (NativeWindow* focus = FromHandle(g_focus); focus && focus->widget && source->widget &&
-                                                      focus->widget->window() == source->widget->window())
+        if (NativeWindow* focus = FromHandle(g_focus);
+            focus && focus->widget && source->widget && focus->widget->window() == source->widget->window())
             return g_focus;
     }
     return source->hwnd;

@@ -55,16 +55,21 @@ typedef LRESULT (*WNDPROC)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 inline constexpr LPARAM MAKELPARAM(int lo, int hi)
 {
-    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
+                               (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
 }
 inline constexpr WPARAM MAKEWPARAM(int lo, int hi)
 {
-    return static_cast<WPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
+    return static_cast<WPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
+                               (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
 }
 // Signed coordinates packed into an lParam.
 inline constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<int16_t>(static_cast<DWORD>(l) & 0xFFFF); }
 inline constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>((static_cast<DWORD>(l) >> 16) & 0xFFFF); }
-inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>((static_cast<DWORD>(w) >> 16) & 0xFFFF); }
+inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w)
+{
+    return static_cast<int16_t>((static_cast<DWORD>(w) >> 16) & 0xFFFF);
+}
 inline constexpr UINT GET_KEYSTATE_WPARAM(WPARAM w) { return static_cast<UINT>(w & 0xFFFF); }
 inline constexpr int WHEEL_DELTA = 120;
 
@@ -418,8 +423,8 @@ public:
 };
 // As CreateWindowEx, with the object taking the messages from WM_NCCREATE on; m_hWnd is set
 // before the first message.
-HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
-                           DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu, LPVOID param);
+HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                           int x, int y, int width, int height, HWND parent, HMENU menu, LPVOID param);
 CWindowObject* GetWindowObject(HWND hwnd);
 
 // Called with every input message the layer delivers and every message it takes from the queue,

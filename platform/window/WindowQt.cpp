@@ -123,8 +123,8 @@ std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w)
     return w->IsChild() && w->parent != nullptr ? w->parent->children : g_topLevels;
 }
 
-NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                     int x, int y, int width, int height, HWND parentHandle, HMENU menu, LPVOID param)
+NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parentHandle, HMENU menu, LPVOID param)
 {
     EnsureApplication();
     if (className == nullptr) {
@@ -193,8 +193,8 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     native->widget->setEnabled((style & WS_DISABLED) == 0);
 
     HWND hwnd = native->hwnd;
-    CREATESTRUCTW cs{param,  nullptr,          menu,       parentHandle, height,    width,
-                     y,      x,                static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW cs{param,      nullptr,   menu,   parentHandle, height, width, y, x, static_cast<LONG>(style),
+                     windowName, className, exStyle};
     if (SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
         SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
@@ -223,7 +223,8 @@ int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 POINT DevicePoint(QPointF logical, double ratio)
 {
-    return POINT{static_cast<LONG>(std::floor(logical.x() * ratio)), static_cast<LONG>(std::floor(logical.y() * ratio))};
+    return POINT{static_cast<LONG>(std::floor(logical.x() * ratio)),
+                 static_cast<LONG>(std::floor(logical.y() * ratio))};
 }
 
 QRegion ScaleRegion(const QRegion& region, double factor)
@@ -249,7 +250,6 @@ bool PlatformHasWindowManager()
                              QGuiApplication::platformName() != QLatin1String("minimal");
     return real;
 }
-
 
 NativeWindow* FromHandle(HWND hwnd)
 {
@@ -284,7 +284,8 @@ LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message != WM_NCDESTROY) {
         if (object != nullptr)
             return object->WindowProc(message, wParam, lParam);
-        return cls.proc != nullptr ? cls.proc(hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
+        return cls.proc != nullptr ? cls.proc(hwnd, message, wParam, lParam)
+                                   : DefWindowProc(hwnd, message, wParam, lParam);
     }
     // Last message: the window goes.
     if (g_capture == hwnd) {
@@ -395,7 +396,6 @@ void EnsureApplication()
     pump->Wake();
 }
 
-
 } // namespace winqt
 
 using namespace winqt;
@@ -456,14 +456,16 @@ BOOL UnregisterClass(LPCWSTR className, HINSTANCE)
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE, LPVOID param)
 {
-    NativeWindow* native = Create(nullptr, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
+    NativeWindow* native =
+        Create(nullptr, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
     return native != nullptr ? native->hwnd : nullptr;
 }
 
-HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
-                           DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu, LPVOID param)
+HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                           int x, int y, int width, int height, HWND parent, HMENU menu, LPVOID param)
 {
-    NativeWindow* native = Create(object, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
+    NativeWindow* native =
+        Create(object, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
     if (native == nullptr && object != nullptr)
         object->m_hWnd = nullptr;
     return native != nullptr ? native->hwnd : nullptr;
@@ -507,7 +509,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(native->parent->hwnd, WM_SETCURSOR, wParam, lParam) != 0)
             return TRUE;
         if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && FromHandle(hwnd) != nullptr) {
-            SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor : LoadCursor(nullptr, IDC_ARROW));
+            SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor
+                                                              : LoadCursor(nullptr, IDC_ARROW));
             return TRUE;
         }
         return FALSE;
@@ -535,7 +538,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         native->text = lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : u"";
         if (native->widget != nullptr && !native->IsChild())
-            native->widget->setWindowTitle(QString::fromUtf16(native->text.c_str(), static_cast<qsizetype>(native->text.size())));
+            native->widget->setWindowTitle(
+                QString::fromUtf16(native->text.c_str(), static_cast<qsizetype>(native->text.size())));
         return TRUE;
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(native->text.size());
@@ -640,7 +644,8 @@ int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount)
 {
     if (buffer == nullptr || maxCount <= 0)
         return 0;
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 std::u16string GetWindowTextString(HWND hwnd)
@@ -669,7 +674,8 @@ BOOL ShowWindow(HWND hwnd, int command)
         native->style |= WS_VISIBLE;
         if (native->widget != nullptr) {
             native->widget->setVisible(true);
-            if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && !native->IsChild() && PlatformHasWindowManager())
+            if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && !native->IsChild() &&
+                PlatformHasWindowManager())
                 native->widget->raise();
         }
         native->Invalidate(QRegion(0, 0, native->ClientSize().cx, native->ClientSize().cy), true);
@@ -685,7 +691,8 @@ BOOL ShowWindow(HWND hwnd, int command)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    for (NativeWindow* native = FromHandle(hwnd); native != nullptr; native = native->IsChild() ? native->parent : nullptr) {
+    for (NativeWindow* native = FromHandle(hwnd); native != nullptr;
+         native = native->IsChild() ? native->parent : nullptr) {
         if (!(native->style & WS_VISIBLE))
             return FALSE;
         if (!native->IsChild())
@@ -801,7 +808,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)

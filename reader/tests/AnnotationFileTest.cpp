@@ -51,14 +51,19 @@ struct MemoFileBytes {
     std::u16string bookId = u"KVBOOK0001";
     std::vector<uint64_t> times = {500, 100, 300};
     int totalAdjust = 0;
-    DWORD textBytes = 0;  // of the last record; its text is not in the file
+    DWORD textBytes = 0; // of the last record; its text is not in the file
 
     std::vector<BYTE> Build() const
     {
         ByteWriter w;
-        w.Utf16(u"ANT").U16(0).U32(version).U32(static_cast<DWORD>(times.size()))
-            .U32(static_cast<DWORD>(64 * times.size() + totalAdjust)).U16(static_cast<WORD>(bookId.size()))
-            .Utf16(bookId).PadTo(64);
+        w.Utf16(u"ANT")
+            .U16(0)
+            .U32(version)
+            .U32(static_cast<DWORD>(times.size()))
+            .U32(static_cast<DWORD>(64 * times.size() + totalAdjust))
+            .U16(static_cast<WORD>(bookId.size()))
+            .Utf16(bookId)
+            .PadTo(64);
         for (size_t i = 0; i < times.size(); ++i) {
             w.U32(0).U16(100).U16(150).U32(static_cast<DWORD>(times[i])).U32(0);
             w.U32(static_cast<DWORD>(times[i])).Zeros(36);
@@ -211,7 +216,7 @@ TEST_F(AnnotationFileTest, MemosKeepNewestFirstAndStopAtForty)
     CAnnotationFile file;
     file.SetLastPosition(Memo(1));
     file.AddMemo(Memo(50, u"a"));
-    file.AddMemo(Memo(50, u"b"));  // before the memo of the same time
+    file.AddMemo(Memo(50, u"b")); // before the memo of the same time
     file.AddMemo(Memo(10));
     file.AddMemo(Memo(90));
     std::vector<std::u16string> texts;

@@ -6,8 +6,8 @@
 // The first input byte chooses the player: bit 0 a book stream of raw PCM, bit 1 the sound file
 // player (else the book sound player), bits 2-3 the buffer size, bits 4-5 the buffer count less
 // one. The rest is the sound. Run with --write-seeds=DIR once to get a starting corpus.
-#include "platform/sound/WaveSink.h"
 #include "platform/ByteOrder.h"
+#include "platform/sound/WaveSink.h"
 #include "render/MpegFrameHeader.h"
 #include "render/WaveOutBuffer.h"
 #include "render/WaveOutFile.h"
@@ -149,9 +149,16 @@ Bytes Samples(size_t size)
 
 Bytes Id3v2(BYTE majorVersion, DWORD bodySize, bool footer)
 {
-    Bytes tag = {'I', 'D', '3', majorVersion, 0, static_cast<BYTE>(footer ? 0x10 : 0),
-        static_cast<BYTE>((bodySize >> 21) & 0x7F), static_cast<BYTE>((bodySize >> 14) & 0x7F),
-        static_cast<BYTE>((bodySize >> 7) & 0x7F), static_cast<BYTE>(bodySize & 0x7F)};
+    Bytes tag = {'I',
+                 'D',
+                 '3',
+                 majorVersion,
+                 0,
+                 static_cast<BYTE>(footer ? 0x10 : 0),
+                 static_cast<BYTE>((bodySize >> 21) & 0x7F),
+                 static_cast<BYTE>((bodySize >> 14) & 0x7F),
+                 static_cast<BYTE>((bodySize >> 7) & 0x7F),
+                 static_cast<BYTE>(bodySize & 0x7F)};
     tag.resize(tag.size() + bodySize, 0);
     if (footer) {
         tag.insert(tag.end(), {'3', 'D', 'I', majorVersion, 0, 0x10});
@@ -218,8 +225,8 @@ std::vector<FuzzSeed> MakeSeeds()
         {"wave-16", 0x04, Riff("WAVE", {Chunk("fmt ", PcmFormat(1, 8000, 16, false)), Chunk("data", pcm)})},
         {"wave-8-stereo", 0x16, Riff("WAVE", {Chunk("fmt ", PcmFormat(2, 11025, 8, true)), Chunk("data", pcm)})},
         {"wave-list-first", 0x02,
-            Riff("WAVE", {Chunk("LIST", Samples(33)), Chunk("fmt ", PcmFormat(1, 22050, 16, true)),
-                Chunk("fact", Samples(4)), Chunk("data", Samples(301))})},
+         Riff("WAVE", {Chunk("LIST", Samples(33)), Chunk("fmt ", PcmFormat(1, 22050, 16, true)),
+                       Chunk("fact", Samples(4)), Chunk("data", Samples(301))})},
         {"raw-pcm", 0x01, RawPcm(1, 8000, 16, 400, pcm)},
         {"raw-pcm-short", 0x25, RawPcm(2, 44100, 16, 4000, pcm)},
         {"mp3", 0x00, tone},

@@ -32,7 +32,6 @@ protected:
         d->SetLayoutRect(Rect(0, 0, x, y));
         return d;
     }
-
 };
 
 TEST_F(CanvasPixelTest, LinesBoxEllipseAndATextBlock)
@@ -219,7 +218,12 @@ TEST_F(CanvasPixelTest, PageWithHeaderFooterAndAMiniPage)
     region.AddPair(Rect(text.left, text.top, text.right, miniRect.top - 6),
                    Rect(miniRect.right + 6, text.top, text.right, text.bottom));
     CRenderTextBox* columns = makeBox(body, text);
-    const std::u16string lines[] = {u"縦書きの本文は、小窓", u"をよけて流れる。行の長", u"さは空きに従い、", u"小窓の上では短い行", u"になる。", u"終わり。"};
+    const std::u16string lines[] = {u"縦書きの本文は、小窓",
+                                    u"をよけて流れる。行の長",
+                                    u"さは空きに従い、",
+                                    u"小窓の上では短い行",
+                                    u"になる。",
+                                    u"終わり。"};
     LONG axis = text.right - kSize / 2 - 4;
     std::vector<size_t> counts;
     for (const std::u16string& line : lines) {

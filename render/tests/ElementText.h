@@ -23,9 +23,9 @@ struct ElementText {
     }
 
     struct Fed {
-        size_t next = 0;    // where the next box goes on
-        bool full = false;  // the box filled up
-        bool ended = true;  // layout ended in a bounded number of steps
+        size_t next = 0; // where the next box goes on
+        bool full = false; // the box filled up
+        bool ended = true; // layout ended in a bounded number of steps
     };
 
     // From `from` on: an item the box does not keep is deleted and layout resumes at the stop

@@ -13,7 +13,7 @@ ObjectWriter GaijiFontObject(DWORD id, const std::u16string& face)
     description.glyphs = {{kGaijiCode, 100, 0, 900, 800}};
     const std::vector<uint8_t> data = BuildTestFont(description);
     ObjectWriter font(id, KVF_TYPE_FONT);
-    font.CountedText(0xF559, face).Stream(Bytes(data.begin(), data.end()), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED,
-                                          kTestKeyBase);
+    font.CountedText(0xF559, face)
+        .Stream(Bytes(data.begin(), data.end()), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
     return font;
 }

@@ -79,16 +79,21 @@ TEST_F(BookImageTest, ImportDecodesThePictureOfAnotherBook)
         ObjectWriter import;
         bool decodes;
     } cases[] = {
-        {"a picture", ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 5)), true},
-        {"no picture data", ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 6)),
+        {"a picture",
+         ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 5)),
+         true},
+        {"no picture data",
+         ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 6)),
          false},
-        {"not an image stream", ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 7)),
+        {"not an image stream",
+         ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 7)),
          false},
         {"a book the shelf does not know",
          ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 5)), false},
-        {"a sound import", ImportObject(50, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 5)),
-         false},
-        {"a file beside the book", ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationStream(KVF_LOCATION_FILE, u"picture.png")), false},
+        {"a sound import",
+         ImportObject(50, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"PICTURES1", 5)), false},
+        {"a file beside the book",
+         ImportObject(50, KVF_TYPE_IMAGE_STREAM, LocationStream(KVF_LOCATION_FILE, u"picture.png")), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,9 +82,9 @@ TEST_F(EmbeddedFontTest, TheBooksFontsAreDrawnByTheirFaceNames)
 
 TEST_F(EmbeddedFontTest, AFontThatDoesNotLoadFailsTheRegistrationButNotTheOthers)
 {
-    CKVFBookAtr* atr = OpenBook({40, 41, 42}, {FontObject(40, u"Broken", NoiseBytes(600, 4)),
-                                               ObjectWriter(41, KVF_TYPE_PAGE_ATR),
-                                               FontObject(42, u"Embedded Three", FontFile(u"Embedded Three"))});
+    CKVFBookAtr* atr =
+        OpenBook({40, 41, 42}, {FontObject(40, u"Broken", NoiseBytes(600, 4)), ObjectWriter(41, KVF_TYPE_PAGE_ATR),
+                                FontObject(42, u"Embedded Three", FontFile(u"Embedded Three"))});
     ASSERT_NE(atr, nullptr);
     EXPECT_FALSE(atr->RegisterEmbeddedFonts(reader.get(), &manager));
     EXPECT_EQ(FamilyFor(u"Embedded Three"), u"Embedded Three");

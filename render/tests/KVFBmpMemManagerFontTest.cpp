@@ -18,10 +18,7 @@ SRenderFont record(const char16_t* face, float size, int32_t flags = 2, int32_t 
     return f;
 }
 
-std::u16string familyOf(const CKVFBmpMemManager& m)
-{
-    return m.GetFont()->GetFamily()->GetFamilyName();
-}
+std::u16string familyOf(const CKVFBmpMemManager& m) { return m.GetFont()->GetFamily()->GetFamilyName(); }
 
 } // namespace
 

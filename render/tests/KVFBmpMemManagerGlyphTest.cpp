@@ -69,7 +69,7 @@ TEST_F(GlyphTest, PunctuationTakesItsVerticalAlternate)
     for (WCHAR mark : {u'、', u'。'}) {
         const gfx::RectF ink = InkOf(mark);
         ASSERT_GT(ink.width, 0);
-        EXPECT_GT(ink.x + ink.width / 2, kSize / 2.0f) << unsigned(mark);  // right half
+        EXPECT_GT(ink.x + ink.width / 2, kSize / 2.0f) << unsigned(mark); // right half
         EXPECT_LT(ink.y + ink.height / 2, kSize / 2.0f) << unsigned(mark); // upper half
     }
 }

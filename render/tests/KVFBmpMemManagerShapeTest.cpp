@@ -261,7 +261,7 @@ TEST_F(ShapeTest, RoundedPathLimitsItsRadii)
         if (s.kind == gfx::Path::Segment::Arc) {
             ++arcs;
             EXPECT_FLOAT_EQ(s.rect.width, 40); // 2 x a, a limited to half the width
-            EXPECT_GE(s.rect.y, 50);           // only the bottom corners are round
+            EXPECT_GE(s.rect.y, 50); // only the bottom corners are round
         }
     EXPECT_EQ(arcs, 2);
     gfx::Path tall;

@@ -105,7 +105,8 @@ TEST_F(SoundObjectTest, PlaysASoundFileBesideTheBook)
     ASSERT_NE(file, nullptr);
     std::fwrite(sound.data(), 1, sound.size(), file);
     std::fclose(file);
-    ASSERT_TRUE(Play(SoundObject(22, 1, 0), {ImportObject(22, KVF_TYPE_SOUND_DATA, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}));
+    ASSERT_TRUE(Play(SoundObject(22, 1, 0),
+                     {ImportObject(22, KVF_TYPE_SOUND_DATA, LocationStream(KVF_LOCATION_FILE, u"tone.mp3"))}));
     EXPECT_NE(nullptr, dynamic_cast<CWaveOutFile*>(manager.GetSoundPlayer()));
     ASSERT_EQ(1, pane.window.WaitForDone(1));
 }
@@ -119,8 +120,9 @@ TEST_F(SoundObjectTest, ASoundOfAnotherBookOutlivesTheImportsReader)
     ObjectWriter data = ToneData(6);
     other.Add(data);
     environment.facade.booksById[u"SOUNDS1"] = other.Write("other.kvf");
-    ASSERT_TRUE(Play(SoundObject(23, 1, 0),
-                     {ImportObject(23, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"SOUNDS1", 6))}));
+    ASSERT_TRUE(
+        Play(SoundObject(23, 1, 0),
+             {ImportObject(23, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"SOUNDS1", 6))}));
     reader.reset();
     EXPECT_TRUE(manager.IsSoundPlaying(2));
     ASSERT_EQ(1, pane.window.WaitForDone(1));
@@ -143,7 +145,8 @@ TEST_F(SoundObjectTest, NothingPlaysWithoutASound)
         {"a missing file", {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationStream(KVF_LOCATION_FILE, u"none.mp3"))}},
         {"another book's object that is no sound",
          {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOSOUND1", 6))}},
-        {"an unknown book", {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 6))}},
+        {"an unknown book",
+         {ImportObject(30, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(KVF_LOCATION_BOOK_ID, u"NOBOOK", 6))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

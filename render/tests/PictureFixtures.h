@@ -19,11 +19,11 @@
 namespace picture_book {
 
 constexpr DWORD kStream = 5;
-constexpr DWORD kWhole = 10;       // source 0,0,0,0 and natural 0 x 0: the picture at its pixel size
+constexpr DWORD kWhole = 10; // source 0,0,0,0 and natural 0 x 0: the picture at its pixel size
 constexpr DWORD kMissingFile = 11; // through import 12, a file that is not there
-constexpr DWORD kZeroWidth = 13;   // source 5,0,5,10
-constexpr DWORD kSecond = 14;      // the picture at natural size 20 x 10, for a second state
-constexpr DWORD kNotAnImage = 15;  // a page attribute object
+constexpr DWORD kZeroWidth = 13; // source 5,0,5,10
+constexpr DWORD kSecond = 14; // the picture at natural size 20 x 10, for a second state
+constexpr DWORD kNotAnImage = 15; // a page attribute object
 constexpr gfx::ARGB kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 inline Bytes SourceRect(WORD l, WORD t, WORD r, WORD b)

@@ -123,12 +123,24 @@ protected:
         std::string s;
         for (int x = from; x < to; ++x) {
             switch (Pixel(*page, x, y) | 0xFF000000) {
-            case kBlack: s += 'K'; break;
-            case kRed: s += 'R'; break;
-            case kGreen: s += 'G'; break;
-            case kBlue: s += 'B'; break;
-            case 0xFFFFFFFF: s += '.'; break;
-            default: s += '?'; break;
+            case kBlack:
+                s += 'K';
+                break;
+            case kRed:
+                s += 'R';
+                break;
+            case kGreen:
+                s += 'G';
+                break;
+            case kBlue:
+                s += 'B';
+                break;
+            case 0xFFFFFFFF:
+                s += '.';
+                break;
+            default:
+                s += '?';
+                break;
             }
         }
         return s;

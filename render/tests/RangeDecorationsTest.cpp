@@ -273,9 +273,9 @@ TEST(LineGeometryTest, AxisAndBaselineOfRaisedAndLoweredGlyphs)
         DWORD flags;
         LONG axis, baseline;
     } cases[] = {
-        {0, 15, 28},                   // L + half the width; T + ascent
-        {PartFlag::kRaised, 0, 46},    // 2L - R; T + height/2 + 2 ascent
-        {PartFlag::kLowered, 30, 20},  // 2R - L; T
+        {0, 15, 28}, // L + half the width; T + ascent
+        {PartFlag::kRaised, 0, 46}, // 2L - R; T + height/2 + 2 ascent
+        {PartFlag::kLowered, 30, 20}, // 2R - L; T
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);

@@ -7,11 +7,8 @@ TEST(RatioTest, SetReducesByEuclidsDivisor)
     struct Case {
         int32_t num, den, wantNum, wantDen;
     } cases[] = {
-        {7200, 14400, 1, 2},
-        {-2, 4, 1, -2}, // Euclid leaves -2 as the divisor
-        {150, 100, 3, 2},
-        {0, 100, 0, 1},
-        {5, 0, 5, 1}, // never a zero denominator
+        {7200, 14400, 1, 2}, {-2, 4, 1, -2}, // Euclid leaves -2 as the divisor
+        {150, 100, 3, 2},    {0, 100, 0, 1}, {5, 0, 5, 1}, // never a zero denominator
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.num << "/" << c.den);
@@ -27,7 +24,7 @@ TEST(RatioTest, MultiplyCutsOnlyTermsTooLargeForTheProduct)
     struct Case {
         SRatio a, b, want;
     } cases[] = {
-        {{7200, 1}, {1, 7200}, {1, 1}},          // sizes 17 + 5: no cut
+        {{7200, 1}, {1, 7200}, {1, 1}}, // sizes 17 + 5: no cut
         {{100000, 8}, {3000, 1}, {37500000, 1}}, // first cut to 50000/4
         {{3, 4}, {2, 3}, {1, 2}},
     };

@@ -65,10 +65,7 @@ public:
     SRenderBrush* GetBrushRecord() const override { return currentBrush; }
     SRenderBrush* GetBackBrushRecord() const override { return currentBackBrush; }
 
-    void DrawLine(gfx::Bitmap*, float x1, float y1, float x2, float y2) override
-    {
-        Log("DrawLine", x1, y1, x2, y2);
-    }
+    void DrawLine(gfx::Bitmap*, float x1, float y1, float x2, float y2) override { Log("DrawLine", x1, y1, x2, y2); }
     void FillRect(gfx::Bitmap*, const gfx::RectF& r, WORD direction) override
     {
         Log("FillRect", r.x, r.y, r.width, r.height, Hex(direction));

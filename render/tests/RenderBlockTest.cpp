@@ -25,10 +25,7 @@ std::unique_ptr<CRenderBlock> MakeBlock(WORD direction, RECT rect)
 }
 
 // The position across lines: y in horizontal, x in vertical writing.
-LONG Across(const CRenderBlock& block)
-{
-    return block.IsVertical() ? block.m_xOffset : block.m_yOffset;
-}
+LONG Across(const CRenderBlock& block) { return block.IsVertical() ? block.m_xOffset : block.m_yOffset; }
 
 TEST_F(RenderBlockTest, AttributesLoadPerObjectClass)
 {
@@ -172,8 +169,8 @@ TEST_F(RenderBlockTest, FreeRectIsTheContentLessTheUsedExtent)
         block->SetProgressPos(300);
         RECT free;
         block->GetFreeRect(free);
-        EXPECT_EQ(free, direction == WritingDirection::kHorizontal ? Rect(100, 400, 1100, 1100)
-                                                                   : Rect(100, 100, 800, 1100));
+        EXPECT_EQ(free,
+                  direction == WritingDirection::kHorizontal ? Rect(100, 400, 1100, 1100) : Rect(100, 100, 800, 1100));
     }
 }
 
@@ -223,8 +220,8 @@ TEST_F(RenderBlockTest, RuledLinesTakeTheirExtentAndLeaveAFiller)
 CRenderBlock* AddChild(CRenderBlock& parent, WORD kind, SHORT rule, LONG w, LONG h, DWORD* result,
                        WORD direction = WritingDirection::kHorizontal)
 {
-    CRenderBlock* child = kind == BlockKind::kTextBox ? new CRenderTextBox(direction)
-                                                      : new CRenderBlock(kind, direction);
+    CRenderBlock* child =
+        kind == BlockKind::kTextBox ? new CRenderTextBox(direction) : new CRenderBlock(kind, direction);
     child->m_attr.ruleCode = rule;
     child->m_attr.laidOutWidth = child->m_attr.naturalWidth = w;
     child->m_attr.laidOutHeight = child->m_attr.naturalHeight = h;
@@ -277,7 +274,8 @@ TEST_F(RenderBlockTest, ChildrenArePlacedByRuleCode)
 
     auto vertical = MakeBlock(WritingDirection::kVertical, Rect(0, 0, 1000, 1000));
     vertical->SetInlinePos(100);
-    CRenderBlock* column = AddChild(*vertical, BlockKind::kTextBox, 0x21, 50, 400, &result, WritingDirection::kVertical);
+    CRenderBlock* column =
+        AddChild(*vertical, BlockKind::kTextBox, 0x21, 50, 400, &result, WritingDirection::kVertical);
     ASSERT_EQ(result, RenderStatus::kDone);
     EXPECT_EQ(column->m_layoutRect, Rect(0, 100, 1000, 500));
 

@@ -11,9 +11,9 @@ using namespace picture_book;
 
 namespace {
 
-constexpr DWORD kButton = 30;       // normal: the whole picture, pressed: the second, with one command
+constexpr DWORD kButton = 30; // normal: the whole picture, pressed: the second, with one command
 constexpr DWORD kBrokenButton = 31; // its focused picture names an object that is not there
-constexpr DWORD kOddButton = 32;    // its normal picture names an object that is no picture
+constexpr DWORD kOddButton = 32; // its normal picture names an object that is no picture
 
 class ButtonTest : public PictureBoxTest {
 protected:
@@ -67,9 +67,10 @@ TEST_F(ButtonTest, BoxShowsThePictureOfItsStateOrTheNormalOne)
     const struct {
         int state;
         const char* call;
-    } cases[] = {
-        {0, "DrawImage 10 20 30 10 0"}, {1, "DrawImage 10 20 30 10 0"}, {2, "DrawImage 10 20 20 10 0"},
-        {3, "DrawImage 10 20 30 10 0"}};
+    } cases[] = {{0, "DrawImage 10 20 30 10 0"},
+                 {1, "DrawImage 10 20 30 10 0"},
+                 {2, "DrawImage 10 20 20 10 0"},
+                 {3, "DrawImage 10 20 30 10 0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         record.m_state = c.state;

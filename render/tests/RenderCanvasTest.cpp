@@ -147,10 +147,8 @@ TEST_F(CanvasTest, TimedControlsFollowTheModeAndThePageState)
     };
     const Case cases[] = {
         {0x2, 0, false, 0, 1}, // first reading only, read before
-        {0x2, 1, true, 0, 0},
-        {0x3, 0, true, 1, 0}, // persistent wins
-        {0x0, 0, true, 0, 0},
-        {CanvasMode::kFromScreen, 0, false, 0, 1}, // the screen's options: 2
+        {0x2, 1, true, 0, 0},  {0x3, 0, true, 1, 0}, // persistent wins
+        {0x0, 0, true, 0, 0},  {CanvasMode::kFromScreen, 0, false, 0, 1}, // the screen's options: 2
     };
     for (const Case& c : cases) {
         controller.pageState = c.pageState;
@@ -205,7 +203,7 @@ TEST_F(CanvasTest, ABlockAfterAMoveObjectGoesToItsOffsetsAndWaitsInactive)
         EXPECT_EQ(box->m_fixedArea, 1);
         // Rule 0x22 takes the canvas's rect, moved with its size to the offsets.
         EXPECT_EQ(box->m_layoutRect, direction == WritingDirection::kVertical ? Rect(700, 2400, 8700, 9400)
-                                                                               : Rect(1300, 2400, 9300, 9400));
+                                                                              : Rect(1300, 2400, 9300, 9400));
 
         // A pop-up marker after a move that already has its block stays where it was.
         auto* popup = new CRenderCtrlPopupWin(0, 5, 6, 77);
@@ -278,14 +276,14 @@ TEST(CanvasKeepRect, EachAxisIsTestedOnItsOwn)
     };
     // Natural size 1000 x 800.
     const Case cases[] = {
-        {{100, 100, 200, 200}, {0, 0}},        // inside
-        {{-50, 100, 50, 200}, {50, 0}},        // left edge
-        {{950, 100, 1100, 200}, {-100, 0}},    // right edge
-        {{100, -30, 200, 50}, {0, 30}},        // top edge
-        {{100, 700, 200, 900}, {0, -100}},     // bottom edge
-        {{-50, 700, 50, 900}, {50, -100}},     // left and bottom at once
-        {{950, -30, 1100, 50}, {-100, 30}},    // right and top at once
-        {{-50, -30, 1100, 900}, {50, 30}},     // leading edges first
+        {{100, 100, 200, 200}, {0, 0}}, // inside
+        {{-50, 100, 50, 200}, {50, 0}}, // left edge
+        {{950, 100, 1100, 200}, {-100, 0}}, // right edge
+        {{100, -30, 200, 50}, {0, 30}}, // top edge
+        {{100, 700, 200, 900}, {0, -100}}, // bottom edge
+        {{-50, 700, 50, 900}, {50, -100}}, // left and bottom at once
+        {{950, -30, 1100, 50}, {-100, 30}}, // right and top at once
+        {{-50, -30, 1100, 900}, {50, 30}}, // leading edges first
     };
     for (const Case& c : cases) {
         const POINT got = ComputeKeepRectShift(c.bounds, 1000, 800);

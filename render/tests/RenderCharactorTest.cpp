@@ -21,9 +21,8 @@ Glyph* AddGlyph(CRenderContainer& parent, WCHAR code, DWORD flags = 0)
 
 size_t CountStarting(const std::vector<std::string>& calls, const std::string& prefix)
 {
-    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 class RenderCharactorTest : public TextItemTest {};
@@ -64,7 +63,7 @@ TEST_F(RenderCharactorTest, HighlightRangesStartAndEndAtFlaggedGlyphs)
     };
     const DWORD on = PartFlag::kHighlightEnd, off = PartFlag::kHighlightOff;
     const Case cases[] = {
-        {{on | off, 0}, {-1, -1}, 1},       // one glyph highlights itself alone
+        {{on | off, 0}, {-1, -1}, 1}, // one glyph highlights itself alone
         {{on, 0, on, 0}, {1, 1, -1, -1}, 3}, // a second toggle ends the run after its glyph
         {{on, off, 0}, {1, -1, -1}, 2},
     };

@@ -113,9 +113,8 @@ protected:
 
     size_t Count(const std::vector<std::string>& calls, const std::string& prefix)
     {
-        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-            return c.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<size_t>(
+            std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     RecordingDrawContext manager;
@@ -139,7 +138,8 @@ TEST_F(BlockDrawingTest, BackgroundSeparatorsAndClip)
     calls = manager.Take();
     EXPECT_EQ(Count(calls, "FillRect"), 1u);
     ASSERT_EQ(Count(calls, "DrawLine"), 1u);
-    const auto line = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("DrawLine", 0) == 0; });
+    const auto line =
+        std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("DrawLine", 0) == 0; });
     EXPECT_EQ(*line, "DrawLine 50 0 50 100") << "in the middle of the gap";
     EXPECT_EQ(manager.clip, nullptr);
 

@@ -179,8 +179,8 @@ TEST_F(RenderControlsTest, RuledLineIsAtLeastOnePixelAndFollowsTheDirection)
     rule.m_colour = 0xFFFF0000;
     rule.m_style = SRenderPen::kSolid;
     rule.Draw(0);
-    EXPECT_EQ(dc.Take(), (std::vector<std::string>{"SelectPen ffff0000 1 16", "DrawLine 10 2 10 32",
-                                                   "SelectPen ff000000 1 16"}))
+    EXPECT_EQ(dc.Take(),
+              (std::vector<std::string>{"SelectPen ffff0000 1 16", "DrawLine 10 2 10 32", "SelectPen ff000000 1 16"}))
         << "vertical rule, previous pen restored";
 
     CRenderTextBox horizontal(WritingDirection::kHorizontal);
@@ -188,8 +188,8 @@ TEST_F(RenderControlsTest, RuledLineIsAtLeastOnePixelAndFollowsTheDirection)
     rule.m_style = SRenderPen::kDouble;
     rule.m_width = 3 * kPx + 100;
     rule.Draw(0);
-    EXPECT_EQ(dc.Take(), (std::vector<std::string>{"SelectPen ffff0000 3 48", "DrawLine 10 2 40 2",
-                                                   "SelectPen ff000000 1 16"}));
+    EXPECT_EQ(dc.Take(),
+              (std::vector<std::string>{"SelectPen ffff0000 3 48", "DrawLine 10 2 40 2", "SelectPen ff000000 1 16"}));
 
     rule.m_style = 0;
     rule.Draw(0);
@@ -277,7 +277,10 @@ TEST_F(RenderControlsTest, DrawingsUseTheCurrentPenAndBrush)
         int direction;
         const char* line;
     } lines[] = {
-        {0, "DrawLine 1 9 5 2"}, {1, "DrawLine 5 9 1 2"}, {2, "DrawLine 1 2 5 9"}, {3, "DrawLine 5 2 1 9"},
+        {0, "DrawLine 1 9 5 2"},
+        {1, "DrawLine 5 9 1 2"},
+        {2, "DrawLine 1 2 5 9"},
+        {3, "DrawLine 5 2 1 9"},
     };
     for (const Case& c : lines) {
         CRenderLineTo line(c.direction);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr WORD kDirections[] = {WritingDirection::kHorizontal, WritingDirection::kVertical};
-constexpr WCHAR kDot = 0x30FB;     // measures 0.7 of the font size
+constexpr WCHAR kDot = 0x30FB; // measures 0.7 of the font size
 constexpr WCHAR kNoShape = 0xE000; // a code the face has no glyph for: no extent
 
 // Glyphs are squares of the current font's size with an ascent of 0.8 of it, so that the big
@@ -143,7 +143,8 @@ LONG InlineStart(const CRenderWindow* w, const CRenderTextBox* b)
 
 LONG InlineEnd(const CRenderWindow* w, const CRenderTextBox* b)
 {
-    return b->IsVertical() ? w->m_layoutRect.bottom - b->m_contentRect.top : w->m_layoutRect.right - b->m_contentRect.left;
+    return b->IsVertical() ? w->m_layoutRect.bottom - b->m_contentRect.top
+                           : w->m_layoutRect.right - b->m_contentRect.left;
 }
 
 TEST_F(RenderDropCapTest, BigCharacterTakesTheSizeOfItsLinesOrTheLineLength)
@@ -156,7 +157,8 @@ TEST_F(RenderDropCapTest, BigCharacterTakesTheSizeOfItsLinesOrTheLineLength)
     const Case cases[] = {{350, 100000, 1050}, {1500, 20000, 4500}, {1500, 4000, 4000}};
     for (WORD direction : kDirections)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "direction " << direction << " skip " << c.skip << " length " << c.length);
+            SCOPED_TRACE(testing::Message()
+                         << "direction " << direction << " skip " << c.skip << " length " << c.length);
             CRenderTextBox* b = MakeBox(direction, c.length, c.skip);
             auto* begin = new CRenderCtrlBeginDrawChar(0, 3);
             EXPECT_EQ(b->AddItem(begin), RenderStatus::kAccepted);
@@ -215,7 +217,7 @@ TEST_F(RenderDropCapTest, LinesAreSetBesideTheBigCharacterWhichIsCentredOnThem)
         EXPECT_LE(hitStart, bigSpan.start);
         ASSERT_EQ(b->m_linePositions.size(), 5u);
         EXPECT_EQ(b->m_linePositions[0], b->IsVertical() ? big->m_layoutRect.left + big->GetAxisOffset()
-                                                          : big->m_layoutRect.bottom - big->GetDescent())
+                                                         : big->m_layoutRect.bottom - big->GetDescent())
             << "its line position moved with it";
     }
 }
@@ -422,25 +424,25 @@ TEST(FillLineKindTest, ClassifiesByLeadTailAndLineLength)
     };
     const LONG l = 100;
     const Case cases[] = {
-        {false, true, true, false, false, 50, 50, 0},   // no repeat glyph
-        {true, true, false, false, false, 60, 0, 1},    // lead and dots within the line
-        {true, true, false, false, false, 160, 0, 2},   // lead longer than a line
-        {true, true, true, false, false, 60, 20, 3},    // a table-of-contents line
-        {true, true, true, false, false, 160, 160, 3},  // one line, whatever the extents
-        {true, true, true, true, true, 160, 160, 7},    // both longer, restarting
-        {true, true, true, true, false, 160, 160, 6},   // both longer
-        {true, true, true, true, true, 160, 40, 5},     // lead longer, restarting
-        {true, true, true, true, false, 160, 40, 4},    // lead longer
-        {true, true, true, true, false, 60, 160, 6},    // tail longer
-        {true, true, true, true, true, 60, 40, 4},      // both fit
-        {true, false, false, false, false, 10, 0, 8},   // dots alone
-        {true, false, true, false, false, 10, 80, 9},   // dots and a tail that fit
-        {true, false, true, false, false, 30, 80, 10},  // dots and tail longer together
+        {false, true, true, false, false, 50, 50, 0}, // no repeat glyph
+        {true, true, false, false, false, 60, 0, 1}, // lead and dots within the line
+        {true, true, false, false, false, 160, 0, 2}, // lead longer than a line
+        {true, true, true, false, false, 60, 20, 3}, // a table-of-contents line
+        {true, true, true, false, false, 160, 160, 3}, // one line, whatever the extents
+        {true, true, true, true, true, 160, 160, 7}, // both longer, restarting
+        {true, true, true, true, false, 160, 160, 6}, // both longer
+        {true, true, true, true, true, 160, 40, 5}, // lead longer, restarting
+        {true, true, true, true, false, 160, 40, 4}, // lead longer
+        {true, true, true, true, false, 60, 160, 6}, // tail longer
+        {true, true, true, true, true, 60, 40, 4}, // both fit
+        {true, false, false, false, false, 10, 0, 8}, // dots alone
+        {true, false, true, false, false, 10, 80, 9}, // dots and a tail that fit
+        {true, false, true, false, false, 30, 80, 10}, // dots and tail longer together
         {true, false, true, false, false, 10, 120, 10}, // tail longer
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "lead " << c.lead << " tail " << c.tail << " spans " << c.spans << " restart "
-                                        << c.restart << " wl " << c.wl << " wt " << c.wt);
+        SCOPED_TRACE(testing::Message() << "lead " << c.lead << " tail " << c.tail << " spans " << c.spans
+                                        << " restart " << c.restart << " wl " << c.wl << " wt " << c.wt);
         SFillLineShape shape;
         shape.hasRepeat = c.repeat;
         shape.hasLead = c.lead;
@@ -547,7 +549,8 @@ TEST_F(FillRepeatTest, TableOfContentsLineEndsFlushWithThePageNumber)
             EXPECT_LT(gap, 700) << "less than one dot is left before the dots";
             if (!c.tail.empty()) {
                 const size_t lastDot = 2 + state.wanted;
-                EXPECT_EQ(InlineEnd(line[lastDot], b), InlineStart(line[lastDot + 1], b)) << "dots end at the page number";
+                EXPECT_EQ(InlineEnd(line[lastDot], b), InlineStart(line[lastDot + 1], b))
+                    << "dots end at the page number";
             }
             GetFillRepeatState(state);
             EXPECT_EQ(state.wanted, 0) << "no further recount";
@@ -622,7 +625,7 @@ TEST_F(FillRepeatTest, RelayoutCycleEnds)
 // its page number at the foot of the line.
 class DropCapPixelTest : public VerticalTextPageTest {
 protected:
-    static constexpr int kSize = 24;  // font size, pixels
+    static constexpr int kSize = 24; // font size, pixels
     static constexpr int kPitch = 36; // line pitch
     static constexpr int kWidth = 8 * kPitch + 24;
     static constexpr int kHeight = 16 * kSize;
@@ -717,7 +720,8 @@ TEST_F(DropCapPixelTest, VerticalDropCapAndTableOfContentsLine)
     const size_t firstLeader = 7;
     const size_t pageNumber = firstLeader + state.wanted;
     ASSERT_EQ(toc.size(), pageNumber + 2);
-    EXPECT_EQ(toc[pageNumber - 1]->m_layoutRect.bottom, toc[pageNumber]->m_layoutRect.top) << "dots run into the number";
+    EXPECT_EQ(toc[pageNumber - 1]->m_layoutRect.bottom, toc[pageNumber]->m_layoutRect.top)
+        << "dots run into the number";
 
     box->m_active = 1; // as finishing the box makes it
     manager.SelectDefaultFont();

@@ -49,8 +49,8 @@ TEST_F(ImageBoxTest, PictureThatCannotLoadDrawsAnOutlineAndZeroWidthSourceDrawsN
 {
     CRenderImageBox* missing = Place(kMissingFile);
     EXPECT_EQ(missing->m_image, nullptr) << "no half-loaded record is kept";
-    EXPECT_EQ(DrawCalls(missing),
-              (std::vector<std::string>{"SelectPen ff000000 1 16", "DrawRect 10 20 100 50 0", "SelectPen ff000000 1 16"}));
+    EXPECT_EQ(DrawCalls(missing), (std::vector<std::string>{"SelectPen ff000000 1 16", "DrawRect 10 20 100 50 0",
+                                                            "SelectPen ff000000 1 16"}));
 
     CRenderImageBox* zero = Place(kZeroWidth);
     zero->m_attr.frameWidth = px;
@@ -102,12 +102,9 @@ TEST(ImageFlags, TurnAndMirrorFollowThePictureOnce)
         LONG source[4];
         LONG natural[2];
     } cases[] = {
-        {0x9, {0, 0, 100, 300}, {100, 300}},
-        {0x1, {90, 10, 100, 40}, {100, 300}},
-        {0x2, {260, 0, 290, 10}, {300, 100}},
-        {0x4, {10, 90, 40, 100}, {300, 100}},
-        {0x7, {0, 260, 10, 290}, {100, 300}},
-        {0x8, {10, 0, 40, 10}, {300, 100}},
+        {0x9, {0, 0, 100, 300}, {100, 300}},  {0x1, {90, 10, 100, 40}, {100, 300}},
+        {0x2, {260, 0, 290, 10}, {300, 100}}, {0x4, {10, 90, 40, 100}, {300, 100}},
+        {0x7, {0, 260, 10, 290}, {100, 300}}, {0x8, {10, 0, 40, 10}, {300, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags);

@@ -1,7 +1,7 @@
 // Plot, plot-text and auto-spacing komas: the size, turn and alignment of an inline picture,
 // the statuses of an inline text box, and children spread over character cells.
-#include "render/RenderKomaAutoSpacing.h"
 #include "render/RenderKomaPlot.h"
+#include "render/RenderKomaAutoSpacing.h"
 
 #include "render/RenderImage.h"
 #include "render/RenderImageBox.h"
@@ -76,7 +76,7 @@ TEST_F(KomaPlotTest, AlignmentSetsTheAscentAcrossAndTheAxisAlong)
     const struct {
         WORD alignment;
         int ascent; // horizontal writing, picture 500 high
-        int axis;   // vertical writing, picture 500 wide
+        int axis; // vertical writing, picture 500 wide
     } cases[] = {
         {1, 800, 0}, {2, 650, 250}, {3, 500, 500}, {4, 300, 500}, {0, 500, 250},
     };

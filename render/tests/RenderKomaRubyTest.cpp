@@ -82,8 +82,8 @@ TEST_F(RenderKomaRubyTest, LaysTheRubyBesideItsBase)
         {"start-aligned ruby longer than two base glyphs", kHor, 1, 0, 2, 7, 400, 500, Rect(0, 0, 2800, 1700),
          Rect(0, 500, 1000, 1700), Rect(1400, 500, 2400, 1700), Rect(0, 0, 400, 500), Rect(2400, 0, 2800, 500)},
         {"centred ruby of three over two: the base fills the span between the ruby ends", kHor, 2, 0, 2, 3, 2500, 500,
-         Rect(-2750, 0, 4750, 1700), Rect(-250, 500, 750, 1700), Rect(1250, 500, 2250, 1700),
-         Rect(-2750, 0, -250, 500), Rect(2250, 0, 4750, 500)},
+         Rect(-2750, 0, 4750, 1700), Rect(-250, 500, 750, 1700), Rect(1250, 500, 2250, 1700), Rect(-2750, 0, -250, 500),
+         Rect(2250, 0, 4750, 500)},
         {"a one-glyph base never spreads; overhang 0 covers the whole ruby", kHor, 2, 0, 1, 3, 400, 500,
          Rect(-100, 0, 1100, 1700), Rect(0, 500, 1000, 1700), Rect(0, 500, 1000, 1700), Rect(-100, 0, 300, 500),
          Rect(700, 0, 1100, 500)},
@@ -183,7 +183,9 @@ TEST_F(RenderKomaRubyTest, RubyWithoutBaseStandsOnASpace)
 
 TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
 {
-    ElementList list({{RENDER_ELEMENT_TAG, 0xF5AB}, {RENDER_ELEMENT_TAG, 0xF5AC}, {RENDER_ELEMENT_TAG, 0xF5AD},
+    ElementList list({{RENDER_ELEMENT_TAG, 0xF5AB},
+                      {RENDER_ELEMENT_TAG, 0xF5AC},
+                      {RENDER_ELEMENT_TAG, 0xF5AD},
                       {RENDER_ELEMENT_TAG, 0xF5AE}});
     auto source = [&](size_t i) { return reinterpret_cast<ULONG_PTR>(list[i]); };
     CRenderTextBox* box = MakeBox(WritingDirection::kVertical);
@@ -231,11 +233,19 @@ TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
 // 12 ruby end.
 struct RubyElements : ElementList {
     RubyElements()
-        : ElementList({{RENDER_ELEMENT_TAG, 0xF5AB}, {RENDER_ELEMENT_CHARACTER, u'a'}, {RENDER_ELEMENT_CHARACTER, u'b'},
-                       {RENDER_ELEMENT_CHARACTER, u'c'}, {RENDER_ELEMENT_TAG, 0xF5AC}, {RENDER_ELEMENT_TAG, 0xF5AD},
-                       {RENDER_ELEMENT_CHARACTER, u'1'}, {RENDER_ELEMENT_CHARACTER, u'2'},
-                       {RENDER_ELEMENT_CHARACTER, u'3'}, {RENDER_ELEMENT_CHARACTER, u'4'},
-                       {RENDER_ELEMENT_CHARACTER, u'5'}, {RENDER_ELEMENT_CHARACTER, u'6'}, {RENDER_ELEMENT_TAG, 0xF5AE}})
+        : ElementList({{RENDER_ELEMENT_TAG, 0xF5AB},
+                       {RENDER_ELEMENT_CHARACTER, u'a'},
+                       {RENDER_ELEMENT_CHARACTER, u'b'},
+                       {RENDER_ELEMENT_CHARACTER, u'c'},
+                       {RENDER_ELEMENT_TAG, 0xF5AC},
+                       {RENDER_ELEMENT_TAG, 0xF5AD},
+                       {RENDER_ELEMENT_CHARACTER, u'1'},
+                       {RENDER_ELEMENT_CHARACTER, u'2'},
+                       {RENDER_ELEMENT_CHARACTER, u'3'},
+                       {RENDER_ELEMENT_CHARACTER, u'4'},
+                       {RENDER_ELEMENT_CHARACTER, u'5'},
+                       {RENDER_ELEMENT_CHARACTER, u'6'},
+                       {RENDER_ELEMENT_TAG, 0xF5AE}})
     {
         for (auto& e : elements)
             e->flags |= RENDER_ELEMENT_PENDING;
@@ -354,9 +364,12 @@ TEST_F(RenderKomaRubyTest, EmphasisDotsOnBothSidesInBothDirections)
         int axisOffset;
     };
     const Case cases[] = {
-        {WritingDirection::kHorizontal, 1, Rect(0, 0, 1000, 1500), Rect(0, 300, 1000, 1500), Rect(350, 0, 650, 300), 500},
-        {WritingDirection::kHorizontal, 2, Rect(0, 0, 1000, 1500), Rect(0, 0, 1000, 1200), Rect(350, 1200, 650, 1500), 500},
-        {WritingDirection::kVertical, 1, Rect(0, 0, 1300, 1200), Rect(0, 0, 1000, 1200), Rect(1000, 450, 1300, 750), 500},
+        {WritingDirection::kHorizontal, 1, Rect(0, 0, 1000, 1500), Rect(0, 300, 1000, 1500), Rect(350, 0, 650, 300),
+         500},
+        {WritingDirection::kHorizontal, 2, Rect(0, 0, 1000, 1500), Rect(0, 0, 1000, 1200), Rect(350, 1200, 650, 1500),
+         500},
+        {WritingDirection::kVertical, 1, Rect(0, 0, 1300, 1200), Rect(0, 0, 1000, 1200), Rect(1000, 450, 1300, 750),
+         500},
         {WritingDirection::kVertical, 2, Rect(0, 0, 1300, 1200), Rect(300, 0, 1300, 1200), Rect(0, 450, 300, 750), 800},
     };
     for (const Case& c : cases) {

@@ -188,7 +188,7 @@ TEST_F(RenderKomaTest, YokomojiWiderThanTheColumnIsSqueezedToFit)
         EXPECT_GE(Width(koma->m_layoutRect), c.width - 3) << c.columnWidth;
         POSITION pos;
         koma->GetFirstWindowChild(pos);
-    while (CRenderWindow* w = koma->NextWindowChild(pos)) {
+        while (CRenderWindow* w = koma->NextWindowChild(pos)) {
             EXPECT_GT(Width(w->m_layoutRect), 0);
             EXPECT_GT(Height(w->m_layoutRect), 0);
         }
@@ -198,14 +198,19 @@ TEST_F(RenderKomaTest, YokomojiWiderThanTheColumnIsSqueezedToFit)
     }
 }
 
-
 TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt)
 {
     constexpr WORD kTag = RENDER_ELEMENT_TAG, kChar = RENDER_ELEMENT_CHARACTER;
     // 0 koma begin, 1 'a', 2 font size (begin), 3 'b', 4 emphasis-line end with its begin 7,
     // 5 space tag, 6 'c', 7 an emphasis-line begin outside the koma
-    ElementList list({{kTag, 0xF5BB}, {kChar, u'a'}, {kTag, 0xF511}, {kChar, u'b'}, {kTag, 0xF5C2}, {kTag, 0xF5CA},
-                      {kChar, u'c'}, {kTag, 0xF5C1}});
+    ElementList list({{kTag, 0xF5BB},
+                      {kChar, u'a'},
+                      {kTag, 0xF511},
+                      {kChar, u'b'},
+                      {kTag, 0xF5C2},
+                      {kTag, 0xF5CA},
+                      {kChar, u'c'},
+                      {kTag, 0xF5C1}});
     list[4]->partner = list[7];
 
     CRenderTextBox* narrow = MakeBox(WritingDirection::kHorizontal, 2 * kW + 2 * 50 + 10);
@@ -235,11 +240,14 @@ TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt
 
 TEST_F(RenderKomaTest, ReopenTreatsBeginAndEndCodesByClass)
 {
-    const WORD begins[] = {0x001D, 0x8002, 0xF511, 0xF51E, 0xF575, 0xF57A, 0xF581, 0xF5A5, 0xF5BB, 0xF5C6, 0xF5DD, 0xF5F2};
+    const WORD begins[] = {0x001D, 0x8002, 0xF511, 0xF51E, 0xF575, 0xF57A,
+                           0xF581, 0xF5A5, 0xF5BB, 0xF5C6, 0xF5DD, 0xF5F2};
     const WORD ends[] = {0x8003, 0xF582, 0xF5A6, 0xF5AE, 0xF5BC, 0xF5C7, 0xF5C9};
     const WORD others[] = {0xF5A1, 0xF5A2, 0xF5CA, 0xF5D2};
     auto run = [&](WORD code, bool& selfPending, bool& partnerPending) {
-        ElementList list({{RENDER_ELEMENT_TAG, 0xF5BB}, {RENDER_ELEMENT_TAG, code}, {RENDER_ELEMENT_CHARACTER, u'x'},
+        ElementList list({{RENDER_ELEMENT_TAG, 0xF5BB},
+                          {RENDER_ELEMENT_TAG, code},
+                          {RENDER_ELEMENT_CHARACTER, u'x'},
                           {RENDER_ELEMENT_TAG, 0xF5F2}});
         list[1]->partner = list[3];
         CRenderKoma koma(KomaKind::kGroup);

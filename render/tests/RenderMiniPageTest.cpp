@@ -72,9 +72,9 @@ TEST_F(MiniPageTest, GrowsToItsContentWhenFinished)
         LONG wantBottom;
     };
     const Case cases[] = {
-        {1000, FALSE, 2000 + 5000},        // natural height kept
-        {9000, FALSE, 2000 + 9000 + 100},  // grown to the children and the frame
-        {1000, TRUE, 2000 + 1000 + 100},   // continued: the content's edge
+        {1000, FALSE, 2000 + 5000}, // natural height kept
+        {9000, FALSE, 2000 + 9000 + 100}, // grown to the children and the frame
+        {1000, TRUE, 2000 + 1000 + 100}, // continued: the content's edge
     };
     for (const Case& c : cases) {
         CRenderMiniPage& m = Mini();

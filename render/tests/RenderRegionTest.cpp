@@ -1,7 +1,7 @@
 // The free region of a block: entries, half-open rectangles, free areas and bands, the overflow
 // of a candidate, and the corner a float is passed at.
-#include "render/RenderContainer.h"
 #include "render/RenderRegion.h"
+#include "render/RenderContainer.h"
 #include "render/tests/RenderTreeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -126,8 +126,11 @@ TEST(RenderRegionTest, CornerPointFollowsTheCornerMode)
         SHORT mode;
         POINT horizontal;
         POINT vertical;
-    } cases[] = {{0, {10, 20}, {30, 20}}, {1, {10, 40}, {10, 20}}, {2, {30, 40}, {10, 40}},
-                 {3, {30, 20}, {30, 40}}, {7, {10, 40}, {10, 20}}};
+    } cases[] = {{0, {10, 20}, {30, 20}},
+                 {1, {10, 40}, {10, 20}},
+                 {2, {30, 40}, {10, 40}},
+                 {3, {30, 20}, {30, 40}},
+                 {7, {10, 40}, {10, 20}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         child.m_cornerMode = c.mode;

@@ -44,7 +44,10 @@ TEST_F(RenderStateTest, DrawTargetFollowsSideAndPageDirection)
         BOOL leftToRight;
         gfx::Bitmap* want;
     } cases[] = {
-        {0, FALSE, first}, {0, TRUE, second}, {1, TRUE, first}, {1, FALSE, second},
+        {0, FALSE, first},
+        {0, TRUE, second},
+        {1, TRUE, first},
+        {1, FALSE, second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " ltr " << c.leftToRight);

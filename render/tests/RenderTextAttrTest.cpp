@@ -66,7 +66,7 @@ TEST_F(RenderTextAttrTest, BookValuesAreScaledAndColoursConvertedOnlyWhenSet)
     book.m_textColor = 0x00FFFFFF;
     book.m_textBackgroundColor = 0xFFFFFFFF;
     book.m_penColor = 0x332211FF; // transparency 0xFF: invisible blue-green-red line
-    book.m_fontSize = 0xFFF0;     // negative: the default size stays
+    book.m_fontSize = 0xFFF0; // negative: the default size stays
     book.m_wordSpace = 10;
     book.m_columnGap = 100;
     SetTextScale({3, 1}); // column gap is scaled by (3 + 1) / 2

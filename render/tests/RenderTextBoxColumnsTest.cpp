@@ -183,7 +183,8 @@ TEST_F(RenderTextBoxColumnsTest, ColumnWidthAndColumnRects)
         SCOPED_TRACE(c.what);
         auto* b = new CRenderTextBox(c.direction);
         panel->CRenderContainer::AddItem(b);
-        b->SetLayoutRect(c.direction == WritingDirection::kVertical ? Rect(0, 0, 5000, c.width) : Rect(0, 0, c.width, 5000));
+        b->SetLayoutRect(c.direction == WritingDirection::kVertical ? Rect(0, 0, 5000, c.width)
+                                                                    : Rect(0, 0, c.width, 5000));
         auto* attr = new CRenderTextAttr;
         attr->columnCount = c.count;
         attr->columnGap = c.gap;
@@ -552,7 +553,12 @@ protected:
     CRenderTextBox* MakeBox(int lines, int pitch)
     {
         ObjectWriter atr(kAttrId, KVF_TYPE_TEXT_ATR);
-        atr.Tag(0xF511, kSize).Tag(0xF519, kSize / 3).Tag(0xF51B, pitch).Tag(0xF51C, 0).Tag(0xF51D, kSize).Tag(0xF51E, 0);
+        atr.Tag(0xF511, kSize)
+            .Tag(0xF519, kSize / 3)
+            .Tag(0xF51B, pitch)
+            .Tag(0xF51C, 0)
+            .Tag(0xF51D, kSize)
+            .Tag(0xF51E, 0);
         atr.Tag(0xF53D, 2).Tag(0xF53E, kGap).CountedText(0xF516, u"IPAMincho").EmphasisDot(0, u"", 0xFE45);
         atr.Tag(0xF575, CRenderKomaRuby::kAlignCentre).Tag(0xF577, 1); // readings and dots at the right
         book.Add(atr);
@@ -770,8 +776,8 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithDropCapRubyAndEmphasisDotsInBala
         delete g;
         ASSERT_FALSE(r & RenderStatus::kFull);
         const int stop = static_cast<int>(GetStopElement() - text.nodes.data());
-        i = static_cast<size_t>(std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.node == stop; }) -
-                                steps.begin());
+        i = static_cast<size_t>(
+            std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.node == stop; }) - steps.begin());
     }
     box->m_active = 1;
 
@@ -789,7 +795,8 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithDropCapRubyAndEmphasisDotsInBala
 
     const auto page = DrawToPng(box, "text-box-balanced-page.png");
     ASSERT_TRUE(page);
-    EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1) << "the readings of the first line stay inside the box";
+    EXPECT_LE(Ink(*page).x + Ink(*page).width, kMargin + boxWidth + 1)
+        << "the readings of the first line stay inside the box";
     // Nothing in the gap between the bands.
     bool gapWhite = true;
     for (int y = kMargin + kBand + 2; y < kMargin + kBand + kGap - 2; ++y)

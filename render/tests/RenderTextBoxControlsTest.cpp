@@ -23,7 +23,8 @@ protected:
         auto* b = new CRenderTextBox(direction);
         panel->CRenderContainer::AddItem(b);
         b->SetAttr(new CRenderTextAttr);
-        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 90000, kLine) : Rect(0, 0, kLine, 90000);
+        b->m_contentRect =
+            direction == WritingDirection::kVertical ? Rect(0, 0, 90000, kLine) : Rect(0, 0, kLine, 90000);
         b->m_font.size = 20000;
         return b;
     }
@@ -40,10 +41,10 @@ TEST_F(RenderTextBoxControlsTest, FontControlsChangeTheBoxFontAndAreKept)
     };
     box->m_contentRect.bottom = 30000; // the record's size, 32000, is longer than the line
     const Case cases[] = {
-        {new CRenderCtrlFontSize(0, 0), 30000, 0},       // the record's size, limited to the line
+        {new CRenderCtrlFontSize(0, 0), 30000, 0}, // the record's size, limited to the line
         {new CRenderCtrlFontSize(0, 12000), 12000, 0},
-        {new CRenderCtrlFontSize(0, 50000), 30000, 0},   // longer than the line
-        {new CRenderCtrlFontWeight(0, 400), 30000, 0},   // 400 is not bold
+        {new CRenderCtrlFontSize(0, 50000), 30000, 0}, // longer than the line
+        {new CRenderCtrlFontWeight(0, 400), 30000, 0}, // 400 is not bold
         {new CRenderCtrlFontWeight(0, 401), 30000, 1},
         {new CRenderCtrlItalic(0, 2), 30000, 3},
         {new CRenderCtrlItalic(0, 1), 30000, 1},
@@ -149,7 +150,8 @@ TEST_F(RenderTextBoxControlsTest, KomasOpenAndCloseOnTheirControls)
     box->AddItem(new CRenderControl(0xF5C7, 0));
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_pendingLine.GetTail(), koma) << "the closed koma is placed on the line";
-    EXPECT_EQ(koma->m_layoutRect.right - koma->m_layoutRect.left, 1000 + 2 * static_cast<CRenderKomaBox*>(koma)->GetPad());
+    EXPECT_EQ(koma->m_layoutRect.right - koma->m_layoutRect.left,
+              1000 + 2 * static_cast<CRenderKomaBox*>(koma)->GetPad());
 
     // An end with nothing open changes nothing.
     EXPECT_EQ(box->AddItem(new CRenderControl(0xF5BC, 0)), RenderStatus::kAccepted);

@@ -35,7 +35,8 @@ protected:
         attr->parIndent = 0;
         attr->parSkip = 0;
         b->SetAttr(attr);
-        b->m_contentRect = b->m_layoutRect = direction == WritingDirection::kVertical ? Rect(0, 0, 90000, length) : Rect(0, 0, length, 90000);
+        b->m_contentRect = b->m_layoutRect =
+            direction == WritingDirection::kVertical ? Rect(0, 0, 90000, length) : Rect(0, 0, length, 90000);
         b->m_xOffset = b->m_yOffset = 0;
         b->m_paragraphStart = 0;
         return b;
@@ -101,9 +102,15 @@ TEST_F(RenderTextBoxLinesTest, KinsokuAtLineStartAndEnd)
         std::vector<std::u16string> lines;
     };
     const Case cases[] = {
-        {"、 cannot squeeze: one item pushed out", u"あいうえおかきくけこ、さ", 10000, {u"あいうえおかきくけ", u"こ、さ"}},
+        {"、 cannot squeeze: one item pushed out",
+         u"あいうえおかきくけこ、さ",
+         10000,
+         {u"あいうえおかきくけ", u"こ、さ"}},
         {"、 set half width at the line end", u"あいうえおかきくけこ、さ", 10500, {u"あいうえおかきくけこ、", u"さ"}},
-        {"」 followed by 。: two items pushed out", u"あいうえおかきくけ」。さ", 10000, {u"あいうえおかきく", u"け」。さ"}},
+        {"」 followed by 。: two items pushed out",
+         u"あいうえおかきくけ」。さ",
+         10000,
+         {u"あいうえおかきく", u"け」。さ"}},
         {"「 at the line end moves on", u"あいうえおかきくけ「さし", 10000, {u"あいうえおかきくけ", u"「さし"}},
         {"ー and small kana pushed out", u"あいうえおかきくけこっさ", 10000, {u"あいうえおかきくけ", u"こっさ"}},
         {"fewer than five items: no kinsoku", u"あいう、え", 3000, {u"あいう", u"、え"}},
@@ -212,7 +219,8 @@ TEST_F(RenderTextBoxLinesTest, AlignmentOfAnEndedLine)
             b->m_textAttr->alignment = c.alignment;
             Feed(b, u"あいう");
             CRenderCharactor* first = Glyphs(b)[0];
-            EXPECT_EQ(direction == WritingDirection::kVertical ? first->m_layoutRect.top : first->m_layoutRect.left, c.start)
+            EXPECT_EQ(direction == WritingDirection::kVertical ? first->m_layoutRect.top : first->m_layoutRect.left,
+                      c.start)
                 << c.alignment << " direction " << direction;
         }
 }
@@ -226,8 +234,8 @@ TEST_F(RenderTextBoxLinesTest, JustificationSharesAndSentenceEnds)
     };
     const Case cases[] = {
         {u"あい", 2007, {0, 7}},
-        {u"あ。いう", 4010, {0, 2, 8, 10}},   // three shares after a mid-line 。
-        {u"あい。", 3009, {0, 5, 9}},          // a final 。 gets no extra gap
+        {u"あ。いう", 4010, {0, 2, 8, 10}}, // three shares after a mid-line 。
+        {u"あい。", 3009, {0, 5, 9}}, // a final 。 gets no extra gap
     };
     for (WORD direction : kDirections)
         for (const Case& c : cases) {
@@ -249,7 +257,8 @@ TEST_F(RenderTextBoxLinesTest, JustificationSharesAndSentenceEnds)
             for (size_t i = 0; i < glyphs.size(); ++i)
                 EXPECT_EQ((v ? glyphs[i]->m_layoutRect.top : glyphs[i]->m_layoutRect.left) - before[i], c.moved[i])
                     << Utf8(c.text) << " glyph " << i << " direction " << direction;
-            EXPECT_EQ(v ? glyphs.back()->m_layoutRect.bottom : glyphs.back()->m_layoutRect.right, v ? col.bottom : col.right)
+            EXPECT_EQ(v ? glyphs.back()->m_layoutRect.bottom : glyphs.back()->m_layoutRect.right,
+                      v ? col.bottom : col.right)
                 << "flush with the column edge";
         }
 }

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr DWORD kResetUnread = 0x4E0; // reset pass of a page not read before
-constexpr DWORD kResetRead = 0x10E0;  // reset pass of a page read before
+constexpr DWORD kResetRead = 0x10E0; // reset pass of a page read before
 
 class TimedControlsTest : public RenderStateTest {
 protected:
@@ -232,8 +232,8 @@ TEST_F(TimedControlsTest, ViewPointCentresAndClampsTheView)
         RECT want;
     } cases[] = {
         {200, 150, Rect(-150, -125, 250, 175)}, // centred
-        {10, 10, Rect(0, 0, 400, 300)},         // clamped at the start
-        {390, 290, Rect(-300, -250, 100, 50)},  // clamped at the end
+        {10, 10, Rect(0, 0, 400, 300)}, // clamped at the start
+        {390, 290, Rect(-300, -250, 100, 50)}, // clamped at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

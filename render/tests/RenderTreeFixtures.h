@@ -96,7 +96,8 @@ public:
 class TestGlyph : public CRenderCharactor {
 public:
     explicit TestGlyph(DWORD offset, RECT rect = {}, std::vector<std::string>* log = nullptr, std::string name = {})
-        : m_log(log), m_name(std::move(name))
+        : m_log(log),
+          m_name(std::move(name))
     {
         m_sourceId = offset;
         m_layoutRect = rect;

@@ -10,9 +10,11 @@ class RenderTreeTest : public RenderStateTest {};
 class FixedItem : public CRenderWindow {
 public:
     FixedItem(std::vector<std::string>& log, std::string name, DWORD result)
-        : CRenderWindow(WindowKind::kDrawing), m_log(log), m_name(std::move(name)), m_result(result)
-    {
-    }
+        : CRenderWindow(WindowKind::kDrawing),
+          m_log(log),
+          m_name(std::move(name)),
+          m_result(result)
+    {}
     DWORD Draw(DWORD) override
     {
         m_log.push_back(m_name);

@@ -39,9 +39,16 @@ Bytes Pattern(size_t size, BYTE seed)
 
 Bytes Id3v2Tag(BYTE majorVersion, DWORD bodySize, bool footer)
 {
-    Bytes tag = {'I', 'D', '3', majorVersion, 0, static_cast<BYTE>(footer ? 0x10 : 0),
-        static_cast<BYTE>((bodySize >> 21) & 0x7F), static_cast<BYTE>((bodySize >> 14) & 0x7F),
-        static_cast<BYTE>((bodySize >> 7) & 0x7F), static_cast<BYTE>(bodySize & 0x7F)};
+    Bytes tag = {'I',
+                 'D',
+                 '3',
+                 majorVersion,
+                 0,
+                 static_cast<BYTE>(footer ? 0x10 : 0),
+                 static_cast<BYTE>((bodySize >> 21) & 0x7F),
+                 static_cast<BYTE>((bodySize >> 14) & 0x7F),
+                 static_cast<BYTE>((bodySize >> 7) & 0x7F),
+                 static_cast<BYTE>(bodySize & 0x7F)};
     // The body holds copies of the tone's first frame header, so that a tag that is not skipped
     // shows in what reaches the device.
     for (DWORD i = 0; i < bodySize; ++i)
@@ -201,8 +208,8 @@ int CMemoryStreams::Opens() const { return m_state->opens; }
 CSoundFolder::CSoundFolder()
 {
     std::random_device random;
-    std::filesystem::path path = std::filesystem::temp_directory_path()
-        / ("lectoria-sound-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("lectoria-sound-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path);
     m_path = path.string();
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSize = 24;  // font size, pixels
+constexpr int kSize = 24; // font size, pixels
 constexpr int kPitch = 36; // line pitch
 constexpr int kWidth = 3 * kPitch + 24;
 constexpr int kHeight = 16 * kSize;
@@ -64,7 +64,6 @@ protected:
             box->m_children.AddTail(item);
         }
     }
-
 };
 
 TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
@@ -95,7 +94,8 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     AddText(u"年。");
     EndLine();
 
-    EXPECT_EQ(yokomoji->m_layoutRect.right - yokomoji->m_layoutRect.left, kSize) << "three digits squeezed to the column";
+    EXPECT_EQ(yokomoji->m_layoutRect.right - yokomoji->m_layoutRect.left, kSize)
+        << "three digits squeezed to the column";
     EXPECT_EQ(yokomoji->m_font.flags & SRenderFont::kVertical, 0);
 
     manager.SelectDefaultFont();

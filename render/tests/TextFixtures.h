@@ -73,8 +73,8 @@ protected:
         auto* b = new CRenderTextBox(direction);
         panel->CRenderContainer::AddItem(b);
         b->SetAttr(attr);
-        b->m_contentRect = direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength)
-                                                                     : Rect(0, 0, lineLength, 50000);
+        b->m_contentRect =
+            direction == WritingDirection::kVertical ? Rect(0, 0, 50000, lineLength) : Rect(0, 0, lineLength, 50000);
         return b;
     }
 

@@ -86,8 +86,8 @@ TEST_F(WaveOutFileTest, KeepsAnId3v1TagOutWhereverItMeetsABufferEnd)
         DWORD remaining;
         bool realTag;
     };
-    const SCase cases[] = {{0, true}, {1, true}, {125, true}, {126, true}, {127, true}, {128, true},
-        {129, true}, {126, false}, {127, false}, {128, false}};
+    const SCase cases[] = {{0, true},   {1, true},   {125, true},  {126, true},  {127, true},
+                           {128, true}, {129, true}, {126, false}, {127, false}, {128, false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "unread " << c.remaining << (c.realTag ? " tag" : " no tag"));
         Bytes frames(ToneMp3().begin(), ToneMp3().begin() + (2 * kBufferSize + c.remaining - 128));
@@ -121,8 +121,8 @@ TEST_F(WaveOutFileTest, SizesItsBuffersFromTheRequestOrTheFormat)
         size_t dataSize;
         UINT buffers;
     };
-    const SCase cases[] = {{0, 8000, 20000, 3}, {0, 500, 3000, 3}, {2000, 8000, 5000, 3},
-        {0x200000, 44100, 0x100000 + 10, 2}};
+    const SCase cases[] = {
+        {0, 8000, 20000, 3}, {0, 500, 3000, 3}, {2000, 8000, 5000, 3}, {0x200000, 44100, 0x100000 + 10, 2}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "requested " << c.requested << " at " << c.rate);
         Bytes samples = Pattern(c.dataSize, 6);
@@ -221,11 +221,10 @@ TEST_F(WaveOutFileTest, FailsToOpenWhatItCannotPlay)
     const SCase cases[] = {
         {"a RIFF file of another form", CRiffBuilder("AVI ").Chunk("data", samples).Build()},
         {"a format chunk of 14 bytes",
-            CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, 14)).Chunk("data", samples).Build()},
+         CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, 14)).Chunk("data", samples).Build()},
         {"extra bytes beyond the format chunk",
-            CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, 18, 40)).Chunk("data", samples).Build()},
-        {"a format chunk larger than the file",
-            CRiffBuilder("WAVE").ChunkHeader("fmt ", 0x7FFFFFF0).Build()},
+         CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, 18, 40)).Chunk("data", samples).Build()},
+        {"a format chunk larger than the file", CRiffBuilder("WAVE").ChunkHeader("fmt ", 0x7FFFFFF0).Build()},
         {"no data chunk", CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16)).Build()},
         {"no frame header", Pattern(3000, 0)},
         {"an empty file", {}},
@@ -251,7 +250,8 @@ TEST_F(WaveOutFileTest, ShortAndLongFormatChunksPlay)
     for (DWORD size : sizes) {
         SCOPED_TRACE(size);
         size_t before = recorder.OpenCount();
-        Bytes wave = CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, size)).Chunk("data", samples).Build();
+        Bytes wave =
+            CRiffBuilder("WAVE").Chunk("fmt ", PcmFormatChunk(1, 8000, 16, size)).Chunk("data", samples).Build();
         PlayOnce(folder.Write("short.wav", wave));
         EXPECT_EQ(samples, recorder.Recordings()[before].given);
         player->Close();

@@ -1,5 +1,5 @@
-#include "platform/CString.h"
 #include "res/StringTable.h"
+#include "platform/CString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Writes the scrapbook engine's own data files into a folder: the empty scrapbook template
 // MyScrap_org.kvf, the thumbnail thumb.bmp that new scrapbooks carry, and the title schedule
 // scrp.inf. Run by the build: MakeScrapData FOLDER.
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFObject.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 #include "scrapbook/ScrapEngine.h"
@@ -89,12 +89,11 @@ bool WriteFile(const std::string& path, const void* bytes, size_t n)
     return std::fclose(file) == 0 && ok;
 }
 
-const char* kSchedule =
-    "2\n"
-    "101 107\n"
-    "\n新年のスクラップブック\n\n\n\n\n\n1\n"
-    "1224 1225\n"
-    "\nクリスマスのスクラップブック\n\n\n\n\n\n0\n";
+const char* kSchedule = "2\n"
+                        "101 107\n"
+                        "\n新年のスクラップブック\n\n\n\n\n\n1\n"
+                        "1224 1225\n"
+                        "\nクリスマスのスクラップブック\n\n\n\n\n\n0\n";
 
 } // namespace
 
@@ -158,7 +157,7 @@ int main(int argc, char** argv)
     const struct {
         DWORD id;
         WORD type;
-    } attributes[] = {{SCRAP_PICTURE_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},  {SCRAP_LIST_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},
+    } attributes[] = {{SCRAP_PICTURE_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},   {SCRAP_LIST_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},
                       {SCRAP_PICTURE_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR}, {SCRAP_BUTTON_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},
                       {SCRAP_LABEL_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},   {SCRAP_TEXT_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},
                       {SCRAP_TEXT_ATR_ID, KVF_TYPE_TEXT_ATR},           {SCRAP_LABEL_TEXT_ATR_ID, KVF_TYPE_TEXT_ATR}};
@@ -175,7 +174,8 @@ int main(int argc, char** argv)
     const std::string templatePath = folder + "/" + SCRAP_TEMPLATE_NAME;
     const std::string thumbnailPath = folder + "/" + SCRAP_THUMBNAIL_NAME;
     ok = ok && ScrapWriteAll(metadataText.Handle(), text.data(), DWORD(text.size())) &&
-         ScrapSeek(metadataText.Handle(), 0) && ScrapCompressRemaining(metadataText.Handle(), metadataBlock.Handle()) > 0;
+         ScrapSeek(metadataText.Handle(), 0) &&
+         ScrapCompressRemaining(metadataText.Handle(), metadataBlock.Handle()) > 0;
     HANDLE thumb = CreateFileA(thumbnailPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE out = CreateFileA(templatePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -1,12 +1,12 @@
 #include "bookfile/Inflate.h"
-#include "platform/ByteOrder.h"
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFXMLInfo.h"
-#include "platform/FileApi.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
+#include "platform/FileApi.h"
 #include "platform/FileFind.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -87,8 +87,8 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
         DWORD offset;
         int width;
         DWORD value;
-    } fields[] = {{8, 2, 991}, {10, 2, 0xFF6D}, {12, 4, 54}, {20, 4, 0}, {28, 4, 0}, {32, 4, 0}, {36, 2, 1},
-                  {38, 2, 1600}, {40, 2, 0}, {42, 2, 600}, {44, 2, 800}, {46, 2, 24}, {78, 2, 19}};
+    } fields[] = {{8, 2, 991},   {10, 2, 0xFF6D}, {12, 4, 54},  {20, 4, 0},   {28, 4, 0},  {32, 4, 0}, {36, 2, 1},
+                  {38, 2, 1600}, {40, 2, 0},      {42, 2, 600}, {44, 2, 800}, {46, 2, 24}, {78, 2, 19}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.offset);
         EXPECT_EQ(f.width == 2 ? LoadLE16(&file[f.offset]) : LoadLE32(&file[f.offset]), f.value);
@@ -111,7 +111,8 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
     const std::string metadata = Cp932ToUtf8(std::string(reinterpret_cast<char*>(text), textLength));
     delete[] text;
     EXPECT_EQ(LoadLE32(&file[84]), textLength);
-    EXPECT_NE(metadata.find("<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>\r\n"), std::string::npos);
+    EXPECT_NE(metadata.find("<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>\r\n"),
+              std::string::npos);
     EXPECT_NE(metadata.find("新規作成　2004年04月09日\r\n"), std::string::npos);
     EXPECT_NE(metadata.find("<CreationDate> 2004-04-09</CreationDate>\r\n"), std::string::npos);
 
@@ -174,7 +175,7 @@ TEST(ScrapAdd, SecondScrapKeepsTheHeaderAndAddsAnEntry)
         if (i >= 16 && i < 24)
             continue;
         if ((i >= 24 && i < 28) || (i >= 72 && i < 76))
-            continue;  // the table's and the table of contents' places are patched
+            continue; // the table's and the table of contents' places are patched
         ASSERT_EQ(after[i], before[i]) << "offset " << i;
     }
     EXPECT_EQ(LoadLE32(&after[16]), Table(after).size());
@@ -192,7 +193,8 @@ BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree = true, boo
     BookBuilder book;
     book.fileHeader.keyWord = keyWord;
     book.fileHeader.rootObjectId = 54;
-    book.SetMetadataXml("<?xml version=\"1.0\"?><Info><BookInfo><Title>S</Title><BookID>CBSCRAP</BookID></BookInfo></Info>");
+    book.SetMetadataXml(
+        "<?xml version=\"1.0\"?><Info><BookInfo><Title>S</Title><BookID>CBSCRAP</BookID></BookInfo></Info>");
     DWORD nextId = 100;
     if (pageTree) {
         ObjectWriter tree(53, KVF_TYPE_PAGE_TREE);
@@ -204,7 +206,8 @@ BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree = true, boo
         ++nextId;
     }
     book.AddObject(54, ObjectWriter(54, KVF_TYPE_BOOK_ATR).End());
-    book.AddObject(kListPage, ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {}).Tag(0xF503, 65).Stream({}).End());
+    book.AddObject(kListPage,
+                   ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {}).Tag(0xF503, 65).Stream({}).End());
     if (toc)
         book.AddObject(56, ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}).End());
     for (DWORD id = 64; id <= 71; ++id) {
@@ -263,8 +266,11 @@ BookBuilder ScrapbookWithLinks(int links, WORD flags = 0, const std::vector<DWOR
     TagWriter stream;
     for (int i = 0; i < links; ++i)
         stream.Tag(0xF546, 5).Tag(0xF503, 200 + i);
-    book.objects[2].bytes =
-        ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, contents).Tag(0xF503, 65).Stream(stream.bytes(), flags, 0x6D).End();
+    book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE)
+                                .IdList(0xF50B, contents)
+                                .Tag(0xF503, 65)
+                                .Stream(stream.bytes(), flags, 0x6D)
+                                .End();
     return book;
 }
 
@@ -307,7 +313,7 @@ TEST(ScrapAdd, ListPageTakesScrapsUntilItHoldsSevenLinks)
         std::vector<DWORD> pageTree;
         DWORD receivingPage;
     } cases[] = {{6, 0, {kListPage}, kListPage},
-                 {7, 0, {kListPage, 72}, 72},  // 71 is the highest id before the scrap
+                 {7, 0, {kListPage, 72}, 72}, // 71 is the highest id before the scrap
                  // links stored compressed or scrambled are counted from the decoded stream
                  {6, 0x300, {kListPage}, kListPage},
                  {7, 0x100, {kListPage, 72}, 72},
@@ -348,7 +354,7 @@ TEST(ScrapAdd, SharedIdsAlreadyInTheContentsListAreWrittenOnceAtTheEnd)
     EXPECT_EQ(shared, (std::vector<DWORD>{57, 58, 59, 67, 68, 71}));
     for (DWORD id : {57u, 58u, 59u, 67u, 68u, 71u})
         EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
-    EXPECT_EQ(ids[6], ids[2] + 1);  // the button block follows its button
+    EXPECT_EQ(ids[6], ids[2] + 1); // the button block follows its button
     ExpectOpensWithTheReader(env.LivePath());
 }
 
@@ -387,7 +393,7 @@ TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
     tag16(0xF546, 10);
     tag32(0xF503, toc.items[0].object);
     tag16(0xF546, 5);
-    tag32(0xF503, toc.items[0].object + 2);  // the label block follows the button block, its text between
+    tag32(0xF503, toc.items[0].object + 2); // the label block follows the button block, its text between
     tag16(0xF546, 25);
     tag32(0xF503, toc.items[1].object);
     ASSERT_GE(stream->m_decodedLength, expected.size());
@@ -454,7 +460,8 @@ TEST(ScrapAdd, ReceivingPageOrContentsThatDoNotDecodeAreDamaged)
         ScrapTestEnvironment env;
         BookBuilder book = ScrapbookWithLinks(2);
         if (which == 0)
-            book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57}).StoredStream(garbage, 0x100).End();
+            book.objects[2].bytes =
+                ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57}).StoredStream(garbage, 0x100).End();
         else
             book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).StoredStream(garbage, 0x100).End();
         book.WriteTo(env.LivePath());
@@ -569,11 +576,13 @@ TEST(ScrapAdd, TemplateWithoutTheScrapbookMarkerIsRefused)
 void SetRootValue(DWORD type, const std::string& value)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarn Corporation\\Lectoria", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarn Corporation\\Lectoria", 0, KEY_WRITE, &key),
+              ERROR_SUCCESS);
     if (type == REG_NONE)
         RegDeleteValueA(key, "RootDataPath");
     else
-        RegSetValueExA(key, "RootDataPath", 0, type, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+        RegSetValueExA(key, "RootDataPath", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                       DWORD(value.size() + 1));
     RegCloseKey(key);
 }
 
@@ -714,7 +723,8 @@ TEST(ScrapBuildNewFile, TableFollowsOneToSixteenZeroBytes)
         EXPECT_EQ(LoadLE32(&file[68]), 7u);
         EXPECT_EQ(LoadLE32(&file[72]), 4096u);
         EXPECT_EQ(std::vector<BYTE>(&file[4096], &file[4096 + c.objectsLength]), bytes);
-        EXPECT_EQ(std::vector<BYTE>(&file[4096 + c.objectsLength], &file[tableOffset]), std::vector<BYTE>(c.padding, 0));
+        EXPECT_EQ(std::vector<BYTE>(&file[4096 + c.objectsLength], &file[tableOffset]),
+                  std::vector<BYTE>(c.padding, 0));
         EXPECT_EQ(LoadLE32(&file[tableOffset]), 7u);
         EXPECT_EQ(LoadLE32(&file[tableOffset + 4]), 4096u);
         EXPECT_EQ(LoadLE32(&file[tableOffset + 8]), c.objectsLength);

@@ -1,10 +1,10 @@
+#include "scrapbook/ScrapCopy.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
-#include "scrapbook/ScrapCopy.h"
-#include "scrapbook/ScrapResult.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileIo.h"
+#include "scrapbook/ScrapResult.h"
 #include "scrapbook/ScrapSource.h"
 #include "scrapbook/tests/ScrapTestSupport.h"
 #include "tests/support/BookBuilder.h"
@@ -18,9 +18,9 @@
 namespace {
 
 constexpr WORD kBookKeyWord = 0x0142;
-constexpr DWORD kPage = 10, kBlock1 = 20, kBlock2 = 21, kBlockOff = 22, kAttr = 30, kBlockAttr = 31, kText1 = 40, kText2 = 41,
-                kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72, kMiniPage = 80, kList1 = 81,
-                kList2 = 82, kList3 = 83, kCanvas = 84, kPage2 = 85, kLoopList = 86, kWindow = 87,
+constexpr DWORD kPage = 10, kBlock1 = 20, kBlock2 = 21, kBlockOff = 22, kAttr = 30, kBlockAttr = 31, kText1 = 40,
+                kText2 = 41, kFont = 50, kLoopText = 60, kButton = 70, kImage = 71, kImageStream = 72, kMiniPage = 80,
+                kList1 = 81, kList2 = 82, kList3 = 83, kCanvas = 84, kPage2 = 85, kLoopList = 86, kWindow = 87,
                 kButton2 = 88;
 
 Bytes Pattern(size_t n)
@@ -41,59 +41,99 @@ struct SourceBook {
     {
         book.fileHeader.keyWord = kBookKeyWord;
         const BYTE key = BYTE(kBookKeyWord);
-        book.AddObject(kPage, ObjectWriter(kPage, KVF_TYPE_PAGE)
-                                  .Stream(Units().Tag(0xF546, 5).Tag(0xF503, kBlock1).Tag(0xF503, kBlock2)
-                                              .Tag(0xF503, kBlockOff).bytes(), 0x0002)
-                                  .End());
-        for (auto [block, text] : {std::pair{kBlock1, kText1}, std::pair{kBlock2, kText2}, std::pair{kBlockOff, kText2}})
-            book.AddObject(block, ObjectWriter(block, KVF_TYPE_BLOCK).Tag(0xF503, kBlockAttr).Tag(0xF52E, 1)
+        book.AddObject(
+            kPage,
+            ObjectWriter(kPage, KVF_TYPE_PAGE)
+                .Stream(Units().Tag(0xF546, 5).Tag(0xF503, kBlock1).Tag(0xF503, kBlock2).Tag(0xF503, kBlockOff).bytes(),
+                        0x0002)
+                .End());
+        for (auto [block, text] :
+             {std::pair{kBlock1, kText1}, std::pair{kBlock2, kText2}, std::pair{kBlockOff, kText2}})
+            book.AddObject(block, ObjectWriter(block, KVF_TYPE_BLOCK)
+                                      .Tag(0xF503, kBlockAttr)
+                                      .Tag(0xF52E, 1)
                                       .Stream(Units().Tag(0xF503, text).bytes())
                                       .End());
         book.AddObject(kBlockAttr, ObjectWriter(kBlockAttr, KVF_TYPE_BLOCK_ATR).Tag(0xF531, 100).End());
         book.AddObject(kAttr, ObjectWriter(kAttr, KVF_TYPE_TEXT_ATR).Tag(0xF511, 2).Tag(0xF53C, 1).End());
-        text1 = Units().Tag(0xF5A1, 0).Chars(u"あい").Gaiji(kFont, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う").Tag(0xF5A2).bytes();
-        book.AddObject(kText1, ObjectWriter(kText1, KVF_TYPE_TEXT).Tag(0xF503, kAttr)
+        text1 = Units()
+                    .Tag(0xF5A1, 0)
+                    .Chars(u"あい")
+                    .Gaiji(kFont, u"g", 7, u"k")
+                    .Tag(0xF5A6)
+                    .Chars(u"う")
+                    .Tag(0xF5A2)
+                    .bytes();
+        book.AddObject(kText1, ObjectWriter(kText1, KVF_TYPE_TEXT)
+                                   .Tag(0xF503, kAttr)
                                    .Stream(text1, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x01, key)
                                    .End());
         book.AddObject(kText2, ObjectWriter(kText2, KVF_TYPE_TEXT)
                                    .Stream(Units().Tag(0xF5A1, 3).Chars(u"えお").Tag(0xF5A2).bytes(), 0x01)
                                    .End());
-        book.AddObject(kFont, ObjectWriter(kFont, KVF_TYPE_FONT).CountedText(0xF559, u"F")
+        book.AddObject(kFont, ObjectWriter(kFont, KVF_TYPE_FONT)
+                                  .CountedText(0xF559, u"F")
                                   .Stream(font, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x03, key)
                                   .End());
-        book.AddObject(kLoopText, ObjectWriter(kLoopText, KVF_TYPE_TEXT)
-                                      .Stream(Units().Tag(0xF5A1, 0).Tag(0xF5D9, Bytes{0, 0, BYTE(kLoopText), 0, 0, 0, 0, 0})
-                                                  .bytes(), 0x01)
-                                      .End());
-        book.AddObject(kButton, ObjectWriter(kButton, KVF_TYPE_BUTTON).Tag(0xF561, 1).Tag(0xF562).Tag(0xF503, kImage)
-                                    .Tag(0xF56C, Bytes{1, 0, 0, 0, 2, 0, 0, 0}).TwoTexts(1, u"other.kvf", u"p")
-                                    .Tag(0xF563).End());
-        book.AddObject(kImage, ObjectWriter(kImage, KVF_TYPE_IMAGE).Tag(0xF54B, 0x00100010).Tag(0xF54C, kImageStream).End());
+        book.AddObject(
+            kLoopText,
+            ObjectWriter(kLoopText, KVF_TYPE_TEXT)
+                .Stream(Units().Tag(0xF5A1, 0).Tag(0xF5D9, Bytes{0, 0, BYTE(kLoopText), 0, 0, 0, 0, 0}).bytes(), 0x01)
+                .End());
+        book.AddObject(kButton, ObjectWriter(kButton, KVF_TYPE_BUTTON)
+                                    .Tag(0xF561, 1)
+                                    .Tag(0xF562)
+                                    .Tag(0xF503, kImage)
+                                    .Tag(0xF56C, Bytes{1, 0, 0, 0, 2, 0, 0, 0})
+                                    .TwoTexts(1, u"other.kvf", u"p")
+                                    .Tag(0xF563)
+                                    .End());
+        book.AddObject(kImage,
+                       ObjectWriter(kImage, KVF_TYPE_IMAGE).Tag(0xF54B, 0x00100010).Tag(0xF54C, kImageStream).End());
         book.AddObject(kImageStream, ObjectWriter(kImageStream, KVF_TYPE_IMAGE_STREAM)
                                          .Stream(Pattern(1500), KVF_STREAM_SCRAMBLED | 0x04, key)
                                          .End());
         // A page holding a mini page: a chain of two block lists ending in the first text, a
         // second chain ending in the same text, a looping chain, and a canvas placing a block.
-        book.AddObject(kPage2, ObjectWriter(kPage2, KVF_TYPE_PAGE).Stream(Units().Tag(0xF503, kMiniPage).bytes()).End());
+        book.AddObject(kPage2,
+                       ObjectWriter(kPage2, KVF_TYPE_PAGE).Stream(Units().Tag(0xF503, kMiniPage).bytes()).End());
         book.AddObject(kMiniPage, ObjectWriter(kMiniPage, KVF_TYPE_MINI_PAGE)
-                                      .Stream(Units().Tag(0xF548, 1).Tag(0xF503, kList1).Tag(0xF503, kList3)
-                                                  .Tag(0xF503, kLoopList).Tag(0xF503, kCanvas).bytes())
+                                      .Stream(Units()
+                                                  .Tag(0xF548, 1)
+                                                  .Tag(0xF503, kList1)
+                                                  .Tag(0xF503, kList3)
+                                                  .Tag(0xF503, kLoopList)
+                                                  .Tag(0xF503, kCanvas)
+                                                  .bytes())
                                       .End());
-        for (auto [list, next] : {std::pair{kList1, kList2}, std::pair{kList3, kList2}, std::pair{kLoopList, kLoopList}})
-            book.AddObject(list, ObjectWriter(list, KVF_TYPE_BLOCK_LIST).Tag(0xF544, next)
-                                     .Stream(Units().Tag(0xF503, kText2).bytes()).End());
-        book.AddObject(kList2, ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(0xF503, kText1).bytes()).End());
-        book.AddObject(kCanvas, ObjectWriter(kCanvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
-                                    .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
-                                                .Tag(0xF546, 3).Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(kBlock2), 0, 0, 0})
-                                                .bytes(), 0x04)
+        for (auto [list, next] :
+             {std::pair{kList1, kList2}, std::pair{kList3, kList2}, std::pair{kLoopList, kLoopList}})
+            book.AddObject(list, ObjectWriter(list, KVF_TYPE_BLOCK_LIST)
+                                     .Tag(0xF544, next)
+                                     .Stream(Units().Tag(0xF503, kText2).bytes())
+                                     .End());
+        book.AddObject(kList2,
+                       ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(0xF503, kText1).bytes()).End());
+        book.AddObject(kCanvas, ObjectWriter(kCanvas, KVF_TYPE_CANVAS)
+                                    .Tag(0xF535, 1)
+                                    .Stream(Units()
+                                                .Tag(0xF55B, 7)
+                                                .Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
+                                                .Tag(0xF546, 3)
+                                                .Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(kBlock2), 0, 0, 0})
+                                                .bytes(),
+                                            0x04)
                                     .End());
         // A button that shows a window holding a block.
-        book.AddObject(kWindow, ObjectWriter(kWindow, KVF_TYPE_WINDOW).Tag(0xF5DA, 3)
+        book.AddObject(kWindow, ObjectWriter(kWindow, KVF_TYPE_WINDOW)
+                                    .Tag(0xF5DA, 3)
                                     .Stream(Units().Tag(0xF546, 1).Tag(0xF503, kBlock2).bytes(), 0x02)
                                     .End());
-        book.AddObject(kButton2, ObjectWriter(kButton2, KVF_TYPE_BUTTON).Tag(0xF562)
-                                     .Tag(0xF5F9, Bytes{5, 0, BYTE(kWindow), 0, 0, 0}).Tag(0xF563).End());
+        book.AddObject(kButton2, ObjectWriter(kButton2, KVF_TYPE_BUTTON)
+                                     .Tag(0xF562)
+                                     .Tag(0xF5F9, Bytes{5, 0, BYTE(kWindow), 0, 0, 0})
+                                     .Tag(0xF563)
+                                     .End());
         book.WriteTo(folder.File("book.kvf"));
         EXPECT_TRUE(reader.Open(folder.File("book.kvf").c_str(), TRUE));
         ScrapRegisterSourceCallbacks(nullptr);
@@ -184,8 +224,14 @@ TEST(ScrapCopy, CopiesARangeAcrossBlocksWithItsReferencesReadableThroughTheReade
     ASSERT_TRUE(copies.Read(text, &type, &stream));
     EXPECT_EQ(type, KVF_TYPE_TEXT);
     const DWORD fontCopy = text + 1;
-    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"い").Gaiji(fontCopy, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う")
-                          .Tag(0xF5A2).bytes());
+    EXPECT_EQ(stream, Units()
+                          .Tag(0xF5A1, 0)
+                          .Chars(u"い")
+                          .Gaiji(fontCopy, u"g", 7, u"k")
+                          .Tag(0xF5A6)
+                          .Chars(u"う")
+                          .Tag(0xF5A2)
+                          .bytes());
     ASSERT_TRUE(copies.Read(fontCopy, &type, &stream));
     EXPECT_EQ(type, KVF_TYPE_FONT);
     EXPECT_EQ(stream, source.font);
@@ -215,10 +261,15 @@ TEST(ScrapCopy, AButtonLosesItsJumpAndKeepsItsPictureAndOtherCommands)
     const DWORD button = ScrapCopyObject(kButton);
     ASSERT_NE(button, 0u);
     const std::map<DWORD, Bytes> written = source.Copies();
-    ASSERT_EQ(written.size(), 3u);  // button, image, image stream
+    ASSERT_EQ(written.size(), 3u); // button, image, image stream
     const Bytes& bytes = written.at(button);
-    const Bytes expected = ObjectWriter(button, KVF_TYPE_BUTTON).Tag(0xF561, 1).Tag(0xF562).Tag(0xF503, button + 1)
-                               .TwoTexts(1, u"other.kvf", u"p").Tag(0xF563).End();
+    const Bytes expected = ObjectWriter(button, KVF_TYPE_BUTTON)
+                               .Tag(0xF561, 1)
+                               .Tag(0xF562)
+                               .Tag(0xF503, button + 1)
+                               .TwoTexts(1, u"other.kvf", u"p")
+                               .Tag(0xF563)
+                               .End();
     EXPECT_EQ(bytes, expected);
     CopiedBook copies(source);
     WORD type = 0;
@@ -245,8 +296,14 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     const DWORD text = LoadLE32(&stream[2]);
     EXPECT_LT(text, topLevel[0]);
     ASSERT_TRUE(copies.Read(text, &type, &stream));
-    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"い").Gaiji(text + 1, u"g", 7, u"k").Tag(0xF5A6).Chars(u"う")
-                          .Tag(0xF5A2).bytes());
+    EXPECT_EQ(stream, Units()
+                          .Tag(0xF5A1, 0)
+                          .Chars(u"い")
+                          .Gaiji(text + 1, u"g", 7, u"k")
+                          .Tag(0xF5A6)
+                          .Chars(u"う")
+                          .Tag(0xF5A2)
+                          .bytes());
 
     // The canvas keeps its listed tags and places copies of the two blocks, each with its own
     // copy of the attribute they share.
@@ -254,10 +311,14 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     const Bytes& canvasBytes = written.at(canvas);
     const DWORD block1 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 6]);
     const DWORD block2 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 10 + 6]);
-    const Bytes expected = ObjectWriter(canvas, KVF_TYPE_CANVAS).Tag(0xF535, 1)
-                               .Stream(Units().Tag(0xF55B, 7).Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block1), 0, 0, 0})
+    const Bytes expected = ObjectWriter(canvas, KVF_TYPE_CANVAS)
+                               .Tag(0xF535, 1)
+                               .Stream(Units()
+                                           .Tag(0xF55B, 7)
+                                           .Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block1), 0, 0, 0})
                                            .Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(block2), 0, 0, 0})
-                                           .bytes(), 0x04)
+                                           .bytes(),
+                                       0x04)
                                .End();
     EXPECT_EQ(canvasBytes, expected);
     DWORD attributes[2] = {};
@@ -310,11 +371,17 @@ TEST(ScrapCopy, AButtonShowingAWindowGetsACopyOfTheWindow)
     ASSERT_NE(button, 0u);
     const std::map<DWORD, Bytes> written = source.Copies();
     const DWORD window = button + 1;
-    EXPECT_EQ(written.at(button), ObjectWriter(button, KVF_TYPE_BUTTON).Tag(0xF562)
-                                      .Tag(0xF5F9, Bytes{0, 0, BYTE(window), 0, 0, 0}).Tag(0xF563).End());
+    EXPECT_EQ(written.at(button), ObjectWriter(button, KVF_TYPE_BUTTON)
+                                      .Tag(0xF562)
+                                      .Tag(0xF5F9, Bytes{0, 0, BYTE(window), 0, 0, 0})
+                                      .Tag(0xF563)
+                                      .End());
     const DWORD block = window + 1;
-    EXPECT_EQ(written.at(window), ObjectWriter(window, KVF_TYPE_WINDOW).Tag(0xF5DB, 560).Tag(0xF5DC, 700)
-                                      .Tag(0xF535, 52).Tag(0xF5DA, 3)
+    EXPECT_EQ(written.at(window), ObjectWriter(window, KVF_TYPE_WINDOW)
+                                      .Tag(0xF5DB, 560)
+                                      .Tag(0xF5DC, 700)
+                                      .Tag(0xF535, 52)
+                                      .Tag(0xF5DA, 3)
                                       .Stream(Units().Tag(0xF546, 1).Tag(0xF503, block).bytes(), 0x02)
                                       .End());
     EXPECT_EQ(written.at(block)[6], KVF_TYPE_BLOCK);

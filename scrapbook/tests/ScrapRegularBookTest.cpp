@@ -1,10 +1,10 @@
+#include "scrapbook/ScrapRegularBook.h"
 #include "bookfile/Inflate.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileWriter.h"
-#include "scrapbook/ScrapRegularBook.h"
 #include "scrapbook/tests/ScrapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,8 @@ TEST(ScrapMakeRegularBook, DatedBookKeepsTheObjectsAndLosesTheMarker)
     EXPECT_EQ(std::string(path), expectedPath);
     EXPECT_EQ(std::u16string(bookId, 16), u"CBSCRAP_04040900");
     EXPECT_EQ(title.length, 50);
-    EXPECT_EQ(std::u16string(titleText, 25), std::u16string(u"ＳＣＲＡＰＢＯＯＫ\u3000\u2015\u2015 040409 版 \u2015\u2015", 25));
+    EXPECT_EQ(std::u16string(titleText, 25),
+              std::u16string(u"ＳＣＲＡＰＢＯＯＫ\u3000\u2015\u2015 040409 版 \u2015\u2015", 25));
     EXPECT_FALSE(FileExists(env.LivePath()));
     EXPECT_FALSE(FileExists(env.WorkFile(SCRAP_NEW_FILE_NAME)));
 
@@ -101,25 +102,28 @@ TEST(ScrapRegularMetadataText, LinesOfTheRegularBookWithAndWithoutCreationDate)
     const struct {
         SYSTEMTIME created;
         bool madeLine;
-    } cases[] = {{Date(2004, 3, 1), true}, {Date(0, 3, 1), false}, {Date(2004, 0, 1), false}, {Date(2004, 3, 0), false}};
+    } cases[] = {
+        {Date(2004, 3, 1), true}, {Date(0, 3, 1), false}, {Date(2004, 0, 1), false}, {Date(2004, 3, 0), false}};
     for (const auto& c : cases) {
         const std::string text = Cp932ToUtf8(ScrapRegularMetadataText(Date(2004, 4, 9), c.created, "CBSCRAP_04040901"));
         SCOPED_TRACE(text);
         EXPECT_EQ(text.find("新規作成日　2004年03月01日\r\n") != std::string::npos, c.madeLine);
-        const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n"
-                                                 "<Info version=\"1.0\">\r\n<BookInfo>\r\n"
-                                                 "<Title reading=\"ＳＣＲＡＰＢＯＯＫ０４０４０９\"> ＳＣＲＡＰＢＯＯＫ　―― 040409 版 ――</Title>\r\n"
-                                                 "<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>\r\n"
-                                                 "<BookID> CBSCRAP_04040901 </BookID>\r\n"
-                                                 "<Publisher reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Publisher>\r\n"
-                                                 "<Label reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Label>\r\n"
-                                                 "<Category> スクラップブック </Category>\r\n"
-                                                 "<Classification> </Classification>\r\n<FreeText>\r\n") +
-                                     (c.madeLine ? "新規作成日　2004年03月01日\r\n" : "") +
-                                     "通常書籍化　2004年04月09日\r\n</FreeText>\r\n</BookInfo>\r\n<DocInfo>\r\n"
-                                     "<Language> ja </Language>\r\n<Creator> FPENGINE 1.0 </Creator>\r\n"
-                                     "<CreationDate> 2004-04-09</CreationDate>\r\n<Producer>Quillo for Windows</Producer>\r\n"
-                                     "<Page> </Page>\r\n</DocInfo>\r\n</Info>\r\n";
+        const std::string expected =
+            std::string(
+                "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n"
+                "<Info version=\"1.0\">\r\n<BookInfo>\r\n"
+                "<Title reading=\"ＳＣＲＡＰＢＯＯＫ０４０４０９\"> ＳＣＲＡＰＢＯＯＫ　―― 040409 版 ――</Title>\r\n"
+                "<Author reading=\"サクセイビ０４０４０９\">作成日 040409 </Author>\r\n"
+                "<BookID> CBSCRAP_04040901 </BookID>\r\n"
+                "<Publisher reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Publisher>\r\n"
+                "<Label reading=\"クイロフォーウィンドウズ\">Quillo for Windows</Label>\r\n"
+                "<Category> スクラップブック </Category>\r\n"
+                "<Classification> </Classification>\r\n<FreeText>\r\n") +
+            (c.madeLine ? "新規作成日　2004年03月01日\r\n" : "") +
+            "通常書籍化　2004年04月09日\r\n</FreeText>\r\n</BookInfo>\r\n<DocInfo>\r\n"
+            "<Language> ja </Language>\r\n<Creator> FPENGINE 1.0 </Creator>\r\n"
+            "<CreationDate> 2004-04-09</CreationDate>\r\n<Producer>Quillo for Windows</Producer>\r\n"
+            "<Page> </Page>\r\n</DocInfo>\r\n</Info>\r\n";
         EXPECT_EQ(text, expected);
     }
 }

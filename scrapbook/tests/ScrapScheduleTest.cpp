@@ -26,7 +26,8 @@ TEST(ScrapSchedule, TitleOfTheFirstEntryThatCoversToday)
     } cases[] = {
         {"covering entry", "1\n" + Entry("1225 1231", "Xmas", "1"), 1225, "Xmas\n"},
         {"last day included", "1\n" + Entry("1225 1231", "Xmas", "1"), 1231, "Xmas\n"},
-        {"second entry reached", "2\n" + Entry("0101 0107", "New", "1") + Entry("1225 1231", "Xmas", "1"), 1225, "Xmas\n"},
+        {"second entry reached", "2\n" + Entry("0101 0107", "New", "1") + Entry("1225 1231", "Xmas", "1"), 1225,
+         "Xmas\n"},
         {"empty eighth line stops", "2\n" + Entry("0101 0107", "New", "") + Entry("1225 1231", "Xmas", "1"), 1225, ""},
         {"bad month token stops", "2\n" + Entry("1340 1341", "Bad", "1") + Entry("1225 1231", "Xmas", "1"), 1225, ""},
         {"day over 32 stops", "1\n" + Entry("1233 1231", "Bad", "1"), 1225, ""},
@@ -37,7 +38,8 @@ TEST(ScrapSchedule, TitleOfTheFirstEntryThatCoversToday)
         // A 60-character title is read as 49 characters; its rest is the third line.
         {"long line split", "1\n" + Entry("1225 1231", longLine, "1"), 1225, std::string(49, 'x')},
         {"cut inside a double-byte character", "1\n" + Entry("1225 1231", wide, "1"), 1225, wide.substr(0, 48)},
-        {"cut between double-byte characters", "1\n" + Entry("1225 1231", "x" + wide, "1"), 1225, "x" + wide.substr(0, 48)},
+        {"cut between double-byte characters", "1\n" + Entry("1225 1231", "x" + wide, "1"), 1225,
+         "x" + wide.substr(0, 48)},
         {"title without its line end at the file's end", "1\n1225 1231\na\nLast", 1225, "Last"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include "scrapbook/ScrapSource.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
-#include "scrapbook/ScrapSource.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -30,7 +30,10 @@ struct SourceBook {
     SourceBook()
     {
         book.fileHeader.keyWord = kKeyWord;
-        page = ObjectWriter(kPage, KVF_TYPE_PAGE).IdList(0xF50B, {}).Stream(pageStream, KVF_STREAM_SCRAMBLED | 0x12, 0x42).End();
+        page = ObjectWriter(kPage, KVF_TYPE_PAGE)
+                   .IdList(0xF50B, {})
+                   .Stream(pageStream, KVF_STREAM_SCRAMBLED | 0x12, 0x42)
+                   .End();
         atr = ObjectWriter(kAtr, KVF_TYPE_PAGE_ATR).End();
         book.AddObject(kPage, page);
         book.AddObject(kSound, ObjectWriter(kSound, KVF_TYPE_SOUND_DATA)

@@ -1,5 +1,5 @@
-#include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapStreamEncoding.h"
+#include "scrapbook/ScrapEngine.h"
 #include "tests/support/ObjectWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST(ScrapStreamEncoding, EncodesEachTypeAsTheReaderDecodesIt)
         WORD type;
         WORD sourceFlags;
         size_t length;
-        WORD flags;  // written
+        WORD flags; // written
     } cases[] = {
         {"a plain text gets the scramble bit", KVF_TYPE_TEXT, 0x0001, 300, 0x0201},
         {"a compressed text stays compressed", KVF_TYPE_TEXT, 0x0301, 3000, 0x0301},

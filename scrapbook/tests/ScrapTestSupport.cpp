@@ -42,7 +42,7 @@ const ScrapSourceCallbackTable kSource = {CheckObject, OpenObject, ReadBytes, Re
 ULONGLONG FreeSpace(const char* folder)
 {
     return std::strcmp(folder, PrivateTempFolder().c_str()) == 0 ? ScrapTestEnvironment::tempFree
-                                                                  : ScrapTestEnvironment::rootFree;
+                                                                 : ScrapTestEnvironment::rootFree;
 }
 
 } // namespace
@@ -129,7 +129,8 @@ void ExpectOpensWithTheReader(const std::string& path, std::u16string* title, st
 }
 
 ScrapTestEnvironment::ScrapTestEnvironment()
-    : m_work(m_folder.File("work")), m_root(m_folder.File("root")),
+    : m_work(m_folder.File("work")),
+      m_root(m_folder.File("root")),
       m_live(m_root + "/Tarn Corporation/Lectoria/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf")
 {
     CreateDirectoryA(m_work.c_str(), nullptr);

@@ -23,7 +23,8 @@ std::vector<Entry> Table(const std::vector<BYTE>& file);
 
 // Every object of the table loads with the book reader, and the reader's checksum is the one of
 // the table; the metadata's title and book id are returned.
-void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr, std::u16string* bookId = nullptr);
+void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr,
+                              std::u16string* bookId = nullptr);
 
 // The engine pointed at a test folder: the working folder holds the built data files, the
 // machine settings name a data root in the folder (its scrapbook folder made, no scrapbook yet), today is 9 April 2004, every volume has

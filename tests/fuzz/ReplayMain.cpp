@@ -39,7 +39,7 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text)
         }
         if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n')
             continue;
-        int digit = (ch >= '0' && ch <= '9') ? ch - '0'
+        int digit = (ch >= '0' && ch <= '9')   ? ch - '0'
                     : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
                     : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
                                                : -1;

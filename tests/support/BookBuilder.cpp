@@ -36,7 +36,7 @@ void WriteBookHeader(ByteWriter& out, const BookHeaderFields& h, WORD version, s
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<BYTE> ZlibCompress(const std::vector<BYTE>& bytes)
 {

@@ -23,9 +23,9 @@ struct BookFileHeaderFields {
     WORD version = 800;
     WORD keyWord = 0;
     DWORD rootObjectId = 0;
-    std::optional<DWORD> objectCount;        // default: the number of table entries written
+    std::optional<DWORD> objectCount; // default: the number of table entries written
     DWORD reserved20 = 0;
-    std::optional<DWORD> objectTableOffset;  // default: where the table is placed
+    std::optional<DWORD> objectTableOffset; // default: where the table is placed
     DWORD reserved28 = 0;
 };
 
@@ -43,7 +43,7 @@ struct BookHeaderFields {
     std::array<BYTE, 20> bytes48{};
     DWORD tocObjectId = 0;
     DWORD tocOffset = 0;
-    std::optional<WORD> metadataLength;   // default: the length of the metadata block written
+    std::optional<WORD> metadataLength; // default: the length of the metadata block written
     WORD thumbnailType = 0;
     std::optional<DWORD> thumbnailLength; // default: the length of the thumbnail written
 };
@@ -52,20 +52,20 @@ struct BookHeaderFields {
 struct BookObject {
     DWORD id = 0;
     std::vector<BYTE> bytes;
-    std::optional<DWORD> placeAt;      // file offset of the bytes; default: after the previous object
-    std::optional<DWORD> entryOffset;  // offset the entry names; default: where the bytes are
-    std::optional<DWORD> entrySize;    // size the entry names; default: the byte count
+    std::optional<DWORD> placeAt; // file offset of the bytes; default: after the previous object
+    std::optional<DWORD> entryOffset; // offset the entry names; default: where the bytes are
+    std::optional<DWORD> entrySize; // size the entry names; default: the byte count
     DWORD entryReserved = 0;
-    bool inTable = true;               // false: the bytes are placed but get no entry
+    bool inTable = true; // false: the bytes are placed but get no entry
 };
 
 // Where the builder put things, for tests that aim at exact offsets.
 struct BookLayout {
-    DWORD metadataOffset = 0;          // the metadata block (its u32 size prefix)
+    DWORD metadataOffset = 0; // the metadata block (its u32 size prefix)
     DWORD metadataBlockLength = 0;
-    DWORD thumbnailOffset = 0;         // 0 when no thumbnail was written
-    std::vector<DWORD> objectOffsets;  // in the order of BookBuilder::objects
-    DWORD tableOffset = 0;             // where the table entries were written
+    DWORD thumbnailOffset = 0; // 0 when no thumbnail was written
+    std::vector<DWORD> objectOffsets; // in the order of BookBuilder::objects
+    DWORD tableOffset = 0; // where the table entries were written
     DWORD entryCount = 0;
     DWORD fileSize = 0;
 };
@@ -80,15 +80,15 @@ public:
     BookMetadata metadata;
     XmlEncoding xmlEncoding = XmlEncoding::Utf8;
     std::optional<std::vector<BYTE>> metadataXml;
-    std::optional<DWORD> metadataDeclaredSize;  // the u32 prefix; default: the document's length
+    std::optional<DWORD> metadataDeclaredSize; // the u32 prefix; default: the document's length
     std::optional<std::vector<BYTE>> metadataBlock;
 
     std::vector<BYTE> thumbnail;
 
     std::vector<BookObject> objects;
-    std::optional<DWORD> tablePlaceAt;  // file offset of the table; default: after the last object
-    std::vector<BYTE> trailingBytes;    // written after the table
-    std::optional<DWORD> truncateTo;    // cut the finished file to this many bytes
+    std::optional<DWORD> tablePlaceAt; // file offset of the table; default: after the last object
+    std::vector<BYTE> trailingBytes; // written after the table
+    std::optional<DWORD> truncateTo; // cut the finished file to this many bytes
 
     // Sets the metadata document from UTF-8 text, encoded as given.
     BookBuilder& SetMetadataXml(const std::string& utf8Text, XmlEncoding encoding = XmlEncoding::Utf8);

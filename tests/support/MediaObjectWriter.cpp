@@ -1,10 +1,7 @@
 // Media and action objects for test books.
 #include "tests/support/MediaObjectWriter.h"
 
-Bytes LocationStream(WORD kind, const std::u16string& text)
-{
-    return TagWriter().Location(kind, text).bytes();
-}
+Bytes LocationStream(WORD kind, const std::u16string& text) { return TagWriter().Location(kind, text).bytes(); }
 
 Bytes LocationWithObjectStream(WORD kind, const std::u16string& text, DWORD objectId)
 {

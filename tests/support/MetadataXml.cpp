@@ -44,7 +44,7 @@ void Element(std::string& out, const char* name, const std::string& text, const 
     out += ">\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string MetadataToXml(const BookMetadata& m, XmlEncoding encoding)
 {

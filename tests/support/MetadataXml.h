@@ -8,11 +8,11 @@
 #include <vector>
 
 enum class XmlEncoding {
-    Utf8,        // no byte-order mark, declaration encoding="UTF-8"
-    Utf8Bom,     // UTF-8 behind EF BB BF
-    Utf16LeBom,  // UTF-16 little-endian behind FF FE, declaration encoding="UTF-16"
-    Utf16BeBom,  // UTF-16 big-endian behind FE FF
-    ShiftJis,    // code page 932, declaration encoding="Shift_JIS"
+    Utf8, // no byte-order mark, declaration encoding="UTF-8"
+    Utf8Bom, // UTF-8 behind EF BB BF
+    Utf16LeBom, // UTF-16 little-endian behind FF FE, declaration encoding="UTF-16"
+    Utf16BeBom, // UTF-16 big-endian behind FE FF
+    ShiftJis, // code page 932, declaration encoding="Shift_JIS"
 };
 
 // Texts in UTF-8. An empty single-valued field writes no element (BookID excepted: it is always
@@ -35,7 +35,7 @@ struct BookMetadata {
     std::string creationDate;
     std::string producer;
     std::string page;
-    std::vector<std::string> keywords;  // one Keyword element, its texts separated by comments
+    std::vector<std::string> keywords; // one Keyword element, its texts separated by comments
 };
 
 // The document as UTF-8 text with a declaration naming the given encoding.

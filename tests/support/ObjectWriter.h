@@ -4,7 +4,6 @@
 #pragma once
 
 #include "bookfile/KVFObject.h"
-#include "bookfile/KVFObject.h"
 #include "bookfile/KVFTag.h"
 #include "platform/ByteOrder.h"
 #include "platform/Types.h"

@@ -23,7 +23,7 @@ constexpr WORD kTagRubyClose = 0xF5AA;
 
 struct Sentence {
     const char16_t* before;
-    const char16_t* base;  // null: no ruby
+    const char16_t* base; // null: no ruby
     const char16_t* ruby;
     const char16_t* after;
 };
@@ -103,7 +103,7 @@ Bytes LandscapeBmp(int width, int height)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 SamplePageKind SamplePageKindAt(int index)
 {

@@ -11,7 +11,7 @@
 enum class SamplePageKind { Text, Picture, TwoColumns };
 
 struct SampleBook {
-    std::vector<DWORD> pages;  // page ids in reading order
+    std::vector<DWORD> pages; // page ids in reading order
     std::vector<SamplePageKind> kinds;
 };
 

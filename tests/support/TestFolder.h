@@ -6,7 +6,7 @@
 class TestFolder {
 public:
     TestFolder();
-    ~TestFolder();  // removes the folder with everything in it
+    ~TestFolder(); // removes the folder with everything in it
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 

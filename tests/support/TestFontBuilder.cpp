@@ -1,7 +1,7 @@
 // The TrueType writer of the drawing tests: head, hhea, maxp, OS/2, hmtx, cmap (format 4),
 // loca, glyf, name and post, big-endian as the format has it.
-#include "platform/ByteOrder.h"
 #include "tests/support/TestFontBuilder.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <map>
@@ -76,9 +76,9 @@ std::vector<uint8_t> os2Table(const TestFontDescription& description)
 {
     BigEndian t;
     t.U16(1).U16(500).U16(400).U16(5).U16(0);
-    t.Zeros(16);             // sub- and superscript sizes and offsets
-    t.U16(50).U16(300);      // strikeout size and position
-    t.U16(0).Zeros(10);      // family class, panose
+    t.Zeros(16); // sub- and superscript sizes and offsets
+    t.U16(50).U16(300); // strikeout size and position
+    t.U16(0).Zeros(10); // family class, panose
     t.Zeros(16).Tag("KVFT"); // unicode ranges, vendor
     t.U16(0x40).U16(0x20).U16(0xFFFF);
     t.U16(kAscender).U16(uint16_t(-kDescender)).U16(0);
@@ -122,7 +122,9 @@ std::vector<uint8_t> nameTable(const TestFontDescription& description)
         uint16_t language, id;
         std::u16string text;
     };
-    std::vector<Record> records = {{0x409, 1, description.family}, {0x409, 2, u"Regular"}, {0x409, 4, description.family},
+    std::vector<Record> records = {{0x409, 1, description.family},
+                                   {0x409, 2, u"Regular"},
+                                   {0x409, 4, description.family},
                                    {0x409, 6, u"KVFTest-Regular"}};
     if (!description.japaneseFamily.empty())
         records.push_back({0x411, 1, description.japaneseFamily});

@@ -14,9 +14,9 @@ struct TestGlyph {
 };
 
 struct TestFontDescription {
-    std::u16string family;         // English family name (name ID 1, language 0x409)
+    std::u16string family; // English family name (name ID 1, language 0x409)
     std::u16string japaneseFamily; // Japanese family name (language 0x411); may be empty
-    bool japaneseCodePage = true;  // OS/2 code page bit of JIS/Japan
+    bool japaneseCodePage = true; // OS/2 code page bit of JIS/Japan
     std::vector<TestGlyph> glyphs;
 };
 

@@ -86,7 +86,7 @@ void WriteMetadata(const CKVFXMLInfo& m, JsonWriter& json)
     json.EndObject();
 }
 
-}  // namespace
+} // namespace
 
 void WriteBookHeadersJson(CKVFFile& file, JsonWriter& json)
 {

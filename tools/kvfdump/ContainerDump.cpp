@@ -39,10 +39,17 @@ void WriteBlockAtr(JsonWriter& json, const CKVFBlockAtr& atr)
 {
     json.Key("setBits").Number(atr.m_setBits);
     const Field fields[] = {
-        {"width", atr.m_width}, {"height", atr.m_height}, {"ruleCode", atr.m_ruleCode},
-        {"backgroundColor", atr.m_backgroundColor}, {"directionCode", atr.m_directionCode},
-        {"frameWidth", atr.m_frameWidth}, {"frameColor", atr.m_frameColor}, {"frameStyle", atr.m_frameStyle},
-        {"headMargin", atr.m_headMargin}, {"sideMargin", atr.m_sideMargin}, {"footMargin", atr.m_footMargin},
+        {"width", atr.m_width},
+        {"height", atr.m_height},
+        {"ruleCode", atr.m_ruleCode},
+        {"backgroundColor", atr.m_backgroundColor},
+        {"directionCode", atr.m_directionCode},
+        {"frameWidth", atr.m_frameWidth},
+        {"frameColor", atr.m_frameColor},
+        {"frameStyle", atr.m_frameStyle},
+        {"headMargin", atr.m_headMargin},
+        {"sideMargin", atr.m_sideMargin},
+        {"footMargin", atr.m_footMargin},
     };
     WriteFields(json, fields);
     WriteBackground(json, atr.m_pBackground);
@@ -59,7 +66,7 @@ void WriteHeaderFooter(JsonWriter& json, const CKVFHeaderFooter& header)
 {
     const Field fields[] = {
         {"directionCode", header.m_directionCode}, {"backgroundColor", header.m_backgroundColor},
-        {"frameWidth", header.m_frameWidth}, {"frameColor", header.m_frameColor},
+        {"frameWidth", header.m_frameWidth},       {"frameColor", header.m_frameColor},
         {"frameStyle", header.m_frameStyle},
     };
     WriteFields(json, fields);
@@ -69,16 +76,30 @@ void WriteTextAtr(JsonWriter& json, const CKVFTextAtr& atr)
 {
     json.Key("setBits").Number(atr.m_setBits);
     const Field fields[] = {
-        {"fontSize", atr.m_fontSize}, {"fontWidth", atr.m_fontWidth}, {"escapement", atr.m_escapement},
-        {"orientation", atr.m_orientation}, {"weight", atr.m_weight}, {"textColor", atr.m_textColor},
-        {"textBackgroundColor", atr.m_textBackgroundColor}, {"wordSpace", atr.m_wordSpace},
-        {"letterSpace", atr.m_letterSpace}, {"characterSpace", atr.m_characterSpace},
-        {"baselineSkip", atr.m_baselineSkip}, {"lineSpace", atr.m_lineSpace},
-        {"paragraphIndent", atr.m_paragraphIndent}, {"paragraphSkip", atr.m_paragraphSkip},
-        {"rubyAlignment", atr.m_rubyAlignment}, {"rubyOverhang", atr.m_rubyOverhang},
-        {"emphasisDotPosition", atr.m_emphasisDotPosition}, {"emphasisLinePosition", atr.m_emphasisLinePosition},
-        {"emphasisLineMode", atr.m_emphasisLineMode}, {"penWidth", atr.m_penWidth}, {"penColor", atr.m_penColor},
-        {"columnCount", atr.m_columnCount}, {"columnGap", atr.m_columnGap}, {"alignment", atr.m_alignment},
+        {"fontSize", atr.m_fontSize},
+        {"fontWidth", atr.m_fontWidth},
+        {"escapement", atr.m_escapement},
+        {"orientation", atr.m_orientation},
+        {"weight", atr.m_weight},
+        {"textColor", atr.m_textColor},
+        {"textBackgroundColor", atr.m_textBackgroundColor},
+        {"wordSpace", atr.m_wordSpace},
+        {"letterSpace", atr.m_letterSpace},
+        {"characterSpace", atr.m_characterSpace},
+        {"baselineSkip", atr.m_baselineSkip},
+        {"lineSpace", atr.m_lineSpace},
+        {"paragraphIndent", atr.m_paragraphIndent},
+        {"paragraphSkip", atr.m_paragraphSkip},
+        {"rubyAlignment", atr.m_rubyAlignment},
+        {"rubyOverhang", atr.m_rubyOverhang},
+        {"emphasisDotPosition", atr.m_emphasisDotPosition},
+        {"emphasisLinePosition", atr.m_emphasisLinePosition},
+        {"emphasisLineMode", atr.m_emphasisLineMode},
+        {"penWidth", atr.m_penWidth},
+        {"penColor", atr.m_penColor},
+        {"columnCount", atr.m_columnCount},
+        {"columnGap", atr.m_columnGap},
+        {"alignment", atr.m_alignment},
     };
     WriteFields(json, fields);
     if (const KVFEmphasisDotRecord* dot = atr.m_pEmphasisDot) {

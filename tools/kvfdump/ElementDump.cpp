@@ -23,11 +23,16 @@ std::string Hex(unsigned value)
 const char* KindName(WORD kind)
 {
     switch (kind) {
-    case RENDER_ELEMENT_BEGIN: return "begin";
-    case RENDER_ELEMENT_TAG: return "tag";
-    case RENDER_ELEMENT_CHARACTER: return "character";
-    case RENDER_ELEMENT_END: return "end";
-    default: return "unknown";
+    case RENDER_ELEMENT_BEGIN:
+        return "begin";
+    case RENDER_ELEMENT_TAG:
+        return "tag";
+    case RENDER_ELEMENT_CHARACTER:
+        return "character";
+    case RENDER_ELEMENT_END:
+        return "end";
+    default:
+        return "unknown";
     }
 }
 

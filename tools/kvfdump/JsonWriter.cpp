@@ -87,11 +87,21 @@ void JsonWriter::AppendQuoted(std::string_view text)
     for (char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': m_text += "\\\""; break;
-        case '\\': m_text += "\\\\"; break;
-        case '\n': m_text += "\\n"; break;
-        case '\r': m_text += "\\r"; break;
-        case '\t': m_text += "\\t"; break;
+        case '"':
+            m_text += "\\\"";
+            break;
+        case '\\':
+            m_text += "\\\\";
+            break;
+        case '\n':
+            m_text += "\\n";
+            break;
+        case '\r':
+            m_text += "\\r";
+            break;
+        case '\t':
+            m_text += "\\t";
+            break;
         default:
             if (u < 0x20 || u == 0x7F) {
                 char escaped[8];
@@ -105,10 +115,7 @@ void JsonWriter::AppendQuoted(std::string_view text)
     m_text += '"';
 }
 
-JsonWriter& JsonWriter::String(std::u16string_view text)
-{
-    return String(Utf16ToUtf8(text));
-}
+JsonWriter& JsonWriter::String(std::u16string_view text) { return String(Utf16ToUtf8(text)); }
 
 JsonWriter& JsonWriter::Number(int64_t value)
 {

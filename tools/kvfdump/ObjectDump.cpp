@@ -1,18 +1,18 @@
 // The object dump of kvfdump.
 #include "tools/kvfdump/ObjectDump.h"
 
-#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFBookAtr.h"
+#include "bookfile/KVFCurrentReader.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFObjectInfo.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTag.h"
+#include "platform/ByteOrder.h"
 #include "tools/kvfdump/ContainerDump.h"
 #include "tools/kvfdump/JsonWriter.h"
 #include "tools/kvfdump/MediaDump.h"
-#include "platform/ByteOrder.h"
 
 #include <string>
 
@@ -21,31 +21,58 @@ namespace {
 const char* ClassOfType(WORD type)
 {
     switch (type) {
-    case KVF_TYPE_PAGE_TREE: return "CKVFPageTree";
-    case KVF_TYPE_PAGE: return "CKVFPage";
-    case KVF_TYPE_HEADER: case KVF_TYPE_FOOTER: return "CKVFHeaderFooter";
-    case KVF_TYPE_PAGE_ATR: return "CKVFPageAtr";
-    case KVF_TYPE_BLOCK: return "CKVFBlock";
-    case KVF_TYPE_BLOCK_ATR: return "CKVFBlockAtr";
-    case KVF_TYPE_MINI_PAGE: return "CKVFMiniPage";
-    case KVF_TYPE_BLOCK_LIST: return "CKVFBlockList";
-    case KVF_TYPE_TEXT: return "CKVFText";
-    case KVF_TYPE_TEXT_ATR: return "CKVFTextAtr";
-    case KVF_TYPE_IMAGE: return "CKVFImage";
-    case KVF_TYPE_CANVAS: return "CKVFCanvas";
-    case KVF_TYPE_PARAGRAPH_ATR: return "CKVFParagraphAtr";
-    case KVF_TYPE_IMAGE_STREAM: return "CKVFImageStream";
-    case KVF_TYPE_IMPORT: return "CKVFImport";
-    case KVF_TYPE_BUTTON: return "CKVFButton";
-    case KVF_TYPE_WINDOW: return "CKVFWindow";
-    case KVF_TYPE_POPUP_WIN: return "CKVFPopUpWin";
-    case KVF_TYPE_SOUND: return "CKVFSound";
-    case KVF_TYPE_SOUND_DATA: case KVF_TYPE_TOC: return "CKVFPlaneStream";
-    case KVF_TYPE_FONT: return "CKVFFont";
-    case KVF_TYPE_OBJECT_INFO: return "CKVFObjectInfo";
-    case KVF_TYPE_BOOK_ATR: return "CKVFBookAtr";
-    case KVF_TYPE_SIMPLE_TEXT: return "CKVFSimpleText";
-    default: return nullptr;
+    case KVF_TYPE_PAGE_TREE:
+        return "CKVFPageTree";
+    case KVF_TYPE_PAGE:
+        return "CKVFPage";
+    case KVF_TYPE_HEADER:
+    case KVF_TYPE_FOOTER:
+        return "CKVFHeaderFooter";
+    case KVF_TYPE_PAGE_ATR:
+        return "CKVFPageAtr";
+    case KVF_TYPE_BLOCK:
+        return "CKVFBlock";
+    case KVF_TYPE_BLOCK_ATR:
+        return "CKVFBlockAtr";
+    case KVF_TYPE_MINI_PAGE:
+        return "CKVFMiniPage";
+    case KVF_TYPE_BLOCK_LIST:
+        return "CKVFBlockList";
+    case KVF_TYPE_TEXT:
+        return "CKVFText";
+    case KVF_TYPE_TEXT_ATR:
+        return "CKVFTextAtr";
+    case KVF_TYPE_IMAGE:
+        return "CKVFImage";
+    case KVF_TYPE_CANVAS:
+        return "CKVFCanvas";
+    case KVF_TYPE_PARAGRAPH_ATR:
+        return "CKVFParagraphAtr";
+    case KVF_TYPE_IMAGE_STREAM:
+        return "CKVFImageStream";
+    case KVF_TYPE_IMPORT:
+        return "CKVFImport";
+    case KVF_TYPE_BUTTON:
+        return "CKVFButton";
+    case KVF_TYPE_WINDOW:
+        return "CKVFWindow";
+    case KVF_TYPE_POPUP_WIN:
+        return "CKVFPopUpWin";
+    case KVF_TYPE_SOUND:
+        return "CKVFSound";
+    case KVF_TYPE_SOUND_DATA:
+    case KVF_TYPE_TOC:
+        return "CKVFPlaneStream";
+    case KVF_TYPE_FONT:
+        return "CKVFFont";
+    case KVF_TYPE_OBJECT_INFO:
+        return "CKVFObjectInfo";
+    case KVF_TYPE_BOOK_ATR:
+        return "CKVFBookAtr";
+    case KVF_TYPE_SIMPLE_TEXT:
+        return "CKVFSimpleText";
+    default:
+        return nullptr;
     }
 }
 
@@ -82,13 +109,22 @@ void WritePageAtr(JsonWriter& json, const CKVFPageAtr& atr)
         const char* name;
         DWORD value;
     } fields[] = {
-        {"topMargin", atr.m_topMargin}, {"headerHeight", atr.m_headerHeight}, {"headerGap", atr.m_headerGap},
-        {"oddLeftMargin", atr.m_oddLeftMargin}, {"evenLeftMargin", atr.m_evenLeftMargin},
-        {"textHeight", atr.m_textHeight}, {"textWidth", atr.m_textWidth}, {"footerOffset", atr.m_footerOffset},
-        {"footerHeight", atr.m_footerHeight}, {"directionCode", atr.m_directionCode},
-        {"blankPageStyle", atr.m_blankPageStyle}, {"spreadCode", atr.m_spreadCode},
-        {"showOrderOptions", atr.m_showOrderOptions}, {"oddHeaderId", atr.m_oddHeaderId},
-        {"evenHeaderId", atr.m_evenHeaderId}, {"oddFooterId", atr.m_oddFooterId},
+        {"topMargin", atr.m_topMargin},
+        {"headerHeight", atr.m_headerHeight},
+        {"headerGap", atr.m_headerGap},
+        {"oddLeftMargin", atr.m_oddLeftMargin},
+        {"evenLeftMargin", atr.m_evenLeftMargin},
+        {"textHeight", atr.m_textHeight},
+        {"textWidth", atr.m_textWidth},
+        {"footerOffset", atr.m_footerOffset},
+        {"footerHeight", atr.m_footerHeight},
+        {"directionCode", atr.m_directionCode},
+        {"blankPageStyle", atr.m_blankPageStyle},
+        {"spreadCode", atr.m_spreadCode},
+        {"showOrderOptions", atr.m_showOrderOptions},
+        {"oddHeaderId", atr.m_oddHeaderId},
+        {"evenHeaderId", atr.m_evenHeaderId},
+        {"oddFooterId", atr.m_oddFooterId},
         {"evenFooterId", atr.m_evenFooterId},
     };
     for (const auto& f : fields)
@@ -167,7 +203,11 @@ void WriteObjectInfo(JsonWriter& json, CKVFObjectInfo& info)
         json.Key("subPageStarts").BeginArray();
         const BYTE* extra = nullptr;
         for (DWORD i = 0; const KVFSubPageEntry* entry = info.GetSubPageEntry(i, &extra); ++i) {
-            json.BeginObject().Key("objectId").Number(entry->objectId).Key("innerObjectId").Number(entry->innerObjectId);
+            json.BeginObject()
+                .Key("objectId")
+                .Number(entry->objectId)
+                .Key("innerObjectId")
+                .Number(entry->innerObjectId);
             json.Key("charOffset").Number(entry->charOffset).Key("extraBytes").Number(entry->extraLength).EndObject();
         }
         json.EndArray();
@@ -298,8 +338,7 @@ BOOL DumpBookObjects(const char* path, JsonWriter& json)
         CurrentReaderSlot = &current;
         WriteObjectsJson(reader, json);
         CurrentReaderSlot = previous;
-    }
-    else
+    } else
         json.Key("error").String("the file does not open as a book with a valid object table");
     json.EndObject();
     return opened;

@@ -29,9 +29,9 @@ void WriteLocation(JsonWriter& json, const SRenderLocation* location)
         json.Null();
         return;
     }
-    const DWORD words[10] = {location->pageId,     location->objectIds[0], location->objectIds[1],
-                             location->objectIds[2], location->charOffset, location->lineStart,
-                             location->crossStart, location->startFlag,    location->textObjectId,
+    const DWORD words[10] = {location->pageId,       location->objectIds[0], location->objectIds[1],
+                             location->objectIds[2], location->charOffset,   location->lineStart,
+                             location->crossStart,   location->startFlag,    location->textObjectId,
                              location->marker};
     json.BeginArray();
     for (DWORD w : words)
@@ -94,7 +94,7 @@ bool ParseWord(const char*& p, DWORD* out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseStoredLocation(const char* text, SStoredLocation* out)
 {

@@ -1,7 +1,7 @@
 // kvfrender: lays a book out pair by pair as the reader shows it and writes each pair as a PNG,
 // printing a JSON account of the screens.
-#include "tools/kvfrender/BookRender.h"
 #include "tools/kvfdump/JsonWriter.h"
+#include "tools/kvfrender/BookRender.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +12,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: kvfrender [--out DIR] [--pane WxH] [--zoom PERCENT] [--pairs FIRST[-LAST]]\n"
-                 "                 [--location PAGE[,FIRST[,SECOND[,THIRD]]]] [--text] BOOKFILE\n");
+    std::fprintf(stderr, "usage: kvfrender [--out DIR] [--pane WxH] [--zoom PERCENT] [--pairs FIRST[-LAST]]\n"
+                         "                 [--location PAGE[,FIRST[,SECOND[,THIRD]]]] [--text] BOOKFILE\n");
     return 2;
 }
 
@@ -28,7 +27,7 @@ bool ParseInt(const char* text, int low, int high, int* out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,8 +52,8 @@ int main(int argc, char** argv)
             if (!ParseInt(range.substr(0, dash).c_str(), 0, 1 << 30, &options.firstPair))
                 return Usage();
             options.lastPair = options.firstPair;
-            if (dash != std::string::npos && !ParseInt(range.substr(dash + 1).c_str(), options.firstPair, 1 << 30,
-                                                        &options.lastPair))
+            if (dash != std::string::npos &&
+                !ParseInt(range.substr(dash + 1).c_str(), options.firstPair, 1 << 30, &options.lastPair))
                 return Usage();
         } else if (std::strcmp(arg, "--location") == 0 && hasValue) {
             if (!ParseStoredLocation(argv[++i], &options.start))

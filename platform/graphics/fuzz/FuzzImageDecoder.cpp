@@ -1,8 +1,8 @@
 // Fuzz target: a picture decoded from memory (PNG, JPEG, GIF, BMP), then drawn scaled into an
 // ARGB bitmap. Run with --write-seeds=DIR once to get a starting corpus of small pictures of
 // every format, written by the formats' own encoders and by the BMP layout.
-#include "platform/graphics/Graphics.h"
 #include "platform/ByteOrder.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "tests/fuzz/FuzzSeeds.h"
 

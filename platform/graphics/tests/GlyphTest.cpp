@@ -12,10 +12,7 @@ using namespace gfx;
 
 namespace {
 
-std::shared_ptr<FontFamily> mincho()
-{
-    return InstalledFontCollection::Instance().FindFamily(u"IPAMincho");
-}
+std::shared_ptr<FontFamily> mincho() { return InstalledFontCollection::Instance().FindFamily(u"IPAMincho"); }
 
 // Bounds of the pixels that are not white.
 RectF inkBounds(const Bitmap& b)
@@ -125,7 +122,7 @@ TEST(GlyphTest, VerticalAlternateOfIdeographicCommaSitsUpperRight)
 
 TEST(GlyphTest, MissingGlyphDrawsNothing)
 {
-    EXPECT_EQ(drawOne(u'\u3190', true).width, 0);  // not in IPA Mincho
+    EXPECT_EQ(drawOne(u'\u3190', true).width, 0); // not in IPA Mincho
     EXPECT_GT(drawOne(u'\u3042', true).width, 0);
 }
 
@@ -137,7 +134,7 @@ TEST(GlyphTest, UnderlineAndStrikeoutRunAlongTheCell)
     const RectF struck = drawOne(u'o', false, size, FontStyleStrikeout);
     EXPECT_GT(under.width, plain.width);
     EXPECT_GT(under.y + under.height, plain.y + plain.height); // below the baseline
-    EXPECT_EQ(struck.height, plain.height);                     // through the letter
+    EXPECT_EQ(struck.height, plain.height); // through the letter
     EXPECT_GT(struck.width, plain.width);
     // Vertical writing: the underline runs down the column, on its left.
     const RectF kanji = drawOne(u'一', true, size);

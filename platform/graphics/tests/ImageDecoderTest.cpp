@@ -1,7 +1,7 @@
 // Picture decoding: each format from bytes written here by the formats' own rules, damaged
 // pictures, and pictures whose stated size is beyond the cap.
-#include "platform/ByteOrder.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/ByteOrder.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

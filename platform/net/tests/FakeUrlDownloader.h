@@ -58,7 +58,10 @@ public:
 private:
     class CDownload final : public IUrlDownload {
     public:
-        CDownload(CFakeUrlDownloader& owner, SFakeUrlResponse response) : m_owner(owner), m_response(std::move(response)) {}
+        CDownload(CFakeUrlDownloader& owner, SFakeUrlResponse response)
+            : m_owner(owner),
+              m_response(std::move(response))
+        {}
         ~CDownload() override
         {
             std::lock_guard lock(m_owner.m_mutex);

@@ -95,8 +95,8 @@ protected:
     HWAVEOUT Open(const WAVEFORMATEX& format)
     {
         HWAVEOUT device = nullptr;
-        EXPECT_EQ(MMSYSERR_NOERROR, waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback,
-            notices.Instance(), CALLBACK_FUNCTION | WAVE_ALLOWSYNC));
+        EXPECT_EQ(MMSYSERR_NOERROR, waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback, notices.Instance(),
+                                                CALLBACK_FUNCTION | WAVE_ALLOWSYNC));
         return device;
     }
 
@@ -236,8 +236,8 @@ TEST_F(WaveOutTest, DeviceFailureStillDeliversEveryNotice)
     recorder.FailOpen(true);
     HWAVEOUT refused = nullptr;
     WAVEFORMATEX format = Pcm(1, 8000, 16);
-    EXPECT_NE(MMSYSERR_NOERROR, waveOutOpen(&refused, WAVE_MAPPER, &format, CNotices::Callback,
-        notices.Instance(), CALLBACK_FUNCTION));
+    EXPECT_NE(MMSYSERR_NOERROR,
+              waveOutOpen(&refused, WAVE_MAPPER, &format, CNotices::Callback, notices.Instance(), CALLBACK_FUNCTION));
     EXPECT_EQ(nullptr, refused);
     EXPECT_EQ(1u, notices.Count(WOM_OPEN));
 }
@@ -258,13 +258,15 @@ TEST_F(WaveOutTest, RejectsUnusableFormatsAndHeaders)
     WAVEFORMATEX noRate = Pcm(1, 0, 16);
     WAVEFORMATEX mpegSurround = Pcm(6, 44100, 16);
     mpegSurround.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
-    const SCase cases[] = {{"no channels", noChannels}, {"12-bit samples", oddBits},
-        {"wrong block align", wrongAlign}, {"ADPCM", adpcm}, {"rate 0", noRate},
-        {"six-channel MPEG", mpegSurround}};
+    const SCase cases[] = {{"no channels", noChannels},
+                           {"12-bit samples", oddBits},
+                           {"wrong block align", wrongAlign},
+                           {"ADPCM", adpcm},
+                           {"rate 0", noRate},
+                           {"six-channel MPEG", mpegSurround}};
     for (const SCase& c : cases) {
         HWAVEOUT device = nullptr;
-        EXPECT_EQ(WAVERR_BADFORMAT, waveOutOpen(&device, WAVE_MAPPER, &c.format, nullptr, 0, 0))
-            << c.name;
+        EXPECT_EQ(WAVERR_BADFORMAT, waveOutOpen(&device, WAVE_MAPPER, &c.format, nullptr, 0, 0)) << c.name;
     }
 
     HWAVEOUT device = Open(Pcm(1, 8000, 16));
@@ -285,8 +287,8 @@ TEST(NullWaveDeviceTest, ConsumesBuffersInRealTime)
     CNotices notices;
     WAVEFORMATEX format = Pcm(1, 8000, 16);
     HWAVEOUT device = nullptr;
-    ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback,
-        notices.Instance(), CALLBACK_FUNCTION));
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback, notices.Instance(), CALLBACK_FUNCTION));
     SBuffer buffer(3200, 0);
     ASSERT_EQ(MMSYSERR_NOERROR, waveOutPrepareHeader(device, &buffer.header, sizeof(WAVEHDR)));
     auto start = std::chrono::steady_clock::now();
@@ -301,8 +303,8 @@ TEST(SystemWaveDeviceTest, PlaysThroughTheSoundDeviceOrItsStandIn)
     CNotices notices;
     WAVEFORMATEX format = Pcm(2, 44100, 16);
     HWAVEOUT device = nullptr;
-    ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback,
-        notices.Instance(), CALLBACK_FUNCTION));
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              waveOutOpen(&device, WAVE_MAPPER, &format, CNotices::Callback, notices.Instance(), CALLBACK_FUNCTION));
     SBuffer silence(4 * 2205, 0);
     ASSERT_EQ(MMSYSERR_NOERROR, waveOutPrepareHeader(device, &silence.header, sizeof(WAVEHDR)));
     ASSERT_EQ(MMSYSERR_NOERROR, waveOutWrite(device, &silence.header, sizeof(WAVEHDR)));

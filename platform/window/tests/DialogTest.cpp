@@ -194,16 +194,17 @@ TEST_F(DialogTest, OnlyHttpAndHttpsAddressesReachTheOpener)
     });
     EXPECT_TRUE(OpenWebAddress(u"https://store.example.jp/books?id=12"));
     EXPECT_TRUE(OpenWebAddress(u"HTTP://example.jp/ほん"));
-    for (const char16_t* refused : {u"file:///etc/passwd", u"javascript:alert(1)", u"ftp://example.jp/", u"/usr/bin/xterm",
-                                    u"-e xterm", u"http://", u"https://exa mple.jp/", u"http://example.jp/\nx",
-                                    u"mailto:a@example.jp", u""}) {
+    for (const char16_t* refused :
+         {u"file:///etc/passwd", u"javascript:alert(1)", u"ftp://example.jp/", u"/usr/bin/xterm", u"-e xterm",
+          u"http://", u"https://exa mple.jp/", u"http://example.jp/\nx", u"mailto:a@example.jp", u""}) {
         EXPECT_FALSE(OpenWebAddress(refused));
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecute(nullptr, u"open", u"file:///tmp/x", nullptr, nullptr, SW_SHOW)),
               SE_ERR_ACCESSDENIED);
-    EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecute(nullptr, u"open", u"http://example.jp/", nullptr, nullptr, SW_SHOW)),
-              32);
+    EXPECT_GT(
+        reinterpret_cast<intptr_t>(ShellExecute(nullptr, u"open", u"http://example.jp/", nullptr, nullptr, SW_SHOW)),
+        32);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], "https://store.example.jp/books?id=12");
     EXPECT_EQ(opened[1], "http://example.jp/%E3%81%BB%E3%82%93");

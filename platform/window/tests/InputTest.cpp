@@ -57,14 +57,13 @@ TEST_F(InputTest, MouseButtonsArriveWithKeyFlagsAndClientCoordinates)
         {"middle up", [&] { QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, QPoint(1, 2)); }, top.m_hWnd,
          WM_MBUTTONUP, 0, 1, 2},
         {"move", [&] { QTest::mouseMove(w, QPoint(30, 40)); }, top.m_hWnd, WM_MOUSEMOVE, 0, 30, 40},
-        {"double click with CS_DBLCLKS", [&] { DoubleClick(w, QPoint(70, 80)); },
-         top.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 70, 80},
-        {"double click without it is a second down",
-         [&] { DoubleClick(p, QPoint(3, 4)); }, plain.m_hWnd, WM_LBUTTONDOWN,
-         MK_LBUTTON, 3, 4},
+        {"double click with CS_DBLCLKS", [&] { DoubleClick(w, QPoint(70, 80)); }, top.m_hWnd, WM_LBUTTONDBLCLK,
+         MK_LBUTTON, 70, 80},
+        {"double click without it is a second down", [&] { DoubleClick(p, QPoint(3, 4)); }, plain.m_hWnd,
+         WM_LBUTTONDOWN, MK_LBUTTON, 3, 4},
     };
-    Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN,
-           WM_MBUTTONUP, WM_MOUSEMOVE});
+    Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP,
+           WM_MOUSEMOVE});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogWnd::Log().clear();
@@ -162,7 +161,7 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>('A'));
     EXPECT_EQ(LOWORD(static_cast<DWORD>(downs[0].lParam)), 1); // repeat count
-    EXPECT_EQ(downs[0].lParam & (1 << 30), 0);                  // was up before
+    EXPECT_EQ(downs[0].lParam & (1 << 30), 0); // was up before
     EXPECT_LT(shiftDuringKey, 0);
     auto chars = Taken(WM_CHAR);
     ASSERT_EQ(chars.size(), 1u);
@@ -199,9 +198,9 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
         UINT vk;
         bool extended;
     } cases[] = {
-        {Qt::Key_Left, Qt::NoModifier, VK_LEFT, true},     {Qt::Key_PageDown, Qt::NoModifier, VK_NEXT, true},
-        {Qt::Key_Return, Qt::NoModifier, VK_RETURN, false}, {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE, false},
-        {Qt::Key_F5, Qt::NoModifier, VK_F1 + 4, false},     {Qt::Key_5, Qt::KeypadModifier, VK_NUMPAD0 + 5, false},
+        {Qt::Key_Left, Qt::NoModifier, VK_LEFT, true},        {Qt::Key_PageDown, Qt::NoModifier, VK_NEXT, true},
+        {Qt::Key_Return, Qt::NoModifier, VK_RETURN, false},   {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE, false},
+        {Qt::Key_F5, Qt::NoModifier, VK_F1 + 4, false},       {Qt::Key_5, Qt::KeypadModifier, VK_NUMPAD0 + 5, false},
         {Qt::Key_Comma, Qt::NoModifier, VK_OEM_COMMA, false},
     };
     for (const Case& c : cases) {
@@ -220,7 +219,9 @@ TEST_F(InputTest, KeysCarryVirtualCodesRepeatAndPreviousState)
         UINT message;
         WPARAM vk;
         bool context;
-    } expected[] = {{WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, 'X', true}, {WM_SYSKEYUP, 'X', true},
+    } expected[] = {{WM_SYSKEYDOWN, VK_MENU, true},
+                    {WM_SYSKEYDOWN, 'X', true},
+                    {WM_SYSKEYUP, 'X', true},
                     {WM_SYSKEYUP, VK_MENU, false}};
     const auto& log = LogWnd::Log();
     ASSERT_EQ(log.size(), std::size(expected));

@@ -236,9 +236,9 @@ TEST_F(PaintTest, DestructionRunsParentFirstThenChildrenAndEndsWithTheParent)
     std::vector<std::pair<HWND, UINT>> order;
     for (const LoggedMessage& m : LogWnd::Log())
         order.emplace_back(m.hwnd, m.message);
-    std::vector<std::pair<HWND, UINT>> expected = {
-        {o, WM_DESTROY}, {o, WM_NCDESTROY}, {t, WM_DESTROY}, {c, WM_DESTROY},   {g, WM_DESTROY},
-        {g, WM_NCDESTROY}, {c, WM_NCDESTROY}, {t, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> expected = {{o, WM_DESTROY},   {o, WM_NCDESTROY}, {t, WM_DESTROY},
+                                                   {c, WM_DESTROY},   {g, WM_DESTROY},   {g, WM_NCDESTROY},
+                                                   {c, WM_NCDESTROY}, {t, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     for (HWND h : {t, c, g, o})
         EXPECT_FALSE(IsWindow(h));
@@ -251,7 +251,8 @@ TEST_F(PaintTest, DestructionRunsParentFirstThenChildrenAndEndsWithTheParent)
 
 TEST_F(PaintTest, CreationFailsForUnknownClassesAndRefusingWindows)
 {
-    EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
     WNDCLASSW wc;
     wc.lpfnWndProc = ::DefWindowProc;

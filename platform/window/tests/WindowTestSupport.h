@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/graphics/Graphics.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowQt.h"
-#include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@ std::vector<BYTE> Inflate(const std::vector<BYTE>& bytes, size_t at, size_t leng
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BookBuilderTest, WritesTheHeadersAtTheirOffsets)
 {

@@ -1,6 +1,6 @@
 // The object writer's stream bytes, checked against the format independently of the reader.
-#include "platform/ByteOrder.h"
 #include "tests/support/ObjectWriter.h"
+#include "platform/ByteOrder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
 #include "tools/kvfdump/BookDump.h"
 
 #include "bookfile/KVFFile.h"
-#include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdump/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ BookBuilder SampleBook()
     b.thumbnail = {'B', 'M'};
     b.metadata.title = "A \"quoted\" title";
     b.metadata.titleReading = "reading";
-    b.metadata.author = "\xE5\xA4\x8F\xE7\x9B\xAE";  // 夏目
+    b.metadata.author = "\xE5\xA4\x8F\xE7\x9B\xAE"; // 夏目
     b.metadata.categories = {"Novel", "Classic"};
     b.metadata.freeText = "line one\nline two";
     b.metadata.bookId = "SAMPLE01";
@@ -43,7 +43,7 @@ BookBuilder SampleBook()
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BookDumpTest, PrintsEveryHeaderFieldMetadataFieldAndTheIdentity)
 {

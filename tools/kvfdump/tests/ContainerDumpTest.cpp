@@ -3,11 +3,11 @@
 #include "tools/kvfdump/ObjectDump.h"
 
 #include "bookfile/KVFCurrentReader.h"
-#include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdump/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "tools/kvfdump/ElementDump.h"
 
-#include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdump/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +40,13 @@ TEST(ElementDumpTest, PrintsThePagesElementsWithTheirPartners)
     JsonWriter json;
     ASSERT_TRUE(DumpPageElements(path.c_str(), 10, json));
     const std::string text = Compact(json.Text());
-    for (const char* expected :
-         {R"({"index":0,"kind":"begin","type":2,"id":10,"role":0})",
-          R"({"index":1,"kind":"begin","type":6,"id":20,"role":0,"partner":9})",
-          R"({"index":3,"kind":"character","text":"字","offset":0})",
-          R"({"index":4,"kind":"tag","tag":"0x8002","offset":2,"partner":7})",
-          R"({"index":6,"kind":"character","text":"B","offset":4})",
-          R"({"index":7,"kind":"tag","tag":"0x8003","offset":6,"partner":4})",
-          R"({"index":9,"kind":"end","type":6,"id":20,"partner":1}])"})
+    for (const char* expected : {R"({"index":0,"kind":"begin","type":2,"id":10,"role":0})",
+                                 R"({"index":1,"kind":"begin","type":6,"id":20,"role":0,"partner":9})",
+                                 R"({"index":3,"kind":"character","text":"字","offset":0})",
+                                 R"({"index":4,"kind":"tag","tag":"0x8002","offset":2,"partner":7})",
+                                 R"({"index":6,"kind":"character","text":"B","offset":4})",
+                                 R"({"index":7,"kind":"tag","tag":"0x8003","offset":6,"partner":4})",
+                                 R"({"index":9,"kind":"end","type":6,"id":20,"partner":1}])"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("buildError"), std::string::npos);
 

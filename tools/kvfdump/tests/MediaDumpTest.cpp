@@ -2,10 +2,10 @@
 // commands, import locations.
 #include "tools/kvfdump/ObjectDump.h"
 
-#include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/MediaObjectWriter.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdump/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,9 @@ TEST(MediaDumpTest, WritesButtonStatesAndImportLocations)
     const std::string& dump = json.Text();
     for (const char* expected :
          {"\"pictureId\": 3", "\"naturalWidth\": 80", "\"naturalHeight\": 60", "\"name\": \"cover\"",
-          "\"soundDataId\": 4", "\"repeatCount\": 2", "\"noWait\": 1", "\"buttonFlags\": 1",
-          "\"state\": \"pressed\"", "\"code\": \"0xF56E\"", "\"text2\": \"end\"", "\"parameter\": [", "171",
-          "\"kindName\": \"file\"", "\"text\": \"images\\\\a.*\"", "\"tag\": \"0xF556\"", "\"kindName\": \"bookId\"",
-          "\"objectId\": 66", "\"faceName\": \"Book Gothic\""})
+          "\"soundDataId\": 4", "\"repeatCount\": 2", "\"noWait\": 1", "\"buttonFlags\": 1", "\"state\": \"pressed\"",
+          "\"code\": \"0xF56E\"", "\"text2\": \"end\"", "\"parameter\": [", "171", "\"kindName\": \"file\"",
+          "\"text\": \"images\\\\a.*\"", "\"tag\": \"0xF556\"", "\"kindName\": \"bookId\"", "\"objectId\": 66",
+          "\"faceName\": \"Book Gothic\""})
         EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
 }

@@ -1,9 +1,9 @@
 #include "tools/kvfdump/ObjectDump.h"
 
-#include "tools/kvfdump/JsonWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdump/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ TEST(ObjectDumpTest, ListsTheTableAndEachObjectWithItsTextStream)
     JsonWriter json;
     ASSERT_TRUE(DumpBookObjects(path.c_str(), json));
     const std::string& text = json.Text();
-    for (const char* expected : {"\"objectTable\"", "\"class\": \"CKVFPage\"", "\"textHeight\": 500",
-                                 "\"text\": \"abc\"", "\"tags\": 3", "\"pageIds\"", "\"title\": \"Go\"",
-                                 "\"error\": \"the reader does not build this type\""})
+    for (const char* expected :
+         {"\"objectTable\"", "\"class\": \"CKVFPage\"", "\"textHeight\": 500", "\"text\": \"abc\"", "\"tags\": 3",
+          "\"pageIds\"", "\"title\": \"Go\"", "\"error\": \"the reader does not build this type\""})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
     JsonWriter broken;

@@ -20,8 +20,14 @@ TEST(BookRenderTest, TextWritesEachScreensCharactersWithoutRubyReadings)
     PagedBookWriter writer{book.builder};
     const Bytes first = TagWriter()
                             .Chars(u"前文")
-                            .Tag(0xF5A9).Tag(0xF5AB).Tag(0xF5AC).Chars(u"漢字").Tag(0xF5AD).Chars(u"かんじ")
-                            .Tag(0xF5AE).Tag(0xF5AA)
+                            .Tag(0xF5A9)
+                            .Tag(0xF5AB)
+                            .Tag(0xF5AC)
+                            .Chars(u"漢字")
+                            .Tag(0xF5AD)
+                            .Chars(u"かんじ")
+                            .Tag(0xF5AE)
+                            .Tag(0xF5AA)
                             .Chars(u"後文。")
                             .bytes();
     writer.Page({writer.TextBlock(first)});

@@ -17,7 +17,7 @@
 namespace {
 
 struct RunResult {
-    int status = -1;  // as std::system gives it: 0 for success
+    int status = -1; // as std::system gives it: 0 for success
     std::string json;
 };
 
@@ -50,7 +50,7 @@ void ScanAccount(const std::string& json, std::vector<ShownScreen>* screens, std
         pngs->push_back((*it)[1]);
 }
 
-}  // namespace
+} // namespace
 
 TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
 {
@@ -87,8 +87,9 @@ TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
         EXPECT_GT(std::filesystem::file_size(file), 1000u);
     }
     if (const char* keep = std::getenv("KVFRENDER_KEEP"); keep != nullptr)
-        std::filesystem::copy(pictures, keep, std::filesystem::copy_options::overwrite_existing |
-                                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy(pictures, keep,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
 }
 
 TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
