@@ -1,7 +1,34 @@
-# Checks that every library includes headers only of the libraries it links directly, so that a
-# header of a room the library does not link (a higher room above all) is caught before it lands.
-# Run as: cmake -DROOT=<source dir> -DLIBRARIES=<dir=target=dep,dep;...> -P CheckRoomIncludes.cmake
+# Checks that every library includes headers only of the libraries it links directly, and that no
+# room includes a header of a room above it in ROOMS (ground floor first; rooms of one floor are
+# separated by commas), so that a higher room is caught before it lands.
+# Run as: cmake -DROOT=<source dir> -DLIBRARIES=<dir=target=dep,dep;...> -DROOMS=<a,b;c;...>
+#         -P CheckRoomIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
+
+set(rooms "")
+set(floor 0)
+foreach(level IN LISTS ROOMS)
+  string(REPLACE "," ";" names "${level}")
+  foreach(name IN LISTS names)
+    list(APPEND rooms "${name}")
+    set(floor_of_${name} ${floor})
+  endforeach()
+  math(EXPR floor "${floor} + 1")
+endforeach()
+
+# The room of a path: the longest room name that begins it, or "" outside every room.
+function(room_of path out)
+  set(best "")
+  foreach(room IN LISTS rooms)
+    string(LENGTH "${room}" length)
+    string(LENGTH "${best}" best_length)
+    string(FIND "${path}/" "${room}/" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best "${room}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
 
 set(dirs "")
 foreach(entry IN LISTS LIBRARIES)
@@ -22,10 +49,19 @@ endforeach()
 set(failures "")
 foreach(dir IN LISTS dirs)
   file(GLOB files "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp")
+  room_of("${dir}" own_room)
   foreach(file IN LISTS files)
     file(STRINGS "${file}" lines REGEX "^#include \"[^\"]+\"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      room_of("${header}" header_room)
+      if(NOT own_room STREQUAL "" AND NOT header_room STREQUAL "")
+        if(floor_of_${header_room} GREATER floor_of_${own_room})
+          file(RELATIVE_PATH shown "${ROOT}" "${file}")
+          list(APPEND failures "${shown} includes ${header} of the higher room ${header_room}")
+          continue()
+        endif()
+      endif()
       # The room of a header is the longest library folder that holds it.
       set(room "")
       foreach(other IN LISTS dirs)
@@ -51,4 +87,4 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "Every library includes only the rooms it links")
+message(STATUS "Every library includes only the rooms it links, none above its own")

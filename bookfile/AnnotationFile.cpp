@@ -1,5 +1,5 @@
 // The memo file: loading, saving and re-keying.
-#include "reader/AnnotationFile.h"
+#include "bookfile/AnnotationFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"

@@ -1,5 +1,5 @@
 // The memo file: its bytes, what a load refuses, memo order and limits, saving safely, re-keying.
-#include "reader/AnnotationFile.h"
+#include "bookfile/AnnotationFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/FileApi.h"

@@ -1,0 +1,2 @@
+// A lower room that reaches up to the shelves: the room check must refuse it.
+#include "shelf/BookShelf.h"
