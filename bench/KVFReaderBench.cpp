@@ -5,6 +5,7 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "platform/ByteOrder.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
@@ -51,7 +52,7 @@ Bytes PageText(DWORD seed)
     for (size_t i = 0; i < kPageChars; ++i) {
         text.Chars(std::u16string(1, kana[noise[i] % 36]));
         if (i % 400 == 399)
-            text.Tag(0xF5A2);
+            text.Tag(KVF_TAG_PARAGRAPH_END);
     }
     return text.bytes();
 }
@@ -74,16 +75,16 @@ struct GeneratedBook {
             pageIds.push_back(100 + i);
 
         ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-        root.Tag(0xF57B, 2);
+        root.Tag(KVF_TAG_PAGE_TREE, 2);
         ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
-        tree.IdList(0xF55C, pageIds);
+        tree.IdList(KVF_TAG_PAGE_LIST, pageIds);
         ObjectWriter atr(3, KVF_TYPE_PAGE_ATR);
-        atr.Tag(0xF525, 700).Tag(0xF526, 500);
+        atr.Tag(KVF_TAG_TEXT_HEIGHT, 700).Tag(KVF_TAG_TEXT_WIDTH, 500);
         for (ObjectWriter* w : {&root, &tree, &atr})
             Add(builder, *w);
         for (DWORD i = 0; i < kPages; ++i) {
             ObjectWriter page(100 + i, KVF_TYPE_PAGE);
-            page.Tag(KVF_TAG_LINK, 3).Tag(0xF57C, 2);
+            page.Tag(KVF_TAG_LINK, 3).Tag(KVF_TAG_PARENT_PAGE_TREE, 2);
             Bytes stored = EncodeStream(PageText(i), 0x300, kKeyBase, KVF_TYPE_PAGE);
             streams.emplace_back(stored, 0x300);
             page.StoredStream(stored, 0x300);

@@ -4,6 +4,7 @@
 // std::search and memmem as the plain memory search to compare with.
 #include "bookfile/KVFPatternMatcher.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 #include "bookfile/KVFTextFinder.h"
 #include "platform/Message.h"
@@ -51,11 +52,11 @@ Bytes PageText(DWORD seed)
             run.push_back(kana[x % 36]);
         }
         if (i % 300 == 299) {
-            text.Chars(run).Tag(0xF511, 200 + x % 100);
+            text.Chars(run).Tag(KVF_TAG_FONT_SIZE, 200 + x % 100);
             run.clear();
         }
         if (i % 500 == 499) {
-            text.Chars(run).Tag(0xF5AD).Chars(u"\u304B\u3093").Tag(0xF5AE);
+            text.Chars(run).Tag(KVF_TAG_RUBY_TEXT).Chars(u"\u304B\u3093").Tag(KVF_TAG_RUBY_END);
             run.clear();
         }
     }

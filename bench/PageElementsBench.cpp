@@ -1,6 +1,7 @@
 // Reading a long page into its element list: a page of 20 blocks of about 3000 characters each,
 // Japanese text with Latin words and paragraph ends, from the reader's cache; and freeing it.
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderPaginator.h"
 #include "render/RenderElement.h"
 #include "tests/support/BookBuilder.h"
@@ -21,7 +22,7 @@ Bytes BlockText(int seed)
     for (int i = 0; i < 220; ++i) {
         text.Chars(pieces[(i + seed) % 5]);
         if (i % 40 == 39)
-            text.Tag(0xF5A2);
+            text.Tag(KVF_TAG_PARAGRAPH_END);
     }
     return text.bytes();
 }

@@ -3,6 +3,7 @@
 // book's 600 x 800 screen. One iteration builds the element list, feeds it to the screens and
 // frees both, as the view controller does for every page it shows.
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
@@ -22,11 +23,18 @@ Bytes ChapterBlock(int seed)
     for (int i = 0; i < 60; ++i) {
         text.Chars(u"山路を登りながら、こう考えた。");
         if ((i + seed) % 7 == 0)
-            text.Tag(0xF5A9).Tag(0xF5AB).Chars(u"智").Tag(0xF5AC).Tag(0xF5AD).Chars(u"ち").Tag(0xF5AE).Tag(0xF5AA);
+            text.Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+                .Tag(KVF_TAG_RUBY_BEGIN)
+                .Chars(u"智")
+                .Tag(KVF_TAG_RUBY_BASE)
+                .Tag(KVF_TAG_RUBY_TEXT)
+                .Chars(u"ち")
+                .Tag(KVF_TAG_RUBY_END)
+                .Tag(KVF_TAG_RUBY_GROUP_END);
         if ((i + seed) % 11 == 0)
-            text.Tag(0xF5BD).Chars(u"情に棹させば").Tag(0xF5BE);
+            text.Tag(KVF_TAG_EMP_DOTS_BEGIN).Chars(u"情に棹させば").Tag(KVF_TAG_EMP_DOTS_END);
         if (i % 12 == 11)
-            text.Tag(0xF5A2);
+            text.Tag(KVF_TAG_PARAGRAPH_END);
     }
     return text.bytes();
 }

@@ -30,7 +30,7 @@ BOOL IsCodeUnitSubset(const CodeUnitSet& subset, const CodeUnitSet& set)
 KVFTagStep StepOverStreamTag(const BYTE* stream, DWORD size, DWORD* at, WORD code)
 {
     const tagKVFTag& entry = KVFTagTable[code & 0xFF];
-    // The table marks its free codes with the code 0xF5FF and size -1, the last code included.
+    // The table marks its free codes with the code KVF_TAG_UNDEFINED and size -1, the last code included.
     if (entry.code != code || entry.size < 0)
         return KVFTagStep::Undefined;
     if (entry.size > 0) {
@@ -66,7 +66,7 @@ void BuildStreamCodeUnitSet(CodeUnitSet* out, const BYTE* stream, DWORD byteLeng
     // offset, where the matcher, reading tag by tag, sees it too.
     for (DWORD at = 0; at + 2 <= byteLength;) {
         const char16_t unit = static_cast<char16_t>(LoadLE16(stream + at));
-        if ((unit & 0xFF00) != 0xF500) {
+        if (!KVFIsTagCode(unit)) {
             out->Add(unit);
             at += 2;
             continue;

@@ -5,25 +5,26 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 
 namespace {
 
 const KVFSetBitField<CKVFBlockAtr, WORD> kWordFields[] = {
-    {0xF531, KVF_BLOCKATR_WIDTH, &CKVFBlockAtr::m_width},
-    {0xF532, KVF_BLOCKATR_HEIGHT, &CKVFBlockAtr::m_height},
-    {0xF533, KVF_BLOCKATR_RULE_CODE, &CKVFBlockAtr::m_ruleCode},
-    {0xF535, KVF_BLOCKATR_DIRECTION, &CKVFBlockAtr::m_directionCode},
-    {0xF536, KVF_BLOCKATR_FRAME_WIDTH, &CKVFBlockAtr::m_frameWidth},
-    {0xF52E, KVF_BLOCKATR_FRAME_STYLE, &CKVFBlockAtr::m_frameStyle},
-    {0xF538, KVF_BLOCKATR_HEAD_MARGIN, &CKVFBlockAtr::m_headMargin},
-    {0xF539, KVF_BLOCKATR_SIDE_MARGIN, &CKVFBlockAtr::m_sideMargin},
-    {0xF53A, KVF_BLOCKATR_FOOT_MARGIN, &CKVFBlockAtr::m_footMargin},
+    {KVF_TAG_BLOCK_WIDTH, KVF_BLOCKATR_WIDTH, &CKVFBlockAtr::m_width},
+    {KVF_TAG_BLOCK_HEIGHT, KVF_BLOCKATR_HEIGHT, &CKVFBlockAtr::m_height},
+    {KVF_TAG_RULE_CODE, KVF_BLOCKATR_RULE_CODE, &CKVFBlockAtr::m_ruleCode},
+    {KVF_TAG_DIRECTION, KVF_BLOCKATR_DIRECTION, &CKVFBlockAtr::m_directionCode},
+    {KVF_TAG_FRAME_WIDTH, KVF_BLOCKATR_FRAME_WIDTH, &CKVFBlockAtr::m_frameWidth},
+    {KVF_TAG_FRAME_STYLE, KVF_BLOCKATR_FRAME_STYLE, &CKVFBlockAtr::m_frameStyle},
+    {KVF_TAG_HEAD_MARGIN, KVF_BLOCKATR_HEAD_MARGIN, &CKVFBlockAtr::m_headMargin},
+    {KVF_TAG_SIDE_MARGIN, KVF_BLOCKATR_SIDE_MARGIN, &CKVFBlockAtr::m_sideMargin},
+    {KVF_TAG_FOOT_MARGIN, KVF_BLOCKATR_FOOT_MARGIN, &CKVFBlockAtr::m_footMargin},
 };
 
 const KVFSetBitField<CKVFBlockAtr, DWORD> kDwordFields[] = {
-    {0xF534, KVF_BLOCKATR_BACKGROUND_COLOR, &CKVFBlockAtr::m_backgroundColor},
-    {0xF537, KVF_BLOCKATR_FRAME_COLOR, &CKVFBlockAtr::m_frameColor},
+    {KVF_TAG_BACKGROUND_COLOR, KVF_BLOCKATR_BACKGROUND_COLOR, &CKVFBlockAtr::m_backgroundColor},
+    {KVF_TAG_FRAME_COLOR, KVF_BLOCKATR_FRAME_COLOR, &CKVFBlockAtr::m_frameColor},
 };
 
 } // namespace
@@ -41,7 +42,7 @@ int CKVFBlockAtr::ApplyTag(tagKVFTag* tag, int mode)
     if (KVFApplySetBitField(*this, m_setBits, *tag, kWordFields) ||
         KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
         return KVF_TAG_TAKEN;
-    if (tag->code == 0xF529) {
+    if (tag->code == KVF_TAG_BACKGROUND) {
         if (!(m_setBits & KVF_BLOCKATR_BACKGROUND) && tag->OwnsParameter()) {
             m_pBackground = static_cast<KVFBackgroundRecord*>(tag->TakeParam());
             m_setBits |= KVF_BLOCKATR_BACKGROUND;
@@ -108,13 +109,13 @@ void CKVFBlock::FillCodeUnitFilter(CKVFReader* reader)
 int CKVFBlockList::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF544:
+    case KVF_TAG_PREVIOUS_BLOCK_LIST:
         m_chainLinkF544 = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF545:
+    case KVF_TAG_NEXT_BLOCK_LIST:
         m_chainLinkF545 = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF55E:
+    case KVF_TAG_BLOCK_LIST_VALUE:
         m_valueF55E = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     default:

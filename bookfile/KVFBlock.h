@@ -74,10 +74,10 @@ public:
     explicit CKVFBlockList(DWORD id = 0) : CKVFBlock(id, KVF_TYPE_BLOCK_LIST) {}
     int ApplyTag(tagKVFTag* tag, int mode) override;
 
-    // The chain values handed to the text box the block list becomes: 0xF544 is 0 in the first
-    // member of a chain (and in a block list that stands alone), 0xF545 is 0 in the last.
+    // The chain values handed to the text box the block list becomes: KVF_TAG_PREVIOUS_BLOCK_LIST is 0 in the first
+    // member of a chain (and in a block list that stands alone), KVF_TAG_NEXT_BLOCK_LIST is 0 in the last.
     DWORD m_chainLinkF544 = 0;
     DWORD m_chainLinkF545 = 0;
-    // 0xF55E, kept as the book gives it.
+    // KVF_TAG_BLOCK_LIST_VALUE, kept as the book gives it.
     WORD m_valueF55E = 0;
 };

@@ -4,6 +4,7 @@
 #include "bookfile/KVFFont.h"
 #include "bookfile/KVFFontRegistrar.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 
 CKVFBookAtr::~CKVFBookAtr() { KVFFreeParameter(m_pEmphasisDot); }
 
@@ -11,31 +12,31 @@ int CKVFBookAtr::ApplyTag(tagKVFTag* tag, int mode)
 {
     WORD word = static_cast<WORD>(tag->GetValue());
     switch (tag->code) {
-    case 0xF575:
+    case KVF_TAG_RUBY_ALIGN:
         m_rubyAlignment = word;
         return KVF_TAG_TAKEN;
-    case 0xF576:
+    case KVF_TAG_RUBY_OVERHANG:
         m_rubyOverhang = word;
         return KVF_TAG_TAKEN;
-    case 0xF577:
+    case KVF_TAG_EMP_DOTS_POSITION:
         m_emphasisDotPosition = word;
         return KVF_TAG_TAKEN;
-    case 0xF579:
+    case KVF_TAG_EMP_LINE_POSITION:
         m_emphasisLinePosition = word;
         return KVF_TAG_TAKEN;
-    case 0xF57A:
+    case KVF_TAG_EMP_LINE_MODE:
         m_emphasisLineMode = word;
         return KVF_TAG_TAKEN;
-    case 0xF57B:
+    case KVF_TAG_PAGE_TREE:
         m_pageTreeId = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF5DA:
+    case KVF_TAG_SHOW_ORDER_OPTIONS:
         m_showOrderOptions = word;
         return KVF_TAG_TAKEN;
-    case 0xF5D8:
+    case KVF_TAG_EMBEDDED_FONT:
         m_embeddedFontIds.push_back(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF578:
+    case KVF_TAG_EMP_DOTS_CODE:
         if (tag->OwnsParameter()) {
             KVFFreeParameter(m_pEmphasisDot);
             m_pEmphasisDot = static_cast<KVFEmphasisDotRecord*>(tag->TakeParam());
@@ -64,7 +65,7 @@ CKVFPageTree::~CKVFPageTree() { KVFFreeParameter(m_pPageIds); }
 
 int CKVFPageTree::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code != 0xF55C)
+    if (tag->code != KVF_TAG_PAGE_LIST)
         return CKVFObject::ApplyTag(tag, mode);
     if (tag->OwnsParameter()) {
         KVFFreeParameter(m_pPageIds);

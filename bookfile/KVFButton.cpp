@@ -1,6 +1,7 @@
 // Button objects: state blocks and their command lists.
 #include "bookfile/KVFButton.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Exception.h"
 
 #include <new>
@@ -9,13 +10,19 @@
 namespace {
 
 // The code that opens the block of each state; the next code closes a block.
-constexpr WORD kStateOpenCodes[KVF_BUTTON_STATE_COUNT] = {0xF562, 0xF564, 0xF566, 0xF568};
+constexpr WORD kStateOpenCodes[KVF_BUTTON_STATE_COUNT] = {KVF_TAG_BUTTON_NORMAL_BEGIN, KVF_TAG_BUTTON_FOCUSED_BEGIN,
+                                                          KVF_TAG_BUTTON_PRESSED_BEGIN, KVF_TAG_BUTTON_ACTIVATED_BEGIN};
 
-bool IsStateCloseCode(WORD code) { return code == 0xF563 || code == 0xF565 || code == 0xF567 || code == 0xF569; }
+bool IsStateCloseCode(WORD code)
+{
+    return code == KVF_TAG_BUTTON_NORMAL_END || code == KVF_TAG_BUTTON_FOCUSED_END ||
+           code == KVF_TAG_BUTTON_PRESSED_END || code == KVF_TAG_BUTTON_ACTIVATED_END;
+}
 
 bool IsCommandCode(WORD code)
 {
-    return code == 0xF56C || code == 0xF56D || code == 0xF56E || code == 0xF5D6 || code == 0xF5F9;
+    return code == KVF_TAG_COMMAND_JUMP || code == KVF_TAG_COMMAND_LINK || code == KVF_TAG_COMMAND_CLOSE_POPUP ||
+           code == KVF_TAG_SOUND_STOP || code == KVF_TAG_COMMAND_SHOW_OBJECT;
 }
 
 } // namespace
@@ -36,7 +43,7 @@ int CKVFButton::ApplyTag(tagKVFTag* tag, int mode)
 {
     if (m_parseState != KVF_BUTTON_STATE_COUNT)
         return ApplyStateTag(tag);
-    if (tag->code == 0xF561) {
+    if (tag->code == KVF_TAG_BUTTON_FLAGS) {
         m_buttonFlags = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     }
@@ -61,7 +68,7 @@ int CKVFButton::ApplyStateTag(tagKVFTag* tag)
         m_parseState = KVF_BUTTON_STATE_COUNT;
         return KVF_TAG_TAKEN;
     }
-    if (code == 0xF56A || code == 0xF56B)
+    if (code == KVF_TAG_BUTTON_IGNORED_1 || code == KVF_TAG_BUTTON_IGNORED_2)
         return KVF_TAG_TAKEN;
     if (IsCommandCode(code))
         return AppendCommand(tag) ? KVF_TAG_TAKEN : KVF_TAG_REFUSED;

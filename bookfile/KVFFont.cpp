@@ -1,6 +1,7 @@
 // Embedded font objects.
 #include "bookfile/KVFFont.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTagRecord.h"
 
 CKVFFont::~CKVFFont()
@@ -11,11 +12,11 @@ CKVFFont::~CKVFFont()
 
 int CKVFFont::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF559) {
+    if (tag->code == KVF_TAG_FONT_FACE) {
         KVFTakeRecord(tag, m_pFaceName);
         return KVF_TAG_TAKEN;
     }
-    if (tag->code == 0xF55D) {
+    if (tag->code == KVF_TAG_FONT_SECOND_TEXT) {
         KVFTakeRecord(tag, m_pSecondText);
         return KVF_TAG_TAKEN;
     }

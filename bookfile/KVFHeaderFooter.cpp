@@ -1,23 +1,25 @@
 // Headers and footers, mini pages and canvases.
 #include "bookfile/KVFHeaderFooter.h"
 
+#include "bookfile/KVFTagCodes.h"
+
 int CKVFHeaderFooter::ApplyTag(tagKVFTag* tag, int mode)
 {
     const WORD word = static_cast<WORD>(tag->GetValue());
     switch (tag->code) {
-    case 0xF52E:
+    case KVF_TAG_FRAME_STYLE:
         m_frameStyle = word;
         return KVF_TAG_TAKEN;
-    case 0xF534:
+    case KVF_TAG_BACKGROUND_COLOR:
         m_backgroundColor = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF535:
+    case KVF_TAG_DIRECTION:
         m_directionCode = word;
         return KVF_TAG_TAKEN;
-    case 0xF536:
+    case KVF_TAG_FRAME_WIDTH:
         m_frameWidth = word;
         return KVF_TAG_TAKEN;
-    case 0xF537:
+    case KVF_TAG_FRAME_COLOR:
         m_frameColor = tag->GetValue();
         return KVF_TAG_TAKEN;
     default:
@@ -32,16 +34,16 @@ CKVFMiniPage::~CKVFMiniPage() { KVFFreeParameter(m_pBackground); }
 int CKVFMiniPage::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF529:
+    case KVF_TAG_BACKGROUND:
         if (tag->OwnsParameter()) {
             KVFFreeParameter(m_pBackground);
             m_pBackground = static_cast<KVFBackgroundRecord*>(tag->TakeParam());
         }
         return KVF_TAG_TAKEN;
-    case 0xF541:
+    case KVF_TAG_MINI_PAGE_WIDTH:
         m_width = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF542:
+    case KVF_TAG_MINI_PAGE_HEIGHT:
         m_height = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     default:
@@ -53,16 +55,16 @@ int CKVFCanvas::ApplyTag(tagKVFTag* tag, int mode)
 {
     const WORD word = static_cast<WORD>(tag->GetValue());
     switch (tag->code) {
-    case 0xF533:
+    case KVF_TAG_RULE_CODE:
         m_ruleCode = word;
         return KVF_TAG_TAKEN;
-    case 0xF551:
+    case KVF_TAG_CANVAS_WIDTH:
         m_width = word;
         return KVF_TAG_TAKEN;
-    case 0xF552:
+    case KVF_TAG_CANVAS_HEIGHT:
         m_height = word;
         return KVF_TAG_TAKEN;
-    case 0xF5DA:
+    case KVF_TAG_SHOW_ORDER_OPTIONS:
         m_modeWord = word;
         return KVF_TAG_TAKEN;
     default:

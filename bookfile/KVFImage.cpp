@@ -1,6 +1,7 @@
 // Picture objects.
 #include "bookfile/KVFImage.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTagRecord.h"
 
 CKVFImage::~CKVFImage()
@@ -12,16 +13,16 @@ CKVFImage::~CKVFImage()
 int CKVFImage::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF54A:
+    case KVF_TAG_IMAGE_SOURCE_RECT:
         KVFTakeRecord(tag, m_pSourceRect);
         return KVF_TAG_TAKEN;
-    case 0xF555:
+    case KVF_TAG_OBJECT_NAME:
         KVFTakeRecord(tag, m_pName);
         return KVF_TAG_TAKEN;
-    case 0xF54B:
+    case KVF_TAG_IMAGE_SIZE:
         m_naturalSize = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF54C:
+    case KVF_TAG_DATA_OBJECT:
         m_pictureId = tag->GetValue();
         return KVF_TAG_TAKEN;
     default:

@@ -5,7 +5,7 @@
 #include "bookfile/KVFTag.h"
 #include "platform/ByteOrder.h"
 
-// The 8-byte parameter of 0xF54A: the part of the picture to show.
+// The 8-byte parameter of KVF_TAG_IMAGE_SOURCE_RECT: the part of the picture to show.
 struct KVFSourceRect {
     WORD left() const { return Word(0); }
     WORD top() const { return Word(2); }

@@ -5,6 +5,7 @@
 #include "bookfile/KVFImportDownload.h"
 #include "bookfile/KVFReadBuffer.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTagRecord.h"
 #include "platform/FileFind.h"
 #include "platform/Path.h"
@@ -104,7 +105,7 @@ CKVFImport::~CKVFImport()
 
 int CKVFImport::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF50E) {
+    if (tag->code == KVF_TAG_IMPORT_TYPE) {
         m_importType = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     }
@@ -120,7 +121,8 @@ BOOL CKVFImport::LoadStream(CKVFObjectAccess* access)
     tagKVFTag tag;
     if (!stream.ReadTag(&tag, KVF_PARAM_ALLOCATE, nullptr))
         return FALSE;
-    const bool isLocation = (tag.code == 0xF50D || tag.code == 0xF556) && tag.OwnsParameter();
+    const bool isLocation =
+        (tag.code == KVF_TAG_LOCATION || tag.code == KVF_TAG_LOCATION_WITH_OBJECT) && tag.OwnsParameter();
     if (!isLocation || stream.m_position != stream.m_size) {
         tag.FreeParameter();
         return FALSE;
@@ -212,7 +214,7 @@ BOOL CKVFImport::OpenSourceBook(CKVFReader** out)
 
 CKVFObject* CKVFImport::GetSourceObject(WORD wantedType)
 {
-    if (!m_pLocation || m_pLocation->code != 0xF556)
+    if (!m_pLocation || m_pLocation->code != KVF_TAG_LOCATION_WITH_OBJECT)
         return nullptr;
     CKVFReader* reader = nullptr;
     if (!OpenSourceBook(&reader))

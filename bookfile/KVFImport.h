@@ -21,13 +21,13 @@ public:
 
     int ApplyTag(tagKVFTag* tag, int mode) override;
     CKVFStream* GetStreamPart() override { return this; }
-    // Loads the stream, which must be exactly one location tag (0xF50D or 0xF556).
+    // Loads the stream, which must be exactly one location tag (KVF_TAG_LOCATION or KVF_TAG_LOCATION_WITH_OBJECT).
     BOOL LoadStream(CKVFObjectAccess* access) override;
 
     BOOL IsImageImport() const { return m_importType == KVF_TYPE_IMAGE_STREAM; }
     BOOL IsSoundImport() const { return m_importType == KVF_TYPE_SOUND_DATA; }
-    // The location came from tag 0xF50D: a file or an address, not an object of another book.
-    BOOL IsFileImport() const { return m_pLocation && m_pLocation->code == 0xF50D; }
+    // The location came from tag KVF_TAG_LOCATION: a file or an address, not an object of another book.
+    BOOL IsFileImport() const { return m_pLocation && m_pLocation->code == KVF_TAG_LOCATION; }
 
     // The picture file of a picture import with a file or address location.
     BOOL GetImageFilePath(CString& out);

@@ -13,9 +13,9 @@ CKVFObject::~CKVFObject() { std::free(m_pRawData); }
 int CKVFObject::ApplyTag(tagKVFTag* tag, int /*mode*/)
 {
     switch (tag->code) {
-    case 0xF501:
-        return KVF_TAG_OBJECT_END;
-    case 0xF502:
+    case KVF_TAG_OBJECT_END:
+        return KVF_TAG_ENDS_OBJECT;
+    case KVF_TAG_INFO_LINK:
         m_infoLink = tag->GetValue();
         return KVF_TAG_TAKEN;
     default:

@@ -1,13 +1,14 @@
 // The base of every book object class: the tag protocol, the info link and the raw bytes.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 
 class CKVFReader;
 class CKVFStream;
 struct tagKVFTag;
 
-// Object types: the u16 that follows the id in tag 0xF500.
+// Object types: the u16 that follows the id in tag KVF_TAG_OBJECT_BEGIN.
 enum KVFObjectType : WORD {
     KVF_TYPE_PAGE_TREE = 1,
     KVF_TYPE_PAGE = 2,
@@ -55,7 +56,7 @@ enum KVFLoadMode : int {
 enum : int {
     KVF_TAG_REFUSED = -1,
     KVF_TAG_TAKEN = 0,
-    KVF_TAG_OBJECT_END = 1,
+    KVF_TAG_ENDS_OBJECT = 1,
     KVF_TAG_STREAM_FOLLOWS = 2,
 };
 
@@ -66,10 +67,10 @@ public:
     CKVFObject(const CKVFObject&) = delete;
     CKVFObject& operator=(const CKVFObject&) = delete;
 
-    // Takes 0xF501 (end) and 0xF502 (info link); refuses every other tag.
+    // Takes KVF_TAG_OBJECT_END (end) and KVF_TAG_INFO_LINK (info link); refuses every other tag.
     virtual int ApplyTag(tagKVFTag* tag, int mode);
     // The object's bytes as the file holds them (for an object with a stream, its tags up to and
-    // including 0xF505); the object keeps them (std::free releases them). NULL on failure.
+    // including KVF_TAG_STREAM_BEGIN); the object keeps them (std::free releases them). NULL on failure.
     virtual BYTE* GetData(CKVFReader* reader, int* size);
     // The stream part of classes that carry a stream, else null.
     virtual CKVFStream* GetStreamPart() { return nullptr; }

@@ -1,6 +1,7 @@
 // Navigation tables of object-info objects.
 #include "bookfile/KVFObjectInfo.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ CKVFObjectInfo::~CKVFObjectInfo() { KVFFreeParameter(m_pText); }
 
 int CKVFObjectInfo::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF55A) {
+    if (tag->code == KVF_TAG_INFO_TEXT) {
         if (tag->OwnsParameter()) {
             KVFFreeParameter(m_pText);
             m_pText = static_cast<KVFCountedText*>(tag->TakeParam());

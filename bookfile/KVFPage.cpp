@@ -15,26 +15,26 @@ using WordField = KVFSetBitField<CKVFPageAtr, WORD>;
 using DwordField = KVFSetBitField<CKVFPageAtr, DWORD>;
 
 const WordField kWordFields[] = {
-    {0xF521, KVF_PAGEATR_TOP_MARGIN, &CKVFPageAtr::m_topMargin},
-    {0xF522, KVF_PAGEATR_HEADER_HEIGHT, &CKVFPageAtr::m_headerHeight},
-    {0xF523, KVF_PAGEATR_HEADER_GAP, &CKVFPageAtr::m_headerGap},
-    {0xF524, KVF_PAGEATR_ODD_LEFT_MARGIN, &CKVFPageAtr::m_oddLeftMargin},
-    {0xF52C, KVF_PAGEATR_EVEN_LEFT_MARGIN, &CKVFPageAtr::m_evenLeftMargin},
-    {0xF525, KVF_PAGEATR_TEXT_HEIGHT, &CKVFPageAtr::m_textHeight},
-    {0xF526, KVF_PAGEATR_TEXT_WIDTH, &CKVFPageAtr::m_textWidth},
-    {0xF527, KVF_PAGEATR_FOOTER_OFFSET, &CKVFPageAtr::m_footerOffset},
-    {0xF528, KVF_PAGEATR_FOOTER_HEIGHT, &CKVFPageAtr::m_footerHeight},
-    {0xF535, KVF_PAGEATR_DIRECTION, &CKVFPageAtr::m_directionCode},
-    {0xF52A, KVF_PAGEATR_BLANK_PAGE_STYLE, &CKVFPageAtr::m_blankPageStyle},
-    {0xF52B, KVF_PAGEATR_SPREAD_CODE, &CKVFPageAtr::m_spreadCode},
-    {0xF5DA, KVF_PAGEATR_SHOW_ORDER_OPTIONS, &CKVFPageAtr::m_showOrderOptions},
+    {KVF_TAG_TOP_MARGIN, KVF_PAGEATR_TOP_MARGIN, &CKVFPageAtr::m_topMargin},
+    {KVF_TAG_HEADER_HEIGHT, KVF_PAGEATR_HEADER_HEIGHT, &CKVFPageAtr::m_headerHeight},
+    {KVF_TAG_HEADER_GAP, KVF_PAGEATR_HEADER_GAP, &CKVFPageAtr::m_headerGap},
+    {KVF_TAG_ODD_LEFT_MARGIN, KVF_PAGEATR_ODD_LEFT_MARGIN, &CKVFPageAtr::m_oddLeftMargin},
+    {KVF_TAG_EVEN_LEFT_MARGIN, KVF_PAGEATR_EVEN_LEFT_MARGIN, &CKVFPageAtr::m_evenLeftMargin},
+    {KVF_TAG_TEXT_HEIGHT, KVF_PAGEATR_TEXT_HEIGHT, &CKVFPageAtr::m_textHeight},
+    {KVF_TAG_TEXT_WIDTH, KVF_PAGEATR_TEXT_WIDTH, &CKVFPageAtr::m_textWidth},
+    {KVF_TAG_FOOTER_OFFSET, KVF_PAGEATR_FOOTER_OFFSET, &CKVFPageAtr::m_footerOffset},
+    {KVF_TAG_FOOTER_HEIGHT, KVF_PAGEATR_FOOTER_HEIGHT, &CKVFPageAtr::m_footerHeight},
+    {KVF_TAG_DIRECTION, KVF_PAGEATR_DIRECTION, &CKVFPageAtr::m_directionCode},
+    {KVF_TAG_BLANK_PAGE_STYLE, KVF_PAGEATR_BLANK_PAGE_STYLE, &CKVFPageAtr::m_blankPageStyle},
+    {KVF_TAG_SPREAD_CODE, KVF_PAGEATR_SPREAD_CODE, &CKVFPageAtr::m_spreadCode},
+    {KVF_TAG_SHOW_ORDER_OPTIONS, KVF_PAGEATR_SHOW_ORDER_OPTIONS, &CKVFPageAtr::m_showOrderOptions},
 };
 
 const DwordField kDwordFields[] = {
-    {0xF507, KVF_PAGEATR_ODD_HEADER, &CKVFPageAtr::m_oddHeaderId},
-    {0xF508, KVF_PAGEATR_EVEN_HEADER, &CKVFPageAtr::m_evenHeaderId},
-    {0xF509, KVF_PAGEATR_ODD_FOOTER, &CKVFPageAtr::m_oddFooterId},
-    {0xF50A, KVF_PAGEATR_EVEN_FOOTER, &CKVFPageAtr::m_evenFooterId},
+    {KVF_TAG_ODD_HEADER, KVF_PAGEATR_ODD_HEADER, &CKVFPageAtr::m_oddHeaderId},
+    {KVF_TAG_EVEN_HEADER, KVF_PAGEATR_EVEN_HEADER, &CKVFPageAtr::m_evenHeaderId},
+    {KVF_TAG_ODD_FOOTER, KVF_PAGEATR_ODD_FOOTER, &CKVFPageAtr::m_oddFooterId},
+    {KVF_TAG_EVEN_FOOTER, KVF_PAGEATR_EVEN_FOOTER, &CKVFPageAtr::m_evenFooterId},
 };
 
 constexpr DWORD kShowOrderBits = KVF_PAGEATR_EVEN_FOOTER | KVF_PAGEATR_BACKGROUND;
@@ -60,26 +60,26 @@ int CKVFPageAtr::ApplyTag(tagKVFTag* tag, int mode)
         if (KVFApplySetBitField(*this, m_setBits, *tag, kWordFields) ||
             KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
             return KVF_TAG_TAKEN;
-        if (tag->code == 0xF529) {
+        if (tag->code == KVF_TAG_BACKGROUND) {
             if (!(m_setBits & KVF_PAGEATR_BACKGROUND) && tag->OwnsParameter()) {
                 m_pBackground = static_cast<KVFBackgroundRecord*>(tag->TakeParam());
                 m_setBits |= KVF_PAGEATR_BACKGROUND;
             }
             return KVF_TAG_TAKEN;
         }
-        if (tag->code == 0xF571) {
+        if (tag->code == KVF_TAG_SHOW_ORDER_BEGIN) {
             m_showOrderState = 2;
             return KVF_TAG_TAKEN;
         }
         return CKVFObject::ApplyTag(tag, mode);
     }
     if (m_showOrderState == 2) {
-        if (tag->code == 0xF52D || tag->code == 0xF5D4) {
+        if (tag->code == KVF_TAG_SHOW_BLOCK || tag->code == KVF_TAG_WAIT) {
             if (!(m_setBits & kShowOrderBits))
                 m_showOrderList.AddTail(CKVFShowOrder{tag->code, tag->GetValue()});
             return KVF_TAG_TAKEN;
         }
-        if (tag->code == 0xF572) {
+        if (tag->code == KVF_TAG_SHOW_ORDER_END) {
             m_showOrderState = 0;
             m_setBits |= kShowOrderBits;
             return KVF_TAG_TAKEN;
@@ -113,13 +113,13 @@ int CKVFPage::ApplyTag(tagKVFTag* tag, int mode)
     case KVF_TAG_LINK:
         m_attributeLink = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF50B:
+    case KVF_TAG_CONTAINED_OBJECTS:
         if (tag->OwnsParameter()) {
             KVFFreeParameter(m_pContainedObjects);
             m_pContainedObjects = static_cast<KVFObjectIdList*>(tag->TakeParam());
         }
         return KVF_TAG_TAKEN;
-    case 0xF57C:
+    case KVF_TAG_PARENT_PAGE_TREE:
         m_parentPageTreeId = tag->GetValue();
         return KVF_TAG_TAKEN;
     default:
@@ -147,16 +147,16 @@ CKVFWindow::CKVFWindow()
 int CKVFWindow::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF535:
+    case KVF_TAG_DIRECTION:
         m_directionCode = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF5DA:
+    case KVF_TAG_SHOW_ORDER_OPTIONS:
         m_showOrderOptions = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF5DB:
+    case KVF_TAG_WINDOW_WIDTH:
         m_textWidth = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF5DC:
+    case KVF_TAG_WINDOW_HEIGHT:
         m_textHeight = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     default:

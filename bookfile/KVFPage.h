@@ -33,13 +33,13 @@ enum : DWORD {
 constexpr WORD KVF_DIRECTION_HORIZONTAL = 0x34;
 constexpr WORD KVF_DIRECTION_VERTICAL = 0x41;
 
-// One step of a page's show order: tag 0xF52D with a u32 block id, or 0xF5D4 with a u16.
+// One step of a page's show order: tag KVF_TAG_SHOW_BLOCK with a u32 block id, or KVF_TAG_WAIT with a u16.
 struct CKVFShowOrder {
     WORD code = 0;
     DWORD value = 0;
 };
 
-// The 6-byte parameter of 0xF529: u16 mode, u32 image object id.
+// The 6-byte parameter of KVF_TAG_BACKGROUND: u16 mode, u32 image object id.
 struct KVFBackgroundRecord {
     WORD mode() const { return LoadLE16(bytes); }
     DWORD imageId() const { return LoadLE32(bytes + 2); }

@@ -5,7 +5,7 @@
 
 int CKVFParagraphAtr::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code != 0xF553)
+    if (tag->code != KVF_TAG_PARAGRAPH_SOUND_DATA)
         return CKVFObject::ApplyTag(tag, mode);
     m_soundId = tag->GetValue();
     return KVF_TAG_TAKEN;

@@ -1,6 +1,7 @@
 // The Horspool matcher over the searchable characters of a decoded text stream.
 #include "bookfile/KVFPatternMatcher.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 #include "platform/ByteOrder.h"
 
@@ -8,9 +9,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr WORD kRubyTextBegin = 0xF5AD;
-constexpr WORD kRubyTextEnd = 0xF5AE;
 
 inline char16_t UnitAt(const BYTE* at) { return static_cast<char16_t>(LoadLE16(at)); }
 
@@ -198,9 +196,9 @@ int FindPatternInBytes(CKVFPatternMatcher* matcher, const CodeUnitSet* blockSet,
         if ((unit >> 8) == 0xF5) {
             if (StepOverStreamTag(stream, size, &at, unit) != KVFTagStep::Passed)
                 return KVF_MATCH_SCANNED;
-            if (unit == kRubyTextBegin)
+            if (unit == KVF_TAG_RUBY_TEXT)
                 inRuby = true;
-            else if (unit == kRubyTextEnd)
+            else if (unit == KVF_TAG_RUBY_END)
                 inRuby = false;
             continue;
         }

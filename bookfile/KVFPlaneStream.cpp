@@ -1,6 +1,8 @@
 // Plain and picture stream objects.
 #include "bookfile/KVFPlaneStream.h"
 
+#include "bookfile/KVFTagCodes.h"
+
 int CKVFPlaneStream::ApplyTag(tagKVFTag* tag, int mode)
 {
     int result = CKVFObject::ApplyTag(tag, mode);
@@ -11,7 +13,7 @@ CKVFImageStream::~CKVFImageStream() { KVFFreeParameter(m_pName); }
 
 int CKVFImageStream::ApplyTag(tagKVFTag* tag, int mode)
 {
-    if (tag->code == 0xF555) {
+    if (tag->code == KVF_TAG_OBJECT_NAME) {
         if (tag->OwnsParameter()) {
             KVFFreeParameter(m_pName);
             m_pName = static_cast<KVFCountedText*>(tag->TakeParam());

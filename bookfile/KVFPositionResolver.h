@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -50,10 +51,10 @@ public:
     BOOL HasPositionInRange(const SRenderLocation& start, const SRenderLocation& end,
                             const CList<CKVFBookmark, const CKVFBookmark&>& bookmarks);
 
-    // Offset at which the first link tag 0xF503 naming the linked object begins in the object's
+    // Offset at which the first link tag KVF_TAG_LINK naming the linked object begins in the object's
     // decoded stream.
     BOOL LinkOffset(DWORD objectId, DWORD linkedId, DWORD* offset);
-    // The object id of the link tag 0xF503 that begins at that offset of the decoded stream.
+    // The object id of the link tag KVF_TAG_LINK that begins at that offset of the decoded stream.
     BOOL LinkAtOffset(DWORD objectId, DWORD offset, DWORD* linkedId);
 
     CKVFReader* GetReader() const { return m_pReader; }

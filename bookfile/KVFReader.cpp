@@ -361,7 +361,8 @@ CKVFObject* CKVFReader::BuildObject(CKVFObjectAccess* access, DWORD id, int mode
 {
     AccessGuard guard{this, access};
     TagGuard first;
-    if (!ReadTag(access, &first.tag, KVF_PARAM_ALLOCATE) || first.tag.code != 0xF500 || !first.tag.GetParam())
+    if (!ReadTag(access, &first.tag, KVF_PARAM_ALLOCATE) || first.tag.code != KVF_TAG_OBJECT_BEGIN ||
+        !first.tag.GetParam())
         return nullptr;
     const BYTE* start = static_cast<const BYTE*>(first.tag.GetParam());
     if (LoadLE32(start) != id)
@@ -405,7 +406,7 @@ BOOL CKVFReader::ParseObject(CKVFObjectAccess* access, CKVFObject* object, int m
         int result = object->ApplyTag(&tag.tag, mode);
         if (result == KVF_TAG_TAKEN)
             continue;
-        if (result == KVF_TAG_OBJECT_END)
+        if (result == KVF_TAG_ENDS_OBJECT)
             return access->FinishAtEnd() && CompleteObject(this, object);
         if (result != KVF_TAG_STREAM_FOLLOWS)
             return FALSE;

@@ -6,13 +6,13 @@
 int CKVFSound::ApplyTag(tagKVFTag* tag, int mode)
 {
     switch (tag->code) {
-    case 0xF54C:
+    case KVF_TAG_DATA_OBJECT:
         m_soundDataId = tag->GetValue();
         return KVF_TAG_TAKEN;
-    case 0xF557:
+    case KVF_TAG_SOUND_REPEAT:
         m_repeatCount = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
-    case 0xF558:
+    case KVF_TAG_SOUND_NO_WAIT:
         m_noWait = static_cast<WORD>(tag->GetValue());
         return KVF_TAG_TAKEN;
     default:

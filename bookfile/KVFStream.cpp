@@ -28,17 +28,17 @@ CKVFStream& CKVFStream::operator=(const CKVFStream& other)
 int CKVFStream::ApplyStreamTag(const tagKVFTag* tag)
 {
     switch (tag->code) {
-    case 0xF504:
+    case KVF_TAG_STORED_LENGTH:
         m_storedLength = tag->GetValue();
         m_streamBits |= KVF_STREAM_HAS_STORED_LENGTH;
         return 0;
-    case 0xF554:
+    case KVF_TAG_STREAM_FLAGS:
         m_streamFlags = static_cast<WORD>(tag->GetValue());
         m_streamBits |= KVF_STREAM_HAS_FLAGS;
         return 0;
-    case 0xF505:
+    case KVF_TAG_STREAM_BEGIN:
         return (m_streamBits & KVF_STREAM_HAS_STORED_LENGTH) ? 2 : -1;
-    case 0xF506:
+    case KVF_TAG_STREAM_END:
         return 0;
     default:
         return -1;

@@ -2,6 +2,7 @@
 // access of a stream left for lazy reading.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 
 class CKVFObjectAccess;
@@ -28,7 +29,7 @@ public:
 
     // 0 taken, 2 stream data follows, -1 not a stream tag.
     int ApplyStreamTag(const tagKVFTag* tag);
-    // A new buffer (freed with std::free) with the object's bytes up to and including 0xF505.
+    // A new buffer (freed with std::free) with the object's bytes up to and including KVF_TAG_STREAM_BEGIN.
     BYTE* GetHeaderBytes(CKVFReader* reader, DWORD objectId, int* size) const;
 
     BOOL IsLoaded() const { return (m_streamBits & KVF_STREAM_LOADED) != 0; }

@@ -66,21 +66,21 @@ BOOL CKVFStreamCursor::ReadStreamHeader()
         if (!CKVFReader::ReadTag(m_access, &tag.tag, KVF_PARAM_ALLOCATE))
             return FALSE;
         switch (tag.tag.code) {
-        case 0xF500:
+        case KVF_TAG_OBJECT_BEGIN:
             if (!tag.tag.GetParam())
                 return FALSE;
             m_header.objectType = LoadLE16(static_cast<const BYTE*>(tag.tag.GetParam()) + 4);
             sawStart = true;
             break;
-        case 0xF504:
+        case KVF_TAG_STORED_LENGTH:
             m_header.storedLength = tag.tag.GetValue();
             sawLength = true;
             break;
-        case 0xF554:
+        case KVF_TAG_STREAM_FLAGS:
             m_header.streamFlags = static_cast<WORD>(tag.tag.GetValue());
             sawFlags = true;
             break;
-        case 0xF505:
+        case KVF_TAG_STREAM_BEGIN:
             m_header.dataPosition = m_access->m_position;
             return sawStart && sawLength && sawFlags;
         default:

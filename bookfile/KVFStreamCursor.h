@@ -2,6 +2,7 @@
 // a reader of its own opened on the book file, or through the open book's reader.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 
 class CKVFObjectAccess;
@@ -12,7 +13,7 @@ struct KVFStreamHeader {
     WORD objectType = 0;
     WORD streamFlags = 0;
     DWORD storedLength = 0;
-    DWORD dataPosition = 0; // the access's position after tag 0xF505
+    DWORD dataPosition = 0; // the access's position after tag KVF_TAG_STREAM_BEGIN
 };
 
 class CKVFStreamCursor {

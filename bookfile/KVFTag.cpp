@@ -236,7 +236,7 @@ BOOL KVFReadTag(CKVFReadBuffer* source, tagKVFTag* out, void* paramBuffer, bool 
         return FALSE;
     *out = tagKVFTag{};
     out->code = unit;
-    if ((unit >> 8) != 0xF5) {
+    if (!KVFIsTagCode(unit)) {
         if (characters)
             out->size = -1;
         return TRUE;
@@ -332,7 +332,7 @@ BOOL ReadLocationRecord(CKVFReadBuffer* source, tagKVFTag* tag, bool withObject)
         return TRUE;
     auto* record = AllocRecord<KVFLocationRecord>(text.Room());
     if (record) {
-        record->code = withObject ? 0xF556 : 0xF50D;
+        record->code = withObject ? KVF_TAG_LOCATION_WITH_OBJECT : KVF_TAG_LOCATION;
         record->kind = kind;
         record->objectId = objectId;
         record->length = text.length;
@@ -374,7 +374,7 @@ BOOL KVFReadEmphasisDot(CKVFReadBuffer* source, tagKVFTag* tag)
     DWORD value = 0;
     WORD value2 = 0;
     Text text;
-    if (!ReadU32(source, &value) || !ReadMarker(source, 0xF516) || !text.Read(source, decode) ||
+    if (!ReadU32(source, &value) || !ReadMarker(source, KVF_TAG_FONT_FACENAME) || !text.Read(source, decode) ||
         !ReadU16(source, &value2))
         return FALSE;
     tag->size = text.length + 8;
@@ -396,7 +396,7 @@ BOOL KVFReadGaiji(CKVFReadBuffer* source, tagKVFTag* tag)
     DWORD value = 0;
     WORD value2 = 0;
     Text text1, text2;
-    if (!ReadU32(source, &value) || !ReadMarker(source, 0xF516) || !text1.Read(source, decode) ||
+    if (!ReadU32(source, &value) || !ReadMarker(source, KVF_TAG_FONT_FACENAME) || !text1.Read(source, decode) ||
         !ReadU16(source, &value2) || !text2.Read(source, decode))
         return FALSE;
     tag->size = text1.length + text2.length + 12;
@@ -418,7 +418,7 @@ BOOL KVFReadMarkedTexts(CKVFReadBuffer* source, tagKVFTag* tag)
 {
     bool decode = BeginCustomRead(tag);
     Text text1, text2;
-    if (!text1.Read(source, decode) || !ReadMarker(source, 0xF555) || !text2.Read(source, decode))
+    if (!text1.Read(source, decode) || !ReadMarker(source, KVF_TAG_OBJECT_NAME) || !text2.Read(source, decode))
         return FALSE;
     tag->size = text1.length + text2.length + 6;
     if (!decode)

@@ -1,7 +1,8 @@
 // Tags of book objects and decoded streams: the decoded tag record, the table of the 256 codes
-// 0xF500-0xF5FF with their parameter sizes, the readers of variable parameters and their records.
+// KVF_TAG_OBJECT_BEGIN-KVF_TAG_UNDEFINED with their parameter sizes, the readers of variable parameters and their records.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 
 #include <array>
@@ -85,12 +86,7 @@ private:
     }
 };
 
-// The link tag: u32 object id of an attribute object, a picture, a pop-up's window or, inside a
-// page or block stream, a contained object.
-constexpr WORD KVF_TAG_LINK = 0xF503;
-
-// An undefined code has this code and size -1 in the table.
-constexpr WORD KVF_TAG_UNDEFINED = 0xF5FF;
+// The number of codes the table defines.
 constexpr int KVF_TAG_DEFINED_COUNT = 167;
 
 // Indexed by the low byte of the code.
@@ -108,7 +104,7 @@ BOOL KVFReadTag(CKVFReadBuffer* source, tagKVFTag* out, void* paramBuffer, bool 
 // Decoded records of the variable parameters. Texts are UTF-16 with a U+0000 terminator written
 // at byte offset (length rounded down to even) behind their start.
 
-// 0xF50B, 0xF55C: n object ids (room for one zero id when n is 0).
+// KVF_TAG_CONTAINED_OBJECTS, KVF_TAG_PAGE_LIST: n object ids (room for one zero id when n is 0).
 struct KVFObjectIdList {
     WORD count;
     WORD reserved;
@@ -116,13 +112,13 @@ struct KVFObjectIdList {
     const DWORD* Ids() const { return reinterpret_cast<const DWORD*>(this + 1); }
 };
 
-// 0xF516, 0xF555, 0xF559, 0xF55A, 0xF55D.
+// KVF_TAG_FONT_FACENAME, KVF_TAG_OBJECT_NAME, KVF_TAG_FONT_FACE, KVF_TAG_INFO_TEXT, KVF_TAG_FONT_SECOND_TEXT.
 struct KVFCountedText {
     WORD length;
     const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
 };
 
-// 0xF50D (code 0xF50D, object id 0) and 0xF556 (code 0xF556 with the object id).
+// KVF_TAG_LOCATION (code KVF_TAG_LOCATION, object id 0) and KVF_TAG_LOCATION_WITH_OBJECT (code KVF_TAG_LOCATION_WITH_OBJECT with the object id).
 struct KVFLocationRecord {
     WORD code;
     WORD kind;
@@ -132,7 +128,7 @@ struct KVFLocationRecord {
     const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
 };
 
-// 0xF56D.
+// KVF_TAG_COMMAND_LINK.
 struct KVFTwoTextsRecord {
     WORD word;
     WORD length1;
@@ -141,7 +137,7 @@ struct KVFTwoTextsRecord {
     const char16_t* text2;
 };
 
-// 0xF578.
+// KVF_TAG_EMP_DOTS_CODE.
 struct KVFEmphasisDotRecord {
     DWORD value;
     WORD value2;
@@ -149,7 +145,7 @@ struct KVFEmphasisDotRecord {
     const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
 };
 
-// 0xF5A5.
+// KVF_TAG_GAIJI_BEGIN.
 struct KVFGaijiRecord {
     DWORD value;
     WORD value2;
@@ -159,7 +155,7 @@ struct KVFGaijiRecord {
     const char16_t* text2;
 };
 
-// 0xF5CB.
+// KVF_TAG_ALTERNATIVE_TEXT.
 struct KVFMarkedTextsRecord {
     WORD length1;
     WORD length2;
@@ -167,7 +163,7 @@ struct KVFMarkedTextsRecord {
     const char16_t* text2;
 };
 
-// 0xF5D1.
+// KVF_TAG_PLOT.
 struct KVFPlotRecord {
     WORD a;
     WORD b;

@@ -5,37 +5,38 @@
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 
 namespace {
 
 const KVFSetBitField<CKVFTextAtr, WORD> kWordFields[] = {
-    {0xF511, KVF_TEXTATR_FONT_SIZE, &CKVFTextAtr::m_fontSize},
-    {0xF512, KVF_TEXTATR_FONT_WIDTH, &CKVFTextAtr::m_fontWidth},
-    {0xF513, KVF_TEXTATR_ESCAPEMENT, &CKVFTextAtr::m_escapement},
-    {0xF514, KVF_TEXTATR_ORIENTATION, &CKVFTextAtr::m_orientation},
-    {0xF515, KVF_TEXTATR_WEIGHT, &CKVFTextAtr::m_weight},
-    {0xF519, KVF_TEXTATR_WORD_SPACE, &CKVFTextAtr::m_wordSpace},
-    {0xF51A, KVF_TEXTATR_LETTER_SPACE, &CKVFTextAtr::m_letterSpace},
-    {0xF5DD, KVF_TEXTATR_CHARACTER_SPACE, &CKVFTextAtr::m_characterSpace},
-    {0xF51B, KVF_TEXTATR_BASELINE_SKIP, &CKVFTextAtr::m_baselineSkip},
-    {0xF51C, KVF_TEXTATR_LINE_SPACE, &CKVFTextAtr::m_lineSpace},
-    {0xF51D, KVF_TEXTATR_PARAGRAPH_INDENT, &CKVFTextAtr::m_paragraphIndent},
-    {0xF51E, KVF_TEXTATR_PARAGRAPH_SKIP, &CKVFTextAtr::m_paragraphSkip},
-    {0xF575, KVF_TEXTATR_RUBY_ALIGNMENT, &CKVFTextAtr::m_rubyAlignment},
-    {0xF576, KVF_TEXTATR_RUBY_OVERHANG, &CKVFTextAtr::m_rubyOverhang},
-    {0xF577, KVF_TEXTATR_EMPHASIS_DOT_POSITION, &CKVFTextAtr::m_emphasisDotPosition},
-    {0xF579, KVF_TEXTATR_EMPHASIS_LINE_POSITION, &CKVFTextAtr::m_emphasisLinePosition},
-    {0xF57A, KVF_TEXTATR_EMPHASIS_LINE_MODE, &CKVFTextAtr::m_emphasisLineMode},
-    {0xF5F1, KVF_TEXTATR_PEN_WIDTH, &CKVFTextAtr::m_penWidth},
-    {0xF53D, KVF_TEXTATR_COLUMN_COUNT, &CKVFTextAtr::m_columnCount},
-    {0xF53E, KVF_TEXTATR_COLUMN_GAP, &CKVFTextAtr::m_columnGap},
-    {0xF53C, KVF_TEXTATR_ALIGNMENT, &CKVFTextAtr::m_alignment},
+    {KVF_TAG_FONT_SIZE, KVF_TEXTATR_FONT_SIZE, &CKVFTextAtr::m_fontSize},
+    {KVF_TAG_FONT_WIDTH, KVF_TEXTATR_FONT_WIDTH, &CKVFTextAtr::m_fontWidth},
+    {KVF_TAG_FONT_ESCAPEMENT, KVF_TEXTATR_ESCAPEMENT, &CKVFTextAtr::m_escapement},
+    {KVF_TAG_FONT_ORIENTATION, KVF_TEXTATR_ORIENTATION, &CKVFTextAtr::m_orientation},
+    {KVF_TAG_FONT_WEIGHT, KVF_TEXTATR_WEIGHT, &CKVFTextAtr::m_weight},
+    {KVF_TAG_WORD_SPACE, KVF_TEXTATR_WORD_SPACE, &CKVFTextAtr::m_wordSpace},
+    {KVF_TAG_LETTER_SPACE, KVF_TEXTATR_LETTER_SPACE, &CKVFTextAtr::m_letterSpace},
+    {KVF_TAG_CHAR_SPACE, KVF_TEXTATR_CHARACTER_SPACE, &CKVFTextAtr::m_characterSpace},
+    {KVF_TAG_BASELINE_SKIP, KVF_TEXTATR_BASELINE_SKIP, &CKVFTextAtr::m_baselineSkip},
+    {KVF_TAG_LINE_SPACE, KVF_TEXTATR_LINE_SPACE, &CKVFTextAtr::m_lineSpace},
+    {KVF_TAG_PAR_INDENT, KVF_TEXTATR_PARAGRAPH_INDENT, &CKVFTextAtr::m_paragraphIndent},
+    {KVF_TAG_PAR_SKIP, KVF_TEXTATR_PARAGRAPH_SKIP, &CKVFTextAtr::m_paragraphSkip},
+    {KVF_TAG_RUBY_ALIGN, KVF_TEXTATR_RUBY_ALIGNMENT, &CKVFTextAtr::m_rubyAlignment},
+    {KVF_TAG_RUBY_OVERHANG, KVF_TEXTATR_RUBY_OVERHANG, &CKVFTextAtr::m_rubyOverhang},
+    {KVF_TAG_EMP_DOTS_POSITION, KVF_TEXTATR_EMPHASIS_DOT_POSITION, &CKVFTextAtr::m_emphasisDotPosition},
+    {KVF_TAG_EMP_LINE_POSITION, KVF_TEXTATR_EMPHASIS_LINE_POSITION, &CKVFTextAtr::m_emphasisLinePosition},
+    {KVF_TAG_EMP_LINE_MODE, KVF_TEXTATR_EMPHASIS_LINE_MODE, &CKVFTextAtr::m_emphasisLineMode},
+    {KVF_TAG_LINE_WIDTH, KVF_TEXTATR_PEN_WIDTH, &CKVFTextAtr::m_penWidth},
+    {KVF_TAG_COLUMN_COUNT, KVF_TEXTATR_COLUMN_COUNT, &CKVFTextAtr::m_columnCount},
+    {KVF_TAG_COLUMN_GAP, KVF_TEXTATR_COLUMN_GAP, &CKVFTextAtr::m_columnGap},
+    {KVF_TAG_ALIGNMENT, KVF_TEXTATR_ALIGNMENT, &CKVFTextAtr::m_alignment},
 };
 
 const KVFSetBitField<CKVFTextAtr, DWORD> kDwordFields[] = {
-    {0xF517, KVF_TEXTATR_TEXT_COLOR, &CKVFTextAtr::m_textColor},
-    {0xF518, KVF_TEXTATR_TEXT_BACKGROUND_COLOR, &CKVFTextAtr::m_textBackgroundColor},
-    {0xF5F2, KVF_TEXTATR_PEN_COLOR, &CKVFTextAtr::m_penColor},
+    {KVF_TAG_TEXT_COLOR, KVF_TEXTATR_TEXT_COLOR, &CKVFTextAtr::m_textColor},
+    {KVF_TAG_TEXT_BG_COLOR, KVF_TEXTATR_TEXT_BACKGROUND_COLOR, &CKVFTextAtr::m_textBackgroundColor},
+    {KVF_TAG_LINE_COLOR, KVF_TEXTATR_PEN_COLOR, &CKVFTextAtr::m_penColor},
 };
 
 // Bytes a decoded text takes in its record, its terminator included.
@@ -84,7 +85,7 @@ int CKVFTextAtr::ApplyTag(tagKVFTag* tag, int mode)
         KVFApplySetBitField(*this, m_setBits, *tag, kDwordFields))
         return KVF_TAG_TAKEN;
     switch (tag->code) {
-    case 0xF578:
+    case KVF_TAG_EMP_DOTS_CODE:
         if (!(m_setBits & KVF_TEXTATR_EMPHASIS_DOT) && tag->OwnsParameter()) {
             // The object's own record replaces the book's copy.
             KVFFreeParameter(m_pEmphasisDot);
@@ -92,7 +93,7 @@ int CKVFTextAtr::ApplyTag(tagKVFTag* tag, int mode)
             m_setBits |= KVF_TEXTATR_EMPHASIS_DOT;
         }
         return KVF_TAG_TAKEN;
-    case 0xF516:
+    case KVF_TAG_FONT_FACENAME:
         if (!(m_setBits & KVF_TEXTATR_FACE_NAME) && tag->OwnsParameter()) {
             KVFFreeParameter(m_pFaceName);
             m_pFaceName = static_cast<KVFCountedText*>(tag->TakeParam());

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr WORD kPlacementTag = 0xF549;
-
 // Calls visit(tag, offset) for every tag of an object's decoded stream until it answers FALSE;
 // the walk ends quietly at a unit that does not decode. FALSE when visit stopped it.
 template <typename Visit>
@@ -240,7 +238,7 @@ BOOL CKVFTextFinder::AddBlocksOfMiniPage(const CKVFStream* miniPage)
 BOOL CKVFTextFinder::AddBlocksOfCanvas(const CKVFStream* canvas)
 {
     return ForEachStreamTag(canvas, [this, canvas](const tagKVFTag& tag, DWORD offset) -> BOOL {
-        if (tag.code != kPlacementTag)
+        if (tag.code != KVF_TAG_PUT_POSITION)
             return TRUE;
         if (!CountLinkVisit())
             return FALSE;

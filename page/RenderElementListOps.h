@@ -8,9 +8,6 @@ struct SRenderElementNode;
 
 namespace ElementListOps {
 
-inline constexpr WORD kTagRepeat = 0xF5C5;
-inline constexpr WORD kTagLineEnd = 0xF5D2;
-
 bool HasFlag(const SRenderElementNode* node, WORD flag);
 void SetPending(SRenderElementNode* node, bool pending);
 bool IsKind(const SRenderElementNode* node, WORD kind);

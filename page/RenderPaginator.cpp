@@ -26,13 +26,6 @@ constexpr DWORD kErrorMissingObject = RenderError::kInitFailed;
 constexpr DWORD kErrorDamaged = RenderError::kBadObject;
 constexpr DWORD kErrorNoMemory = RenderError::kOutOfMemory;
 
-constexpr WORD kTagSound = 0xF549;
-constexpr WORD kTagGaiji = 0xF5A5;
-constexpr WORD kTagGaijiEnd = 0xF5A6;
-constexpr WORD kTagMoveObject = 0xF5D7;
-constexpr WORD kTagPlot = 0xF5D1;
-constexpr WORD kTagPlotText = 0xF5D9;
-
 bool IsLatin(WCHAR c)
 {
     return (c >= 0x21 && c <= 0x7E) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
@@ -44,19 +37,20 @@ bool IsLatin(WCHAR c)
 bool ClosesLatinRun(WORD code)
 {
     switch (code) {
-    case 0xF500:
-    case 0xF501:
-    case 0xF505:
-    case 0xF506:
-    case 0xF5A1:
-    case 0xF5A2:
-    case 0xF5D1:
-    case 0xF5D2:
-    case 0xF5D9:
+    case KVF_TAG_OBJECT_BEGIN:
+    case KVF_TAG_OBJECT_END:
+    case KVF_TAG_STREAM_BEGIN:
+    case KVF_TAG_STREAM_END:
+    case KVF_TAG_PARAGRAPH_BEGIN:
+    case KVF_TAG_PARAGRAPH_END:
+    case KVF_TAG_PLOT:
+    case KVF_TAG_LINE_END:
+    case KVF_TAG_PLOT_TEXT:
         return true;
     default:
-        return (code >= 0xF5A7 && code <= 0xF5AE) || (code >= 0xF5B1 && code <= 0xF5BC) ||
-               (code >= 0xF5C3 && code <= 0xF5CA);
+        return (code >= KVF_TAG_BUTTON_BEGIN && code <= KVF_TAG_RUBY_END) ||
+               (code >= KVF_TAG_YOKOMOJI_BEGIN && code <= KVF_TAG_KOMA_END) ||
+               (code >= KVF_TAG_DROP_CAP_BEGIN && code <= KVF_TAG_SPACE);
     }
 }
 
@@ -64,26 +58,26 @@ bool ClosesLatinRun(WORD code)
 bool IsPairedBeginTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN:
-    case 0xF581:
-    case 0xF5A5:
-    case 0xF5A7:
-    case 0xF5A9:
-    case 0xF5AB:
-    case 0xF5AD:
-    case 0xF5B1:
-    case 0xF5B3:
-    case 0xF5B5:
-    case 0xF5B7:
-    case 0xF5B9:
-    case 0xF5BB:
-    case 0xF5BD:
-    case 0xF5C1:
-    case 0xF5C3:
-    case 0xF5C6:
-    case 0xF5C8:
-    case kTagPlot:
-    case kTagPlotText:
+    case PseudoCode::kBeginWord:
+    case KVF_TAG_ITALIC_BEGIN:
+    case KVF_TAG_GAIJI_BEGIN:
+    case KVF_TAG_BUTTON_BEGIN:
+    case KVF_TAG_RUBY_GROUP_BEGIN:
+    case KVF_TAG_RUBY_BEGIN:
+    case KVF_TAG_RUBY_TEXT:
+    case KVF_TAG_YOKOMOJI_BEGIN:
+    case KVF_TAG_TATE_BEGIN:
+    case KVF_TAG_NEKASE_BEGIN:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUB_BEGIN:
+    case KVF_TAG_KOMA_BEGIN:
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_LINE_BEGIN:
+    case KVF_TAG_DROP_CAP_BEGIN:
+    case KVF_TAG_BOX_KOMA_BEGIN:
+    case KVF_TAG_AUTO_SPACING_BEGIN:
+    case KVF_TAG_PLOT:
+    case KVF_TAG_PLOT_TEXT:
         return true;
     default:
         return false;
@@ -93,23 +87,23 @@ bool IsPairedBeginTag(WORD code)
 bool IsPairedEndTag(WORD code)
 {
     switch (code) {
-    case 0xF582:
-    case 0xF5A6:
-    case 0xF5A8:
-    case 0xF5AA:
-    case 0xF5AC:
-    case 0xF5AE:
-    case 0xF5B2:
-    case 0xF5B4:
-    case 0xF5B6:
-    case 0xF5B8:
-    case 0xF5BA:
-    case 0xF5BC:
-    case 0xF5BE:
-    case 0xF5C2:
-    case 0xF5C4:
-    case 0xF5C7:
-    case 0xF5C9:
+    case KVF_TAG_ITALIC_END:
+    case KVF_TAG_GAIJI_END:
+    case KVF_TAG_BUTTON_END:
+    case KVF_TAG_RUBY_GROUP_END:
+    case KVF_TAG_RUBY_BASE:
+    case KVF_TAG_RUBY_END:
+    case KVF_TAG_YOKOMOJI_END:
+    case KVF_TAG_TATE_END:
+    case KVF_TAG_NEKASE_END:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_END:
+    case KVF_TAG_KOMA_END:
+    case KVF_TAG_EMP_DOTS_END:
+    case KVF_TAG_EMP_LINE_END:
+    case KVF_TAG_DROP_CAP_END:
+    case KVF_TAG_BOX_KOMA_END:
+    case KVF_TAG_AUTO_SPACING_END:
         return true;
     default:
         return false;
@@ -199,7 +193,7 @@ public:
                 *m_tail = m_runBegin->previous;
             UnlinkNode(m_runBegin);
         } else if (m_runCount >= 3) {
-            AppendTag(RENDER_TAG_LATIN_END, offset, 0, false);
+            AppendTag(PseudoCode::kEndWord, offset, 0, false);
         }
         m_runCount = 0;
         m_runBegin = nullptr;
@@ -210,7 +204,7 @@ private:
     {
         if (IsLatin(code)) {
             if (m_runCount == 0) {
-                m_runBegin = AppendTag(RENDER_TAG_LATIN_BEGIN, offset, 0, false);
+                m_runBegin = AppendTag(PseudoCode::kBeginWord, offset, 0, false);
                 m_runCount = 1;
             }
         } else if (m_runCount != 0) {
@@ -228,36 +222,36 @@ private:
         case KVF_TAG_LINK:
             Follow(tag.GetValue());
             return;
-        case kTagSound:
+        case KVF_TAG_PUT_POSITION:
             if (!param)
                 break;
             AppendTagElement(tag, offset);
             Follow(LoadLE32(param + 4));
             return;
-        case kTagPlot:
+        case KVF_TAG_PLOT:
             if (!param)
                 break;
             Plot(tag, offset);
             return;
-        case kTagPlotText:
+        case KVF_TAG_PLOT_TEXT:
             if (!param)
                 break;
             AppendTagElement(tag, offset);
             Follow(LoadLE32(param + 2));
-            AppendEnd(kTagPlotText, kTagPlotText);
+            AppendEnd(KVF_TAG_PLOT_TEXT, KVF_TAG_PLOT_TEXT);
             return;
-        case kTagMoveObject:
+        case KVF_TAG_MOVE_OBJECT:
             if (!param)
                 break;
             AppendTagElement(tag, offset);
             Follow(LoadLE32(param + 10));
             return;
-        case kTagGaiji:
+        case KVF_TAG_GAIJI_BEGIN:
             if (!param)
                 break;
             Gaiji(tag, offset);
             return;
-        case kTagGaijiEnd:
+        case KVF_TAG_GAIJI_END:
             if (m_gaiji)
                 AppendTagElement(tag, offset);
             return;
@@ -277,7 +271,7 @@ private:
         AppendTagElement(tag, offset);
         if (m_owner.BuildElementList(m_reader, objectId, m_tail, RENDER_ROLE_ORDINARY) != 1)
             AppendUnits(record->Text(), textBytes / 2, offset);
-        AppendEnd(kTagPlot, kTagPlot);
+        AppendEnd(KVF_TAG_PLOT, KVF_TAG_PLOT);
     }
 
     void Gaiji(tagKVFTag& tag, DWORD offset)
@@ -640,7 +634,7 @@ void CRenderPaginator::PairLinkedTags(SRenderElementNode* head)
         case RENDER_ELEMENT_END:
             if (!stack.empty()) {
                 const SRenderElement* top = stack.back()->element;
-                if (top->kind == RENDER_ELEMENT_BEGIN || top->IsTag(kTagPlot) || top->IsTag(kTagPlotText)) {
+                if (top->kind == RENDER_ELEMENT_BEGIN || top->IsTag(KVF_TAG_PLOT) || top->IsTag(KVF_TAG_PLOT_TEXT)) {
                     pair(stack.back(), node);
                     stack.pop_back();
                 }
@@ -649,8 +643,8 @@ void CRenderPaginator::PairLinkedTags(SRenderElementNode* head)
         case RENDER_ELEMENT_TAG:
             if (IsPairedBeginTag(element->code))
                 stack.push_back(node);
-            else if (element->code == RENDER_TAG_LATIN_END)
-                pairWithNearest(node, RENDER_TAG_LATIN_BEGIN);
+            else if (element->code == PseudoCode::kEndWord)
+                pairWithNearest(node, PseudoCode::kBeginWord);
             else if (IsPairedEndTag(element->code))
                 pairWithNearest(node, static_cast<WORD>(element->code - 1));
             break;

@@ -2,7 +2,7 @@
 //
 // The list is one flat, doubly linked list of element nodes (render/RenderElement.h) in reading
 // order: object begins, tags, characters and object ends. Runs of Latin letters are bracketed by
-// the pseudo-control tags 0x8002 and 0x8003, begins are paired with their ends and begin tags with
+// the pseudo-control tags of a Latin word's begin and end, begins are paired with their ends and begin tags with
 // their end tags, and the block lists of a chain are linked member to member.
 //
 // Links are followed with a guard: an object that is already being read further out (a link to
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -62,7 +63,7 @@ public:
     static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId);
     // One character element per unit after node; the last node, or null.
     static SRenderElementNode* AppendCharacters(SRenderElementNode* node, const WCHAR* units, int count, DWORD offset);
-    // Inserts one of the two texts of an alternative-text record (0xF5CB) after node: the first
+    // Inserts one of the two texts of an alternative-text record (KVF_TAG_ALTERNATIVE_TEXT) after node: the first
     // when it is usable in the face, else the second. Frees the record, which the caller must own.
     SRenderElementNode* InsertAlternateText(SRenderElementNode* node, KVFMarkedTextsRecord* param, DWORD offset,
                                             const WCHAR* face);

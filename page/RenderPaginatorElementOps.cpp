@@ -4,9 +4,11 @@
 #include "page/RenderPaginator.h"
 
 #include "bookfile/KVFObject.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderElementListOps.h"
 #include "render/RenderElement.h"
 #include "render/RenderState.h"
+#include "render/RenderStatus.h"
 
 #include <algorithm>
 #include <new>
@@ -98,10 +100,6 @@ using namespace ElementListOps;
 
 namespace {
 
-constexpr WORD kTagPlot = 0xF5D1;
-constexpr WORD kTagPlotText = 0xF5D9;
-constexpr WORD kTagTargetMark = 0xF573;
-
 // Copies one repeated character may expand into.
 constexpr int32_t kMaxRepeatCopies = 4096;
 
@@ -111,32 +109,33 @@ void Remark(SRenderElementNode* node) { SetPending(node, !HasFlag(node, RENDER_E
 // Tags whose effect lasts until the next tag of the same code: fonts, colours, spacing.
 bool IsStateTag(WORD code)
 {
-    return (code >= 0xF511 && code <= 0xF51E) || (code >= 0xF575 && code <= 0xF57A) || code == 0xF5DD ||
-           code == 0xF5F1 || code == 0xF5F2;
+    return (code >= KVF_TAG_FONT_SIZE && code <= KVF_TAG_PAR_SKIP) ||
+           (code >= KVF_TAG_RUBY_ALIGN && code <= KVF_TAG_EMP_LINE_MODE) || code == KVF_TAG_CHAR_SPACE ||
+           code == KVF_TAG_LINE_WIDTH || code == KVF_TAG_LINE_COLOR;
 }
 
 // Tags that open a group (a word, ruby, emphasis, box, ...) closed by the tag one code higher.
 bool IsGroupBeginTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN:
-    case 0xF581:
-    case 0xF5A5:
-    case 0xF5A7:
-    case 0xF5A9:
-    case 0xF5AB:
-    case 0xF5AD:
-    case 0xF5B1:
-    case 0xF5B3:
-    case 0xF5B5:
-    case 0xF5B7:
-    case 0xF5B9:
-    case 0xF5BB:
-    case 0xF5BD:
-    case 0xF5C1:
-    case 0xF5C3:
-    case 0xF5C6:
-    case 0xF5C8:
+    case PseudoCode::kBeginWord:
+    case KVF_TAG_ITALIC_BEGIN:
+    case KVF_TAG_GAIJI_BEGIN:
+    case KVF_TAG_BUTTON_BEGIN:
+    case KVF_TAG_RUBY_GROUP_BEGIN:
+    case KVF_TAG_RUBY_BEGIN:
+    case KVF_TAG_RUBY_TEXT:
+    case KVF_TAG_YOKOMOJI_BEGIN:
+    case KVF_TAG_TATE_BEGIN:
+    case KVF_TAG_NEKASE_BEGIN:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUB_BEGIN:
+    case KVF_TAG_KOMA_BEGIN:
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_LINE_BEGIN:
+    case KVF_TAG_DROP_CAP_BEGIN:
+    case KVF_TAG_BOX_KOMA_BEGIN:
+    case KVF_TAG_AUTO_SPACING_BEGIN:
         return true;
     default:
         return false;
@@ -146,24 +145,24 @@ bool IsGroupBeginTag(WORD code)
 bool IsGroupEndTag(WORD code)
 {
     switch (code) {
-    case RENDER_TAG_LATIN_END:
-    case 0xF582:
-    case 0xF5A6:
-    case 0xF5A8:
-    case 0xF5AA:
-    case 0xF5AC:
-    case 0xF5AE:
-    case 0xF5B2:
-    case 0xF5B4:
-    case 0xF5B6:
-    case 0xF5B8:
-    case 0xF5BA:
-    case 0xF5BC:
-    case 0xF5BE:
-    case 0xF5C2:
-    case 0xF5C4:
-    case 0xF5C7:
-    case 0xF5C9:
+    case PseudoCode::kEndWord:
+    case KVF_TAG_ITALIC_END:
+    case KVF_TAG_GAIJI_END:
+    case KVF_TAG_BUTTON_END:
+    case KVF_TAG_RUBY_GROUP_END:
+    case KVF_TAG_RUBY_BASE:
+    case KVF_TAG_RUBY_END:
+    case KVF_TAG_YOKOMOJI_END:
+    case KVF_TAG_TATE_END:
+    case KVF_TAG_NEKASE_END:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_END:
+    case KVF_TAG_KOMA_END:
+    case KVF_TAG_EMP_DOTS_END:
+    case KVF_TAG_EMP_LINE_END:
+    case KVF_TAG_DROP_CAP_END:
+    case KVF_TAG_BOX_KOMA_END:
+    case KVF_TAG_AUTO_SPACING_END:
         return true;
     default:
         return false;
@@ -309,7 +308,7 @@ SRenderElementNode* CRenderPaginator::InsertLineEnd(SRenderElementNode* node)
     // The line end sits at the stream position of the tag or character before it.
     const SRenderElement* before = node->previous->element;
     const bool inStream = before && (before->kind == RENDER_ELEMENT_TAG || before->kind == RENDER_ELEMENT_CHARACTER);
-    SRenderElement* element = NewTag(kTagLineEnd, inStream ? before->value : 0, 1);
+    SRenderElement* element = NewTag(KVF_TAG_LINE_END, inStream ? before->value : 0, 1);
     if (!element)
         return nullptr;
     SRenderElementNode* added = AppendElement(node->previous, element);
@@ -321,8 +320,8 @@ SRenderElementNode* CRenderPaginator::InsertLineEnd(SRenderElementNode* node)
 void CRenderPaginator::ExpandRepeatedCharacter(SRenderElementNode* from, const SFillRepeatState& state)
 {
     SRenderElementNode* node = from;
-    while (node &&
-           !(node->element && node->element->IsTag(kTagRepeat) && (node->element->flags & RENDER_ELEMENT_UNEXPANDED)))
+    while (node && !(node->element && node->element->IsTag(KVF_TAG_FILL_REPEAT) &&
+                     (node->element->flags & RENDER_ELEMENT_UNEXPANDED)))
         node = node->next;
     if (!node)
         return;
@@ -351,12 +350,12 @@ void CRenderPaginator::CloseBracketPairs(SRenderElementNode* node)
         return;
     const WORD code = node->element->code;
     switch (code) {
-    case RENDER_TAG_LATIN_BEGIN:
-    case 0xF5A9:
-    case 0xF5B1:
-    case 0xF5BB:
-    case 0xF5C6:
-    case 0xF5C8:
+    case PseudoCode::kBeginWord:
+    case KVF_TAG_RUBY_GROUP_BEGIN:
+    case KVF_TAG_YOKOMOJI_BEGIN:
+    case KVF_TAG_KOMA_BEGIN:
+    case KVF_TAG_BOX_KOMA_BEGIN:
+    case KVF_TAG_AUTO_SPACING_BEGIN:
         break;
     default:
         return;
@@ -435,9 +434,9 @@ bool CRenderPaginator::MatchTargetLocation(SRenderLocation& target, const SRende
                     element->code == KVF_TYPE_BUTTON;
         break;
     case RENDER_ELEMENT_TAG:
-        candidate = element->code == kTagTargetMark || element->code == kTagRepeat || element->code == kTagPlot ||
-                    element->code == kTagPlotText;
-        if (element->code == kTagPlot || element->code == kTagPlotText)
+        candidate = element->code == KVF_TAG_RULED_LINE || element->code == KVF_TAG_FILL_REPEAT ||
+                    element->code == KVF_TAG_PLOT || element->code == KVF_TAG_PLOT_TEXT;
+        if (element->code == KVF_TAG_PLOT || element->code == KVF_TAG_PLOT_TEXT)
             m_skipNext = TRUE;
         break;
     default:
@@ -467,7 +466,7 @@ bool CRenderPaginator::MatchTargetLocation(SRenderLocation& target, const SRende
             innerId = innerBlockId;
         return true;
     } else if (!begin) {
-        return element->code == kTagTargetMark && element->kind == RENDER_ELEMENT_TAG &&
+        return element->code == KVF_TAG_RULED_LINE && element->kind == RENDER_ELEMENT_TAG &&
                target.charOffset == element->value;
     } else if (element->code != KVF_TYPE_CANVAS || element->value != target.objectIds[0] || outerBlock || innerBlock) {
         return false;

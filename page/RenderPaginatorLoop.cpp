@@ -4,6 +4,7 @@
 #include "page/RenderPaginator.h"
 
 #include "bookfile/KVFObject.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderElementListOps.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
@@ -23,12 +24,7 @@ using namespace ElementListOps;
 
 namespace {
 
-constexpr WORD kTagParagraphEnd = 0xF5A2;
-constexpr WORD kTagCanvasEnd = 0xF55B;
 // Moves of the insertion position: across lines, along the line, beside the last child block.
-constexpr WORD kTagAdvanceProgress = 0xF546;
-constexpr WORD kTagAdvanceInline = 0xF547;
-constexpr WORD kTagMoveBeside = 0xF548;
 
 // How often in a row one element may make a screen full before pagination gives up.
 constexpr int kMaxRetries = 5;
@@ -319,7 +315,7 @@ private:
                 if (element->code == KVF_TYPE_MINI_PAGE)
                     m_inMiniPage = true;
                 if (element->code == KVF_TYPE_CANVAS && element->extra == RENDER_ROLE_ORDINARY &&
-                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, kTagCanvasEnd, node->next, nullptr))
+                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, KVF_TAG_VIEW_POINT, node->next, nullptr))
                     element->extra = RENDER_ROLE_CANVAS_WITH_END;
                 break;
             case KVF_TYPE_BLOCK_LIST:
@@ -353,7 +349,7 @@ private:
         default:
             break;
         }
-        m_afterParagraphEnd = element->IsTag(kTagParagraphEnd);
+        m_afterParagraphEnd = element->IsTag(KVF_TAG_PARAGRAPH_END);
         return node;
     }
 
@@ -466,7 +462,8 @@ private:
                 break;
             }
         } else if (element->kind == RENDER_ELEMENT_TAG) {
-            keep = m_inMiniPage && element->code >= kTagAdvanceProgress && element->code <= kTagMoveBeside;
+            keep = m_inMiniPage && element->code >= KVF_TAG_ADVANCE_ACROSS_LINES &&
+                   element->code <= KVF_TAG_MOVE_BESIDE_BLOCK;
         }
         if (!keep)
             SetPending(node, false);
@@ -626,7 +623,7 @@ private:
         }
         if (count)
             m_retryElement = element;
-        if (element->IsTag(kTagAdvanceProgress) || element->IsTag(kTagAdvanceInline))
+        if (element->IsTag(KVF_TAG_ADVANCE_ACROSS_LINES) || element->IsTag(KVF_TAG_ADVANCE_ALONG_LINE))
             SetPending(node, false);
         return true;
     }
@@ -654,7 +651,7 @@ private:
             SRenderElementNode* from = m_runStart ? m_runStart : node;
             CRenderPaginator::RemarkPending(from, node);
             SRenderElementNode* lineEnd = nullptr;
-            if (state.flag != 0 && !node->element->IsTag(kTagLineEnd))
+            if (state.flag != 0 && !node->element->IsTag(KVF_TAG_LINE_END))
                 lineEnd = CRenderPaginator::InsertLineEnd(node);
             CRenderPaginator::ExpandRepeatedCharacter(from, state);
             next = from == node && lineEnd ? lineEnd : from;

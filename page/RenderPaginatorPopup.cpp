@@ -4,7 +4,9 @@
 #include "page/RenderPaginator.h"
 
 #include "bookfile/KVFHeldObject.h"
+#include "bookfile/KVFObject.h"
 #include "bookfile/KVFPopUpWin.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderElementListOps.h"
 #include "page/RenderScreen.h"
 #include "render/Ratio.h"
@@ -20,17 +22,6 @@
 
 namespace {
 
-constexpr WORD kTypeBlock = 6;
-constexpr WORD kTypeMiniPage = 8;
-constexpr WORD kTypeBlockList = 9;
-constexpr WORD kTypeText = 10;
-constexpr WORD kTypeCanvas = 13;
-constexpr WORD kTypeSimpleText = 29;
-constexpr WORD kTagParagraphEnd = 0xF5A2;
-constexpr WORD kTagCanvasEnd = 0xF55B;
-constexpr WORD kTagFirstMiniPageKept = 0xF546;
-constexpr WORD kTagLastMiniPageKept = 0xF548;
-
 // How often one element may send the walk back or be processed again before the walk gives
 // up: a damaged book whose layout never settles ends the pop-up instead of hanging the reader.
 constexpr int kMaxRepeatsPerElement = 64;
@@ -44,7 +35,8 @@ bool IsTagOrCharacter(const SRenderElement* e)
 
 bool IsBlockBegin(const SRenderElement* e)
 {
-    return IsBegin(e, kTypeBlock) || IsBegin(e, kTypeMiniPage) || IsBegin(e, kTypeBlockList) || IsBegin(e, kTypeCanvas);
+    return IsBegin(e, KVF_TYPE_BLOCK) || IsBegin(e, KVF_TYPE_MINI_PAGE) || IsBegin(e, KVF_TYPE_BLOCK_LIST) ||
+           IsBegin(e, KVF_TYPE_CANVAS);
 }
 
 // Whether the end element closes the object begun at `begin`.
@@ -70,19 +62,19 @@ bool StaysPending(const SRenderElement* e, bool inMiniPage)
 {
     if (e->kind == RENDER_ELEMENT_BEGIN) {
         switch (e->code) {
-        case kTypeBlock:
-        case kTypeMiniPage:
-        case kTypeBlockList:
-        case kTypeText:
-        case kTypeCanvas:
-        case kTypeSimpleText:
+        case KVF_TYPE_BLOCK:
+        case KVF_TYPE_MINI_PAGE:
+        case KVF_TYPE_BLOCK_LIST:
+        case KVF_TYPE_TEXT:
+        case KVF_TYPE_CANVAS:
+        case KVF_TYPE_SIMPLE_TEXT:
             return true;
         default:
             return false;
         }
     }
-    return inMiniPage && e->kind == RENDER_ELEMENT_TAG && e->code >= kTagFirstMiniPageKept &&
-           e->code <= kTagLastMiniPageKept;
+    return inMiniPage && e->kind == RENDER_ELEMENT_TAG && e->code >= KVF_TAG_ADVANCE_ACROSS_LINES &&
+           e->code <= KVF_TAG_MOVE_BESIDE_BLOCK;
 }
 
 // The text scale one twentieth smaller: (20 num - den) / (20 den), reduced; terms too large for
@@ -202,31 +194,31 @@ private:
         SRenderElement* e = node->element;
         if (e->kind == RENDER_ELEMENT_BEGIN) {
             switch (e->code) {
-            case kTypeBlock:
-            case kTypeMiniPage:
-            case kTypeCanvas:
+            case KVF_TYPE_BLOCK:
+            case KVF_TYPE_MINI_PAGE:
+            case KVF_TYPE_CANVAS:
                 if (!m_outerBlock)
                     m_outerBlock = node;
                 m_lastBlock = node;
-                if (e->code == kTypeMiniPage)
+                if (e->code == KVF_TYPE_MINI_PAGE)
                     m_inMiniPage = true;
-                if (e->code == kTypeCanvas &&
-                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, kTagCanvasEnd, node->next, nullptr))
+                if (e->code == KVF_TYPE_CANVAS &&
+                    CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, KVF_TAG_VIEW_POINT, node->next, nullptr))
                     e->extra = RENDER_ROLE_CANVAS_WITH_END;
                 break;
-            case kTypeBlockList:
+            case KVF_TYPE_BLOCK_LIST:
                 if (e->extra == RENDER_ROLE_CHAIN_FIRST)
                     m_lastBlock = node;
                 break;
-            case kTypeText:
-            case kTypeSimpleText:
+            case KVF_TYPE_TEXT:
+            case KVF_TYPE_SIMPLE_TEXT:
                 m_runStart = nullptr;
                 break;
             default:
                 break;
             }
         } else if (e->kind == RENDER_ELEMENT_END) {
-            if (e->code == kTypeMiniPage)
+            if (e->code == KVF_TYPE_MINI_PAGE)
                 m_inMiniPage = false;
             if (ElementListOps::IsTextType(e->code) && m_afterParagraphEnd) {
                 m_afterParagraphEnd = false;
@@ -235,7 +227,7 @@ private:
         } else if (!m_runStart) {
             m_runStart = node;
         }
-        m_afterParagraphEnd = e->IsTag(kTagParagraphEnd);
+        m_afterParagraphEnd = e->IsTag(KVF_TAG_PARAGRAPH_END);
         return nullptr;
     }
 
@@ -315,7 +307,7 @@ private:
             SFillRepeatState state;
             GetFillRepeatState(state);
             CRenderPaginator::RemarkPending(rewind, node);
-            if (state.flag && !node->element->IsTag(ElementListOps::kTagLineEnd))
+            if (state.flag && !node->element->IsTag(KVF_TAG_LINE_END))
                 CRenderPaginator::InsertLineEnd(node);
             CRenderPaginator::ExpandRepeatedCharacter(rewind, state);
             ClearFillRepeatState();

@@ -25,19 +25,19 @@
 
 namespace {
 
-constexpr WORD kShowBlocksTag = 0xF52D;
-constexpr WORD kPlotTag = 0xF5D1;
-constexpr WORD kPlotTextTag = 0xF5D9;
 constexpr int kShowOrderStep = 2; // the controller's pending action of a show-order wait
 
 // Object types the stack's top entry may hold while text, images and buttons are placed.
-bool IsContentContainerType(WORD type) { return type == 6 || type == 9 || type == kPlotTag || type == kPlotTextTag; }
+bool IsContentContainerType(WORD type)
+{
+    return type == KVF_TYPE_BLOCK || type == KVF_TYPE_BLOCK_LIST || type == KVF_TAG_PLOT || type == KVF_TAG_PLOT_TEXT;
+}
 
 // Empties an entry of the open-object stack. A plot's entry owns the synthetic block that its
 // tag made for the plot's content.
 void ClearNestingEntry(SRenderNesting& entry)
 {
-    if (entry.type == kPlotTag || entry.type == kPlotTextTag)
+    if (entry.type == KVF_TAG_PLOT || entry.type == KVF_TAG_PLOT_TEXT)
         delete entry.object;
     entry = SRenderNesting{};
 }
@@ -394,7 +394,7 @@ int CRenderScreen::PushNesting(WORD type, CKVFObject* object, DWORD id, CRenderI
         for (int j = i + 1; j < m_nestingDepth; ++j)
             ClearNestingEntry(m_nesting[j]);
         m_nestingDepth = i + 1;
-        if (type != 6 && item)
+        if (type != KVF_TYPE_BLOCK && item)
             entry.item = item;
         if (element)
             entry.element = element;
@@ -565,7 +565,7 @@ bool CRenderScreen::IsInShowOrder(DWORD id) const
         return false;
     for (POSITION pos = m_attr->m_showOrderList.GetHeadPosition(); pos;) {
         const SShowOrder& step = m_attr->m_showOrderList.GetNext(pos);
-        if (step.tag == kShowBlocksTag && step.value == id)
+        if (step.tag == KVF_TAG_SHOW_BLOCK && step.value == id)
             return true;
     }
     return false;
@@ -620,7 +620,7 @@ void CRenderScreen::ShowAllSteps()
     m_showOrderCursor = m_attr ? m_attr->m_showOrderList.GetHeadPosition() : nullptr;
     m_showOrderPending = 0;
     while (const SShowOrder* step = TakeShowOrderEntry())
-        if (step->tag == kShowBlocksTag)
+        if (step->tag == KVF_TAG_SHOW_BLOCK)
             ShowBlocksWithId(step->value, false);
     m_showOrderCursor = nullptr;
 }
@@ -631,7 +631,7 @@ void CRenderScreen::RestartShowOrder()
         return;
     for (POSITION pos = m_attr->m_showOrderList.GetHeadPosition(); pos;) {
         const SShowOrder& step = m_attr->m_showOrderList.GetNext(pos);
-        if (step.tag == kShowBlocksTag)
+        if (step.tag == KVF_TAG_SHOW_BLOCK)
             HideBlocksWithId(step.value);
     }
     m_showOrderCursor = m_attr->m_showOrderList.GetHeadPosition();
@@ -740,7 +740,7 @@ int CRenderScreen::FillLocation(CRenderItem* item, SRenderLocation* location, bo
                 } else {
                     DWORD length = 0;
                     const SRenderElement* e = koma->m_sourceElement ? koma->m_sourceElement->element : nullptr;
-                    if (e && e->IsTag(kPlotTag) && e->GetParam())
+                    if (e && e->IsTag(KVF_TAG_PLOT) && e->GetParam())
                         length = static_cast<const KVFPlotRecord*>(e->GetParam())->length;
                     value += length + 14;
                 }
@@ -963,14 +963,14 @@ DWORD CRenderScreen::Draw(DWORD flags)
                 status = m_contentsPanel->Draw(flags);
                 break;
             }
-            if (entry->tag == kShowBlocksTag) {
+            if (entry->tag == KVF_TAG_SHOW_BLOCK) {
                 ShowBlocksWithId(entry->value, false);
                 TakeShowOrderEntry();
                 continue;
             }
             // A wait before blocks that are not on this screen waits for nothing.
             const SShowOrder* next = PeekNextShowOrderEntry();
-            if (next && next->tag == kShowBlocksTag && !ShowBlocksWithId(next->value, true)) {
+            if (next && next->tag == KVF_TAG_SHOW_BLOCK && !ShowBlocksWithId(next->value, true)) {
                 TakeShowOrderEntry();
                 continue;
             }

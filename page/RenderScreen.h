@@ -16,6 +16,7 @@
 #pragma once
 
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 #include "render/Ratio.h"
@@ -42,7 +43,7 @@ struct SShowOrder;
 // One entry of the open-object stack: the primary object (header/footer, block, mini page,
 // block list, canvas, plot), the inner object written into the top entry (text, image, button),
 // the render item, the paragraph sound, the text scale saved at the begin and the begin element.
-// The entry of a plot (type 0xF5D1 or 0xF5D9) owns its object, the synthetic block its tag made;
+// The entry of a plot (type KVF_TAG_PLOT or KVF_TAG_PLOT_TEXT) owns its object, the synthetic block its tag made;
 // every other object belongs to the reader.
 struct SRenderNesting {
     WORD type = 0;

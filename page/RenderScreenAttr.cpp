@@ -5,6 +5,7 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderImage.h"
 #include "render/RenderState.h"
 
@@ -12,8 +13,6 @@
 #include <new>
 
 namespace {
-
-constexpr WORD kShowBlocksTag = 0xF52D;
 
 int32_t SignedLength(WORD value) { return static_cast<SHORT>(value) * CRenderScreenAttr::kUnit; }
 int32_t UnsignedLength(WORD value) { return static_cast<int32_t>(value) * CRenderScreenAttr::kUnit; }
@@ -95,7 +94,7 @@ void CRenderScreenAttr::LoadPageAttr(CKVFPage* page, BOOL isWindow)
     }
     for (POSITION pos = page->m_showOrderList.GetHeadPosition(); pos;) {
         const CKVFShowOrder& step = page->m_showOrderList.GetNext(pos);
-        const DWORD value = step.code == kShowBlocksTag ? step.value : (step.value & 0xFFFF);
+        const DWORD value = step.code == KVF_TAG_SHOW_BLOCK ? step.value : (step.value & 0xFFFF);
         m_showOrderList.AddTail(SShowOrder{step.code, value});
     }
     if (page->m_pBackground) {

@@ -4,6 +4,7 @@
 // times 7200, without the text scale). Screens hold it by reference count.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -15,7 +16,7 @@ class CKVFReader;
 void GetBookScreenSize(const CKVFReader* reader, int32_t& width, int32_t& height);
 struct SRenderImage;
 
-// One show-order step: tag 0xF52D shows the blocks of a u32 block id; any other tag is a wait
+// One show-order step: tag KVF_TAG_SHOW_BLOCK shows the blocks of a u32 block id; any other tag is a wait
 // whose u16 value is the time in 100 ms units.
 struct SShowOrder {
     WORD tag = 0;

@@ -2,6 +2,7 @@
 // makes the render item of its type, adds it to the current container and records the open
 // object on the screen's open-object stack; an end finishes the item and pops the stack. Every
 // operation answers with a render status; errors are statuses too and never leave the screen.
+#include "bookfile/KVFTagCodes.h"
 #include "page/ButtonRecordAllocator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
@@ -41,8 +42,6 @@ constexpr SHORT kRuleWidthFixed = 0x14;
 constexpr SHORT kRuleHeightScaled = 0x21;
 constexpr SHORT kRuleHeightFixed = 0x41;
 // Object types that only the element list knows: the synthetic blocks of plots.
-constexpr WORD kTypePlot = 0xF5D1;
-constexpr WORD kTypePlotText = 0xF5D9;
 // Canvas mode bit: waits of a full-size canvas time out.
 constexpr WORD kCanvasWaitTimeOut = 0x10;
 // A ratio stored in an open-object entry is empty when its numerator is 0 (0/0 or 0/1).
@@ -294,8 +293,8 @@ DWORD CRenderScreen::EndObject(SRenderElement* element)
         return EndCanvas(element);
     case KVF_TYPE_BUTTON:
         return EndButton(element);
-    case kTypePlot:
-    case kTypePlotText:
+    case KVF_TAG_PLOT:
+    case KVF_TAG_PLOT_TEXT:
         return CloseInlineObject(element);
     default:
         return RenderStatus::kDone;

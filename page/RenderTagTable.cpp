@@ -1,4 +1,5 @@
 // CRenderScreen::DispatchTag: one lookup in the union of the handler families' tables.
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreen.h"
 #include "page/RenderTagHandlers.h"
 #include "render/RenderElement.h"
@@ -8,16 +9,16 @@
 
 namespace {
 
-// Tag codes run from 0xF500 to 0xF5FF; the two pseudo codes of Latin words have slots after them.
+// One slot per tag code; the two pseudo codes of Latin words have slots after them.
 constexpr size_t kSlots = 0x102;
 
 size_t SlotOf(WORD code)
 {
-    if (code >= 0xF500 && code <= 0xF5FF) {
-        return code - 0xF500u;
+    if (KVFIsTagCode(code)) {
+        return code - KVF_TAG_CODE_FIRST;
     }
-    if (code == 0x8002 || code == 0x8003) {
-        return 0x100u + (code - 0x8002u);
+    if (code == PseudoCode::kBeginWord || code == PseudoCode::kEndWord) {
+        return 0x100u + (code - PseudoCode::kBeginWord);
     }
     return kSlots;
 }

@@ -6,6 +6,7 @@
 // deleted by the end handler, one whose end was refused stays with its begin control, which
 // deletes it. The begin control and the info forget each other when either goes first, so that
 // no control is left pointing at a deleted info.
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "page/RenderTagConventions.h"
@@ -321,7 +322,7 @@ DWORD LineEnd(CRenderScreen& screen, SRenderElement& element)
         if (insertion->IsTextBox())
             static_cast<CRenderTextBox*>(insertion)->DeleteOpenKomas();
     }
-    auto* control = NewTagItem<CRenderControl>(0xF5D2, reinterpret_cast<ULONG_PTR>(element.node));
+    auto* control = NewTagItem<CRenderControl>(KVF_TAG_LINE_END, reinterpret_cast<ULONG_PTR>(element.node));
     if (!control)
         return RenderError::kOutOfMemory;
     control->m_active = element.flags & RENDER_ELEMENT_PENDING;
@@ -331,9 +332,15 @@ DWORD LineEnd(CRenderScreen& screen, SRenderElement& element)
 DWORD Ignored(CRenderScreen&, SRenderElement&) { return RenderStatus::kAccepted; }
 
 constexpr SRenderTagHandlerEntry kButtonHandlers[] = {
-    {0xF549, PositionedSound}, {0xF5A1, ParagraphSound}, {0xF5A2, ParagraphEnd},
-    {0xF5A7, ButtonBegin},     {0xF5A8, ButtonEnd},      {0xF5CC, Ignored},
-    {0xF5D2, LineEnd},         {0xF5D4, Wait},           {0xF5D6, SoundStop},
+    {KVF_TAG_PUT_POSITION, PositionedSound},
+    {KVF_TAG_PARAGRAPH_BEGIN, ParagraphSound},
+    {KVF_TAG_PARAGRAPH_END, ParagraphEnd},
+    {KVF_TAG_BUTTON_BEGIN, ButtonBegin},
+    {KVF_TAG_BUTTON_END, ButtonEnd},
+    {KVF_TAG_INERT_VALUE, Ignored},
+    {KVF_TAG_LINE_END, LineEnd},
+    {KVF_TAG_WAIT, Wait},
+    {KVF_TAG_SOUND_STOP, SoundStop},
 };
 
 } // namespace

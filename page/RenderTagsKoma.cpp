@@ -5,7 +5,7 @@
 // plain controls.
 //
 // A plot is laid out in a synthetic block object that stands in for the plot's container while
-// the plot's content is placed. The open-object entry of type 0xF5D1 or 0xF5D9 owns that block:
+// the plot's content is placed. The open-object entry of type KVF_TAG_PLOT or KVF_TAG_PLOT_TEXT owns that block:
 // CloseInlineObject deletes it, and so must the screen whenever it drops such an entry.
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
@@ -26,13 +26,11 @@
 #include "render/RenderKomaPlot.h"
 #include "render/RenderKomaRuby.h"
 #include "render/RenderState.h"
+#include "render/RenderStatus.h"
 
 #include <memory>
 
 namespace {
-
-constexpr WORD kTagPlot = 0xF5D1;
-constexpr WORD kTagPlotText = 0xF5D9;
 
 // The pending flags that only the next glyph or koma takes.
 constexpr DWORD kOneGlyphFlags = PartFlag::kEmpLineStart | PartFlag::kButtonStart | PartFlag::kLineFirst;
@@ -355,7 +353,7 @@ void SetOwnSize(CKVFBlock& block, WORD width, WORD height, WORD ruleCode)
     block.m_setBits |= KVF_BLOCKATR_WIDTH | KVF_BLOCKATR_HEIGHT | KVF_BLOCKATR_RULE_CODE;
 }
 
-// The common steps of 0xF5D1 and 0xF5D9 once the koma is set up: the synthetic block goes on
+// The common steps of KVF_TAG_PLOT and KVF_TAG_PLOT_TEXT once the koma is set up: the synthetic block goes on
 // the open-object stack, owned by its entry.
 DWORD OpenPlot(CRenderScreen& screen, SRenderElement& element, CRenderTextBox* box, std::unique_ptr<CRenderKoma> koma,
                std::unique_ptr<CKVFBlock> block)
@@ -448,30 +446,30 @@ DWORD PlotText(CRenderScreen& screen, SRenderElement& element)
 }
 
 constexpr SRenderTagHandlerEntry kKomaHandlers[] = {
-    {RENDER_TAG_LATIN_BEGIN, PlainControl},
-    {RENDER_TAG_LATIN_END, PlainControl},
-    {0xF5A5, GaijiOpen},
-    {0xF5A6, GaijiClose},
-    {0xF5A9, RubyPartsFollow},
-    {0xF5AA, RubyEnd},
-    {0xF5AB, RubyPart},
-    {0xF5AC, RubyPart},
-    {0xF5AD, RubyPart},
-    {0xF5AE, RubyPart},
-    {0xF5B1, YokomojiOpen},
-    {0xF5B2, YokomojiClose},
-    {0xF5BB, PlainControl},
-    {0xF5BC, PlainControl},
-    {0xF5BD, EmphasisDotsOn},
-    {0xF5BE, EmphasisDotsOff},
-    {0xF5C5, FillRepeat},
-    {0xF5C6, BoxKomaBegin},
-    {0xF5C7, PlainControl},
-    {0xF5C8, AutoSpacingOpen},
-    {0xF5C9, AutoSpacingClose},
-    {0xF5CB, AlternativeText},
-    {kTagPlot, Plot},
-    {kTagPlotText, PlotText},
+    {PseudoCode::kBeginWord, PlainControl},
+    {PseudoCode::kEndWord, PlainControl},
+    {KVF_TAG_GAIJI_BEGIN, GaijiOpen},
+    {KVF_TAG_GAIJI_END, GaijiClose},
+    {KVF_TAG_RUBY_GROUP_BEGIN, RubyPartsFollow},
+    {KVF_TAG_RUBY_GROUP_END, RubyEnd},
+    {KVF_TAG_RUBY_BEGIN, RubyPart},
+    {KVF_TAG_RUBY_BASE, RubyPart},
+    {KVF_TAG_RUBY_TEXT, RubyPart},
+    {KVF_TAG_RUBY_END, RubyPart},
+    {KVF_TAG_YOKOMOJI_BEGIN, YokomojiOpen},
+    {KVF_TAG_YOKOMOJI_END, YokomojiClose},
+    {KVF_TAG_KOMA_BEGIN, PlainControl},
+    {KVF_TAG_KOMA_END, PlainControl},
+    {KVF_TAG_EMP_DOTS_BEGIN, EmphasisDotsOn},
+    {KVF_TAG_EMP_DOTS_END, EmphasisDotsOff},
+    {KVF_TAG_FILL_REPEAT, FillRepeat},
+    {KVF_TAG_BOX_KOMA_BEGIN, BoxKomaBegin},
+    {KVF_TAG_BOX_KOMA_END, PlainControl},
+    {KVF_TAG_AUTO_SPACING_BEGIN, AutoSpacingOpen},
+    {KVF_TAG_AUTO_SPACING_END, AutoSpacingClose},
+    {KVF_TAG_ALTERNATIVE_TEXT, AlternativeText},
+    {KVF_TAG_PLOT, Plot},
+    {KVF_TAG_PLOT_TEXT, PlotText},
 };
 
 } // namespace
@@ -530,7 +528,7 @@ DWORD CRenderScreen::CloseInlineObject(SRenderElement* /*element*/)
         return RenderError::kBadObject;
     // Only a plot's own entry holds a synthetic block. Any other object at the top is the
     // reader's: the plot was not opened (its text box was missing), and its end closes nothing.
-    if (top->type != kTagPlot && top->type != kTagPlotText)
+    if (top->type != KVF_TAG_PLOT && top->type != KVF_TAG_PLOT_TEXT)
         return RenderStatus::kAccepted;
     delete static_cast<CKVFBlock*>(top->object);
     top->object = nullptr;

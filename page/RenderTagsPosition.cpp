@@ -2,6 +2,7 @@
 // the current block, split a block into panes, make ruled lines, and build the pen, fill, pen
 // position, shape, moving-object and view-point items of canvases. Gaps and rules grow with the
 // damped text scales, so that they widen more slowly than the text when the reader enlarges it.
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreen.h"
 #include "page/RenderTagConventions.h"
 #include "page/RenderTagHandlers.h"
@@ -226,22 +227,22 @@ DWORD Drawing(CRenderScreen& screen, SRenderElement& element)
 }
 
 constexpr SRenderTagHandlerEntry kHandlers[] = {
-    {0xF546, AdvanceAcrossLines},
-    {0xF547, AdvanceAlongLine},
-    {0xF548, MoveBesideLastBlock},
-    {0xF54D, NewLineAfterContent},
-    {0xF54E, Panes},
-    {0xF55B, ViewPoint},
-    {0xF573, RuledLine},
-    {0xF5D7, MoveObject},
-    {0xF5F1, LineWidth},
-    {0xF5F2, ColourControl<CRenderCtrlLineColor>},
-    {0xF5F3, ColourControl<CRenderCtrlFillColor>},
-    {0xF5F4, LineMode},
-    {0xF5F5, MoveTo},
-    {0xF5F6, Drawing<CRenderLineTo>},
-    {0xF5F7, Drawing<CRenderDrawBox>},
-    {0xF5F8, Drawing<CRenderDrawEllipse>},
+    {KVF_TAG_ADVANCE_ACROSS_LINES, AdvanceAcrossLines},
+    {KVF_TAG_ADVANCE_ALONG_LINE, AdvanceAlongLine},
+    {KVF_TAG_MOVE_BESIDE_BLOCK, MoveBesideLastBlock},
+    {KVF_TAG_NEW_LINE_AFTER_CONTENT, NewLineAfterContent},
+    {KVF_TAG_PANES, Panes},
+    {KVF_TAG_VIEW_POINT, ViewPoint},
+    {KVF_TAG_RULED_LINE, RuledLine},
+    {KVF_TAG_MOVE_OBJECT, MoveObject},
+    {KVF_TAG_LINE_WIDTH, LineWidth},
+    {KVF_TAG_LINE_COLOR, ColourControl<CRenderCtrlLineColor>},
+    {KVF_TAG_FILL_COLOR, ColourControl<CRenderCtrlFillColor>},
+    {KVF_TAG_LINE_MODE, LineMode},
+    {KVF_TAG_MOVE_TO, MoveTo},
+    {KVF_TAG_LINE_TO, Drawing<CRenderLineTo>},
+    {KVF_TAG_DRAW_BOX, Drawing<CRenderDrawBox>},
+    {KVF_TAG_DRAW_ELLIPSE, Drawing<CRenderDrawEllipse>},
 };
 
 } // namespace

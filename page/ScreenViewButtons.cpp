@@ -34,11 +34,6 @@
 
 namespace {
 
-constexpr WORD kCommandJump = 0xF56C;
-constexpr WORD kCommandLink = 0xF56D;
-constexpr WORD kCommandClosePopup = 0xF56E;
-constexpr WORD kCommandStopSounds = 0xF5D6;
-constexpr WORD kCommandShowObject = 0xF5F9;
 constexpr size_t kJumpSize = 8;
 constexpr size_t kShowSize = 6;
 constexpr WORD kLinkBook = 17;
@@ -137,17 +132,17 @@ void CScreenViewManager::RunDeferredAction(DWORD code, LPARAM data)
     void* pendingCommand = m_pendingCommand;
     const size_t pendingIndex = m_pendingCommandIndex;
 
-    if (code == kCommandJump)
+    if (code == KVF_TAG_COMMAND_JUMP)
         ClearPending();
-    if ((code == kCommandJump || code == kCommandShowObject) && focusButton != nullptr)
+    if ((code == KVF_TAG_COMMAND_JUMP || code == KVF_TAG_COMMAND_SHOW_OBJECT) && focusButton != nullptr)
         focusButton->m_state = 0;
-    if (code == kCommandJump || code == kCommandShowObject)
+    if (code == KVF_TAG_COMMAND_JUMP || code == KVF_TAG_COMMAND_SHOW_OBJECT)
         ClearFocus();
     CloseAll();
 
-    if (code == kCommandJump && carried && bytes.size() >= kJumpSize) {
+    if (code == KVF_TAG_COMMAND_JUMP && carried && bytes.size() >= kJumpSize) {
         DoJump(bytes.data(), bytes.size());
-    } else if (code == kCommandShowObject && carried && bytes.size() >= kShowSize) {
+    } else if (code == KVF_TAG_COMMAND_SHOW_OBJECT && carried && bytes.size() >= kShowSize) {
         m_focusScreen = focusScreen;
         m_focusPosition = focusPosition;
         m_focusButton = focusButton;
@@ -219,24 +214,24 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
             break;
         ++index;
         switch (command->code) {
-        case kCommandJump:
+        case KVF_TAG_COMMAND_JUMP:
             if (const BYTE* p = ParamBytes(command, kJumpSize))
                 result = DoJump(p, kJumpSize);
             else
                 result = 0;
             break;
-        case kCommandLink:
+        case KVF_TAG_COMMAND_LINK:
             result = DoLink(static_cast<const KVFTwoTextsRecord*>(command->GetParam()));
             break;
-        case kCommandClosePopup:
+        case KVF_TAG_COMMAND_CLOSE_POPUP:
             result = DoClosePopup();
             break;
-        case kCommandStopSounds:
+        case KVF_TAG_SOUND_STOP:
             if (m_manager != nullptr)
                 m_manager->StopSound(kStopAllSounds, FALSE);
             result = 1;
             break;
-        case kCommandShowObject:
+        case KVF_TAG_COMMAND_SHOW_OBJECT:
             if (const BYTE* p = ParamBytes(command, kShowSize))
                 result = DoShowObject(p, kShowSize, button);
             else
@@ -254,8 +249,8 @@ BOOL CScreenViewManager::ExecuteButtonAction(CRenderButtonInfo* button, int stat
         }
         if (result == -1)
             return TRUE;
-        if ((command->code == kCommandJump || command->code == kCommandClosePopup ||
-             command->code == kCommandShowObject) &&
+        if ((command->code == KVF_TAG_COMMAND_JUMP || command->code == KVF_TAG_COMMAND_CLOSE_POPUP ||
+             command->code == KVF_TAG_COMMAND_SHOW_OBJECT) &&
             buttonGone())
             return TRUE;
     }
@@ -279,7 +274,7 @@ int CScreenViewManager::DoJump(const BYTE* param, size_t size)
     if (param == nullptr || size < kJumpSize)
         return 0;
     if (IsPopupWindowController()) {
-        PostDeferredAction(kCommandJump, param, kJumpSize);
+        PostDeferredAction(KVF_TAG_COMMAND_JUMP, param, kJumpSize);
         return -1;
     }
     const _SVMStatus kept = m_status;
@@ -347,7 +342,7 @@ int CScreenViewManager::DoShowObject(const BYTE* param, size_t size, CRenderButt
     switch (object->m_type) {
     case KVF_TYPE_WINDOW:
         if (IsPopupWindowController()) {
-            PostDeferredAction(kCommandShowObject, param, kShowSize);
+            PostDeferredAction(KVF_TAG_COMMAND_SHOW_OBJECT, param, kShowSize);
             ClosePopupBlock();
             result = -1;
         } else if (auto* window = dynamic_cast<CKVFWindow*>(object)) {
@@ -457,7 +452,7 @@ int CScreenViewManager::DoClosePopup()
 {
     if (IsPopupWindowController()) {
         CancelInteraction(TRUE);
-        PostDeferredAction(kCommandClosePopup, nullptr, 0);
+        PostDeferredAction(KVF_TAG_COMMAND_CLOSE_POPUP, nullptr, 0);
         return -1;
     }
     ClosePopupBlock();

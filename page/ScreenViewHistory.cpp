@@ -3,6 +3,7 @@
 // blocking sound, a pop-up block or a pop-up window before any page changes.
 #include "page/ScreenViewManager.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "page/EBookViewServices.h"
 #include "page/RenderScreen.h"
 #include "render/KVFBmpMemManager.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr int kHistoryLimit = 50;
-constexpr DWORD kCommandClosePopup = 0xF56E;
 
 } // namespace
 
@@ -68,7 +68,7 @@ BOOL CScreenViewManager::DismissTransient()
     }
     if (IsPopupWindowController()) {
         CancelInteraction(TRUE);
-        PostDeferredAction(kCommandClosePopup, nullptr, 0);
+        PostDeferredAction(KVF_TAG_COMMAND_CLOSE_POPUP, nullptr, 0);
         return TRUE;
     }
     return FALSE;

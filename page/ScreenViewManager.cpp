@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr WORD kTypeWindow = 20;
-
 // Locations compare equal on their first five words: page, the three enclosing ids and the item.
 bool SameTarget(const SRenderLocation& a, const SRenderLocation& b)
 {
@@ -301,7 +299,7 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
         if (index < 0) {
             // Only a window object stands on its own.
             CKVFHeldObject object(m_reader, pageId);
-            if (object.get() == nullptr || object.get()->m_type != kTypeWindow)
+            if (object.get() == nullptr || object.get()->m_type != KVF_TYPE_WINDOW)
                 return FALSE;
             if (m_pageTree != nullptr)
                 m_reader->ReleaseObject(m_pageTree);

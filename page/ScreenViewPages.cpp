@@ -110,7 +110,7 @@ void CScreenViewManager::PreviousPage(BOOL noSwap)
         CancelInteraction(TRUE);
         if (m_view != nullptr && m_view->GetViewWindow() != nullptr) {
             // The view closes the pop-up window when it runs the deferred close.
-            ::PostMessage(m_view->GetViewWindow()->GetSafeHwnd(), UM_DEFERRED_ACTION, 0xF56E, 0);
+            ::PostMessage(m_view->GetViewWindow()->GetSafeHwnd(), UM_DEFERRED_ACTION, KVF_TAG_COMMAND_CLOSE_POPUP, 0);
         }
         return;
     }

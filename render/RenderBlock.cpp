@@ -1,6 +1,7 @@
 // CRenderBlock: construction and reset, the insertion chain, the insertion position, the used
 // extent, panes and pane cuts, ruled lines with their filler blocks, the item dispatch, moving
 // and finishing, and the block's free region.
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderContainer.h"
 #include "render/RenderControls.h"
 #include "render/RenderImage.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr DWORD kCodeRuledLine = 0xF573;
-constexpr DWORD kCodeParagraphSound = 0xF5A1;
-constexpr DWORD kCodeLineEnd = 0xF5D2;
 constexpr WORD kDoubleLine = 48;
 
 bool Inside(const RECT& r, const RECT& outer)
@@ -264,7 +262,7 @@ LONG CRenderBlock::GetUsedExtent(bool includePosition)
             if (block->m_finished && block->m_active && block != m_insertionBlock && Inside(block->m_layoutRect, c))
                 used =
                     std::max(used, vertical ? c.right - block->m_layoutRect.left : block->m_layoutRect.bottom - c.top);
-        } else if (CRenderControl* control = AsControl(child); control && control->m_code == kCodeRuledLine) {
+        } else if (CRenderControl* control = AsControl(child); control && control->m_code == KVF_TAG_RULED_LINE) {
             auto* line = static_cast<CRenderCtrlRuledLine*>(control);
             const LONG half = RuledLineExtent(line) / 2;
             used = std::max(used, vertical ? c.right - line->m_x + half : line->m_y + half - c.top);
@@ -425,7 +423,7 @@ DWORD CRenderBlock::AddWindowItem(CRenderWindow* item)
 DWORD CRenderBlock::AddControlItem(CRenderControl* control)
 {
     control->m_owner = this;
-    if (control->m_code == kCodeRuledLine)
+    if (control->m_code == KVF_TAG_RULED_LINE)
         return AddRuledLine(static_cast<CRenderCtrlRuledLine*>(control));
     delete control;
     return RenderStatus::kDone;
@@ -608,7 +606,7 @@ bool CRenderBlock::HasContent()
     for (POSITION pos = m_children.GetHeadPosition(); pos;) {
         CRenderItem* child = m_children.GetNext(pos);
         if (CRenderControl* control = AsControl(child)) {
-            if (control->m_code == kCodeParagraphSound || control->m_code == kCodeLineEnd)
+            if (control->m_code == KVF_TAG_PARAGRAPH_BEGIN || control->m_code == KVF_TAG_LINE_END)
                 return true;
             continue;
         }

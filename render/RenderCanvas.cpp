@@ -3,6 +3,7 @@
 #include "render/RenderCanvas.h"
 
 #include "bookfile/KVFHeaderFooter.h"
+#include "bookfile/KVFTagCodes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "render/RenderBrush.h"
@@ -20,17 +21,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr DWORD kCodeViewPoint = 0xF55B;
-constexpr DWORD kCodeParagraphSound = 0xF5A1;
-constexpr DWORD kCodeWait = 0xF5D4;
-constexpr DWORD kCodeSoundStop = 0xF5D6;
-constexpr DWORD kCodeMoveObject = 0xF5D7;
-constexpr DWORD kCodeLineWidth = 0xF5F1;
-constexpr DWORD kCodeLineColour = 0xF5F2;
-constexpr DWORD kCodeFillColour = 0xF5F3;
-constexpr DWORD kCodeLineMode = 0xF5F4;
-constexpr DWORD kCodeMoveTo = 0xF5F5;
 
 constexpr SHORT kRule12 = 0x12;
 constexpr SHORT kRule14 = 0x14;
@@ -195,12 +185,12 @@ DWORD CRenderCanvas::AddControlItem(CRenderControl* control)
             popup->m_active = 0;
         }
         break;
-    case kCodeViewPoint:
+    case KVF_TAG_VIEW_POINT:
         static_cast<CRenderCtrlViewPoint*>(control)->m_rect = m_layoutRect;
         break;
-    case kCodeParagraphSound:
+    case KVF_TAG_PARAGRAPH_BEGIN:
         return TakeTimedControl(control, &static_cast<CRenderCtrlSound*>(control)->m_persistent);
-    case kCodeWait: {
+    case KVF_TAG_WAIT: {
         auto* wait = static_cast<CRenderCtrlWait*>(control);
         if (m_fullSize) {
             const CRenderBlock* parent = AsBlock(m_parent);
@@ -210,11 +200,11 @@ DWORD CRenderCanvas::AddControlItem(CRenderControl* control)
         }
         return TakeTimedControl(control, &wait->m_persistent);
     }
-    case kCodeSoundStop:
-    case kCodeLineColour:
-    case kCodeFillColour:
+    case KVF_TAG_SOUND_STOP:
+    case KVF_TAG_LINE_COLOR:
+    case KVF_TAG_FILL_COLOR:
         break;
-    case kCodeMoveObject: {
+    case KVF_TAG_MOVE_OBJECT: {
         auto* move = static_cast<CRenderCtrlMoveObj*>(control);
         m_pendingMove = move;
         if (GetMode() & CanvasMode::kPersistent)
@@ -223,15 +213,15 @@ DWORD CRenderCanvas::AddControlItem(CRenderControl* control)
             move->m_suppressed = 1;
         break;
     }
-    case kCodeLineWidth: {
+    case KVF_TAG_LINE_WIDTH: {
         const double zoom = m_canvasZoom.den ? static_cast<double>(m_canvasZoom.num) / m_canvasZoom.den : 1.0;
         m_penWidth = static_cast<float>(static_cast<CRenderCtrlValue*>(control)->m_value * zoom);
         break;
     }
-    case kCodeLineMode:
+    case KVF_TAG_LINE_MODE:
         m_penStyle = static_cast<SHORT>(static_cast<CRenderCtrlValue*>(control)->m_value);
         break;
-    case kCodeMoveTo: {
+    case KVF_TAG_MOVE_TO: {
         auto* moveTo = static_cast<CRenderCtrlMoveTo*>(control);
         SetInlinePos(moveTo->m_x);
         SetProgressPos(moveTo->m_y);

@@ -2,13 +2,11 @@
 #include "render/RenderContainer.h"
 
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RangeDecorations.h"
 #include "render/RenderScreenBase.h"
 
 namespace {
-
-constexpr DWORD kRuledLineCode = 0xF573;
-constexpr DWORD kLineEndCode = 0xF5D2;
 
 // Leaves of the walk besides glyphs: boxes, canvases, fillers and plots are taken whole.
 bool IsWalkLeaf(CRenderContainer* container)
@@ -114,7 +112,7 @@ bool CRenderContainer::IsBlank(bool activeOnly)
         if (activeOnly && !child->m_active)
             continue;
         if (CRenderControl* control = AsControl(child)) {
-            if (control->m_code == kRuledLineCode || control->m_code == kLineEndCode)
+            if (control->m_code == KVF_TAG_RULED_LINE || control->m_code == KVF_TAG_LINE_END)
                 return false;
         } else if (CRenderContainer* container = AsContainer(child)) {
             if (!container->IsBlank(activeOnly))

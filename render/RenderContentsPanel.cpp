@@ -2,6 +2,7 @@
 // of the insertion block, and the statuses that tell the paginator a screen is full.
 #include "render/RenderContentsPanel.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "render/RenderBrush.h"
 #include "render/RenderButtonInfo.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr DWORD kCodeLineEnd = 0xF5D2;
-constexpr DWORD kCodeWait = 0xF5D4;
-constexpr DWORD kCodeSoundStop = 0xF5D6;
 constexpr DWORD kScreenFullAfterCut =
     RenderStatus::kFull | RenderStatus::kNoRetryCount | RenderStatus::kRestartInnermost | RenderStatus::kNoContentYet;
 
@@ -62,12 +60,12 @@ DWORD CRenderContentsPanel::AddItem(CRenderItem* item)
 DWORD CRenderContentsPanel::AddControlItem(CRenderControl* control)
 {
     switch (control->m_code) {
-    case kCodeLineEnd:
+    case KVF_TAG_LINE_END:
         SetInlinePos(0);
         delete control; // not kept
         return RenderStatus::kDone;
-    case kCodeWait:
-    case kCodeSoundStop:
+    case KVF_TAG_WAIT:
+    case KVF_TAG_SOUND_STOP:
         control->m_owner = this;
         return CRenderContainer::AddItem(control);
     default:

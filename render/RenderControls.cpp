@@ -1,6 +1,7 @@
 // Apply of the control items that change fonts, colours, pens and the button state.
 #include "render/RenderControls.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderBrush.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderCanvas.h"
@@ -153,17 +154,17 @@ DWORD CRenderCtrlColour::Draw(DWORD)
     CRenderTextBox* box = OwnerTextBox(this);
     CRenderCanvas* canvas = OwnerCanvas(this);
     switch (m_code) {
-    case 0xF517: // text colour
+    case KVF_TAG_TEXT_COLOR: // text colour
         if (box)
             box->m_textBrush.colour = m_colour;
         ChangeBrush(this, false, [this](SRenderBrush& brush) { brush.colour = m_colour; });
         break;
-    case 0xF518: // text background colour
+    case KVF_TAG_TEXT_BG_COLOR: // text background colour
         if (box)
             box->m_backBrush.colour = m_colour;
         ChangeBrush(this, true, [this](SRenderBrush& brush) { brush.colour = m_colour; });
         break;
-    case 0xF5F2: // line colour
+    case KVF_TAG_LINE_COLOR: // line colour
         if (box) {
             box->m_pen.colour = m_colour;
             SetCurrentPen(this, m_colour, box->m_pen.width, box->m_pen.style);
@@ -172,7 +173,7 @@ DWORD CRenderCtrlColour::Draw(DWORD)
             SetCurrentPen(this, m_colour, canvas->m_penWidth, canvas->m_penStyle);
         }
         break;
-    case 0xF5F3: // fill colour
+    case KVF_TAG_FILL_COLOR: // fill colour
         if (canvas) {
             canvas->m_fillColour = m_colour;
             ChangeBrush(this, false, [this, canvas](SRenderBrush& brush) {
@@ -191,9 +192,9 @@ DWORD CRenderCtrlColour::Draw(DWORD)
 DWORD CRenderCtrlAngle::Draw(DWORD)
 {
     CRenderTextBox* box = OwnerTextBox(this);
-    if (m_code == 0xF514 && box) {
+    if (m_code == KVF_TAG_FONT_ORIENTATION && box) {
         box->m_nekaseAngle = m_angle;
-    } else if (m_code == 0xF5B5 && box) {
+    } else if (m_code == KVF_TAG_NEKASE_BEGIN && box) {
         box->m_nekaseAngle += m_angle;
         return ChangeFont(this, [](SRenderFont& font) { font.flags ^= SRenderFont::kVertical; });
     }

@@ -5,6 +5,7 @@
 // owner does nothing without one.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Collections.h"
 #include "render/RenderFont.h"
 #include "render/RenderItem.h"
@@ -30,16 +31,16 @@ public:
     public:                                                                                                            \
         Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                               \
     };
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlWordSpace, 0xF519)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlLetterSpace, 0xF51A)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlCharSpace, 0xF5DD)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlBaseLineSkip, 0xF51B)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlLineSpace, 0xF51C)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlParIndent, 0xF51D)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlParSkip, 0xF51E)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlRubyAlign, 0xF575)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlRubyOverhang, 0xF576)
-KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlEmpDotsPosition, 0xF577)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlWordSpace, KVF_TAG_WORD_SPACE)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlLetterSpace, KVF_TAG_LETTER_SPACE)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlCharSpace, KVF_TAG_CHAR_SPACE)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlBaseLineSkip, KVF_TAG_BASELINE_SKIP)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlLineSpace, KVF_TAG_LINE_SPACE)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlParIndent, KVF_TAG_PAR_INDENT)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlParSkip, KVF_TAG_PAR_SKIP)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlRubyAlign, KVF_TAG_RUBY_ALIGN)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlRubyOverhang, KVF_TAG_RUBY_OVERHANG)
+KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlEmpDotsPosition, KVF_TAG_EMP_DOTS_POSITION)
 #undef KVF_LAYOUT_VALUE_CONTROL
 
 // Value controls with an Apply of their own.
@@ -49,14 +50,14 @@ KVF_LAYOUT_VALUE_CONTROL(CRenderCtrlEmpDotsPosition, 0xF577)
         Name(ULONG_PTR source, int32_t value) : CRenderCtrlValue(Code, source, value) {}                               \
         DWORD Draw(DWORD flags) override;                                                                              \
     };
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontSize, 0xF511)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontWidth, 0xF512)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontWeight, 0xF515)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlItalic, 0xF581)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlLineWidth, 0xF5F1)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlLineMode, 0xF5F4)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlEmpLinePosition, 0xF579)
-KVF_APPLIED_VALUE_CONTROL(CRenderCtrlEmpLineMode, 0xF57A)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontSize, KVF_TAG_FONT_SIZE)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontWidth, KVF_TAG_FONT_WIDTH)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlFontWeight, KVF_TAG_FONT_WEIGHT)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlItalic, KVF_TAG_ITALIC_BEGIN)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlLineWidth, KVF_TAG_LINE_WIDTH)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlLineMode, KVF_TAG_LINE_MODE)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlEmpLinePosition, KVF_TAG_EMP_LINE_POSITION)
+KVF_APPLIED_VALUE_CONTROL(CRenderCtrlEmpLineMode, KVF_TAG_EMP_LINE_MODE)
 #undef KVF_APPLIED_VALUE_CONTROL
 
 class CRenderCtrlColour : public CRenderControl {
@@ -72,10 +73,10 @@ public:
     public:                                                                                                            \
         Name(ULONG_PTR source, DWORD colour) : CRenderCtrlColour(Code, source, colour) {}                              \
     };
-KVF_COLOUR_CONTROL(CRenderCtrlTextColor, 0xF517)
-KVF_COLOUR_CONTROL(CRenderCtrlTextBgColor, 0xF518)
-KVF_COLOUR_CONTROL(CRenderCtrlLineColor, 0xF5F2)
-KVF_COLOUR_CONTROL(CRenderCtrlFillColor, 0xF5F3)
+KVF_COLOUR_CONTROL(CRenderCtrlTextColor, KVF_TAG_TEXT_COLOR)
+KVF_COLOUR_CONTROL(CRenderCtrlTextBgColor, KVF_TAG_TEXT_BG_COLOR)
+KVF_COLOUR_CONTROL(CRenderCtrlLineColor, KVF_TAG_LINE_COLOR)
+KVF_COLOUR_CONTROL(CRenderCtrlFillColor, KVF_TAG_FILL_COLOR)
 #undef KVF_COLOUR_CONTROL
 
 class CRenderCtrlAngle : public CRenderControl {
@@ -91,15 +92,15 @@ public:
     public:                                                                                                            \
         Name(ULONG_PTR source, float angle) : CRenderCtrlAngle(Code, source, angle) {}                                 \
     };
-KVF_ANGLE_CONTROL(CRenderCtrlFontEscapement, 0xF513)
-KVF_ANGLE_CONTROL(CRenderCtrlFontOrientation, 0xF514)
-KVF_ANGLE_CONTROL(CRenderCtrlNekase, 0xF5B5)
+KVF_ANGLE_CONTROL(CRenderCtrlFontEscapement, KVF_TAG_FONT_ESCAPEMENT)
+KVF_ANGLE_CONTROL(CRenderCtrlFontOrientation, KVF_TAG_FONT_ORIENTATION)
+KVF_ANGLE_CONTROL(CRenderCtrlNekase, KVF_TAG_NEKASE_BEGIN)
 #undef KVF_ANGLE_CONTROL
 
-// Tag 0xF5CA: space before the next glyph or koma (layout only).
+// Tag KVF_TAG_SPACE: space before the next glyph or koma (layout only).
 class CRenderCtrlSpace : public CRenderControl {
 public:
-    CRenderCtrlSpace(ULONG_PTR source, int32_t value) : CRenderControl(0xF5CA, source), m_value(value) {}
+    CRenderCtrlSpace(ULONG_PTR source, int32_t value) : CRenderControl(KVF_TAG_SPACE, source), m_value(value) {}
 
     int32_t m_value;
 };
@@ -108,7 +109,7 @@ class CRenderCtrlFontFacename : public CRenderControl {
 public:
     static constexpr int kMaxFaceBytes = 63;
 
-    explicit CRenderCtrlFontFacename(ULONG_PTR source) : CRenderControl(0xF516, source) {}
+    explicit CRenderCtrlFontFacename(ULONG_PTR source) : CRenderControl(KVF_TAG_FONT_FACENAME, source) {}
     DWORD Draw(DWORD flags) override;
 
     // Keeps byteLength / 2 units of the name. A name whose even byte length is 64 or more is
@@ -127,7 +128,7 @@ private:
 
 class CRenderCtrlEmpDotsCode : public CRenderControl {
 public:
-    explicit CRenderCtrlEmpDotsCode(ULONG_PTR source) : CRenderControl(0xF578, source) {}
+    explicit CRenderCtrlEmpDotsCode(ULONG_PTR source) : CRenderControl(KVF_TAG_EMP_DOTS_CODE, source) {}
     DWORD Draw(DWORD flags) override;
 
     SRenderEmpDotsCode m_code;
@@ -136,7 +137,7 @@ public:
 
 class CRenderCtrlBeginSup : public CRenderControl {
 public:
-    CRenderCtrlBeginSup(ULONG_PTR source, int32_t fontSize, DWORD code = 0xF5B7)
+    CRenderCtrlBeginSup(ULONG_PTR source, int32_t fontSize, DWORD code = KVF_TAG_SUP_BEGIN)
         : CRenderControl(code, source),
           m_fontSize(fontSize)
     {}
@@ -147,12 +148,13 @@ public:
 
 class CRenderCtrlBeginSub : public CRenderCtrlBeginSup {
 public:
-    CRenderCtrlBeginSub(ULONG_PTR source, int32_t fontSize) : CRenderCtrlBeginSup(source, fontSize, 0xF5B9) {}
+    CRenderCtrlBeginSub(ULONG_PTR source, int32_t fontSize) : CRenderCtrlBeginSup(source, fontSize, KVF_TAG_SUB_BEGIN)
+    {}
 };
 
 class CRenderCtrlEndSup : public CRenderControl {
 public:
-    explicit CRenderCtrlEndSup(ULONG_PTR source, int32_t fontSize = 0, DWORD code = 0xF5B8)
+    explicit CRenderCtrlEndSup(ULONG_PTR source, int32_t fontSize = 0, DWORD code = KVF_TAG_SUP_END)
         : CRenderControl(code, source),
           m_fontSize(fontSize)
     {}
@@ -165,24 +167,26 @@ public:
 
 class CRenderCtrlEndSub : public CRenderCtrlEndSup {
 public:
-    explicit CRenderCtrlEndSub(ULONG_PTR source, int32_t fontSize = 0) : CRenderCtrlEndSup(source, fontSize, 0xF5BA) {}
+    explicit CRenderCtrlEndSub(ULONG_PTR source, int32_t fontSize = 0)
+        : CRenderCtrlEndSup(source, fontSize, KVF_TAG_SUB_END)
+    {}
 };
 
 class CRenderCtrlTate : public CRenderControl {
 public:
-    explicit CRenderCtrlTate(ULONG_PTR source) : CRenderControl(0xF5B3, source) {}
+    explicit CRenderCtrlTate(ULONG_PTR source) : CRenderControl(KVF_TAG_TATE_BEGIN, source) {}
     DWORD Draw(DWORD flags) override;
 };
 
 class CRenderCtrlBeginEmpLine : public CRenderControl {
 public:
-    explicit CRenderCtrlBeginEmpLine(ULONG_PTR source) : CRenderControl(0xF5C1, source) {}
+    explicit CRenderCtrlBeginEmpLine(ULONG_PTR source) : CRenderControl(KVF_TAG_EMP_LINE_BEGIN, source) {}
     DWORD Draw(DWORD flags) override;
 };
 
 class CRenderCtrlEndRuby : public CRenderControl {
 public:
-    explicit CRenderCtrlEndRuby(ULONG_PTR source) : CRenderControl(0xF5AA, source) {}
+    explicit CRenderCtrlEndRuby(ULONG_PTR source) : CRenderControl(KVF_TAG_RUBY_GROUP_END, source) {}
 };
 
 class CRenderCtrlLineHead : public CRenderControl {
@@ -198,7 +202,7 @@ public:
 class CRenderCtrlBeginButton : public CRenderControl {
 public:
     CRenderCtrlBeginButton(ULONG_PTR source, CRenderButtonInfo* button)
-        : CRenderControl(0xF5A7, source),
+        : CRenderControl(KVF_TAG_BUTTON_BEGIN, source),
           m_button(button)
     {}
     DWORD Draw(DWORD flags) override;
@@ -210,7 +214,9 @@ public:
 
 class CRenderCtrlEndButton : public CRenderControl {
 public:
-    CRenderCtrlEndButton(ULONG_PTR source, CRenderButtonInfo* button) : CRenderControl(0xF5A8, source), m_button(button)
+    CRenderCtrlEndButton(ULONG_PTR source, CRenderButtonInfo* button)
+        : CRenderControl(KVF_TAG_BUTTON_END, source),
+          m_button(button)
     {}
     DWORD Draw(DWORD flags) override;
     // The line holding the control is taken back: the button range is open again.
@@ -226,7 +232,7 @@ class CRenderTextBox;
 class CRenderCtrlBeginDrawChar : public CRenderControl {
 public:
     CRenderCtrlBeginDrawChar(ULONG_PTR source, int32_t lineCount)
-        : CRenderControl(0xF5C3, source),
+        : CRenderControl(KVF_TAG_DROP_CAP_BEGIN, source),
           m_lineCount(lineCount),
           m_linesLeft(lineCount)
     {}
@@ -262,7 +268,7 @@ private:
 class CRenderCtrlEndDrawChar : public CRenderControl {
 public:
     CRenderCtrlEndDrawChar(ULONG_PTR source, CRenderCtrlBeginDrawChar* begin)
-        : CRenderControl(0xF5C4, source),
+        : CRenderControl(KVF_TAG_DROP_CAP_END, source),
           m_begin(begin)
     {}
     DWORD Draw(DWORD flags) override;
@@ -272,7 +278,7 @@ public:
 
 class CRenderCtrlRuledLine : public CRenderControl {
 public:
-    explicit CRenderCtrlRuledLine(ULONG_PTR source) : CRenderControl(0xF573, source) {}
+    explicit CRenderCtrlRuledLine(ULONG_PTR source) : CRenderControl(KVF_TAG_RULED_LINE, source) {}
     DWORD Draw(DWORD flags) override;
 
     LONG m_x = 0;
@@ -286,7 +292,7 @@ public:
 
 class CRenderCtrlMoveTo : public CRenderControl {
 public:
-    CRenderCtrlMoveTo(ULONG_PTR source, LONG x, LONG y) : CRenderControl(0xF5F5, source), m_x(x), m_y(y) {}
+    CRenderCtrlMoveTo(ULONG_PTR source, LONG x, LONG y) : CRenderControl(KVF_TAG_MOVE_TO, source), m_x(x), m_y(y) {}
 
     LONG m_x;
     LONG m_y;

@@ -3,6 +3,7 @@
 // text boxes and the tag handlers read and re-mark it while a page is laid out.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 
 struct SRenderElementNode;
@@ -19,13 +20,9 @@ enum : WORD {
 enum : WORD {
     RENDER_ELEMENT_PENDING = 0x1, // not yet consumed
     RENDER_ELEMENT_FENCE = 0x2, // consumed on an earlier screen
-    RENDER_ELEMENT_UNEXPANDED = 0x4, // a repeat (0xF5C5) not yet expanded
+    RENDER_ELEMENT_UNEXPANDED = 0x4, // a repeat (KVF_TAG_FILL_REPEAT) not yet expanded
     RENDER_ELEMENT_NEW = RENDER_ELEMENT_PENDING | RENDER_ELEMENT_UNEXPANDED,
 };
-
-// The pseudo-control tags that bracket a run of Latin letters, so that it is set as a word.
-constexpr WORD RENDER_TAG_LATIN_BEGIN = 0x8002;
-constexpr WORD RENDER_TAG_LATIN_END = 0x8003;
 
 // Roles of object begins: the header and footer of a page, the members of a block-list chain.
 enum : DWORD {
@@ -37,7 +34,7 @@ enum : DWORD {
     RENDER_ROLE_CHAIN_FIRST = 1,
     RENDER_ROLE_CHAIN_MIDDLE = 2,
     RENDER_ROLE_CHAIN_LAST = 3,
-    RENDER_ROLE_CANVAS_WITH_END = 1, // a canvas whose end tag 0xF55B follows in the list
+    RENDER_ROLE_CANVAS_WITH_END = 1, // a canvas whose end tag KVF_TAG_VIEW_POINT follows in the list
 };
 
 struct SRenderElement {

@@ -4,6 +4,7 @@
 // repeat mode 2 and the line is justified so that it ends flush with the column.
 #include "render/RenderFillRepeat.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderSpacing.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
@@ -162,7 +163,7 @@ BOOL CRenderTextBox::RecountFillRepeat()
         }
         if (control->m_code == PseudoCode::kLineTail && !group.empty())
             group.push_back(item);
-        const bool closes = control->m_code == 0xF5D2 || !pos;
+        const bool closes = control->m_code == KVF_TAG_LINE_END || !pos;
         if (closes && !group.empty()) {
             if (ClassifyFillLine(group, answer))
                 break;

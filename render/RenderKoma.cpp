@@ -1,6 +1,7 @@
 // Komas: the shared behaviour of every koma, and the word, box and yokomoji komas.
 #include "render/RenderKoma.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderElement.h"
@@ -9,6 +10,7 @@
 #include "render/RenderTextBox.h"
 
 #include "platform/graphics/GraphicsTypes.h"
+#include "render/RenderStatus.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,31 +74,31 @@ CRenderWindow* LastWindowChild(const CRenderContainer* c)
 // Element codes whose tags open a setting or a group that stays in force on the next line.
 bool IsBeginCode(WORD c)
 {
-    if ((c >= 0xF511 && c <= 0xF51E) || (c >= 0xF575 && c <= 0xF57A))
+    if ((c >= KVF_TAG_FONT_SIZE && c <= KVF_TAG_PAR_SKIP) || (c >= KVF_TAG_RUBY_ALIGN && c <= KVF_TAG_EMP_LINE_MODE))
         return true;
     switch (c) {
     case 0x001D:
-    case 0x8002:
-    case 0xF581:
-    case 0xF5A5:
-    case 0xF5A7:
-    case 0xF5A9:
-    case 0xF5AB:
-    case 0xF5AD:
-    case 0xF5B1:
-    case 0xF5B3:
-    case 0xF5B5:
-    case 0xF5B7:
-    case 0xF5B9:
-    case 0xF5BB:
-    case 0xF5BD:
-    case 0xF5C1:
-    case 0xF5C3:
-    case 0xF5C6:
-    case 0xF5C8:
-    case 0xF5DD:
-    case 0xF5F1:
-    case 0xF5F2:
+    case PseudoCode::kBeginWord:
+    case KVF_TAG_ITALIC_BEGIN:
+    case KVF_TAG_GAIJI_BEGIN:
+    case KVF_TAG_BUTTON_BEGIN:
+    case KVF_TAG_RUBY_GROUP_BEGIN:
+    case KVF_TAG_RUBY_BEGIN:
+    case KVF_TAG_RUBY_TEXT:
+    case KVF_TAG_YOKOMOJI_BEGIN:
+    case KVF_TAG_TATE_BEGIN:
+    case KVF_TAG_NEKASE_BEGIN:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUB_BEGIN:
+    case KVF_TAG_KOMA_BEGIN:
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_LINE_BEGIN:
+    case KVF_TAG_DROP_CAP_BEGIN:
+    case KVF_TAG_BOX_KOMA_BEGIN:
+    case KVF_TAG_AUTO_SPACING_BEGIN:
+    case KVF_TAG_CHAR_SPACE:
+    case KVF_TAG_LINE_WIDTH:
+    case KVF_TAG_LINE_COLOR:
         return true;
     default:
         return false;
@@ -106,24 +108,24 @@ bool IsBeginCode(WORD c)
 bool IsEndCode(WORD c)
 {
     switch (c) {
-    case 0x8003:
-    case 0xF582:
-    case 0xF5A6:
-    case 0xF5A8:
-    case 0xF5AA:
-    case 0xF5AC:
-    case 0xF5AE:
-    case 0xF5B2:
-    case 0xF5B4:
-    case 0xF5B6:
-    case 0xF5B8:
-    case 0xF5BA:
-    case 0xF5BC:
-    case 0xF5BE:
-    case 0xF5C2:
-    case 0xF5C4:
-    case 0xF5C7:
-    case 0xF5C9:
+    case PseudoCode::kEndWord:
+    case KVF_TAG_ITALIC_END:
+    case KVF_TAG_GAIJI_END:
+    case KVF_TAG_BUTTON_END:
+    case KVF_TAG_RUBY_GROUP_END:
+    case KVF_TAG_RUBY_BASE:
+    case KVF_TAG_RUBY_END:
+    case KVF_TAG_YOKOMOJI_END:
+    case KVF_TAG_TATE_END:
+    case KVF_TAG_NEKASE_END:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_END:
+    case KVF_TAG_KOMA_END:
+    case KVF_TAG_EMP_DOTS_END:
+    case KVF_TAG_EMP_LINE_END:
+    case KVF_TAG_DROP_CAP_END:
+    case KVF_TAG_BOX_KOMA_END:
+    case KVF_TAG_AUTO_SPACING_END:
         return true;
     default:
         return false;
@@ -169,7 +171,7 @@ CRenderWindow* PlaceInOrder(CRenderKoma& koma, bool vertical, Place place)
     for (POSITION pos = koma.m_children.GetHeadPosition(); pos;) {
         CRenderItem* item = koma.m_children.GetNext(pos);
         if (CRenderControl* control = AsControl(item)) {
-            if (control->m_code == 0xF5CA)
+            if (control->m_code == KVF_TAG_SPACE)
                 pending = static_cast<CRenderCtrlSpace*>(control);
             continue;
         }

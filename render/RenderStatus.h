@@ -163,7 +163,8 @@ inline constexpr DWORD kPanelFull = 0x400000;
 inline constexpr DWORD kChildDidNotFit = 0x8000000;
 } // namespace LayoutStatus
 
-// Pseudo control codes, which no book stores.
+// Pseudo control codes, which no book stores. The element list brackets a run of Latin letters
+// with kBeginWord and kEndWord, so that it is set as a word.
 namespace PseudoCode {
 inline constexpr DWORD kLineHead = 0x8000;
 inline constexpr DWORD kLineTail = 0x8001;

@@ -2,6 +2,7 @@
 #include "render/RenderTextBox.h"
 
 #include "bookfile/KVFHeldObject.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
@@ -419,16 +420,16 @@ CRenderKomaRuby* OpenRuby(CRenderKoma* koma)
 bool GoesToOpenKoma(DWORD code)
 {
     switch (code) {
-    case 0xF5AA:
-    case 0xF5B7:
-    case 0xF5B8:
-    case 0xF5B9:
-    case 0xF5BA:
-    case 0xF5BD:
-    case 0xF5BE:
-    case 0xF5C1:
-    case 0xF5C2:
-    case 0xF5CA:
+    case KVF_TAG_RUBY_GROUP_END:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_BEGIN:
+    case KVF_TAG_SUB_END:
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_DOTS_END:
+    case KVF_TAG_EMP_LINE_BEGIN:
+    case KVF_TAG_EMP_LINE_END:
+    case KVF_TAG_SPACE:
         return true;
     default:
         return false;
@@ -442,19 +443,19 @@ int32_t& SavedOf(CRenderControl* c) { return static_cast<CRenderCtrlValue*>(c)->
 int32_t* AttrField(CRenderTextAttr* a, DWORD code)
 {
     switch (code) {
-    case 0xF519:
+    case KVF_TAG_WORD_SPACE:
         return &a->wordSpace;
-    case 0xF51A:
+    case KVF_TAG_LETTER_SPACE:
         return &a->letterSpace;
-    case 0xF51B:
+    case KVF_TAG_BASELINE_SKIP:
         return &a->baseLineSkip;
-    case 0xF51C:
+    case KVF_TAG_LINE_SPACE:
         return &a->lineSpace;
-    case 0xF51D:
+    case KVF_TAG_PAR_INDENT:
         return &a->parIndent;
-    case 0xF51E:
+    case KVF_TAG_PAR_SKIP:
         return &a->parSkip;
-    case 0xF5DD:
+    case KVF_TAG_CHAR_SPACE:
         return &a->charSpace;
     default:
         return nullptr;
@@ -464,13 +465,13 @@ int32_t* AttrField(CRenderTextAttr* a, DWORD code)
 SHORT* ShortAttrField(CRenderTextAttr* a, DWORD code)
 {
     switch (code) {
-    case 0xF575:
+    case KVF_TAG_RUBY_ALIGN:
         return &a->rubyAlign;
-    case 0xF576:
+    case KVF_TAG_RUBY_OVERHANG:
         return &a->rubyOverhang;
-    case 0xF577:
+    case KVF_TAG_EMP_DOTS_POSITION:
         return &a->empDotsPosition;
-    case 0xF579:
+    case KVF_TAG_EMP_LINE_POSITION:
         return &a->empLinePosition;
     default:
         return nullptr;
@@ -500,9 +501,9 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         return RenderStatus::kAccepted;
     };
 
-    if (code == 0xF5D2 && !m_openKoma)
+    if (code == KVF_TAG_LINE_END && !m_openKoma)
         return EndLine(control);
-    if (code == 0xF5CA) {
+    if (code == KVF_TAG_SPACE) {
         // The amount waits in the render state for the next item; the box keeps the control.
         m_heldSpaces.AddTail(control);
         SetPendingSpace(static_cast<CRenderCtrlSpace*>(control));
@@ -512,7 +513,7 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         SavedOf(control) = *field;
         *field = ValueOf(control);
         const DWORD r = keep();
-        if (code == 0xF51D && m_paragraphStart && !PendingLineHasParts())
+        if (code == KVF_TAG_PAR_INDENT && m_paragraphStart && !PendingLineHasParts())
             (IsVertical() ? m_yOffset : m_xOffset) = m_textAttr->parIndent;
         return r;
     }
@@ -532,7 +533,7 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kWord)
             return CloseKoma();
         return RenderStatus::kAccepted;
-    case 0xF511: {
+    case KVF_TAG_FONT_SIZE: {
         LONG size = ValueOf(control);
         if (size <= 0 && m_textAttr)
             size = m_textAttr->fontSize;
@@ -542,25 +543,25 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         ReselectFont();
         return keep();
     }
-    case 0xF512:
+    case KVF_TAG_FONT_WIDTH:
         SavedOf(control) = static_cast<int32_t>(m_font.width);
         m_font.width = static_cast<float>(ValueOf(control));
         ReselectFont();
         return keep();
-    case 0xF513:
-    case 0xF514:
+    case KVF_TAG_FONT_ESCAPEMENT:
+    case KVF_TAG_FONT_ORIENTATION:
         return drop();
-    case 0xF515:
+    case KVF_TAG_FONT_WEIGHT:
         SavedOf(control) = m_font.style;
         m_font.style = (m_font.style & ~1) | (ValueOf(control) > 400 ? 1 : 0);
         ReselectFont();
         return keep();
-    case 0xF581:
+    case KVF_TAG_ITALIC_BEGIN:
         SavedOf(control) = m_font.style;
         m_font.style = (m_font.style & ~2) | (ValueOf(control) == 2 ? 2 : 0);
         ReselectFont();
         return keep();
-    case 0xF516: {
+    case KVF_TAG_FONT_FACENAME: {
         auto* face = static_cast<CRenderCtrlFontFacename*>(control);
         std::u16string_view old(m_font.face);
         face->SetPreviousFaceName(static_cast<int>(old.size() * 2), old.data());
@@ -569,7 +570,7 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         ReselectFont(TRUE);
         return keep();
     }
-    case 0xF578: {
+    case KVF_TAG_EMP_DOTS_CODE: {
         auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
         if (m_textAttr) {
             if (!m_textAttr->empDots)
@@ -582,66 +583,66 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         }
         return keep();
     }
-    case 0xF57A:
+    case KVF_TAG_EMP_LINE_MODE:
         SavedOf(control) = m_pen.style;
         m_pen.style = ValueOf(control);
         m_lineMode = static_cast<SHORT>(ValueOf(control));
         return keep();
-    case 0xF5F1:
+    case KVF_TAG_LINE_WIDTH:
         SavedOf(control) = static_cast<int32_t>(m_pen.width);
         m_pen.width = static_cast<float>(ValueOf(control));
         if (IRenderDrawContext* dc = GetDrawContext())
             dc->SelectPen(&m_pen);
         return keep();
-    case 0xF5B3:
+    case KVF_TAG_TATE_BEGIN:
         if (!IsVertical())
             return drop();
         m_font.flags ^= SRenderFont::kVertical;
         ReselectFont();
         return keep();
-    case 0xF5B5:
+    case KVF_TAG_NEKASE_BEGIN:
         if (!IsVertical())
             return drop();
         m_nekaseAngle += static_cast<CRenderCtrlAngle*>(control)->m_angle;
         m_font.flags ^= SRenderFont::kVertical;
         ReselectFont();
         return keep();
-    case 0xF5A2:
+    case KVF_TAG_PARAGRAPH_END:
         m_pendingLine.AddTail(control);
         return RenderStatus::kAccepted;
-    case 0xF517:
-    case 0xF518:
-    case 0xF5A1:
-    case 0xF5A7:
-    case 0xF5A8:
-    case 0xF5AA:
-    case 0xF5B7:
-    case 0xF5B8:
-    case 0xF5B9:
-    case 0xF5BA:
-    case 0xF5BD:
-    case 0xF5BE:
-    case 0xF5C1:
-    case 0xF5C2:
-    case 0xF5F2:
+    case KVF_TAG_TEXT_COLOR:
+    case KVF_TAG_TEXT_BG_COLOR:
+    case KVF_TAG_PARAGRAPH_BEGIN:
+    case KVF_TAG_BUTTON_BEGIN:
+    case KVF_TAG_BUTTON_END:
+    case KVF_TAG_RUBY_GROUP_END:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_BEGIN:
+    case KVF_TAG_SUB_END:
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_DOTS_END:
+    case KVF_TAG_EMP_LINE_BEGIN:
+    case KVF_TAG_EMP_LINE_END:
+    case KVF_TAG_LINE_COLOR:
         return keep();
-    case 0xF5AB: {
+    case KVF_TAG_RUBY_BEGIN: {
         auto* ruby = new CRenderKomaRuby;
         ruby->m_sourceElement = ElementNodeOf(control);
         return OpenKoma(ruby, control);
     }
-    case 0xF5AC:
+    case KVF_TAG_RUBY_BASE:
         if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma))
             ruby->m_baseStartElement = ElementNodeOf(control);
         return drop();
-    case 0xF5AD:
+    case KVF_TAG_RUBY_TEXT:
         if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
             ruby->m_rubyPart = 1;
             ruby->m_rubyStartElement = ElementNodeOf(control);
             ruby->StartRubyText();
         }
         return drop();
-    case 0xF5AE:
+    case KVF_TAG_RUBY_END:
         if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
             ruby->m_endElement = ElementNodeOf(control);
             ruby->EndRubyText();
@@ -650,18 +651,18 @@ DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
         }
         delete control;
         return m_openKoma ? CloseKoma() : RenderStatus::kAccepted;
-    case 0xF5BB:
+    case KVF_TAG_KOMA_BEGIN:
         return OpenKoma(new CRenderKoma(KomaKind::kGroup), control);
-    case 0xF5C6:
+    case KVF_TAG_BOX_KOMA_BEGIN:
         // The box koma's begin carries the tag's parameter as its value: the frame's pen style.
         return OpenKoma(new CRenderKomaBox(static_cast<WORD>(ValueOf(control) & 0xFFFF)), control);
-    case 0xF5BC:
-    case 0xF5C7:
+    case KVF_TAG_KOMA_END:
+    case KVF_TAG_BOX_KOMA_END:
         delete control;
         return CloseKoma();
-    case 0xF5C3:
+    case KVF_TAG_DROP_CAP_BEGIN:
         return OnBeginDrawChar(static_cast<CRenderCtrlBeginDrawChar*>(control));
-    case 0xF5C4:
+    case KVF_TAG_DROP_CAP_END:
         return OnEndDrawChar(static_cast<CRenderCtrlEndDrawChar*>(control));
     default:
         return RenderStatus::kNotTaken;
@@ -695,79 +696,79 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
         return;
     }
     switch (code) {
-    case 0xF511:
+    case KVF_TAG_FONT_SIZE:
         m_font.size = static_cast<float>(SavedOf(control));
         ReselectFont();
         break;
-    case 0xF512:
+    case KVF_TAG_FONT_WIDTH:
         m_font.width = static_cast<float>(SavedOf(control));
         ReselectFont();
         break;
-    case 0xF515:
-    case 0xF581:
+    case KVF_TAG_FONT_WEIGHT:
+    case KVF_TAG_ITALIC_BEGIN:
         m_font.style = SavedOf(control);
         ReselectFont();
         break;
-    case 0xF516: {
+    case KVF_TAG_FONT_FACENAME: {
         auto* face = static_cast<CRenderCtrlFontFacename*>(control);
         m_font.SetFace(face->m_previousFace.c_str(), static_cast<int>(face->m_previousFace.size()));
         ReselectFont(TRUE);
         break;
     }
-    case 0xF57A:
+    case KVF_TAG_EMP_LINE_MODE:
         m_pen.style = SavedOf(control);
         m_lineMode = static_cast<SHORT>(SavedOf(control));
         if (m_textAttr)
             m_textAttr->empLineMode = static_cast<SHORT>(SavedOf(control));
         break;
-    case 0xF578:
+    case KVF_TAG_EMP_DOTS_CODE:
         if (m_textAttr && m_textAttr->empDots) {
             auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
             m_textAttr->empDots->dotCode = dots->m_previous.dotCode;
             m_textAttr->empDots->SetFaceName(dots->m_previous.faceNameBytes, dots->m_previous.faceName.c_str());
         }
         break;
-    case 0xF5A7:
+    case KVF_TAG_BUTTON_BEGIN:
         static_cast<CRenderCtrlBeginButton*>(control)->Undo();
         break;
-    case 0xF5A8:
+    case KVF_TAG_BUTTON_END:
         static_cast<CRenderCtrlEndButton*>(control)->Undo();
         break;
-    case 0xF5B3:
+    case KVF_TAG_TATE_BEGIN:
         m_font.flags ^= SRenderFont::kVertical;
         SetGlyphFlag(screen, PartFlag::kTate, !(m_font.flags & SRenderFont::kVertical));
         ReselectFont();
         break;
-    case 0xF5B5:
+    case KVF_TAG_NEKASE_BEGIN:
         m_nekaseAngle -= static_cast<CRenderCtrlAngle*>(control)->m_angle;
         m_font.flags ^= SRenderFont::kVertical;
         SetGlyphFlag(screen, PartFlag::kNekase, !(m_font.flags & SRenderFont::kVertical));
         ReselectFont();
         break;
-    case 0xF5AA:
+    case KVF_TAG_RUBY_GROUP_END:
         if (screen)
             screen->m_rubyPart = 1;
         break;
-    case 0xF5BD:
-    case 0xF5BE:
-        SetGlyphFlag(screen, PartFlag::kEmpDotsMode, code == 0xF5BE);
+    case KVF_TAG_EMP_DOTS_BEGIN:
+    case KVF_TAG_EMP_DOTS_END:
+        SetGlyphFlag(screen, PartFlag::kEmpDotsMode, code == KVF_TAG_EMP_DOTS_END);
         break;
-    case 0xF5F1:
+    case KVF_TAG_LINE_WIDTH:
         m_pen.width = static_cast<float>(SavedOf(control));
         if (IRenderDrawContext* dc = GetDrawContext())
             dc->SelectPen(&m_pen);
         break;
-    case 0xF5B7:
-    case 0xF5B9:
+    case KVF_TAG_SUP_BEGIN:
+    case KVF_TAG_SUB_BEGIN:
         // Taking back a superscript or subscript begin: the size before it returns.
         if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
             dc->GetCurrentFont()->size = static_cast<float>(GetSavedFontSize());
             dc->SelectFont(dc->GetCurrentFont(), FALSE);
         }
-        SetGlyphFlag(screen, code == 0xF5B7 ? PartFlag::kRaised : PartFlag::kLowered, false);
+        SetGlyphFlag(screen, code == KVF_TAG_SUP_BEGIN ? PartFlag::kRaised : PartFlag::kLowered, false);
         break;
-    case 0xF5B8:
-    case 0xF5BA:
+    case KVF_TAG_SUP_END:
+    case KVF_TAG_SUB_END:
         // Taking back its end: the half size is in force again.
         if (IRenderDrawContext* dc = GetDrawContext(); dc && dc->GetCurrentFont()) {
             SRenderFont* font = dc->GetCurrentFont();
@@ -775,7 +776,7 @@ void CRenderTextBox::UndoControl(CRenderControl* control)
             font->size /= 2;
             dc->SelectFont(font, FALSE);
         }
-        SetGlyphFlag(screen, code == 0xF5B8 ? PartFlag::kRaised : PartFlag::kLowered, true);
+        SetGlyphFlag(screen, code == KVF_TAG_SUP_END ? PartFlag::kRaised : PartFlag::kLowered, true);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 // bottom in vertical writing), balancing them at the end of the text, continuation boxes that
 // carry on the line grid of the previous box of a block list, placing the finished box in its
 // parent, and the small tree queries asked of text boxes.
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
 #include "render/RenderKomaPlot.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t kMaxColumns = 9;
-constexpr DWORD kLineEndCode = 0xF5D2;
 // How far the clip rect of a text box reaches beyond its own rect on every side.
 constexpr LONG kClipOverhang = 14400;
 // Block rule bits that make a text box offer its current column to what it holds.
@@ -200,7 +200,7 @@ DWORD CRenderTextBox::BalanceColumns()
     DWORD r = 0;
     if (target->PendingLineHasParts()) {
         SetCarriedSpace(nullptr);
-        auto* lineEnd = new CRenderControl(kLineEndCode, 0);
+        auto* lineEnd = new CRenderControl(KVF_TAG_LINE_END, 0);
         lineEnd->m_active = 1;
         r = target->EndLine(lineEnd);
     }

@@ -1,6 +1,8 @@
 // Line building in the text box: placing glyphs and komas on the line, the spacing between
 // them, the line break with the Japanese line-breaking rules (kinsoku), and committing a line:
 // its pitch, alignment, justification and final rects.
+#include "bookfile/KVFObject.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RangeDecorations.h"
 #include "render/RenderControls.h"
 #include "render/RenderElement.h"
@@ -124,7 +126,7 @@ Ahead LookAhead(SRenderElementNode* node, WCHAR& code)
             code = e->code;
             return Ahead::kCharacter;
         }
-        if (e->kind == RENDER_ELEMENT_END && (e->code == 10 || e->code == 29))
+        if (e->kind == RENDER_ELEMENT_END && (e->code == KVF_TYPE_TEXT || e->code == KVF_TYPE_SIMPLE_TEXT))
             return Ahead::kTextEnds;
     }
     return Ahead::kStopped;
@@ -862,7 +864,7 @@ void CRenderTextBox::JustifyLine(const RECT& column, CList<CRenderItem*, CRender
         if (item == last)
             afterLast = true;
         else if (afterLast)
-            if (CRenderControl* c = AsControl(item); c && c->m_code == 0xF5CA)
+            if (CRenderControl* c = AsControl(item); c && c->m_code == KVF_TAG_SPACE)
                 taken = static_cast<CRenderCtrlSpace*>(c)->m_value;
     }
     if (taken > 0)

@@ -5,6 +5,7 @@
 // page (persistent ones are re-armed by their screen before it is drawn again).
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderItem.h"
 
 class CRenderCtrlSound : public CRenderControl {
@@ -35,19 +36,22 @@ public:
 
 class CRenderCtrlParagraphSound : public CRenderCtrlSound {
 public:
-    explicit CRenderCtrlParagraphSound(ULONG_PTR source) : CRenderCtrlSound(0xF5A1, source, kParagraphSound) {}
+    explicit CRenderCtrlParagraphSound(ULONG_PTR source)
+        : CRenderCtrlSound(KVF_TAG_PARAGRAPH_BEGIN, source, kParagraphSound)
+    {}
 };
 
 class CRenderCtrlPutSound : public CRenderCtrlSound {
 public:
-    explicit CRenderCtrlPutSound(ULONG_PTR source, DWORD code = 0xF5A1) : CRenderCtrlSound(code, source, kSoundObject)
+    explicit CRenderCtrlPutSound(ULONG_PTR source, DWORD code = KVF_TAG_PARAGRAPH_BEGIN)
+        : CRenderCtrlSound(code, source, kSoundObject)
     {}
 };
 
 // The end of a paragraph with a sound: drawing waits here until the sound ends.
 class CRenderCtrlEndP : public CRenderControl {
 public:
-    explicit CRenderCtrlEndP(ULONG_PTR source) : CRenderControl(0xF5A2, source) {}
+    explicit CRenderCtrlEndP(ULONG_PTR source) : CRenderControl(KVF_TAG_PARAGRAPH_END, source) {}
     DWORD Draw(DWORD flags) override;
 
     int32_t m_waiting = 0;
@@ -55,13 +59,13 @@ public:
 
 class CRenderCtrlSoundStop : public CRenderControl {
 public:
-    explicit CRenderCtrlSoundStop(ULONG_PTR source) : CRenderControl(0xF5D6, source) {}
+    explicit CRenderCtrlSoundStop(ULONG_PTR source) : CRenderControl(KVF_TAG_SOUND_STOP, source) {}
     DWORD Draw(DWORD flags) override;
 };
 
 class CRenderCtrlWait : public CRenderControl {
 public:
-    CRenderCtrlWait(ULONG_PTR source, SHORT waitTime) : CRenderControl(0xF5D4, source), m_waitTime(waitTime) {}
+    CRenderCtrlWait(ULONG_PTR source, SHORT waitTime) : CRenderControl(KVF_TAG_WAIT, source), m_waitTime(waitTime) {}
     ~CRenderCtrlWait() override;
     DWORD Draw(DWORD flags) override;
 
@@ -92,7 +96,7 @@ public:
 class CRenderCtrlMoveObj : public CRenderControl {
 public:
     CRenderCtrlMoveObj(ULONG_PTR source, POINT start, POINT end)
-        : CRenderControl(0xF5D7, source),
+        : CRenderControl(KVF_TAG_MOVE_OBJECT, source),
           m_startX(start.x),
           m_startY(start.y),
           m_endX(end.x),
@@ -121,7 +125,7 @@ private:
 class CRenderCtrlViewPoint : public CRenderControl {
 public:
     CRenderCtrlViewPoint(ULONG_PTR source, LONG x, LONG y, RECT rect)
-        : CRenderControl(0xF55B, source),
+        : CRenderControl(KVF_TAG_VIEW_POINT, source),
           m_x(x),
           m_y(y),
           m_rect(rect)

@@ -69,7 +69,7 @@ public:
             const DWORD start = access.m_position;
             if (!KVFReadTag(&access, &tag, nullptr, false) || (tag.code >> 8) != 0xF5)
                 return FALSE;
-            if (tag.code == SCRAP_TAG_STREAM_BEGIN || tag.code == SCRAP_TAG_OBJECT_END)
+            if (tag.code == KVF_TAG_STREAM_BEGIN || tag.code == KVF_TAG_OBJECT_END)
                 return TRUE;
             if (!visit(tag.code, m_record->rawBytes + start, access.m_position - start))
                 return FALSE;
@@ -77,12 +77,12 @@ public:
         return TRUE;
     }
 
-    // The flags of the header's 0xF554, 0 without one.
+    // The flags of the header's KVF_TAG_STREAM_FLAGS, 0 without one.
     WORD Flags() const
     {
         WORD flags = 0;
         Header([&](WORD code, const BYTE* tag, DWORD) {
-            if (code == SCRAP_TAG_STREAM_FLAGS)
+            if (code == KVF_TAG_STREAM_FLAGS)
                 flags = LoadLE16(tag + 2);
             return TRUE;
         });
@@ -103,13 +103,10 @@ BOOL WriteObject(DWORD id, WORD type, const CScrapBytes& header, WORD sourceFlag
         ScrapEncodedStream encoded;
         if (!ScrapEncodeStream(encodeAs, sourceFlags, *stream, ScrapCopyKeyByte(), &encoded))
             return FALSE;
-        bytes.Tag(SCRAP_TAG_STREAM_FLAGS)
-            .U16(encoded.flags)
-            .Tag(SCRAP_TAG_STORED_LENGTH)
-            .U32(DWORD(encoded.stored.size()));
-        bytes.Tag(SCRAP_TAG_STREAM_BEGIN).Bytes(encoded.stored.data(), encoded.stored.size()).Tag(SCRAP_TAG_STREAM_END);
+        bytes.Tag(KVF_TAG_STREAM_FLAGS).U16(encoded.flags).Tag(KVF_TAG_STORED_LENGTH).U32(DWORD(encoded.stored.size()));
+        bytes.Tag(KVF_TAG_STREAM_BEGIN).Bytes(encoded.stored.data(), encoded.stored.size()).Tag(KVF_TAG_STREAM_END);
     }
-    bytes.Tag(SCRAP_TAG_OBJECT_END);
+    bytes.Tag(KVF_TAG_OBJECT_END);
     return ScrapAppendObject(id, type, bytes);
 }
 
@@ -136,7 +133,8 @@ public:
         case KVF_TYPE_BLOCK_ATR:
             return BlockAttribute(source);
         case KVF_TYPE_IMAGE:
-            return WithDataStream(source, {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT}, {0xF54A, 0xF54B, 0xF555});
+            return WithDataStream(source, {KVF_TYPE_IMAGE_STREAM, KVF_TYPE_IMPORT},
+                                  {KVF_TAG_IMAGE_SOURCE_RECT, KVF_TAG_IMAGE_SIZE, KVF_TAG_OBJECT_NAME});
         case KVF_TYPE_IMAGE_STREAM:
         case KVF_TYPE_IMPORT:
         case KVF_TYPE_SOUND_DATA:
@@ -146,7 +144,8 @@ public:
         case KVF_TYPE_FONT:
             return Font(source);
         case KVF_TYPE_SOUND:
-            return WithDataStream(source, {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT}, {0xF557, 0xF558});
+            return WithDataStream(source, {KVF_TYPE_SOUND_DATA, KVF_TYPE_IMPORT},
+                                  {KVF_TAG_SOUND_REPEAT, KVF_TAG_SOUND_NO_WAIT});
         case KVF_TYPE_POPUP_WIN:
             return Popup(source);
         case KVF_TYPE_CANVAS:
@@ -172,7 +171,7 @@ public:
 
     // A block list of a mini page: the text at the end of its chain as a block of its own, once
     // per walk. The range's start list is copied from the start offset; the end offset applies
-    // when endBlock is reached along the list's 0xF545 links. Other lists are copied whole.
+    // when endBlock is reached along the list's KVF_TAG_NEXT_BLOCK_LIST links. Other lists are copied whole.
     DWORD BlockList(DWORD sourceId, bool isStart, DWORD start, DWORD endBlock, DWORD end)
     {
         DWORD current = sourceId;
@@ -183,7 +182,7 @@ public:
                 return 0;
             DWORD next = 0;
             if (!list.Header([&](WORD code, const BYTE* tag, DWORD) {
-                    if (code == 0xF544)
+                    if (code == KVF_TAG_PREVIOUS_BLOCK_LIST)
                         next = LoadLE32(tag + 2);
                     return TRUE;
                 }))
@@ -199,7 +198,7 @@ public:
             tagKVFTag tag;
             DWORD at = 0;
             while (access.m_position < access.m_size && access.ReadTag(&tag, nullptr, &at))
-                if (tag.code == SCRAP_TAG_LINK)
+                if (tag.code == KVF_TAG_LINK)
                     text = tag.GetValue();
             if (!text)
                 return 0;
@@ -231,10 +230,10 @@ public:
             return 0;
         const DWORD id = ScrapAllocateId();
         CScrapBytes link;
-        link.Tag(SCRAP_TAG_LINK).U32(textCopy);
+        link.Tag(KVF_TAG_LINK).U32(textCopy);
         CScrapBytes bytes;
-        bytes.Begin(id, KVF_TYPE_BLOCK).Tag(SCRAP_TAG_LINK).U32(SCRAP_TEXT_BLOCK_ATR_ID).PlainStream(0, link);
-        bytes.Tag(SCRAP_TAG_OBJECT_END);
+        bytes.Begin(id, KVF_TYPE_BLOCK).Tag(KVF_TAG_LINK).U32(SCRAP_TEXT_BLOCK_ATR_ID).PlainStream(0, link);
+        bytes.Tag(KVF_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_BLOCK, bytes) ? id : 0;
     }
 
@@ -328,29 +327,34 @@ private:
         CScrapBytes header;
         WORD flags = 0;
         BOOL ok = source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-            if (code == SCRAP_TAG_STREAM_FLAGS) {
+            if (code == KVF_TAG_STREAM_FLAGS) {
                 flags = LoadLE16(tag + 2);
                 return TRUE;
             }
             if (range)
                 return TRUE;
-            if (code == SCRAP_TAG_LINK) {
+            if (code == KVF_TAG_LINK) {
                 DWORD attr = 0;
                 if (!Ref(LoadLE32(tag + 2), {KVF_TYPE_TEXT_ATR}, &attr))
                     return FALSE;
-                header.Tag(SCRAP_TAG_LINK).U32(attr);
+                header.Tag(KVF_TAG_LINK).U32(attr);
                 return TRUE;
             }
-            const bool kept = simple ? (Between(code, 0xF511, 0xF515) || Between(code, 0xF519, 0xF51E) ||
-                                        In(code, {0xF575, 0xF576, 0xF5DD, 0xF5F1}))
-                                     : (Between(code, 0xF511, 0xF51E) || Between(code, 0xF53C, 0xF53E) ||
-                                        In(code, {0xF575, 0xF576, 0xF577, 0xF579, 0xF57A, 0xF5DD, 0xF5F1, 0xF5F2}));
+            const bool kept =
+                simple ? (Between(code, KVF_TAG_FONT_SIZE, KVF_TAG_FONT_WEIGHT) ||
+                          Between(code, KVF_TAG_WORD_SPACE, KVF_TAG_PAR_SKIP) ||
+                          In(code, {KVF_TAG_RUBY_ALIGN, KVF_TAG_RUBY_OVERHANG, KVF_TAG_CHAR_SPACE, KVF_TAG_LINE_WIDTH}))
+                       : (Between(code, KVF_TAG_FONT_SIZE, KVF_TAG_PAR_SKIP) ||
+                          Between(code, KVF_TAG_ALIGNMENT, KVF_TAG_COLUMN_GAP) ||
+                          In(code, {KVF_TAG_RUBY_ALIGN, KVF_TAG_RUBY_OVERHANG, KVF_TAG_EMP_DOTS_POSITION,
+                                    KVF_TAG_EMP_LINE_POSITION, KVF_TAG_EMP_LINE_MODE, KVF_TAG_CHAR_SPACE,
+                                    KVF_TAG_LINE_WIDTH, KVF_TAG_LINE_COLOR}));
             if (kept)
                 header.Bytes(tag, length);
             return TRUE;
         });
         if (range)
-            header.Tag(SCRAP_TAG_LINK).U32(SCRAP_TEXT_ATR_ID);
+            header.Tag(KVF_TAG_LINK).U32(SCRAP_TEXT_ATR_ID);
         std::vector<BYTE> stream;
         CScrapBytes filtered;
         if (!ok || !source.Stream(&stream) || !ScrapFilterText(stream, column, start, end, *this, &filtered))
@@ -370,7 +374,7 @@ private:
         tagKVFTag tag;
         DWORD at = 0;
         while (access.ReadTag(&tag, nullptr, &at)) {
-            if (tag.code == SCRAP_TAG_LINK) {
+            if (tag.code == KVF_TAG_LINK) {
                 contentId = tag.GetValue();
                 break;
             }
@@ -387,7 +391,7 @@ private:
                 if (!BlockHeader(source, &header))
                     return 0;
             } else {
-                header.Tag(SCRAP_TAG_LINK).U32(SCRAP_TEXT_BLOCK_ATR_ID);
+                header.Tag(KVF_TAG_LINK).U32(SCRAP_TEXT_BLOCK_ATR_ID);
             }
             Guard guard(this, contentId);
             if (!guard.ok)
@@ -406,26 +410,27 @@ private:
         CScrapBytes bytes;
         bytes.Begin(id, KVF_TYPE_BLOCK).Append(header);
         CScrapBytes link;
-        link.Tag(SCRAP_TAG_LINK).U32(newContent);
-        bytes.PlainStream(0, link).Tag(SCRAP_TAG_OBJECT_END);
+        link.Tag(KVF_TAG_LINK).U32(newContent);
+        bytes.PlainStream(0, link).Tag(KVF_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_BLOCK, bytes) ? id : 0;
     }
 
     BOOL BlockHeader(const CSourceObject& source, CScrapBytes* header)
     {
         return source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-            if (code == SCRAP_TAG_LINK) {
+            if (code == KVF_TAG_LINK) {
                 DWORD attr = 0;
                 if (!Ref(LoadLE32(tag + 2), {KVF_TYPE_BLOCK_ATR}, &attr))
                     return FALSE;
-                header->Tag(SCRAP_TAG_LINK).U32(attr);
-            } else if (code == 0xF529) {
+                header->Tag(KVF_TAG_LINK).U32(attr);
+            } else if (code == KVF_TAG_BACKGROUND) {
                 DWORD image = 0;
                 if (!Ref(LoadLE32(tag + 4), {KVF_TYPE_IMAGE}, &image))
                     return FALSE;
                 header->Tag(code).U16(LoadLE16(tag + 2)).U32(image);
-            } else if (In(code,
-                          {0xF52E, 0xF531, 0xF532, 0xF533, 0xF534, 0xF535, 0xF536, 0xF537, 0xF538, 0xF539, 0xF53A})) {
+            } else if (In(code, {KVF_TAG_FRAME_STYLE, KVF_TAG_BLOCK_WIDTH, KVF_TAG_BLOCK_HEIGHT, KVF_TAG_RULE_CODE,
+                                 KVF_TAG_BACKGROUND_COLOR, KVF_TAG_DIRECTION, KVF_TAG_FRAME_WIDTH, KVF_TAG_FRAME_COLOR,
+                                 KVF_TAG_HEAD_MARGIN, KVF_TAG_SIDE_MARGIN, KVF_TAG_FOOT_MARGIN})) {
                 header->Bytes(tag, length);
             }
             return TRUE;
@@ -449,8 +454,11 @@ private:
     DWORD TextAttribute(const CSourceObject& source)
     {
         return Plain(source, [](WORD code) {
-            return Between(code, 0xF511, 0xF51E) || Between(code, 0xF53C, 0xF53E) ||
-                   In(code, {0xF575, 0xF576, 0xF577, 0xF578, 0xF579, 0xF57A, 0xF5DD, 0xF5F1, 0xF5F2});
+            return Between(code, KVF_TAG_FONT_SIZE, KVF_TAG_PAR_SKIP) ||
+                   Between(code, KVF_TAG_ALIGNMENT, KVF_TAG_COLUMN_GAP) ||
+                   In(code, {KVF_TAG_RUBY_ALIGN, KVF_TAG_RUBY_OVERHANG, KVF_TAG_EMP_DOTS_POSITION,
+                             KVF_TAG_EMP_DOTS_CODE, KVF_TAG_EMP_LINE_POSITION, KVF_TAG_EMP_LINE_MODE,
+                             KVF_TAG_CHAR_SPACE, KVF_TAG_LINE_WIDTH, KVF_TAG_LINE_COLOR});
         });
     }
 
@@ -458,12 +466,12 @@ private:
     {
         CScrapBytes header;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if (code == 0xF529) {
+                if (code == KVF_TAG_BACKGROUND) {
                     DWORD image = 0;
                     if (!Ref(LoadLE32(tag + 4), {KVF_TYPE_IMAGE}, &image))
                         return FALSE;
                     header.Tag(code).U16(LoadLE16(tag + 2)).U32(image);
-                } else if (Between(code, 0xF52E, 0xF53A) && !In(code, {0xF52F, 0xF530})) {
+                } else if (code == KVF_TAG_FRAME_STYLE || Between(code, KVF_TAG_BLOCK_WIDTH, KVF_TAG_FOOT_MARGIN)) {
                     header.Bytes(tag, length);
                 }
                 return TRUE;
@@ -473,7 +481,7 @@ private:
         return WriteObject(id, KVF_TYPE_BLOCK_ATR, header, 0, nullptr, 0) ? id : 0;
     }
 
-    // Pictures and sounds: the data stream 0xF54C names copied when it is of one of the
+    // Pictures and sounds: the data stream KVF_TAG_DATA_OBJECT names copied when it is of one of the
     // stream types (else 0), the kept header tags copied.
     DWORD WithDataStream(const CSourceObject& source, std::initializer_list<WORD> streamTypes,
                          std::initializer_list<WORD> kept)
@@ -481,7 +489,7 @@ private:
         const DWORD id = ScrapAllocateId();
         CScrapBytes header;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if (code == SCRAP_TAG_IMAGE_STREAM) {
+                if (code == KVF_TAG_DATA_OBJECT) {
                     DWORD stream = 0;
                     if (!Ref(LoadLE32(tag + 2), streamTypes, &stream))
                         return FALSE;
@@ -503,7 +511,8 @@ private:
         CScrapBytes header;
         std::vector<BYTE> stream;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if ((type == KVF_TYPE_IMAGE_STREAM && code == 0xF555) || (type == KVF_TYPE_IMPORT && code == 0xF50E))
+                if ((type == KVF_TYPE_IMAGE_STREAM && code == KVF_TAG_OBJECT_NAME) ||
+                    (type == KVF_TYPE_IMPORT && code == KVF_TAG_IMPORT_TYPE))
                     header.Bytes(tag, length);
                 return TRUE;
             }) ||
@@ -518,7 +527,7 @@ private:
         CScrapBytes header;
         std::vector<BYTE> stream;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if (code == 0xF559 || code == 0xF55D)
+                if (code == KVF_TAG_FONT_FACE || code == KVF_TAG_FONT_SECOND_TEXT)
                     header.Bytes(tag, length);
                 return TRUE;
             }) ||
@@ -533,16 +542,17 @@ private:
         CScrapBytes header;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
                 DWORD copy = 0;
-                if (code == SCRAP_TAG_LINK) {
+                if (code == KVF_TAG_LINK) {
                     if (!Ref(LoadLE32(tag + 2), {KVF_TYPE_IMAGE}, &copy, true))
                         return FALSE;
                     header.Tag(code).U32(copy);
-                } else if (code == 0xF5F9) {
+                } else if (code == KVF_TAG_COMMAND_SHOW_OBJECT) {
                     if (!Ref(LoadLE32(tag + 4), {KVF_TYPE_WINDOW, KVF_TYPE_POPUP_WIN, KVF_TYPE_SOUND}, &copy, true))
                         return FALSE;
                     header.Tag(code).U16(0).U32(copy);
-                } else if (code != SCRAP_TAG_BUTTON_JUMP &&
-                           (Between(code, 0xF561, 0xF56B) || In(code, {0xF56D, 0xF56E, 0xF5D6}))) {
+                } else if (code != KVF_TAG_COMMAND_JUMP &&
+                           (Between(code, KVF_TAG_BUTTON_FLAGS, KVF_TAG_BUTTON_IGNORED_2) ||
+                            In(code, {KVF_TAG_COMMAND_LINK, KVF_TAG_COMMAND_CLOSE_POPUP, KVF_TAG_SOUND_STOP}))) {
                     header.Bytes(tag, length);
                 }
                 return TRUE;
@@ -556,7 +566,7 @@ private:
     {
         DWORD block = 0;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD) {
-                if (code == SCRAP_TAG_LINK) {
+                if (code == KVF_TAG_LINK) {
                     CSourceObject linked(LoadLE32(tag + 2));
                     if (linked.IsOpen() && linked.Type() == KVF_TYPE_BLOCK)
                         block = LoadLE32(tag + 2);
@@ -570,7 +580,7 @@ private:
             return 0;
         const DWORD id = ScrapAllocateId();
         CScrapBytes header;
-        header.Tag(SCRAP_TAG_LINK).U32(copy);
+        header.Tag(KVF_TAG_LINK).U32(copy);
         return WriteObject(id, KVF_TYPE_POPUP_WIN, header, 0, nullptr, 0) ? id : 0;
     }
 
@@ -585,7 +595,7 @@ private:
                 return false;
             DWORD next = 0;
             list.Header([&](WORD code, const BYTE* tag, DWORD) {
-                if (code == 0xF545)
+                if (code == KVF_TAG_NEXT_BLOCK_LIST)
                     next = LoadLE32(tag + 2);
                 return TRUE;
             });
@@ -601,7 +611,9 @@ private:
         CScrapBytes header;
         std::vector<BYTE> stream;
         if (!source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-                if (In(code, {0xF52E, 0xF533, 0xF535, 0xF536, 0xF551, 0xF552, 0xF5DA, 0xF534, 0xF537}))
+                if (In(code, {KVF_TAG_FRAME_STYLE, KVF_TAG_RULE_CODE, KVF_TAG_DIRECTION, KVF_TAG_FRAME_WIDTH,
+                              KVF_TAG_CANVAS_WIDTH, KVF_TAG_CANVAS_HEIGHT, KVF_TAG_SHOW_ORDER_OPTIONS,
+                              KVF_TAG_BACKGROUND_COLOR, KVF_TAG_FRAME_COLOR}))
                     header.Bytes(tag, length);
                 return TRUE;
             }) ||
@@ -616,8 +628,8 @@ private:
                 return 0;
             const BYTE* raw = stream.data() + at;
             const DWORD length = access.m_position - at;
-            if (tag.code == 0xF549 || tag.code == 0xF5D7) {
-                const DWORD idAt = tag.code == 0xF549 ? 6 : 12;
+            if (tag.code == KVF_TAG_PUT_POSITION || tag.code == KVF_TAG_MOVE_OBJECT) {
+                const DWORD idAt = tag.code == KVF_TAG_PUT_POSITION ? 6 : 12;
                 const DWORD placed = LoadLE32(raw + idAt);
                 WORD type = 0;
                 {
@@ -628,24 +640,22 @@ private:
                 }
                 DWORD copy = 0;
                 if (type == KVF_TYPE_BLOCK)
-                    copy = Whole(placed, tag.code == 0xF549);
-                else if (type == KVF_TYPE_POPUP_WIN || (tag.code == 0xF549 && type == KVF_TYPE_SOUND))
+                    copy = Whole(placed, tag.code == KVF_TAG_PUT_POSITION);
+                else if (type == KVF_TYPE_POPUP_WIN || (tag.code == KVF_TAG_PUT_POSITION && type == KVF_TYPE_SOUND))
                     copy = Whole(placed);
                 else
                     copy = DWORD(-1);
                 if (copy == 0)
                     return 0;
                 out.Bytes(raw, idAt).U32(copy == DWORD(-1) ? 0 : copy);
-            } else if (In(tag.code,
-                          {0xF55B, 0xF5F2, 0xF5F3, 0xF5F5, 0xF5F6, 0xF5F7, 0xF5F8, 0xF5D4, 0xF5F1, 0xF5F4, 0xF5D6})) {
+            } else if (In(tag.code, {KVF_TAG_VIEW_POINT, KVF_TAG_LINE_COLOR, KVF_TAG_FILL_COLOR, KVF_TAG_MOVE_TO,
+                                     KVF_TAG_LINE_TO, KVF_TAG_DRAW_BOX, KVF_TAG_DRAW_ELLIPSE, KVF_TAG_WAIT,
+                                     KVF_TAG_LINE_WIDTH, KVF_TAG_LINE_MODE, KVF_TAG_SOUND_STOP})) {
                 out.Bytes(raw, length);
             }
         }
         CScrapBytes bytes;
-        bytes.Begin(id, KVF_TYPE_CANVAS)
-            .Append(header)
-            .PlainStream(source.ContentType(), out)
-            .Tag(SCRAP_TAG_OBJECT_END);
+        bytes.Begin(id, KVF_TYPE_CANVAS).Append(header).PlainStream(source.ContentType(), out).Tag(KVF_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_CANVAS, bytes) ? id : 0;
     }
 
@@ -665,7 +675,7 @@ private:
                 DWORD at = 0;
                 if (!access.ReadTag(&tag, nullptr, &at))
                     return FALSE;
-                if (tag.code == SCRAP_TAG_LINK) {
+                if (tag.code == KVF_TAG_LINK) {
                     WORD type = 0;
                     std::vector<BYTE> inner;
                     {
@@ -684,8 +694,9 @@ private:
                     else if (type == KVF_TYPE_MINI_PAGE && !inMiniPage && !walk(inner, true))
                         return FALSE;
                     if (copy)
-                        out.Tag(SCRAP_TAG_LINK).U32(copy);
-                } else if (!inMiniPage && In(tag.code, {0xF546, 0xF547, 0xF5D4, 0xF573, 0xF5D6})) {
+                        out.Tag(KVF_TAG_LINK).U32(copy);
+                } else if (!inMiniPage && In(tag.code, {KVF_TAG_ADVANCE_ACROSS_LINES, KVF_TAG_ADVANCE_ALONG_LINE,
+                                                        KVF_TAG_WAIT, KVF_TAG_RULED_LINE, KVF_TAG_SOUND_STOP})) {
                     out.Bytes(units.data() + at, access.m_position - at);
                 }
             }
@@ -694,13 +705,19 @@ private:
         if (!walk(stream, false))
             return 0;
         CScrapBytes bytes;
-        bytes.Begin(id, KVF_TYPE_WINDOW).Tag(0xF5DB).U16(560).Tag(0xF5DC).U16(700).Tag(0xF535).U16(52);
+        bytes.Begin(id, KVF_TYPE_WINDOW)
+            .Tag(KVF_TAG_WINDOW_WIDTH)
+            .U16(560)
+            .Tag(KVF_TAG_WINDOW_HEIGHT)
+            .U16(700)
+            .Tag(KVF_TAG_DIRECTION)
+            .U16(52);
         source.Header([&](WORD code, const BYTE* tag, DWORD length) {
-            if (code == 0xF5DA)
+            if (code == KVF_TAG_SHOW_ORDER_OPTIONS)
                 bytes.Bytes(tag, length);
             return TRUE;
         });
-        bytes.PlainStream(source.ContentType(), out).Tag(SCRAP_TAG_OBJECT_END);
+        bytes.PlainStream(source.ContentType(), out).Tag(KVF_TAG_OBJECT_END);
         return ScrapAppendObject(id, KVF_TYPE_WINDOW, bytes) ? id : 0;
     }
 
@@ -742,7 +759,7 @@ int ScrapCopyRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD en
         tagKVFTag tag;
         DWORD at = 0;
         while (access.m_position < access.m_size && access.ReadTag(&tag, nullptr, &at)) {
-            if (tag.code != SCRAP_TAG_LINK)
+            if (tag.code != KVF_TAG_LINK)
                 continue;
             const DWORD id = tag.GetValue();
             CSourceObject object(id);

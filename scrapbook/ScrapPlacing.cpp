@@ -128,7 +128,7 @@ private:
 
 std::optional<std::vector<BYTE>> DecodedStoredStream(const ScrapObjectNode& node);
 
-// The links of a page's stream: every 0xF503 after 0xF505, counted in the decoded stream when
+// The links of a page's stream: every KVF_TAG_LINK after KVF_TAG_STREAM_BEGIN, counted in the decoded stream when
 // it is stored compressed or scrambled. -1 when that stream does not decode.
 int CountLinks(const ScrapObjectNode& node, const std::vector<BYTE>& page)
 {
@@ -138,23 +138,22 @@ int CountLinks(const ScrapObjectNode& node, const std::vector<BYTE>& page)
     bool inStream = false;
     WORD flags = 0;
     while (walker.Next(&tag, inStream)) {
-        if (!inStream && tag.code == SCRAP_TAG_STREAM_FLAGS)
+        if (!inStream && tag.code == KVF_TAG_STREAM_FLAGS)
             flags = walker.U16After(tag);
-        if (!inStream && tag.code == SCRAP_TAG_STREAM_BEGIN &&
-            (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))) {
+        if (!inStream && tag.code == KVF_TAG_STREAM_BEGIN && (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED))) {
             std::optional<std::vector<BYTE>> decoded = DecodedStoredStream(node);
             if (!decoded)
                 return -1;
             TagWalker inner(*decoded);
             RawTag unit;
             while (inner.Next(&unit, true))
-                if (unit.code == SCRAP_TAG_LINK)
+                if (unit.code == KVF_TAG_LINK)
                     ++links;
             return links;
         }
-        if (tag.code == SCRAP_TAG_STREAM_BEGIN)
+        if (tag.code == KVF_TAG_STREAM_BEGIN)
             inStream = true;
-        else if (inStream && tag.code == SCRAP_TAG_LINK)
+        else if (inStream && tag.code == KVF_TAG_LINK)
             ++links;
     }
     return links;
@@ -165,9 +164,9 @@ BOOL MakeNewListPage()
     ScrapEngineState& state = ScrapState();
     const DWORD pageId = ScrapAllocateId();
     CScrapBytes page;
-    page.Begin(pageId, KVF_TYPE_PAGE).Tag(SCRAP_TAG_CONTENTS).U16(0);
-    page.Tag(SCRAP_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(SCRAP_TAG_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
-    page.PlainStream(0, CScrapBytes()).Tag(SCRAP_TAG_OBJECT_END);
+    page.Begin(pageId, KVF_TYPE_PAGE).Tag(KVF_TAG_CONTAINED_OBJECTS).U16(0);
+    page.Tag(KVF_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(KVF_TAG_PARENT_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
+    page.PlainStream(0, CScrapBytes()).Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(state.pageFile.Handle(), pageId, KVF_TYPE_PAGE, page))
         return FALSE;
     state.lastPageNode = state.objects.size() - 1;
@@ -179,8 +178,8 @@ BOOL MakeNewListPage()
     if (tree->size() < 12 + size_t(count) * 4 || count == 0xFFFF)
         return FALSE;
     CScrapBytes rewritten;
-    rewritten.Begin(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(WORD(count + 1));
-    rewritten.Bytes(tree->data() + 12, size_t(count) * 4).U32(pageId).Tag(SCRAP_TAG_OBJECT_END);
+    rewritten.Begin(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE).Tag(KVF_TAG_PAGE_LIST).U16(WORD(count + 1));
+    rewritten.Bytes(tree->data() + 12, size_t(count) * 4).U32(pageId).Tag(KVF_TAG_OBJECT_END);
     return ReplaceObject(state.tmpFile.Handle(), state.pageTreeNode, rewritten);
 }
 
@@ -199,10 +198,10 @@ int PrepareReceivingPage()
 CScrapBytes LinkBlock(DWORD id, DWORD attributeId, DWORD linkedId)
 {
     CScrapBytes stream;
-    stream.Tag(SCRAP_TAG_LINK).U32(linkedId);
+    stream.Tag(KVF_TAG_LINK).U32(linkedId);
     CScrapBytes block;
-    block.Begin(id, KVF_TYPE_BLOCK).Tag(SCRAP_TAG_LINK).U32(attributeId).PlainStream(0, stream);
-    block.Tag(SCRAP_TAG_OBJECT_END);
+    block.Begin(id, KVF_TYPE_BLOCK).Tag(KVF_TAG_LINK).U32(attributeId).PlainStream(0, stream);
+    block.Tag(KVF_TAG_OBJECT_END);
     return block;
 }
 
@@ -219,18 +218,18 @@ BOOL MakeLabel(const ScrapLabel& label, LabelIds* ids)
     std::snprintf(date, sizeof date, "  %04d/%2d/%2d ", today.wYear, today.wMonth, today.wDay);
 
     CScrapBytes stream;
-    stream.Tag(SCRAP_TAG_PARAGRAPH).U32(0).U16(kLabelOpen);
+    stream.Tag(KVF_TAG_PARAGRAPH_BEGIN).U32(0).U16(kLabelOpen);
     if (label.text)
         stream.Bytes(label.text, label.bytes & ~1u);
-    stream.U16(kLabelClose).Tag(SCRAP_TAG_SPACING).U16(0x0020).Tag(SCRAP_TAG_DATE_BEGIN);
+    stream.U16(kLabelClose).Tag(KVF_TAG_FILL_REPEAT).U16(0x0020).Tag(KVF_TAG_KOMA_BEGIN);
     for (const char* p = date; *p; ++p)
         stream.U16(char16_t(*p));
-    stream.Tag(SCRAP_TAG_DATE_END).Tag(SCRAP_TAG_PARAGRAPH_END);
+    stream.Tag(KVF_TAG_KOMA_END).Tag(KVF_TAG_PARAGRAPH_END);
 
     ids->text = ScrapAllocateId();
     CScrapBytes text;
-    text.Begin(ids->text, KVF_TYPE_TEXT).Tag(SCRAP_TAG_LINK).U32(SCRAP_LABEL_TEXT_ATR_ID).PlainStream(0, stream);
-    text.Tag(SCRAP_TAG_OBJECT_END);
+    text.Begin(ids->text, KVF_TYPE_TEXT).Tag(KVF_TAG_LINK).U32(SCRAP_LABEL_TEXT_ATR_ID).PlainStream(0, stream);
+    text.Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(file, ids->text, KVF_TYPE_TEXT, text))
         return FALSE;
     ids->block = ScrapAllocateId();
@@ -240,42 +239,43 @@ BOOL MakeLabel(const ScrapLabel& label, LabelIds* ids)
 bool IsKeptPageTag(WORD code)
 {
     switch (code) {
-    case 0xF503:
-    case 0xF507:
-    case 0xF508:
-    case 0xF509:
-    case 0xF50A:
-    case 0xF52D:
-    case 0xF57C:
-    case 0xF535:
-    case 0xF546:
-    case 0xF547:
-    case 0xF5D4:
-    case 0xF5DA:
-    case 0xF529:
-    case 0xF54E:
-    case 0xF573:
-    case 0xF506:
-    case 0xF571:
-    case 0xF572:
-    case 0xF5D6:
+    case KVF_TAG_LINK:
+    case KVF_TAG_ODD_HEADER:
+    case KVF_TAG_EVEN_HEADER:
+    case KVF_TAG_ODD_FOOTER:
+    case KVF_TAG_EVEN_FOOTER:
+    case KVF_TAG_SHOW_BLOCK:
+    case KVF_TAG_PARENT_PAGE_TREE:
+    case KVF_TAG_DIRECTION:
+    case KVF_TAG_ADVANCE_ACROSS_LINES:
+    case KVF_TAG_ADVANCE_ALONG_LINE:
+    case KVF_TAG_WAIT:
+    case KVF_TAG_SHOW_ORDER_OPTIONS:
+    case KVF_TAG_BACKGROUND:
+    case KVF_TAG_PANES:
+    case KVF_TAG_RULED_LINE:
+    case KVF_TAG_STREAM_END:
+    case KVF_TAG_SHOW_ORDER_BEGIN:
+    case KVF_TAG_SHOW_ORDER_END:
+    case KVF_TAG_SOUND_STOP:
         return true;
     default:
-        return (code >= 0xF521 && code <= 0xF528) || (code >= 0xF52A && code <= 0xF52C);
+        return (code >= KVF_TAG_TOP_MARGIN && code <= KVF_TAG_FOOTER_HEIGHT) ||
+               (code >= KVF_TAG_BLANK_PAGE_STYLE && code <= KVF_TAG_EVEN_LEFT_MARGIN);
     }
 }
 
 bool IsKeptStreamTag(WORD code)
 {
     switch (code) {
-    case 0xF503:
-    case 0xF529:
-    case 0xF546:
-    case 0xF547:
-    case 0xF5D4:
-    case 0xF54E:
-    case 0xF573:
-    case 0xF5D6:
+    case KVF_TAG_LINK:
+    case KVF_TAG_BACKGROUND:
+    case KVF_TAG_ADVANCE_ACROSS_LINES:
+    case KVF_TAG_ADVANCE_ALONG_LINE:
+    case KVF_TAG_WAIT:
+    case KVF_TAG_PANES:
+    case KVF_TAG_RULED_LINE:
+    case KVF_TAG_SOUND_STOP:
         return true;
     default:
         return false;
@@ -310,7 +310,7 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
         return SCRAP_WRITE_FAILED;
     TagWalker walker(*page);
     RawTag tag;
-    if (!walker.Next(&tag) || tag.code != SCRAP_TAG_OBJECT_BEGIN)
+    if (!walker.Next(&tag) || tag.code != KVF_TAG_OBJECT_BEGIN)
         return SCRAP_DAMAGED;
     CScrapBytes out;
     out.Bytes(walker.At(tag.start), tag.end - tag.start);
@@ -320,11 +320,11 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
     while (!ended && walker.Next(&tag)) {
         const DWORD length = tag.end - tag.start;
         switch (tag.code) {
-        case SCRAP_TAG_OBJECT_END:
+        case KVF_TAG_OBJECT_END:
             out.Bytes(walker.At(tag.start), length);
             ended = true;
             break;
-        case SCRAP_TAG_CONTENTS: {
+        case KVF_TAG_CONTAINED_OBJECTS: {
             const WORD count = walker.U16After(tag);
             std::vector<DWORD> ids;
             for (WORD i = 0; i < count; ++i) {
@@ -335,18 +335,18 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
             ids.insert(ids.end(), newIds.begin(), newIds.end());
             if (ids.size() > 0xFFFF)
                 return SCRAP_FULL;
-            out.Tag(SCRAP_TAG_CONTENTS).U16(WORD(ids.size()));
+            out.Tag(KVF_TAG_CONTAINED_OBJECTS).U16(WORD(ids.size()));
             for (DWORD id : ids)
                 out.U32(id);
             break;
         }
-        case SCRAP_TAG_STREAM_FLAGS:
+        case KVF_TAG_STREAM_FLAGS:
             flags = walker.U16After(tag);
             break;
-        case SCRAP_TAG_STORED_LENGTH:
+        case KVF_TAG_STORED_LENGTH:
             storedLength = walker.U32After(tag);
             break;
-        case SCRAP_TAG_STREAM_BEGIN: {
+        case KVF_TAG_STREAM_BEGIN: {
             const DWORD streamStart = walker.Position();
             if (!walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
@@ -366,8 +366,8 @@ int RewriteReceivingPage(const std::vector<DWORD>& newIds, const CScrapBytes& ne
             if (inner.Position() != stored.size())
                 return SCRAP_DAMAGED;
             stream.Append(newLinks);
-            out.Tag(SCRAP_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
-            out.Tag(SCRAP_TAG_STORED_LENGTH).U32(DWORD(stream.Size())).Tag(SCRAP_TAG_STREAM_BEGIN).Append(stream);
+            out.Tag(KVF_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
+            out.Tag(KVF_TAG_STORED_LENGTH).U32(DWORD(stream.Size())).Tag(KVF_TAG_STREAM_BEGIN).Append(stream);
             streamSeen = true;
             break;
         }
@@ -401,15 +401,15 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
     while (!ended && walker.Next(&tag)) {
         const DWORD length = tag.end - tag.start;
         switch (tag.code) {
-        case SCRAP_TAG_OBJECT_BEGIN:
-        case SCRAP_TAG_STREAM_END:
+        case KVF_TAG_OBJECT_BEGIN:
+        case KVF_TAG_STREAM_END:
             out.Bytes(walker.At(tag.start), length);
             break;
-        case SCRAP_TAG_OBJECT_END:
+        case KVF_TAG_OBJECT_END:
             out.Bytes(walker.At(tag.start), length);
             ended = true;
             break;
-        case SCRAP_TAG_STREAM_FLAGS: {
+        case KVF_TAG_STREAM_FLAGS: {
             const WORD flags = walker.U16After(tag);
             if (flags & (KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED)) {
                 // The decoded length is written as the stored one: the flags must come first.
@@ -417,15 +417,15 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
                 if (!decoded)
                     return SCRAP_DAMAGED;
             }
-            out.Tag(SCRAP_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
+            out.Tag(KVF_TAG_STREAM_FLAGS).U16(WORD(flags & KVF_STREAM_CONTENT_MASK));
             break;
         }
-        case SCRAP_TAG_STORED_LENGTH:
+        case KVF_TAG_STORED_LENGTH:
             storedLength = walker.U32After(tag);
             lengthSeen = true;
-            out.Tag(SCRAP_TAG_STORED_LENGTH).U32((decoded ? DWORD(decoded->size()) : storedLength) + labelBytes + 14);
+            out.Tag(KVF_TAG_STORED_LENGTH).U32((decoded ? DWORD(decoded->size()) : storedLength) + labelBytes + 14);
             break;
-        case SCRAP_TAG_STREAM_BEGIN: {
+        case KVF_TAG_STREAM_BEGIN: {
             if (!walker.Skip(storedLength))
                 return SCRAP_DAMAGED;
             std::vector<BYTE> stored =
@@ -439,7 +439,7 @@ int RewriteToc(DWORD objectId, const ScrapLabel& label)
             const DWORD offsetsEnd = 4 + DWORD(count) * 4;
             if (count == 0xFFFF || offsetsEnd > storedLength)
                 return SCRAP_DAMAGED;
-            out.Tag(SCRAP_TAG_STREAM_BEGIN).U16(WORD(count + 1)).Bytes(base + 2, 2);
+            out.Tag(KVF_TAG_STREAM_BEGIN).U16(WORD(count + 1)).Bytes(base + 2, 2);
             out.Bytes(base + 4, DWORD(count) * 4).U32(storedLength - offsetsEnd);
             out.Bytes(base + offsetsEnd, storedLength - offsetsEnd);
             out.U32(pageId).U32(objectId).U16(labelBytes);
@@ -465,8 +465,8 @@ BOOL ScrapFindReceivingPage()
     if (state.pageTreeNode == SCRAP_NO_NODE)
         return FALSE;
     std::optional<std::vector<BYTE>> tree = ReadNode(state.objects[state.pageTreeNode]);
-    if (!tree || tree->size() < 12 || LoadLE16(tree->data()) != SCRAP_TAG_OBJECT_BEGIN ||
-        LoadLE16(tree->data() + 8) != SCRAP_TAG_PAGE_LIST)
+    if (!tree || tree->size() < 12 || LoadLE16(tree->data()) != KVF_TAG_OBJECT_BEGIN ||
+        LoadLE16(tree->data() + 8) != KVF_TAG_PAGE_LIST)
         return FALSE;
     const WORD count = LoadLE16(tree->data() + 10);
     if (count == 0 || tree->size() < 12 + size_t(count) * 4)
@@ -490,17 +490,20 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     CScrapBytes picture;
     picture.Bytes(bitmap.bytes, bitmap.length);
     CScrapBytes imageStream;
-    imageStream.Begin(streamId, KVF_TYPE_IMAGE_STREAM)
-        .PlainStream(kImageStreamFlags, picture)
-        .Tag(SCRAP_TAG_OBJECT_END);
+    imageStream.Begin(streamId, KVF_TYPE_IMAGE_STREAM).PlainStream(kImageStreamFlags, picture).Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(file, streamId, KVF_TYPE_IMAGE_STREAM, imageStream))
         return SCRAP_WRITE_FAILED;
 
     const DWORD imageId = ScrapAllocateId();
     CScrapBytes image;
-    image.Begin(imageId, KVF_TYPE_IMAGE).Tag(SCRAP_TAG_IMAGE_RECT).U16(0).U16(0).U16(kPictureWidth).U16(kPictureHeight);
-    image.Tag(SCRAP_TAG_IMAGE_SIZE).U16(kPictureWidth).U16(kPictureHeight);
-    image.Tag(SCRAP_TAG_IMAGE_STREAM).U32(streamId).Tag(SCRAP_TAG_OBJECT_END);
+    image.Begin(imageId, KVF_TYPE_IMAGE)
+        .Tag(KVF_TAG_IMAGE_SOURCE_RECT)
+        .U16(0)
+        .U16(0)
+        .U16(kPictureWidth)
+        .U16(kPictureHeight);
+    image.Tag(KVF_TAG_IMAGE_SIZE).U16(kPictureWidth).U16(kPictureHeight);
+    image.Tag(KVF_TAG_DATA_OBJECT).U32(streamId).Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(file, imageId, KVF_TYPE_IMAGE, image))
         return SCRAP_WRITE_FAILED;
 
@@ -512,25 +515,38 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
     const DWORD picturePageId = ScrapAllocateId();
     const DWORD pictureTreeId = ScrapAllocateId();
     CScrapBytes pageStream;
-    pageStream.Tag(SCRAP_TAG_LINK).U32(pictureBlockId);
+    pageStream.Tag(KVF_TAG_LINK).U32(pictureBlockId);
     CScrapBytes page;
-    page.Begin(picturePageId, KVF_TYPE_PAGE).Tag(SCRAP_TAG_PAGE_TREE).U32(pictureTreeId);
-    page.Tag(SCRAP_TAG_LINK).U32(SCRAP_PICTURE_PAGE_ATR_ID).PlainStream(0, pageStream).Tag(SCRAP_TAG_OBJECT_END);
+    page.Begin(picturePageId, KVF_TYPE_PAGE).Tag(KVF_TAG_PARENT_PAGE_TREE).U32(pictureTreeId);
+    page.Tag(KVF_TAG_LINK).U32(SCRAP_PICTURE_PAGE_ATR_ID).PlainStream(0, pageStream).Tag(KVF_TAG_OBJECT_END);
     CScrapBytes tree;
-    tree.Begin(pictureTreeId, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(1).U32(picturePageId);
-    tree.Tag(SCRAP_TAG_OBJECT_END);
+    tree.Begin(pictureTreeId, KVF_TYPE_PAGE_TREE).Tag(KVF_TAG_PAGE_LIST).U16(1).U32(picturePageId);
+    tree.Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(file, picturePageId, KVF_TYPE_PAGE, page) ||
         !AddObject(file, pictureTreeId, KVF_TYPE_PAGE_TREE, tree))
         return SCRAP_WRITE_FAILED;
 
     const DWORD buttonId = ScrapAllocateId();
     CScrapBytes button;
-    button.Begin(buttonId, KVF_TYPE_BUTTON).Tag(SCRAP_TAG_BUTTON_KIND).U16(kButtonKindJump);
-    button.Tag(0xF562).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[0]).Tag(0xF563);
-    button.Tag(0xF564).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[1]).Tag(0xF565);
-    button.Tag(0xF566).Tag(SCRAP_TAG_LINK).U32(SCRAP_BUTTON_STATE_IDS[2]).Tag(0xF56A);
-    button.Tag(SCRAP_TAG_BUTTON_JUMP).U32(picturePageId).U32(pictureBlockId).Tag(0xF56B).Tag(0xF567);
-    button.Tag(SCRAP_TAG_OBJECT_END);
+    button.Begin(buttonId, KVF_TYPE_BUTTON).Tag(KVF_TAG_BUTTON_FLAGS).U16(kButtonKindJump);
+    button.Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+        .Tag(KVF_TAG_LINK)
+        .U32(SCRAP_BUTTON_STATE_IDS[0])
+        .Tag(KVF_TAG_BUTTON_NORMAL_END);
+    button.Tag(KVF_TAG_BUTTON_FOCUSED_BEGIN)
+        .Tag(KVF_TAG_LINK)
+        .U32(SCRAP_BUTTON_STATE_IDS[1])
+        .Tag(KVF_TAG_BUTTON_FOCUSED_END);
+    button.Tag(KVF_TAG_BUTTON_PRESSED_BEGIN)
+        .Tag(KVF_TAG_LINK)
+        .U32(SCRAP_BUTTON_STATE_IDS[2])
+        .Tag(KVF_TAG_BUTTON_IGNORED_1);
+    button.Tag(KVF_TAG_COMMAND_JUMP)
+        .U32(picturePageId)
+        .U32(pictureBlockId)
+        .Tag(KVF_TAG_BUTTON_IGNORED_2)
+        .Tag(KVF_TAG_BUTTON_PRESSED_END);
+    button.Tag(KVF_TAG_OBJECT_END);
     if (!AddObject(file, buttonId, KVF_TYPE_BUTTON, button))
         return SCRAP_WRITE_FAILED;
 
@@ -553,8 +569,18 @@ int ScrapPlacePicture(const ScrapBitmap& bitmap, const ScrapLabel& label)
                                          SCRAP_LABEL_BLOCK_ATR_ID,
                                          SCRAP_LABEL_TEXT_ATR_ID};
     CScrapBytes links;
-    links.Tag(SCRAP_TAG_SPACE).U16(5).Tag(SCRAP_TAG_SPACE).U16(10).Tag(SCRAP_TAG_LINK).U32(buttonBlockId);
-    links.Tag(SCRAP_TAG_SPACE).U16(5).Tag(SCRAP_TAG_LINK).U32(labelIds.block).Tag(SCRAP_TAG_SPACE).U16(25);
+    links.Tag(KVF_TAG_ADVANCE_ACROSS_LINES)
+        .U16(5)
+        .Tag(KVF_TAG_ADVANCE_ACROSS_LINES)
+        .U16(10)
+        .Tag(KVF_TAG_LINK)
+        .U32(buttonBlockId);
+    links.Tag(KVF_TAG_ADVANCE_ACROSS_LINES)
+        .U16(5)
+        .Tag(KVF_TAG_LINK)
+        .U32(labelIds.block)
+        .Tag(KVF_TAG_ADVANCE_ACROSS_LINES)
+        .U16(25);
     if (int rewritten = RewriteReceivingPage(contents, links); rewritten < 0)
         return rewritten;
     return RewriteToc(buttonBlockId, label);
@@ -591,8 +617,8 @@ int ScrapPlaceRange(DWORD pageId, DWORD startBlockId, DWORD startOffset, DWORD e
     contents.push_back(labelIds.block);
     CScrapBytes links;
     for (DWORD id : topLevel)
-        links.Tag(SCRAP_TAG_LINK).U32(id);
-    links.Tag(SCRAP_TAG_LINK).U32(labelIds.block);
+        links.Tag(KVF_TAG_LINK).U32(id);
+    links.Tag(KVF_TAG_LINK).U32(labelIds.block);
     if (int rewritten = RewriteReceivingPage(contents, links); rewritten < 0)
         return rewritten;
     return RewriteToc(topLevel.empty() ? labelIds.block : topLevel.front(), label);

@@ -13,13 +13,13 @@ namespace {
 enum class Op : BYTE {
     Copy,
     Drop,
-    ParaZero, // 0xF5A1 written with 0
-    ParaKeep, // 0xF5A1 written unchanged
-    Gaiji, // 0xF5A5 with its font copied
-    Button, // 0xF5A7 with its button copied
-    Plot, // 0xF5D1 with its button or image copied
-    TextRef, // 0xF5D9 with its text copied whole
-    TextInline, // 0xF5D9 replaced by its text's units
+    ParaZero, // KVF_TAG_PARAGRAPH_BEGIN written with 0
+    ParaKeep, // KVF_TAG_PARAGRAPH_BEGIN written unchanged
+    Gaiji, // KVF_TAG_GAIJI_BEGIN with its font copied
+    Button, // KVF_TAG_BUTTON_BEGIN with its button copied
+    Plot, // KVF_TAG_PLOT with its button or image copied
+    TextRef, // KVF_TAG_PLOT_TEXT with its text copied whole
+    TextInline, // KVF_TAG_PLOT_TEXT replaced by its text's units
 };
 
 // What one filter does with one code; push and pop keep a range copy's stack of open tags.
@@ -44,31 +44,41 @@ std::array<Row, 256> BuildTable()
 {
     std::array<Row, 256> table{};
     const Rule rules[] = {
-        {{0xF511, 0xF512, 0xF513, 0xF514, 0xF519, 0xF51A, 0xF51B, 0xF51C, 0xF51D, 0xF51E, 0xF575, 0xF576,
-          0xF577, 0xF579, 0xF57A, 0xF5CA, 0xF5DD, 0xF5F1, 0xF5C3, 0xF5C4, 0xF516, 0xF517, 0xF518, 0xF5F2},
+        {{KVF_TAG_FONT_SIZE,         KVF_TAG_FONT_WIDTH,        KVF_TAG_FONT_ESCAPEMENT, KVF_TAG_FONT_ORIENTATION,
+          KVF_TAG_WORD_SPACE,        KVF_TAG_LETTER_SPACE,      KVF_TAG_BASELINE_SKIP,   KVF_TAG_LINE_SPACE,
+          KVF_TAG_PAR_INDENT,        KVF_TAG_PAR_SKIP,          KVF_TAG_RUBY_ALIGN,      KVF_TAG_RUBY_OVERHANG,
+          KVF_TAG_EMP_DOTS_POSITION, KVF_TAG_EMP_LINE_POSITION, KVF_TAG_EMP_LINE_MODE,   KVF_TAG_SPACE,
+          KVF_TAG_CHAR_SPACE,        KVF_TAG_LINE_WIDTH,        KVF_TAG_DROP_CAP_BEGIN,  KVF_TAG_DROP_CAP_END,
+          KVF_TAG_FONT_FACENAME,     KVF_TAG_TEXT_COLOR,        KVF_TAG_TEXT_BG_COLOR,   KVF_TAG_LINE_COLOR},
          {C, D, D, C, C, C}},
-        {{0xF515}, {C, C, D, C, C, C}},
-        {{0xF5C5}, {C, C, C, C, C, C}},
-        {{0xF5C6}, {C, Open, C, C, C, C}},
-        {{0xF5C8, 0xF5C9}, {C, D, C, C, C, C}},
-        {{0xF578}, {D, D, D, C, C, C}},
-        {{0xF5CC}, {C, C, C, C, D, C}},
-        {{0xF5A1},
+        {{KVF_TAG_FONT_WEIGHT}, {C, C, D, C, C, C}},
+        {{KVF_TAG_FILL_REPEAT}, {C, C, C, C, C, C}},
+        {{KVF_TAG_BOX_KOMA_BEGIN}, {C, Open, C, C, C, C}},
+        {{KVF_TAG_AUTO_SPACING_BEGIN, KVF_TAG_AUTO_SPACING_END}, {C, D, C, C, C, C}},
+        {{KVF_TAG_EMP_DOTS_CODE}, {D, D, D, C, C, C}},
+        {{KVF_TAG_INERT_VALUE}, {C, C, C, C, D, C}},
+        {{KVF_TAG_PARAGRAPH_BEGIN},
          {Act{Op::ParaZero, 0}, Act{Op::ParaZero, 1}, Act{Op::ParaZero, 0}, Act{Op::ParaKeep, 0}, Act{Op::ParaKeep, 1},
           Act{Op::ParaKeep, 0}}},
-        {{0xF5D9}, {Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D, Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D}},
-        {{0xF581, 0xF5B1, 0xF5B3, 0xF5B5, 0xF5B7, 0xF5B9, 0xF5BB, 0xF5BD, 0xF5C1}, {C, Open, C, C, C, C}},
-        {{0xF5A9, 0xF5AB, 0xF5AD}, {C, Open, C, C, Open, C}},
-        {{0xF582, 0xF5A8, 0xF5B2, 0xF5B4, 0xF5B6, 0xF5B8, 0xF5BA, 0xF5BC, 0xF5BE, 0xF5C2, 0xF5C7},
+        {{KVF_TAG_PLOT_TEXT},
+         {Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D, Act{Op::TextRef, 0}, Act{Op::TextInline, 0}, D}},
+        {{KVF_TAG_ITALIC_BEGIN, KVF_TAG_YOKOMOJI_BEGIN, KVF_TAG_TATE_BEGIN, KVF_TAG_NEKASE_BEGIN, KVF_TAG_SUP_BEGIN,
+          KVF_TAG_SUB_BEGIN, KVF_TAG_KOMA_BEGIN, KVF_TAG_EMP_DOTS_BEGIN, KVF_TAG_EMP_LINE_BEGIN},
+         {C, Open, C, C, C, C}},
+        {{KVF_TAG_RUBY_GROUP_BEGIN, KVF_TAG_RUBY_BEGIN, KVF_TAG_RUBY_TEXT}, {C, Open, C, C, Open, C}},
+        {{KVF_TAG_ITALIC_END, KVF_TAG_BUTTON_END, KVF_TAG_YOKOMOJI_END, KVF_TAG_TATE_END, KVF_TAG_NEKASE_END,
+          KVF_TAG_SUP_END, KVF_TAG_SUB_END, KVF_TAG_KOMA_END, KVF_TAG_EMP_DOTS_END, KVF_TAG_EMP_LINE_END,
+          KVF_TAG_BOX_KOMA_END},
          {C, Close, C, C, C, C}},
-        {{0xF5A2, 0xF5A6, 0xF5AA, 0xF5AC, 0xF5AE}, {C, Close, C, C, Close, C}},
-        {{0xF5A5},
+        {{KVF_TAG_PARAGRAPH_END, KVF_TAG_GAIJI_END, KVF_TAG_RUBY_GROUP_END, KVF_TAG_RUBY_BASE, KVF_TAG_RUBY_END},
+         {C, Close, C, C, Close, C}},
+        {{KVF_TAG_GAIJI_BEGIN},
          {Act{Op::Gaiji, 0}, Act{Op::Gaiji, 1}, Act{Op::Gaiji, 0}, Act{Op::Gaiji, 0}, Act{Op::Gaiji, 1},
           Act{Op::Gaiji, 0}}},
-        {{0xF5A7},
+        {{KVF_TAG_BUTTON_BEGIN},
          {Act{Op::Button, 0}, Act{Op::Button, 1}, Act{Op::Button, 0}, Act{Op::Button, 0}, Act{Op::Button, 0},
           Act{Op::Button, 0}}},
-        {{0xF5D1},
+        {{KVF_TAG_PLOT},
          {Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}, Act{Op::Plot, 0}}},
     };
     for (const Rule& rule : rules)
@@ -89,47 +99,50 @@ bool IsRange(ScrapTextColumn c) { return c == ScrapTextColumn::Range || c == Scr
 // Units that, coming before a whole text's first paragraph, never make one be opened for them.
 bool OpensNoParagraph(ScrapTextColumn column, WORD code)
 {
-    if (code == 0xF5A6 || code == 0xF5D2 || (code >= 0xF5A9 && code <= 0xF5AE))
+    if (code == KVF_TAG_GAIJI_END || code == KVF_TAG_LINE_END ||
+        (code >= KVF_TAG_RUBY_GROUP_BEGIN && code <= KVF_TAG_RUBY_END))
         return true;
     if (column == ScrapTextColumn::SimpleWhole)
         return false;
-    return code == 0xF581 || code == 0xF582 || code == 0xF5A8 || (code >= 0xF5B1 && code <= 0xF5BE) || code == 0xF5C1 ||
-           code == 0xF5C2 || code == 0xF5C4 || code == 0xF5C7 || code == 0xF5C9;
+    return code == KVF_TAG_ITALIC_BEGIN || code == KVF_TAG_ITALIC_END || code == KVF_TAG_BUTTON_END ||
+           (code >= KVF_TAG_YOKOMOJI_BEGIN && code <= KVF_TAG_EMP_DOTS_END) || code == KVF_TAG_EMP_LINE_BEGIN ||
+           code == KVF_TAG_EMP_LINE_END || code == KVF_TAG_DROP_CAP_END || code == KVF_TAG_BOX_KOMA_END ||
+           code == KVF_TAG_AUTO_SPACING_END;
 }
 
 // The end tags that close an open tag, innermost first.
 void WriteClose(WORD code, CScrapBytes* out)
 {
     switch (code) {
-    case 0xF581:
-        out->Tag(0xF582);
+    case KVF_TAG_ITALIC_BEGIN:
+        out->Tag(KVF_TAG_ITALIC_END);
         break;
-    case 0xF5A1:
-        out->Tag(0xF5A2);
+    case KVF_TAG_PARAGRAPH_BEGIN:
+        out->Tag(KVF_TAG_PARAGRAPH_END);
         break;
-    case 0xF5A5:
-        out->Tag(0xF5A6);
+    case KVF_TAG_GAIJI_BEGIN:
+        out->Tag(KVF_TAG_GAIJI_END);
         break;
-    case 0xF5A7:
-        out->Tag(0xF5A8);
+    case KVF_TAG_BUTTON_BEGIN:
+        out->Tag(KVF_TAG_BUTTON_END);
         break;
-    case 0xF5A9:
-        out->Tag(0xF5AA);
+    case KVF_TAG_RUBY_GROUP_BEGIN:
+        out->Tag(KVF_TAG_RUBY_GROUP_END);
         break;
-    case 0xF5AB:
-        out->Tag(0xF5AC).Tag(0xF5AD).Tag(0xF5AE);
+    case KVF_TAG_RUBY_BEGIN:
+        out->Tag(KVF_TAG_RUBY_BASE).Tag(KVF_TAG_RUBY_TEXT).Tag(KVF_TAG_RUBY_END);
         break;
-    case 0xF5AD:
-        out->Tag(0xF5AE);
+    case KVF_TAG_RUBY_TEXT:
+        out->Tag(KVF_TAG_RUBY_END);
         break;
-    case 0xF5C1:
-        out->Tag(0xF5C2);
+    case KVF_TAG_EMP_LINE_BEGIN:
+        out->Tag(KVF_TAG_EMP_LINE_END);
         break;
-    case 0xF5C6:
-        out->Tag(0xF5C7);
+    case KVF_TAG_BOX_KOMA_BEGIN:
+        out->Tag(KVF_TAG_BOX_KOMA_END);
         break;
     default:
-        if (code >= 0xF5B1 && code <= 0xF5BD && (code & 1))
+        if (code >= KVF_TAG_YOKOMOJI_BEGIN && code <= KVF_TAG_EMP_DOTS_BEGIN && (code & 1))
             out->Tag(WORD(code + 1));
         break;
     }
@@ -189,7 +202,7 @@ public:
                 if (!m_open[i].dropped)
                     WriteClose(m_open[i].unit.code, m_out);
         } else if (IsWhole(m_column) && m_paragraphOpen) {
-            m_out->Tag(0xF5A2);
+            m_out->Tag(KVF_TAG_PARAGRAPH_END);
         }
         return TRUE;
     }
@@ -218,16 +231,16 @@ private:
     {
         for (OpenTag& open : m_open) {
             switch (open.unit.code) {
-            case 0xF5A1:
-                m_out->Tag(0xF5A1).U32(0);
+            case KVF_TAG_PARAGRAPH_BEGIN:
+                m_out->Tag(KVF_TAG_PARAGRAPH_BEGIN).U32(0);
                 break;
-            case 0xF5A7:
-                m_out->Tag(0xF5A7).U32(0);
+            case KVF_TAG_BUTTON_BEGIN:
+                m_out->Tag(KVF_TAG_BUTTON_BEGIN).U32(0);
                 break;
-            case 0xF5C6:
-                m_out->Tag(0xF5C6).U16(16);
+            case KVF_TAG_BOX_KOMA_BEGIN:
+                m_out->Tag(KVF_TAG_BOX_KOMA_BEGIN).U16(16);
                 break;
-            case 0xF5A5: {
+            case KVF_TAG_GAIJI_BEGIN: {
                 // A gaiji cannot stand without its font: it is reopened with its own parameter.
                 bool written = false;
                 if (!Reference(open.unit, ScrapRefKind::Font, 2, false, &written))
@@ -248,13 +261,13 @@ private:
         const Act& act = ActFor(unit.code);
         if (act.op == Op::Drop)
             return TRUE;
-        if ((unit.code == 0xF5A6 || unit.code == 0xF5A8) && DropsEnd(unit.code, act))
+        if ((unit.code == KVF_TAG_GAIJI_END || unit.code == KVF_TAG_BUTTON_END) && DropsEnd(unit.code, act))
             return TRUE;
-        if (IsWhole(m_column) && !m_paragraphSeen && unit.code != 0xF5A1 && act.op != Op::TextInline &&
+        if (IsWhole(m_column) && !m_paragraphSeen && unit.code != KVF_TAG_PARAGRAPH_BEGIN && act.op != Op::TextInline &&
             !OpensNoParagraph(m_column, unit.code)) {
             // A unit before the text's first paragraph gets one, which is left open at the end.
             m_paragraphSeen = true;
-            m_out->Tag(0xF5A1).U32(0);
+            m_out->Tag(KVF_TAG_PARAGRAPH_BEGIN).U32(0);
         }
         bool written = true;
         switch (act.op) {
@@ -266,7 +279,7 @@ private:
         case Op::ParaZero:
         case Op::ParaKeep:
             if (act.op == Op::ParaZero)
-                m_out->Tag(0xF5A1).U32(0);
+                m_out->Tag(KVF_TAG_PARAGRAPH_BEGIN).U32(0);
             else
                 Raw(unit.start, unit.end);
             if (IsWhole(m_column))
@@ -292,13 +305,13 @@ private:
         case Op::TextInline:
             return Inline(unit);
         }
-        if (!written && act.stack <= 0 && (unit.code == 0xF5A5 || unit.code == 0xF5A7))
-            ++m_droppedEnds[unit.code == 0xF5A5 ? 0 : 1];
+        if (!written && act.stack <= 0 && (unit.code == KVF_TAG_GAIJI_BEGIN || unit.code == KVF_TAG_BUTTON_BEGIN))
+            ++m_droppedEnds[unit.code == KVF_TAG_GAIJI_BEGIN ? 0 : 1];
         if (act.stack > 0)
             m_open.push_back({unit, !written});
         else if (act.stack < 0 && !m_open.empty())
             m_open.pop_back();
-        if (IsWhole(m_column) && unit.code == 0xF5A2)
+        if (IsWhole(m_column) && unit.code == KVF_TAG_PARAGRAPH_END)
             m_paragraphOpen = false;
         return TRUE;
     }
@@ -312,7 +325,7 @@ private:
             m_open.pop_back();
             return true;
         }
-        int& pending = m_droppedEnds[code == 0xF5A6 ? 0 : 1];
+        int& pending = m_droppedEnds[code == KVF_TAG_GAIJI_END ? 0 : 1];
         if (pending == 0)
             return false;
         --pending;

@@ -3,6 +3,7 @@
 // its start and closed at its end.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "platform/Types.h"
 #include "scrapbook/ScrapTags.h"
 
@@ -11,7 +12,7 @@
 enum class ScrapTextColumn {
     Whole, // a text copied whole
     Range, // a text copied from a start to an end offset
-    Inline, // a text written inline in place of its 0xF5D9 reference
+    Inline, // a text written inline in place of its KVF_TAG_PLOT_TEXT reference
     SimpleWhole, // a simple text copied whole
     SimpleRange, // a simple text copied from a start to an end offset
     SimpleInline, // a simple text written inline
@@ -19,10 +20,10 @@ enum class ScrapTextColumn {
 
 // What a text refers to.
 enum class ScrapRefKind {
-    Font, // 0xF5A5 gaiji
-    Button, // 0xF5A7
-    ButtonOrImage, // 0xF5D1
-    Text, // 0xF5D9 in a whole copy: the text or simple text copied whole
+    Font, // KVF_TAG_GAIJI_BEGIN gaiji
+    Button, // KVF_TAG_BUTTON_BEGIN
+    ButtonOrImage, // KVF_TAG_PLOT
+    Text, // KVF_TAG_PLOT_TEXT in a whole copy: the text or simple text copied whole
 };
 
 enum class ScrapRefResult {

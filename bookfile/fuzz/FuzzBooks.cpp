@@ -6,6 +6,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFStreamCursor.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTempFolder.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
@@ -41,7 +42,7 @@ Bytes Links(const std::vector<DWORD>& ids)
 Bytes TextStream(const std::u16string& text)
 {
     TagWriter stream;
-    stream.Chars(text).Tag(0xF50A, 0).Chars(u"\u3042\u3044");
+    stream.Chars(text).Tag(KVF_TAG_EVEN_FOOTER, 0).Chars(u"\u3042\u3044");
     return stream.bytes();
 }
 
@@ -58,10 +59,10 @@ BookBuilder RichBook(WORD streamFlags)
     book.thumbnail = {1, 2, 3, 4};
 
     ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, 2);
+    root.Tag(KVF_TAG_PAGE_TREE, 2);
     Add(book, root);
     ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {10, 11}).Tag(0xF502, 3);
+    tree.IdList(KVF_TAG_PAGE_LIST, {10, 11}).Tag(KVF_TAG_INFO_LINK, 3);
     Add(book, tree);
     ObjectWriter positions(3, KVF_TYPE_OBJECT_INFO);
     positions.Stream(PagePositionTable({{10, 2}, {11, 1}}), 0x81);
@@ -71,10 +72,10 @@ BookBuilder RichBook(WORD streamFlags)
     Add(book, subPages);
 
     ObjectWriter page1(10, KVF_TYPE_PAGE);
-    page1.Tag(0xF57C, 2).Tag(0xF502, 4).Stream(Links({20, 21, 22}), streamFlags, kKeyBase);
+    page1.Tag(KVF_TAG_PARENT_PAGE_TREE, 2).Tag(KVF_TAG_INFO_LINK, 4).Stream(Links({20, 21, 22}), streamFlags, kKeyBase);
     Add(book, page1);
     ObjectWriter page2(11, KVF_TYPE_PAGE);
-    page2.Tag(0xF57C, 2).Stream(Links({23, 24}), streamFlags, kKeyBase);
+    page2.Tag(KVF_TAG_PARENT_PAGE_TREE, 2).Stream(Links({23, 24}), streamFlags, kKeyBase);
     Add(book, page2);
 
     ObjectWriter block1(20, KVF_TYPE_BLOCK);
@@ -93,7 +94,7 @@ BookBuilder RichBook(WORD streamFlags)
         AppendLE16(parameter, 10);
         AppendLE16(parameter, 20);
         AppendLE32(parameter, 26);
-        placed.Tag(0xF549, parameter);
+        placed.Tag(KVF_TAG_PUT_POSITION, parameter);
         canvas.Stream(placed.bytes());
     }
     Add(book, canvas);
@@ -173,13 +174,13 @@ Bytes HostBook(WORD objectType, const Bytes& objectBody)
     // A book attribute object under test is the book's root, a page tree the root's tree.
     book.fileHeader.rootObjectId = objectType == KVF_TYPE_BOOK_ATR ? kFuzzObjectId : 1;
     ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, objectType == KVF_TYPE_PAGE_TREE ? kFuzzObjectId : 2);
+    root.Tag(KVF_TAG_PAGE_TREE, objectType == KVF_TYPE_PAGE_TREE ? kFuzzObjectId : 2);
     Add(book, root);
     ObjectWriter tree(2, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {10});
+    tree.IdList(KVF_TAG_PAGE_LIST, {10});
     Add(book, tree);
     ObjectWriter page(10, KVF_TYPE_PAGE);
-    page.Tag(0xF57C, 2).Stream(Links({20, kFuzzObjectId}));
+    page.Tag(KVF_TAG_PARENT_PAGE_TREE, 2).Stream(Links({20, kFuzzObjectId}));
     Add(book, page);
     ObjectWriter block(20, KVF_TYPE_BLOCK);
     block.Stream(BlockContentStream(30));
@@ -199,10 +200,10 @@ std::vector<Bytes> SeedObjectInputs()
     for (size_t i = 0; i < kFuzzObjectTypes.size(); ++i) {
         const WORD type = kFuzzObjectTypes[i];
         ObjectWriter object(kFuzzObjectId, type);
-        object.Tag(0xF502, 30);
+        object.Tag(KVF_TAG_INFO_LINK, 30);
         switch (type) {
         case KVF_TYPE_PAGE_TREE:
-            object.IdList(0xF55C, {10});
+            object.IdList(KVF_TAG_PAGE_LIST, {10});
             break;
         case KVF_TYPE_BLOCK:
         case KVF_TYPE_BLOCK_LIST:

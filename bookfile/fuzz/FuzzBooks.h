@@ -2,6 +2,7 @@
 // fuzz input written as a book file into the readers' temporary folder.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ObjectWriter.h"
 
@@ -17,9 +18,9 @@ extern const std::vector<WORD> kFuzzObjectTypes;
 
 // Whole books that reach every object class, stream encoding and navigation table.
 std::vector<Bytes> SeedBooks();
-// A small valid book whose page links object kFuzzObjectId, given as its bytes after tag 0xF500.
+// A small valid book whose page links object kFuzzObjectId, given as its bytes after tag KVF_TAG_OBJECT_BEGIN.
 Bytes HostBook(WORD objectType, const Bytes& objectBody);
-// Object bodies (the bytes after tag 0xF500) of every type, with their first input byte.
+// Object bodies (the bytes after tag KVF_TAG_OBJECT_BEGIN) of every type, with their first input byte.
 std::vector<Bytes> SeedObjectInputs();
 // The host book of an object input: the first byte picks the object's type from kFuzzObjectTypes,
 // the rest is its body. Empty for an empty input.

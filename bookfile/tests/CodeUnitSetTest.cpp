@@ -3,6 +3,7 @@
 #include "bookfile/CodeUnitSet.h"
 
 #include "bookfile/KVFBlock.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
@@ -48,15 +49,19 @@ TEST(CodeUnitSet, StreamSetHoldsTheCharactersAndPassesOverTags)
     } cases[] = {
         {"characters", TagWriter().Chars(u"AB\u3042").bytes(), u"AB\u3042"},
         {"fixed parameters are skipped",
-         TagWriter().Chars(u"A").Tag(0xF511, 'Z').Tag(0xF517, 0x00430044).Chars(u"B").bytes(), u"AB"},
-        {"a tag without parameter", TagWriter().Tag(0xF5A2).Chars(u"C").bytes(), u"C"},
-        {"ruby text counts", TagWriter().Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B").Tag(0xF5AE).bytes(),
+         TagWriter().Chars(u"A").Tag(KVF_TAG_FONT_SIZE, 'Z').Tag(KVF_TAG_TEXT_COLOR, 0x00430044).Chars(u"B").bytes(),
+         u"AB"},
+        {"a tag without parameter", TagWriter().Tag(KVF_TAG_PARAGRAPH_END).Chars(u"C").bytes(), u"C"},
+        {"ruby text counts",
+         TagWriter().Chars(u"\u6F22").Tag(KVF_TAG_RUBY_TEXT).Chars(u"\u304B").Tag(KVF_TAG_RUBY_END).bytes(),
          u"\u6F22\u304B"},
-        {"a variable parameter is read past", TagWriter().CountedText(0xF516, u"XY").Chars(u"D").bytes(), u"D"},
-        {"an odd variable parameter", TagWriter().CountedTextBytes(0xF516, Bytes{'X', 0, 'Y'}).Chars(u"D").bytes(),
+        {"a variable parameter is read past", TagWriter().CountedText(KVF_TAG_FONT_FACENAME, u"XY").Chars(u"D").bytes(),
          u"D"},
-        {"an undefined code is passed over", TagWriter().U16(0xF5FF).Chars(u"E").bytes(), u"E"},
-        {"a cut variable parameter ends the scan", TagWriter().Chars(u"F").U16(0xF516).U16(40).bytes(), u"F"},
+        {"an odd variable parameter",
+         TagWriter().CountedTextBytes(KVF_TAG_FONT_FACENAME, Bytes{'X', 0, 'Y'}).Chars(u"D").bytes(), u"D"},
+        {"an undefined code is passed over", TagWriter().U16(KVF_TAG_UNDEFINED).Chars(u"E").bytes(), u"E"},
+        {"a cut variable parameter ends the scan", TagWriter().Chars(u"F").U16(KVF_TAG_FONT_FACENAME).U16(40).bytes(),
+         u"F"},
         {"a trailing odd byte",
          [] {
              Bytes b = TagWriter().Chars(u"G").bytes();
@@ -78,7 +83,7 @@ TEST(CodeUnitSet, PreloadSummarisesTheTextOfEachBlock)
 {
     ReaderTestBook book;
     ObjectWriter text(10, KVF_TYPE_TEXT);
-    text.Stream(TagWriter().Chars(u"\u672C").Tag(0xF511, 'Q').Chars(u"x").bytes(), 0x300, kTestKeyBase);
+    text.Stream(TagWriter().Chars(u"\u672C").Tag(KVF_TAG_FONT_SIZE, 'Q').Chars(u"x").bytes(), 0x300, kTestKeyBase);
     ObjectWriter simple(11, KVF_TYPE_SIMPLE_TEXT);
     simple.Stream(Utf16Bytes(u"yz"));
     ObjectWriter other(12, KVF_TYPE_BLOCK_ATR);

@@ -1,6 +1,7 @@
 // Block attributes, blocks and block lists: the set-bit rule, the merge of the linked attribute
 // object, the block stream and the chain values.
 #include "bookfile/KVFBlock.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/BlockObjectWriter.h"
@@ -18,8 +19,11 @@ T* Load(CKVFReader& reader, DWORD id, int mode = KVF_LOAD_NORMAL)
 TEST(KVFBlockAtr, FirstValueOfAFieldWins)
 {
     ObjectWriter atr(7, KVF_TYPE_BLOCK_ATR);
-    atr.Tag(0xF531, 300).Tag(0xF531, 400).Tag(0xF534, 0x11223344).Tag(0xF534, 5);
-    atr.Tag(0xF529, BackgroundParameter(1, 90)).Tag(0xF529, BackgroundParameter(2, 91));
+    atr.Tag(KVF_TAG_BLOCK_WIDTH, 300)
+        .Tag(KVF_TAG_BLOCK_WIDTH, 400)
+        .Tag(KVF_TAG_BACKGROUND_COLOR, 0x11223344)
+        .Tag(KVF_TAG_BACKGROUND_COLOR, 5);
+    atr.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(1, 90)).Tag(KVF_TAG_BACKGROUND, BackgroundParameter(2, 91));
     ReaderTestBook book;
     book.Add(atr);
     auto reader = book.Open();
@@ -35,11 +39,14 @@ TEST(KVFBlockAtr, FirstValueOfAFieldWins)
 TEST(KVFBlock, OwnTagsWinOverTheAttributeObjectWhichWinsOverDefaults)
 {
     ObjectWriter atr(7, KVF_TYPE_BLOCK_ATR);
-    atr.Tag(0xF531, 500).Tag(0xF532, 200).Tag(0xF537, 0x00FF0000).Tag(0xF529, BackgroundParameter(3, 33));
+    atr.Tag(KVF_TAG_BLOCK_WIDTH, 500)
+        .Tag(KVF_TAG_BLOCK_HEIGHT, 200)
+        .Tag(KVF_TAG_FRAME_COLOR, 0x00FF0000)
+        .Tag(KVF_TAG_BACKGROUND, BackgroundParameter(3, 33));
     ObjectWriter block(8, KVF_TYPE_BLOCK);
-    block.Tag(0xF531, 300).Tag(KVF_TAG_LINK, 7).Stream(BlockContentStream(40));
+    block.Tag(KVF_TAG_BLOCK_WIDTH, 300).Tag(KVF_TAG_LINK, 7).Stream(BlockContentStream(40));
     ObjectWriter plain(9, KVF_TYPE_BLOCK);
-    plain.Tag(0xF533, 0x44).Stream(BlockContentStream(41));
+    plain.Tag(KVF_TAG_RULE_CODE, 0x44).Stream(BlockContentStream(41));
     ReaderTestBook book;
     book.Add(atr).Add(block).Add(plain);
     auto reader = book.Open();
@@ -97,9 +104,9 @@ TEST(KVFBlock, AttributeLinkMustNameABlockAttributeObject)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (type == KVF_TYPE_BLOCK ? " (block)" : " (block list)"));
             ObjectWriter blockAtr(7, KVF_TYPE_BLOCK_ATR);
-            blockAtr.Tag(0xF532, 123);
+            blockAtr.Tag(KVF_TAG_BLOCK_HEIGHT, 123);
             ObjectWriter otherBlock(6, KVF_TYPE_BLOCK);
-            otherBlock.Tag(0xF532, 123).Stream(BlockContentStream(1));
+            otherBlock.Tag(KVF_TAG_BLOCK_HEIGHT, 123).Stream(BlockContentStream(1));
             ObjectWriter textAtr(11, KVF_TYPE_TEXT_ATR);
             ObjectWriter pageAtr(5, KVF_TYPE_PAGE_ATR);
             ObjectWriter block(20, type);
@@ -135,7 +142,7 @@ TEST(KVFBlock, StreamIsExactlyOneContentLink)
          false},
         {"a further link", TagWriter().Tag(KVF_TAG_LINK, 12).Tag(KVF_TAG_LINK, 13).bytes(), false},
         {"a character", TagWriter().Chars(u"a").bytes(), false},
-        {"another tag", TagWriter().Tag(0xF502, 12).bytes(), false},
+        {"another tag", TagWriter().Tag(KVF_TAG_INFO_LINK, 12).bytes(), false},
         {"a cut link",
          [] {
              Bytes b = BlockContentStream(12);
@@ -163,14 +170,19 @@ TEST(KVFBlock, StreamIsExactlyOneContentLink)
 TEST(KVFBlockList, TakesChainValuesAndTheBlockTags)
 {
     ObjectWriter atr(7, KVF_TYPE_BLOCK_ATR);
-    atr.Tag(0xF539, 25);
+    atr.Tag(KVF_TAG_SIDE_MARGIN, 25);
     ObjectWriter list(9, KVF_TYPE_BLOCK_LIST);
-    list.Tag(0xF544, 70).Tag(0xF545, 71).Tag(0xF55E, 3).Tag(0xF545, 72).Tag(0xF538, 15).Tag(KVF_TAG_LINK, 7);
+    list.Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 70)
+        .Tag(KVF_TAG_NEXT_BLOCK_LIST, 71)
+        .Tag(KVF_TAG_BLOCK_LIST_VALUE, 3)
+        .Tag(KVF_TAG_NEXT_BLOCK_LIST, 72)
+        .Tag(KVF_TAG_HEAD_MARGIN, 15)
+        .Tag(KVF_TAG_LINK, 7);
     list.Stream(BlockContentStream(30));
     ObjectWriter wrongAtr(10, KVF_TYPE_BLOCK_ATR);
-    wrongAtr.Tag(0xF544, 1);
+    wrongAtr.Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 1);
     ObjectWriter block(11, KVF_TYPE_BLOCK);
-    block.Tag(0xF544, 1).Stream(BlockContentStream(30));
+    block.Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 1).Stream(BlockContentStream(30));
     ReaderTestBook book;
     book.Add(atr).Add(list).Add(wrongAtr).Add(block);
     auto reader = book.Open();

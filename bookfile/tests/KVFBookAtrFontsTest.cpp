@@ -2,6 +2,7 @@
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFFont.h"
 #include "bookfile/KVFFontRegistrar.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <set>
@@ -27,7 +28,7 @@ public:
 ObjectWriter Font(DWORD id, const std::u16string& face)
 {
     ObjectWriter font(id, KVF_TYPE_FONT);
-    font.CountedText(0xF559, face).Stream(NoiseBytes(200, id));
+    font.CountedText(KVF_TAG_FONT_FACE, face).Stream(NoiseBytes(200, id));
     return font;
 }
 

@@ -1,6 +1,7 @@
 // Buttons: state blocks, the pictures and command lists of the four states, and the tags a
 // button refuses.
 #include "bookfile/KVFButton.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/MediaObjectWriter.h"
 
@@ -56,21 +57,30 @@ TEST(KVFButton, AnyClosingCodeClosesTheOpenBlock)
 TEST(KVFButton, CommandsGoToTheListOfTheirStateInFileOrder)
 {
     ObjectWriter writer(kButtonId, KVF_TYPE_BUTTON);
-    writer.Tag(0xF561, 0x0103);
-    writer.Tag(0xF562).Tag(KVF_TAG_LINK, 7).Tag(0xF56A).Tag(0xF56C, Param({1, 2, 3, 4, 5, 6, 7, 8})).Tag(0xF56B);
-    writer.Tag(0xF5D6).TwoTexts(9, u"page", u"target").Tag(0xF563);
-    writer.Tag(0xF566).Tag(0xF5F9, Param({9, 0, 0x44, 0x33, 0x22, 0x11})).Tag(0xF56E).Tag(0xF567);
+    writer.Tag(KVF_TAG_BUTTON_FLAGS, 0x0103);
+    writer.Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+        .Tag(KVF_TAG_LINK, 7)
+        .Tag(KVF_TAG_BUTTON_IGNORED_1)
+        .Tag(KVF_TAG_COMMAND_JUMP, Param({1, 2, 3, 4, 5, 6, 7, 8}))
+        .Tag(KVF_TAG_BUTTON_IGNORED_2);
+    writer.Tag(KVF_TAG_SOUND_STOP).TwoTexts(9, u"page", u"target").Tag(KVF_TAG_BUTTON_NORMAL_END);
+    writer.Tag(KVF_TAG_BUTTON_PRESSED_BEGIN)
+        .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, Param({9, 0, 0x44, 0x33, 0x22, 0x11}))
+        .Tag(KVF_TAG_COMMAND_CLOSE_POPUP)
+        .Tag(KVF_TAG_BUTTON_PRESSED_END);
     ButtonBook b;
     CKVFButton* button = b.Load(writer);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->m_buttonFlags, 0x0103);
     EXPECT_EQ(button->m_statePictureIds[KVF_BUTTON_NORMAL], 7u);
-    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_NORMAL), (std::vector<WORD>{0xF56C, 0xF5D6, 0xF56D}));
+    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_NORMAL),
+              (std::vector<WORD>{KVF_TAG_COMMAND_JUMP, KVF_TAG_SOUND_STOP, KVF_TAG_COMMAND_LINK}));
     EXPECT_TRUE(CommandCodes(*button, KVF_BUTTON_FOCUSED).empty());
-    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_PRESSED), (std::vector<WORD>{0xF5F9, 0xF56E}));
+    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_PRESSED),
+              (std::vector<WORD>{KVF_TAG_COMMAND_SHOW_OBJECT, KVF_TAG_COMMAND_CLOSE_POPUP}));
     EXPECT_TRUE(CommandCodes(*button, KVF_BUTTON_ACTIVATED).empty());
 
-    // The commands hold their parameters: bytes of fixed parameters, the decoded record of 0xF56D.
+    // The commands hold their parameters: bytes of fixed parameters, the decoded record of KVF_TAG_COMMAND_LINK.
     const CList<tagKVFCmdParamSet*>& normal = button->m_commands[KVF_BUTTON_NORMAL];
     const tagKVFCmdParamSet* jump = normal.GetHead();
     ASSERT_TRUE(jump->OwnsParameter());
@@ -88,15 +98,15 @@ TEST(KVFButton, CommandsGoToTheListOfTheirStateInFileOrder)
 TEST(KVFButton, StatesWithoutPictureOrBlockKeepTheirDefaults)
 {
     ObjectWriter withoutPicture(kButtonId, KVF_TYPE_BUTTON);
-    withoutPicture.Tag(0xF564).Tag(0xF56E).Tag(0xF565);
+    withoutPicture.Tag(KVF_TAG_BUTTON_FOCUSED_BEGIN).Tag(KVF_TAG_COMMAND_CLOSE_POPUP).Tag(KVF_TAG_BUTTON_FOCUSED_END);
     ButtonBook b;
     CKVFButton* button = b.Load(withoutPicture);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->m_statePictureIds[KVF_BUTTON_FOCUSED], 0u);
-    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_FOCUSED), std::vector<WORD>{0xF56E});
+    EXPECT_EQ(CommandCodes(*button, KVF_BUTTON_FOCUSED), std::vector<WORD>{KVF_TAG_COMMAND_CLOSE_POPUP});
 
     ObjectWriter noBlocks(kButtonId, KVF_TYPE_BUTTON);
-    noBlocks.Tag(0xF502, 99);
+    noBlocks.Tag(KVF_TAG_INFO_LINK, 99);
     ButtonBook plain;
     button = plain.Load(noBlocks);
     ASSERT_NE(button, nullptr);
@@ -114,12 +124,14 @@ TEST(KVFButton, RefusesTagsOutsideTheirPlace)
         const char* name;
         std::vector<WORD> tags; // parameters 0
     } cases[] = {
-        {"a text attribute inside a block", {0xF562, 0xF511, 0xF563}},
-        {"a block left open at the end", {0xF562, KVF_TAG_LINK}},
-        {"a block opened inside a block", {0xF562, 0xF564, 0xF565}},
+        {"a text attribute inside a block",
+         {KVF_TAG_BUTTON_NORMAL_BEGIN, KVF_TAG_FONT_SIZE, KVF_TAG_BUTTON_NORMAL_END}},
+        {"a block left open at the end", {KVF_TAG_BUTTON_NORMAL_BEGIN, KVF_TAG_LINK}},
+        {"a block opened inside a block",
+         {KVF_TAG_BUTTON_NORMAL_BEGIN, KVF_TAG_BUTTON_FOCUSED_BEGIN, KVF_TAG_BUTTON_FOCUSED_END}},
         {"a picture outside a block", {KVF_TAG_LINK}},
-        {"a command outside a block", {0xF56E}},
-        {"a closing code outside a block", {0xF563}},
+        {"a command outside a block", {KVF_TAG_COMMAND_CLOSE_POPUP}},
+        {"a closing code outside a block", {KVF_TAG_BUTTON_NORMAL_END}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "bookfile/KVFHeaderFooter.h"
 #include "bookfile/KVFParagraphAtr.h"
 #include "bookfile/KVFPopUpWin.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/BlockObjectWriter.h"
 
@@ -11,7 +12,11 @@ TEST(KVFHeaderFooter, LaterTagReplacesTheValue)
     for (WORD type : {KVF_TYPE_HEADER, KVF_TYPE_FOOTER}) {
         SCOPED_TRACE(type);
         ObjectWriter header(3, type);
-        header.Tag(0xF534, 0x01020304).Tag(0xF534, 0x05060708).Tag(0xF535, 0x34).Tag(0xF52E, 2).Tag(0xF52E, 3);
+        header.Tag(KVF_TAG_BACKGROUND_COLOR, 0x01020304)
+            .Tag(KVF_TAG_BACKGROUND_COLOR, 0x05060708)
+            .Tag(KVF_TAG_DIRECTION, 0x34)
+            .Tag(KVF_TAG_FRAME_STYLE, 2)
+            .Tag(KVF_TAG_FRAME_STYLE, 3);
         header.Stream(TagWriter().Tag(KVF_TAG_LINK, 40).Chars(u"p.").bytes(), 0x100);
         ObjectWriter bare(4, type);
         bare.Stream(Bytes{});
@@ -37,8 +42,11 @@ TEST(KVFHeaderFooter, LaterTagReplacesTheValue)
 TEST(KVFMiniPage, TakesItsSizeAndBackgroundAndTheHeaderTags)
 {
     ObjectWriter mini(8, KVF_TYPE_MINI_PAGE);
-    mini.Tag(0xF541, 400).Tag(0xF542, 300).Tag(0xF536, 2).Tag(0xF529, BackgroundParameter(1, 50));
-    mini.Tag(0xF529, BackgroundParameter(2, 51)).Stream(TagWriter().Tag(KVF_TAG_LINK, 6).bytes());
+    mini.Tag(KVF_TAG_MINI_PAGE_WIDTH, 400)
+        .Tag(KVF_TAG_MINI_PAGE_HEIGHT, 300)
+        .Tag(KVF_TAG_FRAME_WIDTH, 2)
+        .Tag(KVF_TAG_BACKGROUND, BackgroundParameter(1, 50));
+    mini.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(2, 51)).Stream(TagWriter().Tag(KVF_TAG_LINK, 6).bytes());
     ObjectWriter bare(9, KVF_TYPE_MINI_PAGE);
     bare.Stream(Bytes{});
     ReaderTestBook book;
@@ -61,7 +69,11 @@ TEST(KVFMiniPage, TakesItsSizeAndBackgroundAndTheHeaderTags)
 TEST(KVFCanvas, TakesItsSizeRuleAndModeWord)
 {
     ObjectWriter canvas(13, KVF_TYPE_CANVAS);
-    canvas.Tag(0xF551, 100).Tag(0xF552, 200).Tag(0xF533, 0x41).Tag(0xF5DA, 1).Tag(0xF537, 9);
+    canvas.Tag(KVF_TAG_CANVAS_WIDTH, 100)
+        .Tag(KVF_TAG_CANVAS_HEIGHT, 200)
+        .Tag(KVF_TAG_RULE_CODE, 0x41)
+        .Tag(KVF_TAG_SHOW_ORDER_OPTIONS, 1)
+        .Tag(KVF_TAG_FRAME_COLOR, 9);
     canvas.Stream(Bytes{});
     ObjectWriter bare(14, KVF_TYPE_CANVAS);
     bare.Stream(Bytes{});
@@ -86,9 +98,9 @@ TEST(KVFCanvas, TakesItsSizeRuleAndModeWord)
 TEST(KVFPopUpWinAndParagraphAtr, TakeTheirOneLink)
 {
     ObjectWriter popup(21, KVF_TYPE_POPUP_WIN);
-    popup.Tag(KVF_TAG_LINK, 70).Tag(0xF502, 5);
+    popup.Tag(KVF_TAG_LINK, 70).Tag(KVF_TAG_INFO_LINK, 5);
     ObjectWriter paragraph(22, KVF_TYPE_PARAGRAPH_ATR);
-    paragraph.Tag(0xF553, 71);
+    paragraph.Tag(KVF_TAG_PARAGRAPH_SOUND_DATA, 71);
     ReaderTestBook book;
     book.Add(popup).Add(paragraph);
     auto reader = book.Open();
@@ -109,24 +121,24 @@ TEST(KVFContainerObjects, RefuseTagsOfOtherClasses)
         WORD code;
         bool stream;
     } cases[] = {
-        {"header with a block width", KVF_TYPE_HEADER, 0xF531, true},
-        {"header with a mini page width", KVF_TYPE_HEADER, 0xF541, true},
+        {"header with a block width", KVF_TYPE_HEADER, KVF_TAG_BLOCK_WIDTH, true},
+        {"header with a mini page width", KVF_TYPE_HEADER, KVF_TAG_MINI_PAGE_WIDTH, true},
         {"header with a link", KVF_TYPE_FOOTER, KVF_TAG_LINK, true},
-        {"mini page with a canvas width", KVF_TYPE_MINI_PAGE, 0xF551, true},
-        {"canvas with a mini page height", KVF_TYPE_CANVAS, 0xF542, true},
-        {"canvas with a background", KVF_TYPE_CANVAS, 0xF529, true},
-        {"pop-up window with a sound", KVF_TYPE_POPUP_WIN, 0xF553, false},
-        {"pop-up window with a stream", KVF_TYPE_POPUP_WIN, 0xF554, false},
+        {"mini page with a canvas width", KVF_TYPE_MINI_PAGE, KVF_TAG_CANVAS_WIDTH, true},
+        {"canvas with a mini page height", KVF_TYPE_CANVAS, KVF_TAG_MINI_PAGE_HEIGHT, true},
+        {"canvas with a background", KVF_TYPE_CANVAS, KVF_TAG_BACKGROUND, true},
+        {"pop-up window with a sound", KVF_TYPE_POPUP_WIN, KVF_TAG_PARAGRAPH_SOUND_DATA, false},
+        {"pop-up window with a stream", KVF_TYPE_POPUP_WIN, KVF_TAG_STREAM_FLAGS, false},
         {"paragraph attribute with a link", KVF_TYPE_PARAGRAPH_ATR, KVF_TAG_LINK, false},
-        {"text attribute with a block width", KVF_TYPE_TEXT_ATR, 0xF531, false},
+        {"text attribute with a block width", KVF_TYPE_TEXT_ATR, KVF_TAG_BLOCK_WIDTH, false},
         {"text attribute with a link", KVF_TYPE_TEXT_ATR, KVF_TAG_LINK, false},
         {"block attribute with a link", KVF_TYPE_BLOCK_ATR, KVF_TAG_LINK, false},
-        {"block attribute with a text size", KVF_TYPE_BLOCK_ATR, 0xF511, false},
+        {"block attribute with a text size", KVF_TYPE_BLOCK_ATR, KVF_TAG_FONT_SIZE, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ObjectWriter object(30, c.type);
-        if (c.code == 0xF529)
+        if (c.code == KVF_TAG_BACKGROUND)
             object.Tag(c.code, BackgroundParameter(0, 1));
         else
             object.Tag(c.code, 1);

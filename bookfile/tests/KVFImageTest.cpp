@@ -2,6 +2,7 @@
 #include "bookfile/KVFImage.h"
 #include "bookfile/KVFFont.h"
 #include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 namespace {
@@ -22,8 +23,11 @@ TEST(KVFImage, FieldsAndLaterTagsReplaceEarlierOnes)
 {
     ObjectWriter plain(1, KVF_TYPE_IMAGE);
     ObjectWriter given(2, KVF_TYPE_IMAGE);
-    given.Tag(0xF54A, Rect(1, 2, 3, 4)).Tag(0xF54A, Rect(10, 20, 300, 400));
-    given.Tag(0xF54B, (240u << 16) | 320u).Tag(0xF54C, 17).CountedText(0xF555, u"cover").CountedText(0xF555, u"art");
+    given.Tag(KVF_TAG_IMAGE_SOURCE_RECT, Rect(1, 2, 3, 4)).Tag(KVF_TAG_IMAGE_SOURCE_RECT, Rect(10, 20, 300, 400));
+    given.Tag(KVF_TAG_IMAGE_SIZE, (240u << 16) | 320u)
+        .Tag(KVF_TAG_DATA_OBJECT, 17)
+        .CountedText(KVF_TAG_OBJECT_NAME, u"cover")
+        .CountedText(KVF_TAG_OBJECT_NAME, u"art");
     ReaderTestBook book;
     book.Add(plain).Add(given);
     auto reader = book.Open();
@@ -67,7 +71,9 @@ TEST(KVFFont, FaceNameAndFontFile)
     // A scrambled font stream is scrambled in its first 1024 stored bytes only.
     const Bytes fontFile = NoiseBytes(5000, 3);
     ObjectWriter writer(25, KVF_TYPE_FONT);
-    writer.CountedText(0xF559, u"Book Mincho").CountedText(0xF55D, u"second").Tag(0xF502, 8);
+    writer.CountedText(KVF_TAG_FONT_FACE, u"Book Mincho")
+        .CountedText(KVF_TAG_FONT_SECOND_TEXT, u"second")
+        .Tag(KVF_TAG_INFO_LINK, 8);
     writer.Stream(fontFile, KVF_STREAM_SCRAMBLED, kTestKeyBase);
     ReaderTestBook book;
     book.Add(writer);

@@ -6,6 +6,7 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFStreamCursor.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"

@@ -3,6 +3,7 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFStreamCursor.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/ByteOrder.h"
 
@@ -125,7 +126,7 @@ TEST(KVFObjectAccess, ScramblesOnlyTheHeadOfPicturesSoundsAndFonts)
 
 TEST(KVFObjectAccess, StreamsEndingAroundAChunkBoundary)
 {
-    // Bytes of the object before its stored stream bytes: 0xF500, 0xF554, 0xF504, 0xF505.
+    // Bytes of the object before its stored stream bytes: KVF_TAG_OBJECT_BEGIN, KVF_TAG_STREAM_FLAGS, KVF_TAG_STORED_LENGTH, KVF_TAG_STREAM_BEGIN.
     const DWORD tagBytes = 8 + 4 + 6 + 2;
     int exactPackedEnds = 0;
     for (int shift : {-3, -1, 0, 1, 2, 4}) {
@@ -200,7 +201,11 @@ TEST(KVFObjectAccess, RefusesStreamsWhoseSizesDoNotAddUp)
 
     // A stored length that runs past the object.
     ObjectWriter overlong(5, KVF_TYPE_TOC);
-    overlong.Tag(0xF554, 0).Tag(0xF504, 1000).Tag(0xF505).Raw(Bytes(10, 0)).Tag(0xF506);
+    overlong.Tag(KVF_TAG_STREAM_FLAGS, 0)
+        .Tag(KVF_TAG_STORED_LENGTH, 1000)
+        .Tag(KVF_TAG_STREAM_BEGIN)
+        .Raw(Bytes(10, 0))
+        .Tag(KVF_TAG_STREAM_END);
     ReaderTestBook book;
     book.Add(overlong);
     auto reader = book.Open();
@@ -289,8 +294,8 @@ TEST(KVFObjectAccess, ReadAfterAFailedReadFailsToo)
 TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
 {
     // A sound read by a stream cursor, whose compressed and scrambled stream has its size prefix
-    // split by the end of the first chunk. Bytes of the object around its fillers: 0xF500 before,
-    // 0xF554, 0xF504 and 0xF505 after.
+    // split by the end of the first chunk. Bytes of the object around its fillers: KVF_TAG_OBJECT_BEGIN before,
+    // KVF_TAG_STREAM_FLAGS, KVF_TAG_STORED_LENGTH and KVF_TAG_STREAM_BEGIN after.
     const DWORD tagBytes = 8 + 4 + 6 + 2;
     const Bytes content = NoiseBytes(5000, 12);
     for (DWORD prefixStart : {KVF_ACCESS_CHUNK - 3, KVF_ACCESS_CHUNK - 1, KVF_ACCESS_CHUNK}) {
@@ -300,11 +305,11 @@ TEST(KVFObjectAccess, SizePrefixAcrossAChunkBoundary)
         // takes a counted text of one byte (5 bytes in all).
         DWORD filler = prefixStart - tagBytes;
         if (filler % 2) {
-            writer.CountedTextBytes(0xF516, {'x'});
+            writer.CountedTextBytes(KVF_TAG_FONT_FACENAME, {'x'});
             filler -= 5;
         }
         for (DWORD i = 0; i < filler / 2; ++i)
-            writer.Tag(0xF5A2);
+            writer.Tag(KVF_TAG_PARAGRAPH_END);
         writer.Stream(content, 0x300, kTestKeyBase);
         ReaderTestBook book;
         book.Add(writer);

@@ -1,5 +1,6 @@
 // Navigation tables of object-info objects: their checks, entries and LocateFraction.
 #include "bookfile/KVFObjectInfo.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 namespace {
@@ -12,7 +13,7 @@ struct InfoBook {
     InfoBook(const Bytes& table, WORD contentType, WORD encoding = 0x100)
     {
         ObjectWriter writer(3, KVF_TYPE_OBJECT_INFO);
-        writer.CountedText(0xF55A, u"info");
+        writer.CountedText(KVF_TAG_INFO_TEXT, u"info");
         writer.Stream(table, contentType | encoding, kTestKeyBase);
         book.Add(writer);
         reader = book.Open();

@@ -3,6 +3,7 @@
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFCurrentReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <vector>
@@ -37,8 +38,11 @@ struct OpenBookSlot {
 TEST(KVFPageAtr, FirstValueOfAFieldWins)
 {
     ObjectWriter atr(5, KVF_TYPE_PAGE_ATR);
-    atr.Tag(0xF521, 30).Tag(0xF521, 40).Tag(0xF50A, 77).Tag(0xF50A, 78);
-    atr.Tag(0xF529, Background(1, 900)).Tag(0xF529, Background(2, 901));
+    atr.Tag(KVF_TAG_TOP_MARGIN, 30)
+        .Tag(KVF_TAG_TOP_MARGIN, 40)
+        .Tag(KVF_TAG_EVEN_FOOTER, 77)
+        .Tag(KVF_TAG_EVEN_FOOTER, 78);
+    atr.Tag(KVF_TAG_BACKGROUND, Background(1, 900)).Tag(KVF_TAG_BACKGROUND, Background(2, 901));
     ReaderTestBook book;
     book.Add(atr);
     auto reader = book.Open();
@@ -62,17 +66,39 @@ TEST(KVFPageAtr, ShowOrderBlocks)
         std::vector<WORD> codes;
     } cases[] = {
         {"one block",
-         [](ObjectWriter& w) { w.Tag(0xF571).Tag(0xF52D, 0x10001).Tag(0xF5D4, 5).Tag(0xF572); },
-         {0xF52D, 0xF5D4}},
+         [](ObjectWriter& w) {
+             w.Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+                 .Tag(KVF_TAG_SHOW_BLOCK, 0x10001)
+                 .Tag(KVF_TAG_WAIT, 5)
+                 .Tag(KVF_TAG_SHOW_ORDER_END);
+         },
+         {KVF_TAG_SHOW_BLOCK, KVF_TAG_WAIT}},
         {"even footer given before the block",
-         [](ObjectWriter& w) { w.Tag(0xF50A, 9).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); },
+         [](ObjectWriter& w) {
+             w.Tag(KVF_TAG_EVEN_FOOTER, 9)
+                 .Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+                 .Tag(KVF_TAG_SHOW_BLOCK, 1)
+                 .Tag(KVF_TAG_SHOW_ORDER_END);
+         },
          {}},
         {"background given before the block",
-         [](ObjectWriter& w) { w.Tag(0xF529, Background(0, 3)).Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572); },
+         [](ObjectWriter& w) {
+             w.Tag(KVF_TAG_BACKGROUND, Background(0, 3))
+                 .Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+                 .Tag(KVF_TAG_SHOW_BLOCK, 1)
+                 .Tag(KVF_TAG_SHOW_ORDER_END);
+         },
          {}},
         {"a second block adds nothing",
-         [](ObjectWriter& w) { w.Tag(0xF571).Tag(0xF52D, 1).Tag(0xF572).Tag(0xF571).Tag(0xF52D, 2).Tag(0xF572); },
-         {0xF52D}},
+         [](ObjectWriter& w) {
+             w.Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+                 .Tag(KVF_TAG_SHOW_BLOCK, 1)
+                 .Tag(KVF_TAG_SHOW_ORDER_END)
+                 .Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+                 .Tag(KVF_TAG_SHOW_BLOCK, 2)
+                 .Tag(KVF_TAG_SHOW_ORDER_END);
+         },
+         {KVF_TAG_SHOW_BLOCK}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,9 +118,13 @@ TEST(KVFPageAtr, ShowOrderBlocks)
     // Once a block has ended, the fields that share its bits take no more tags; a page attribute
     // tag inside a block is refused.
     ObjectWriter after(5, KVF_TYPE_PAGE_ATR);
-    after.Tag(0xF571).Tag(0xF52D, 0x10001).Tag(0xF572).Tag(0xF50A, 9).Tag(0xF529, Background(0, 3));
+    after.Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+        .Tag(KVF_TAG_SHOW_BLOCK, 0x10001)
+        .Tag(KVF_TAG_SHOW_ORDER_END)
+        .Tag(KVF_TAG_EVEN_FOOTER, 9)
+        .Tag(KVF_TAG_BACKGROUND, Background(0, 3));
     ObjectWriter inside(6, KVF_TYPE_PAGE_ATR);
-    inside.Tag(0xF571).Tag(0xF521, 1).Tag(0xF572);
+    inside.Tag(KVF_TAG_SHOW_ORDER_BEGIN).Tag(KVF_TAG_TOP_MARGIN, 1).Tag(KVF_TAG_SHOW_ORDER_END);
     ReaderTestBook book;
     book.Add(after).Add(inside);
     auto reader = book.Open();
@@ -110,12 +140,19 @@ TEST(KVFPageAtr, ShowOrderBlocks)
 TEST(KVFPage, OwnTagsWinOverTheAttributeObjectWhichWinsOverDefaults)
 {
     ObjectWriter atr(7, KVF_TYPE_PAGE_ATR);
-    atr.Tag(0xF525, 700).Tag(0xF526, 300).Tag(0xF571).Tag(0xF52D, 70).Tag(0xF572);
+    atr.Tag(KVF_TAG_TEXT_HEIGHT, 700)
+        .Tag(KVF_TAG_TEXT_WIDTH, 300)
+        .Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+        .Tag(KVF_TAG_SHOW_BLOCK, 70)
+        .Tag(KVF_TAG_SHOW_ORDER_END);
     ObjectWriter page(8, KVF_TYPE_PAGE);
-    page.Tag(0xF525, 500).Tag(KVF_TAG_LINK, 7).Tag(0xF57C, 3).IdList(0xF50B, {20, 21});
+    page.Tag(KVF_TAG_TEXT_HEIGHT, 500)
+        .Tag(KVF_TAG_LINK, 7)
+        .Tag(KVF_TAG_PARENT_PAGE_TREE, 3)
+        .IdList(KVF_TAG_CONTAINED_OBJECTS, {20, 21});
     page.Stream(Utf16Bytes(u"text"), 0x100, kTestKeyBase);
     ObjectWriter backgroundAtr(6, KVF_TYPE_PAGE_ATR);
-    backgroundAtr.Tag(0xF529, Background(4, 44));
+    backgroundAtr.Tag(KVF_TAG_BACKGROUND, Background(4, 44));
     ObjectWriter backgroundPage(9, KVF_TYPE_PAGE);
     backgroundPage.Tag(KVF_TAG_LINK, 6).Stream(Utf16Bytes(u"text"));
     ReaderTestBook book;
@@ -162,9 +199,12 @@ TEST(KVFPage, AttributeLinkToAnotherKindOfObjectFailsThePage)
 TEST(KVFWindow, HasWindowDefaultsAndTakesOnlyWindowTags)
 {
     ObjectWriter window(8, KVF_TYPE_WINDOW);
-    window.Tag(0xF5DB, 321).Tag(0xF5DC, 123).Tag(0xF535, 0x34).Stream(Utf16Bytes(u"pop"));
+    window.Tag(KVF_TAG_WINDOW_WIDTH, 321)
+        .Tag(KVF_TAG_WINDOW_HEIGHT, 123)
+        .Tag(KVF_TAG_DIRECTION, 0x34)
+        .Stream(Utf16Bytes(u"pop"));
     ObjectWriter withPageTag(9, KVF_TYPE_WINDOW);
-    withPageTag.Tag(0xF521, 1).Stream(Utf16Bytes(u"pop"));
+    withPageTag.Tag(KVF_TAG_TOP_MARGIN, 1).Stream(Utf16Bytes(u"pop"));
     ReaderTestBook book;
     book.Add(window).Add(withPageTag);
     auto reader = book.Open();
@@ -204,7 +244,7 @@ TEST(KVFPageAtr, DefaultsComeFromTheOpenBook)
         book.builder.fileHeader.rootObjectId = 1;
         ObjectWriter root(1, c.bookAtr ? KVF_TYPE_BOOK_ATR : KVF_TYPE_PAGE_ATR);
         if (c.showOrderTag)
-            root.Tag(0xF5DA, 6);
+            root.Tag(KVF_TAG_SHOW_ORDER_OPTIONS, 6);
         ObjectWriter page(8, KVF_TYPE_PAGE);
         page.Stream(Utf16Bytes(u"p"));
         book.Add(root).Add(page);
@@ -220,11 +260,15 @@ TEST(KVFPageAtr, DefaultsComeFromTheOpenBook)
 TEST(KVFBookAtr, LaterTagsReplaceAndFontIdsAccumulate)
 {
     ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, 10).Tag(0xF57B, 11).Tag(0xF5D8, 40).Tag(0xF5D8, 41).Tag(0xF575, 2);
+    root.Tag(KVF_TAG_PAGE_TREE, 10)
+        .Tag(KVF_TAG_PAGE_TREE, 11)
+        .Tag(KVF_TAG_EMBEDDED_FONT, 40)
+        .Tag(KVF_TAG_EMBEDDED_FONT, 41)
+        .Tag(KVF_TAG_RUBY_ALIGN, 2);
     root.EmphasisDot(1, u"a", 2);
     root.EmphasisDot(3, u"b", 4);
     ObjectWriter tree(11, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {8, 9}).Tag(0xF502, 12);
+    tree.IdList(KVF_TAG_PAGE_LIST, {8, 9}).Tag(KVF_TAG_INFO_LINK, 12);
     ReaderTestBook book;
     book.Add(root).Add(tree);
     auto reader = book.Open();

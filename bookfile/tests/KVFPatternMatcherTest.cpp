@@ -1,6 +1,7 @@
 // The matcher of the in-book search over decoded text streams.
 #include "bookfile/KVFPatternMatcher.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/ObjectWriter.h"
 
 #include <gtest/gtest.h>
@@ -47,30 +48,48 @@ TEST(KVFPatternMatcher, FindsEveryHitWithItsByteOffsetAndDistance)
         {"overlapping hits", TagWriter().Chars(u"aaa").bytes(), u"aa", {{0, 2}, {2, 2}}},
         {"one character, distance 0", TagWriter().Chars(u"abcb").bytes(), u"b", {{2, 0}, {6, 0}}},
         {"a hit across a tag counts the tag's bytes",
-         TagWriter().Chars(u"xA").Tag(0xF511, 300).Chars(u"B").bytes(),
+         TagWriter().Chars(u"xA").Tag(KVF_TAG_FONT_SIZE, 300).Chars(u"B").bytes(),
          u"AB",
          {{2, 6}}},
         {"a hit across a variable parameter",
-         TagWriter().Chars(u"A").CountedText(0xF516, u"face").Chars(u"B").bytes(),
+         TagWriter().Chars(u"A").CountedText(KVF_TAG_FONT_FACENAME, u"face").Chars(u"B").bytes(),
          u"AB",
          {{0, 14}}},
         {"the ruby text is never found",
-         TagWriter().Tag(0xF5AC).Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B\u3093").Tag(0xF5AE).bytes(),
+         TagWriter()
+             .Tag(KVF_TAG_RUBY_BASE)
+             .Chars(u"\u6F22")
+             .Tag(KVF_TAG_RUBY_TEXT)
+             .Chars(u"\u304B\u3093")
+             .Tag(KVF_TAG_RUBY_END)
+             .bytes(),
          u"\u304B\u3093",
          {}},
         {"the ruby base is",
-         TagWriter().Chars(u"\u6F22").Tag(0xF5AD).Chars(u"\u304B").Tag(0xF5AE).Chars(u"\u5B57").bytes(),
+         TagWriter()
+             .Chars(u"\u6F22")
+             .Tag(KVF_TAG_RUBY_TEXT)
+             .Chars(u"\u304B")
+             .Tag(KVF_TAG_RUBY_END)
+             .Chars(u"\u5B57")
+             .bytes(),
          u"\u6F22\u5B57",
          {{0, 8}}},
         {"a ruby's text inside a hit is stepped over",
-         TagWriter().Chars(u"ab").Tag(0xF5AD).Chars(u"b").Tag(0xF5AE).Chars(u"c").bytes(),
+         TagWriter().Chars(u"ab").Tag(KVF_TAG_RUBY_TEXT).Chars(u"b").Tag(KVF_TAG_RUBY_END).Chars(u"c").bytes(),
          u"abc",
          {{0, 10}}},
         {"shifts do not skip a hit", TagWriter().Chars(u"abcabdabcabc").bytes(), u"abcabc", {{12, 10}}},
-        {"an undefined code ends the scan", TagWriter().Chars(u"ab").U16(0xF5FF).Chars(u"ab").bytes(), u"ab", {{0, 2}}},
-        {"a cut parameter ends the scan", TagWriter().Chars(u"ab").U16(0xF517).U16(1).bytes(), u"ab", {{0, 2}}},
+        {"an undefined code ends the scan",
+         TagWriter().Chars(u"ab").U16(KVF_TAG_UNDEFINED).Chars(u"ab").bytes(),
+         u"ab",
+         {{0, 2}}},
+        {"a cut parameter ends the scan",
+         TagWriter().Chars(u"ab").U16(KVF_TAG_TEXT_COLOR).U16(1).bytes(),
+         u"ab",
+         {{0, 2}}},
         {"a unit after an odd parameter is read at its odd offset",
-         TagWriter().CountedTextBytes(0xF516, Bytes{'X', 0, 'Y'}).Chars(u"ab").bytes(),
+         TagWriter().CountedTextBytes(KVF_TAG_FONT_FACENAME, Bytes{'X', 0, 'Y'}).Chars(u"ab").bytes(),
          u"ab",
          {{7, 2}}},
         {"an empty pattern", TagWriter().Chars(u"ab").bytes(), u"", {}},
@@ -96,14 +115,14 @@ TEST(KVFPatternMatcher, AgreesWithAPlainSearchOverTheSearchableCharacters)
         for (int i = 0; i < length; ++i) {
             switch (random() % 10) {
             case 0:
-                stream.Tag(0xF511, random() % 500);
+                stream.Tag(KVF_TAG_FONT_SIZE, random() % 500);
                 break;
             case 1:
-                stream.Tag(0xF5AD).Chars(u"ab").Tag(0xF5AE);
+                stream.Tag(KVF_TAG_RUBY_TEXT).Chars(u"ab").Tag(KVF_TAG_RUBY_END);
                 break;
             case 2:
                 // An odd parameter leaves the following units at odd offsets.
-                stream.CountedTextBytes(0xF516, Bytes{'F', 0xF5, 'G'});
+                stream.CountedTextBytes(KVF_TAG_FONT_FACENAME, Bytes{'F', 0xF5, 'G'});
                 break;
             default: {
                 // U+30F5 has the tag byte 0xF5 as its low byte.

@@ -4,6 +4,7 @@
 
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFBookmark.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/SVMStatus.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/BlockObjectWriter.h"
@@ -42,17 +43,17 @@ struct PositionBook {
                           const std::vector<PagePosition>& positions = {{10, 2}, {20, 3}, {30, 1}})
     {
         book.builder.fileHeader.rootObjectId = 1;
-        Add(ObjectWriter(1, KVF_TYPE_BOOK_ATR).Tag(0xF57B, 2));
+        Add(ObjectWriter(1, KVF_TYPE_BOOK_ATR).Tag(KVF_TAG_PAGE_TREE, 2));
         ObjectWriter mainTree(2, KVF_TYPE_PAGE_TREE);
-        mainTree.IdList(0xF55C, mainPages);
+        mainTree.IdList(KVF_TAG_PAGE_LIST, mainPages);
         if (mainTableLinked)
-            mainTree.Tag(0xF502, 3);
+            mainTree.Tag(KVF_TAG_INFO_LINK, 3);
         Add(mainTree);
         Add(ObjectWriter(3, KVF_TYPE_OBJECT_INFO).Stream(PagePositionTable(positions), 0x81));
-        Add(ObjectWriter(4, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}).Tag(0xF502, 5));
+        Add(ObjectWriter(4, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {40}).Tag(KVF_TAG_INFO_LINK, 5));
         Add(ObjectWriter(5, KVF_TYPE_OBJECT_INFO).Stream(PagePositionTable({{40, 4}}), 0x81));
-        Add(ObjectWriter(6, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}));
-        Add(ObjectWriter(7, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {40}).Tag(0xF502, 1));
+        Add(ObjectWriter(6, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {40}));
+        Add(ObjectWriter(7, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {40}).Tag(KVF_TAG_INFO_LINK, 1));
 
         Page(10, 11,
              TagWriter().Chars(u"ab").Tag(KVF_TAG_LINK, 100).Chars(u"c").Tag(KVF_TAG_LINK, 200).Tag(KVF_TAG_LINK, 101));
@@ -88,7 +89,7 @@ struct PositionBook {
     void Add(ObjectWriter object) { book.Add(object); }
     void Page(DWORD id, DWORD info, const TagWriter& stream)
     {
-        Add(ObjectWriter(id, KVF_TYPE_PAGE).Tag(0xF502, info).Stream(stream.bytes()));
+        Add(ObjectWriter(id, KVF_TYPE_PAGE).Tag(KVF_TAG_INFO_LINK, info).Stream(stream.bytes()));
     }
     void MiniPage(DWORD id, const TagWriter& stream)
     {

@@ -4,6 +4,7 @@
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPage.h"
 #include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTempFolder.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/Exception.h"
@@ -17,7 +18,7 @@ namespace {
 Bytes PageAtrObject(DWORD id, WORD topMargin = 1)
 {
     ObjectWriter w(id, KVF_TYPE_PAGE_ATR);
-    w.Tag(0xF521, topMargin);
+    w.Tag(KVF_TAG_TOP_MARGIN, topMargin);
     return w.End();
 }
 
@@ -31,7 +32,7 @@ Bytes PageObject(DWORD id, const std::u16string& text = u"page text")
 Bytes ImageStreamObject(DWORD id)
 {
     ObjectWriter w(id, KVF_TYPE_IMAGE_STREAM);
-    w.CountedText(0xF555, u"pic");
+    w.CountedText(KVF_TAG_OBJECT_NAME, u"pic");
     w.Stream(NoiseBytes(2000), 0x200, kTestKeyBase);
     return w.End();
 }
@@ -127,16 +128,16 @@ TEST(KVFReaderObjects, RefusesObjectsThatDoNotMatchTheirEntryOrClass)
     ObjectWriter otherId(20, KVF_TYPE_PAGE_ATR);
     ObjectWriter unsupported(22, 15);
     ObjectWriter refusedTag(23, KVF_TYPE_PAGE_TREE);
-    refusedTag.Tag(0xF521, 3);
+    refusedTag.Tag(KVF_TAG_TOP_MARGIN, 3);
     ObjectWriter character(24, KVF_TYPE_PAGE_ATR);
     character.Chars(u"x");
     ObjectWriter noEnd(26, KVF_TYPE_PAGE_ATR);
-    noEnd.Tag(0xF521, 3);
+    noEnd.Tag(KVF_TAG_TOP_MARGIN, 3);
 
     ReaderTestBook book;
     book.builder.AddObject(21, otherId.End());
     book.Add(unsupported).Add(refusedTag).Add(character);
-    book.builder.AddObject(25, TagWriter().Tag(0xF521, 1).Tag(0xF501).bytes());
+    book.builder.AddObject(25, TagWriter().Tag(KVF_TAG_TOP_MARGIN, 1).Tag(KVF_TAG_OBJECT_END).bytes());
     book.builder.AddObject(26, noEnd.bytes());
     Bytes trailing = PageAtrObject(27);
     trailing.push_back(0);
@@ -175,7 +176,7 @@ TEST(KVFReaderObjects, AnObjectWhoseLoadNeedsItselfFails)
     ObjectWriter ringB(33, KVF_TYPE_BLOCK);
     ringB.Tag(KVF_TAG_LINK, 32);
     ObjectWriter atr(34, KVF_TYPE_BLOCK_ATR);
-    atr.Tag(0xF531, 300);
+    atr.Tag(KVF_TAG_BLOCK_WIDTH, 300);
     ObjectWriter linked(35, KVF_TYPE_BLOCK);
     linked.Tag(KVF_TAG_LINK, 34);
 
@@ -201,7 +202,7 @@ TEST(KVFReaderObjects, ALongChainOfLinkedBlocksFailsInsteadOfRecursingWithoutBou
         if (i + 1 < kChain)
             block.Tag(KVF_TAG_LINK, kFirst + i + 1);
         else
-            block.Tag(0xF531, 300);
+            block.Tag(KVF_TAG_BLOCK_WIDTH, 300);
         book.Add(block);
     }
     auto reader = book.Open();
@@ -281,7 +282,7 @@ TEST(KVFReaderObjects, GetDataGivesTheStoredBytesOnce)
     EXPECT_EQ(object->GetData(reader.get(), &again), data);
     EXPECT_EQ(again, -5);
 
-    // An object with a stream gives its tags up to and including 0xF505.
+    // An object with a stream gives its tags up to and including KVF_TAG_STREAM_BEGIN.
     CKVFObject* withStream = reader->GetObject(12, KVF_LOAD_NORMAL);
     data = withStream->GetData(reader.get(), &size);
     ASSERT_NE(data, nullptr);

@@ -3,15 +3,19 @@
 #include "bookfile/KVFSound.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFPlaneStream.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 TEST(KVFSound, FieldsAndDefaults)
 {
     ObjectWriter plain(1, KVF_TYPE_SOUND);
     ObjectWriter given(2, KVF_TYPE_SOUND);
-    given.Tag(0xF54C, 77).Tag(0xF557, 3).Tag(0xF558, 0).Tag(0xF557, 4);
+    given.Tag(KVF_TAG_DATA_OBJECT, 77)
+        .Tag(KVF_TAG_SOUND_REPEAT, 3)
+        .Tag(KVF_TAG_SOUND_NO_WAIT, 0)
+        .Tag(KVF_TAG_SOUND_REPEAT, 4);
     ObjectWriter refused(3, KVF_TYPE_SOUND);
-    refused.Tag(0xF555).CountedText(0xF555, u"name");
+    refused.Tag(KVF_TAG_OBJECT_NAME).CountedText(KVF_TAG_OBJECT_NAME, u"name");
     ReaderTestBook book;
     book.Add(plain).Add(given).Add(refused);
     auto reader = book.Open();

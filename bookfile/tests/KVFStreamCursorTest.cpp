@@ -5,6 +5,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFStream.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/Thread.h"
 
@@ -119,16 +120,21 @@ TEST(KVFStreamCursor, FailedOpensLeaveTheCursorClosed)
     good.Stream(content);
     book.Add(good);
     ObjectWriter noFlags(6, KVF_TYPE_SOUND_DATA);
-    noFlags.Tag(0xF504, 64).Tag(0xF505).Raw(content).Tag(0xF506);
+    noFlags.Tag(KVF_TAG_STORED_LENGTH, 64).Tag(KVF_TAG_STREAM_BEGIN).Raw(content).Tag(KVF_TAG_STREAM_END);
     book.Add(noFlags);
     ObjectWriter noLength(7, KVF_TYPE_SOUND_DATA);
-    noLength.Tag(0xF554, 0).Tag(0xF505).Raw(content).Tag(0xF506);
+    noLength.Tag(KVF_TAG_STREAM_FLAGS, 0).Tag(KVF_TAG_STREAM_BEGIN).Raw(content).Tag(KVF_TAG_STREAM_END);
     book.Add(noLength);
     ObjectWriter noStream(8, KVF_TYPE_PARAGRAPH_ATR);
-    noStream.Tag(0xF553, 5);
+    noStream.Tag(KVF_TAG_PARAGRAPH_SOUND_DATA, 5);
     book.Add(noStream);
     ObjectWriter undefinedTag(9, KVF_TYPE_SOUND_DATA);
-    undefinedTag.Tag(0xF554, 0).Tag(0xF504, 64).U16(0xF5FF).Tag(0xF505).Raw(content).Tag(0xF506);
+    undefinedTag.Tag(KVF_TAG_STREAM_FLAGS, 0)
+        .Tag(KVF_TAG_STORED_LENGTH, 64)
+        .U16(KVF_TAG_UNDEFINED)
+        .Tag(KVF_TAG_STREAM_BEGIN)
+        .Raw(content)
+        .Tag(KVF_TAG_STREAM_END);
     book.Add(undefinedTag);
     ObjectWriter damagedZlib(10, KVF_TYPE_SOUND_DATA);
     damagedZlib.StoredStream(Bytes{4, 0}, kCompressed); // a size prefix cut short

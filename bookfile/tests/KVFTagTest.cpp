@@ -38,64 +38,94 @@ TEST(KVFTagTable, DefinesEveryCodeWithItsParameterSize)
         std::vector<std::pair<WORD, WORD>> ranges;
     } sizes[] = {
         {0,
-         {{0xF501, 0xF501},
-          {0xF505, 0xF506},
-          {0xF54D, 0xF54D},
-          {0xF562, 0xF56B},
-          {0xF56E, 0xF56E},
-          {0xF571, 0xF572},
-          {0xF581, 0xF582},
-          {0xF5A2, 0xF5A2},
-          {0xF5A6, 0xF5A6},
-          {0xF5A8, 0xF5AE},
-          {0xF5B1, 0xF5BE},
-          {0xF5C1, 0xF5C2},
-          {0xF5C4, 0xF5C4},
-          {0xF5C7, 0xF5C7},
-          {0xF5C9, 0xF5C9},
-          {0xF5D2, 0xF5D2},
-          {0xF5D6, 0xF5D6}}},
-        {2, {{0xF50E, 0xF50E}, {0xF511, 0xF515}, {0xF519, 0xF51E}, {0xF521, 0xF528}, {0xF52A, 0xF52C}, {0xF52E, 0xF52E},
-             {0xF531, 0xF533}, {0xF535, 0xF536}, {0xF538, 0xF53A}, {0xF53C, 0xF53E}, {0xF541, 0xF542}, {0xF546, 0xF548},
-             {0xF551, 0xF552}, {0xF554, 0xF554}, {0xF557, 0xF558}, {0xF55E, 0xF55E}, {0xF561, 0xF561}, {0xF575, 0xF577},
-             {0xF579, 0xF57A}, {0xF5C3, 0xF5C3}, {0xF5C5, 0xF5C6}, {0xF5C8, 0xF5C8}, {0xF5CA, 0xF5CA}, {0xF5CC, 0xF5CC},
-             {0xF5D4, 0xF5D4}, {0xF5DA, 0xF5DD}, {0xF5F1, 0xF5F1}, {0xF5F4, 0xF5F4}}},
+         {{KVF_TAG_OBJECT_END, KVF_TAG_OBJECT_END},
+          {KVF_TAG_STREAM_BEGIN, KVF_TAG_STREAM_END},
+          {KVF_TAG_NEW_LINE_AFTER_CONTENT, KVF_TAG_NEW_LINE_AFTER_CONTENT},
+          {KVF_TAG_BUTTON_NORMAL_BEGIN, KVF_TAG_BUTTON_IGNORED_2},
+          {KVF_TAG_COMMAND_CLOSE_POPUP, KVF_TAG_COMMAND_CLOSE_POPUP},
+          {KVF_TAG_SHOW_ORDER_BEGIN, KVF_TAG_SHOW_ORDER_END},
+          {KVF_TAG_ITALIC_BEGIN, KVF_TAG_ITALIC_END},
+          {KVF_TAG_PARAGRAPH_END, KVF_TAG_PARAGRAPH_END},
+          {KVF_TAG_GAIJI_END, KVF_TAG_GAIJI_END},
+          {KVF_TAG_BUTTON_END, KVF_TAG_RUBY_END},
+          {KVF_TAG_YOKOMOJI_BEGIN, KVF_TAG_EMP_DOTS_END},
+          {KVF_TAG_EMP_LINE_BEGIN, KVF_TAG_EMP_LINE_END},
+          {KVF_TAG_DROP_CAP_END, KVF_TAG_DROP_CAP_END},
+          {KVF_TAG_BOX_KOMA_END, KVF_TAG_BOX_KOMA_END},
+          {KVF_TAG_AUTO_SPACING_END, KVF_TAG_AUTO_SPACING_END},
+          {KVF_TAG_LINE_END, KVF_TAG_LINE_END},
+          {KVF_TAG_SOUND_STOP, KVF_TAG_SOUND_STOP}}},
+        {2,
+         {{KVF_TAG_IMPORT_TYPE, KVF_TAG_IMPORT_TYPE},
+          {KVF_TAG_FONT_SIZE, KVF_TAG_FONT_WEIGHT},
+          {KVF_TAG_WORD_SPACE, KVF_TAG_PAR_SKIP},
+          {KVF_TAG_TOP_MARGIN, KVF_TAG_FOOTER_HEIGHT},
+          {KVF_TAG_BLANK_PAGE_STYLE, KVF_TAG_EVEN_LEFT_MARGIN},
+          {KVF_TAG_FRAME_STYLE, KVF_TAG_FRAME_STYLE},
+          {KVF_TAG_BLOCK_WIDTH, KVF_TAG_RULE_CODE},
+          {KVF_TAG_DIRECTION, KVF_TAG_FRAME_WIDTH},
+          {KVF_TAG_HEAD_MARGIN, KVF_TAG_FOOT_MARGIN},
+          {KVF_TAG_ALIGNMENT, KVF_TAG_COLUMN_GAP},
+          {KVF_TAG_MINI_PAGE_WIDTH, KVF_TAG_MINI_PAGE_HEIGHT},
+          {KVF_TAG_ADVANCE_ACROSS_LINES, KVF_TAG_MOVE_BESIDE_BLOCK},
+          {KVF_TAG_CANVAS_WIDTH, KVF_TAG_CANVAS_HEIGHT},
+          {KVF_TAG_STREAM_FLAGS, KVF_TAG_STREAM_FLAGS},
+          {KVF_TAG_SOUND_REPEAT, KVF_TAG_SOUND_NO_WAIT},
+          {KVF_TAG_BLOCK_LIST_VALUE, KVF_TAG_BLOCK_LIST_VALUE},
+          {KVF_TAG_BUTTON_FLAGS, KVF_TAG_BUTTON_FLAGS},
+          {KVF_TAG_RUBY_ALIGN, KVF_TAG_EMP_DOTS_POSITION},
+          {KVF_TAG_EMP_LINE_POSITION, KVF_TAG_EMP_LINE_MODE},
+          {KVF_TAG_DROP_CAP_BEGIN, KVF_TAG_DROP_CAP_BEGIN},
+          {KVF_TAG_FILL_REPEAT, KVF_TAG_BOX_KOMA_BEGIN},
+          {KVF_TAG_AUTO_SPACING_BEGIN, KVF_TAG_AUTO_SPACING_BEGIN},
+          {KVF_TAG_SPACE, KVF_TAG_SPACE},
+          {KVF_TAG_INERT_VALUE, KVF_TAG_INERT_VALUE},
+          {KVF_TAG_WAIT, KVF_TAG_WAIT},
+          {KVF_TAG_SHOW_ORDER_OPTIONS, KVF_TAG_CHAR_SPACE},
+          {KVF_TAG_LINE_WIDTH, KVF_TAG_LINE_WIDTH},
+          {KVF_TAG_LINE_MODE, KVF_TAG_LINE_MODE}}},
         {4,
-         {{0xF502, 0xF504},
-          {0xF507, 0xF50A},
-          {0xF517, 0xF518},
-          {0xF52D, 0xF52D},
-          {0xF534, 0xF534},
-          {0xF537, 0xF537},
-          {0xF544, 0xF545},
-          {0xF54B, 0xF54C},
-          {0xF553, 0xF553},
-          {0xF55B, 0xF55B},
-          {0xF57B, 0xF57C},
-          {0xF5A1, 0xF5A1},
-          {0xF5A7, 0xF5A7},
-          {0xF5D8, 0xF5D8},
-          {0xF5F2, 0xF5F3},
-          {0xF5F5, 0xF5F8}}},
-        {6, {{0xF500, 0xF500}, {0xF529, 0xF529}, {0xF5F9, 0xF5F9}}},
-        {8, {{0xF549, 0xF54A}, {0xF56C, 0xF56C}, {0xF5D9, 0xF5D9}}},
-        {10, {{0xF573, 0xF573}}},
-        {12, {{0xF54E, 0xF54E}}},
-        {14, {{0xF5D7, 0xF5D7}}},
+         {{KVF_TAG_INFO_LINK, KVF_TAG_STORED_LENGTH},
+          {KVF_TAG_ODD_HEADER, KVF_TAG_EVEN_FOOTER},
+          {KVF_TAG_TEXT_COLOR, KVF_TAG_TEXT_BG_COLOR},
+          {KVF_TAG_SHOW_BLOCK, KVF_TAG_SHOW_BLOCK},
+          {KVF_TAG_BACKGROUND_COLOR, KVF_TAG_BACKGROUND_COLOR},
+          {KVF_TAG_FRAME_COLOR, KVF_TAG_FRAME_COLOR},
+          {KVF_TAG_PREVIOUS_BLOCK_LIST, KVF_TAG_NEXT_BLOCK_LIST},
+          {KVF_TAG_IMAGE_SIZE, KVF_TAG_DATA_OBJECT},
+          {KVF_TAG_PARAGRAPH_SOUND_DATA, KVF_TAG_PARAGRAPH_SOUND_DATA},
+          {KVF_TAG_VIEW_POINT, KVF_TAG_VIEW_POINT},
+          {KVF_TAG_PAGE_TREE, KVF_TAG_PARENT_PAGE_TREE},
+          {KVF_TAG_PARAGRAPH_BEGIN, KVF_TAG_PARAGRAPH_BEGIN},
+          {KVF_TAG_BUTTON_BEGIN, KVF_TAG_BUTTON_BEGIN},
+          {KVF_TAG_EMBEDDED_FONT, KVF_TAG_EMBEDDED_FONT},
+          {KVF_TAG_LINE_COLOR, KVF_TAG_FILL_COLOR},
+          {KVF_TAG_MOVE_TO, KVF_TAG_DRAW_ELLIPSE}}},
+        {6,
+         {{KVF_TAG_OBJECT_BEGIN, KVF_TAG_OBJECT_BEGIN},
+          {KVF_TAG_BACKGROUND, KVF_TAG_BACKGROUND},
+          {KVF_TAG_COMMAND_SHOW_OBJECT, KVF_TAG_COMMAND_SHOW_OBJECT}}},
+        {8,
+         {{KVF_TAG_PUT_POSITION, KVF_TAG_IMAGE_SOURCE_RECT},
+          {KVF_TAG_COMMAND_JUMP, KVF_TAG_COMMAND_JUMP},
+          {KVF_TAG_PLOT_TEXT, KVF_TAG_PLOT_TEXT}}},
+        {10, {{KVF_TAG_RULED_LINE, KVF_TAG_RULED_LINE}}},
+        {12, {{KVF_TAG_PANES, KVF_TAG_PANES}}},
+        {14, {{KVF_TAG_MOVE_OBJECT, KVF_TAG_MOVE_OBJECT}}},
         {'v',
-         {{0xF50B, 0xF50B},
-          {0xF55C, 0xF55C},
-          {0xF516, 0xF516},
-          {0xF555, 0xF555},
-          {0xF559, 0xF55A},
-          {0xF55D, 0xF55D},
-          {0xF50D, 0xF50D},
-          {0xF556, 0xF556},
-          {0xF56D, 0xF56D},
-          {0xF578, 0xF578},
-          {0xF5A5, 0xF5A5},
-          {0xF5CB, 0xF5CB},
-          {0xF5D1, 0xF5D1}}},
+         {{KVF_TAG_CONTAINED_OBJECTS, KVF_TAG_CONTAINED_OBJECTS},
+          {KVF_TAG_PAGE_LIST, KVF_TAG_PAGE_LIST},
+          {KVF_TAG_FONT_FACENAME, KVF_TAG_FONT_FACENAME},
+          {KVF_TAG_OBJECT_NAME, KVF_TAG_OBJECT_NAME},
+          {KVF_TAG_FONT_FACE, KVF_TAG_INFO_TEXT},
+          {KVF_TAG_FONT_SECOND_TEXT, KVF_TAG_FONT_SECOND_TEXT},
+          {KVF_TAG_LOCATION, KVF_TAG_LOCATION},
+          {KVF_TAG_LOCATION_WITH_OBJECT, KVF_TAG_LOCATION_WITH_OBJECT},
+          {KVF_TAG_COMMAND_LINK, KVF_TAG_COMMAND_LINK},
+          {KVF_TAG_EMP_DOTS_CODE, KVF_TAG_EMP_DOTS_CODE},
+          {KVF_TAG_GAIJI_BEGIN, KVF_TAG_GAIJI_BEGIN},
+          {KVF_TAG_ALTERNATIVE_TEXT, KVF_TAG_ALTERNATIVE_TEXT},
+          {KVF_TAG_PLOT, KVF_TAG_PLOT}}},
     };
     int expected[256];
     for (int& e : expected)
@@ -116,7 +146,7 @@ TEST(KVFTagTable, DefinesEveryCodeWithItsParameterSize)
             continue;
         }
         ++defined;
-        EXPECT_EQ(entry.code, 0xF500 + low);
+        EXPECT_EQ(entry.code, KVF_TAG_CODE_FIRST + low);
         if (expected[low] == 'v') {
             EXPECT_EQ(entry.size, 0);
             EXPECT_NE(entry.reader, nullptr);
@@ -137,11 +167,11 @@ TEST(KVFTagRead, StreamUnitsAreCharactersOrTags)
     EXPECT_EQ(character.tag.size, -1);
     EXPECT_EQ(character.tag.value, 0u);
 
-    Reading bare(TagWriter().Tag(0xF5A2).bytes(), KVF_PARAM_ALLOCATE);
+    Reading bare(TagWriter().Tag(KVF_TAG_PARAGRAPH_END).bytes(), KVF_PARAM_ALLOCATE);
     ASSERT_TRUE(bare.ok);
     EXPECT_EQ(bare.tag.size, 0);
 
-    Reading word(TagWriter().Tag(0xF521, 0xBEEF).bytes(), nullptr);
+    Reading word(TagWriter().Tag(KVF_TAG_TOP_MARGIN, 0xBEEF).bytes(), nullptr);
     ASSERT_TRUE(word.ok);
     EXPECT_EQ(word.tag.size, 2);
     EXPECT_EQ(word.tag.GetValue(), 0xBEEFu);
@@ -163,7 +193,7 @@ TEST(KVFTagRead, ObjectReadGivesNonTagUnitsAsBareCodes)
 
 TEST(KVFTagRead, RefusesUndefinedCodes)
 {
-    for (WORD code : {WORD(0xF5FF), WORD(0xF50F), WORD(0xF5E0), WORD(0xF580)}) {
+    for (WORD code : {WORD(KVF_TAG_UNDEFINED), WORD(0xF50F), WORD(0xF5E0), WORD(0xF580)}) {
         Reading r(TagWriter().U16(code).U32(0).bytes(), KVF_PARAM_ALLOCATE);
         EXPECT_FALSE(r.ok) << std::hex << code;
     }
@@ -172,7 +202,7 @@ TEST(KVFTagRead, RefusesUndefinedCodes)
 TEST(KVFTagRead, LongFixedParametersAreAllocatedOrSkipped)
 {
     Bytes param{1, 2, 3, 4, 5, 6, 7, 8};
-    Bytes bytes = TagWriter().Tag(0xF549, param).Tag(0xF501).bytes();
+    Bytes bytes = TagWriter().Tag(KVF_TAG_PUT_POSITION, param).Tag(KVF_TAG_OBJECT_END).bytes();
 
     Reading owned(bytes, KVF_PARAM_ALLOCATE);
     ASSERT_TRUE(owned.ok);
@@ -202,26 +232,26 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
         std::function<void(const void*)> check;
     };
     const Case cases[] = {
-        {"id list", TagWriter().IdList(0xF55C, {7, 0x10000, 9}).bytes(), 14,
+        {"id list", TagWriter().IdList(KVF_TAG_PAGE_LIST, {7, 0x10000, 9}).bytes(), 14,
          [](const void* p) {
              auto* list = static_cast<const KVFObjectIdList*>(p);
              ASSERT_EQ(list->count, 3);
              EXPECT_EQ(list->Ids()[1], 0x10000u);
              EXPECT_EQ(list->Ids()[2], 9u);
          }},
-        {"empty id list", TagWriter().IdList(0xF50B, {}).bytes(), 2,
+        {"empty id list", TagWriter().IdList(KVF_TAG_CONTAINED_OBJECTS, {}).bytes(), 2,
          [](const void* p) {
              auto* list = static_cast<const KVFObjectIdList*>(p);
              EXPECT_EQ(list->count, 0);
              EXPECT_EQ(list->Ids()[0], 0u);
          }},
-        {"counted text", TagWriter().CountedText(0xF555, u"name").bytes(), 10,
+        {"counted text", TagWriter().CountedText(KVF_TAG_OBJECT_NAME, u"name").bytes(), 10,
          [](const void* p) {
              auto* text = static_cast<const KVFCountedText*>(p);
              EXPECT_EQ(text->length, 8);
              EXPECT_EQ(TextOf(text->Text()), u"name");
          }},
-        {"odd counted text", TagWriter().CountedTextBytes(0xF516, {'a', 0, 'b', 0, 'c'}).bytes(), 7,
+        {"odd counted text", TagWriter().CountedTextBytes(KVF_TAG_FONT_FACENAME, {'a', 0, 'b', 0, 'c'}).bytes(), 7,
          [](const void* p) {
              auto* text = static_cast<const KVFCountedText*>(p);
              EXPECT_EQ(text->length, 5);
@@ -231,7 +261,7 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
         {"location", TagWriter().Location(1, u"http://x").bytes(), 20,
          [](const void* p) {
              auto* loc = static_cast<const KVFLocationRecord*>(p);
-             EXPECT_EQ(loc->code, 0xF50D);
+             EXPECT_EQ(loc->code, KVF_TAG_LOCATION);
              EXPECT_EQ(loc->kind, 1);
              EXPECT_EQ(loc->objectId, 0u);
              EXPECT_EQ(loc->length, 16);
@@ -240,7 +270,7 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
         {"location with object", TagWriter().LocationWithObject(2, u"BOOK01", 0x1234).bytes(), 20,
          [](const void* p) {
              auto* loc = static_cast<const KVFLocationRecord*>(p);
-             EXPECT_EQ(loc->code, 0xF556);
+             EXPECT_EQ(loc->code, KVF_TAG_LOCATION_WITH_OBJECT);
              EXPECT_EQ(loc->kind, 2);
              EXPECT_EQ(loc->objectId, 0x1234u);
              EXPECT_EQ(TextOf(loc->Text()), u"BOOK01");
@@ -289,7 +319,7 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bytes = c.bytes;
-        AppendLE16(bytes, 0xF501);
+        AppendLE16(bytes, KVF_TAG_OBJECT_END);
         DWORD paramEnd = static_cast<DWORD>(c.bytes.size());
 
         Reading decoded(bytes, KVF_PARAM_ALLOCATE);
@@ -315,8 +345,8 @@ TEST(KVFTagRead, CustomReadersDecodeAndSkipTheSameBytes)
 
 TEST(KVFTagRead, WrongMarkerWordFailsInBothModes)
 {
-    for (const Bytes& bytes :
-         {TagWriter().EmphasisDot(1, u"a", 2, 0xF555).bytes(), TagWriter().MarkedTexts(u"a", u"b", 0xF516).bytes()}) {
+    for (const Bytes& bytes : {TagWriter().EmphasisDot(1, u"a", 2, KVF_TAG_OBJECT_NAME).bytes(),
+                               TagWriter().MarkedTexts(u"a", u"b", KVF_TAG_FONT_FACENAME).bytes()}) {
         for (void* mode : {KVF_PARAM_ALLOCATE, static_cast<void*>(nullptr)}) {
             Reading r(bytes, mode);
             EXPECT_FALSE(r.ok);
@@ -330,7 +360,7 @@ TEST(KVFTagRead, ATagOwnsItsParameterOnce)
     static_assert(!std::is_copy_constructible_v<tagKVFTag> && !std::is_copy_assignable_v<tagKVFTag>);
     Bytes first{1, 2, 3, 4, 5, 6, 7, 8};
     Bytes second{9, 10, 11, 12, 13, 14, 15, 16};
-    Bytes bytes = TagWriter().Tag(0xF549, first).Tag(0xF54A, second).bytes();
+    Bytes bytes = TagWriter().Tag(KVF_TAG_PUT_POSITION, first).Tag(KVF_TAG_IMAGE_SOURCE_RECT, second).bytes();
     CKVFBufStreamAccess access(bytes.data(), static_cast<DWORD>(bytes.size()));
 
     // Reading over a tag that still owns its parameter frees that parameter (the leak checker
@@ -338,7 +368,7 @@ TEST(KVFTagRead, ATagOwnsItsParameterOnce)
     tagKVFTag tag;
     ASSERT_TRUE(access.ReadTag(&tag, KVF_PARAM_ALLOCATE, nullptr));
     ASSERT_TRUE(access.ReadTag(&tag, KVF_PARAM_ALLOCATE, nullptr));
-    EXPECT_EQ(tag.code, 0xF54A);
+    EXPECT_EQ(tag.code, KVF_TAG_IMAGE_SOURCE_RECT);
     EXPECT_EQ(std::memcmp(tag.GetParam(), second.data(), 8), 0);
 
     // A move hands the buffer over: the source no longer frees it.

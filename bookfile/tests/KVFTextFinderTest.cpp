@@ -5,6 +5,7 @@
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
@@ -108,7 +109,7 @@ struct TwoPageBook {
     PagedBookWriter pages{book.builder};
     DWORD first = pages.TextBlock(Chars(u"abxab"));
     DWORD without = pages.TextBlock(Chars(u"zzz"));
-    DWORD inMini = pages.TextBlock(TagWriter().Chars(u"q").Tag(0xF511, 240).Chars(u"ab").bytes());
+    DWORD inMini = pages.TextBlock(TagWriter().Chars(u"q").Tag(KVF_TAG_FONT_SIZE, 240).Chars(u"ab").bytes());
     DWORD inCanvas = pages.TextBlock(Chars(u"ab"));
     DWORD canvas = pages.Canvas({inCanvas});
     DWORD mini = pages.MiniPage({inMini, canvas});

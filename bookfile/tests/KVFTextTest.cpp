@@ -3,6 +3,7 @@
 #include "bookfile/KVFText.h"
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFCurrentReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 
 #include <functional>
@@ -25,7 +26,11 @@ std::u16string Text(const char16_t* text, WORD byteLength) { return std::u16stri
 void AddBookWithRecord(ReaderTestBook& book)
 {
     ObjectWriter root(kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF575, 2).Tag(0xF576, 3).Tag(0xF577, 4).Tag(0xF579, 5).Tag(0xF57A, 6);
+    root.Tag(KVF_TAG_RUBY_ALIGN, 2)
+        .Tag(KVF_TAG_RUBY_OVERHANG, 3)
+        .Tag(KVF_TAG_EMP_DOTS_POSITION, 4)
+        .Tag(KVF_TAG_EMP_LINE_POSITION, 5)
+        .Tag(KVF_TAG_EMP_LINE_MODE, 6);
     root.EmphasisDot(0xB00C, u"\u30FB", 8);
     book.Add(root);
     book.builder.fileHeader.rootObjectId = kRootId;
@@ -52,7 +57,7 @@ TEST(KVFTextAtr, DefaultsFromTheOpenBook)
         {"root is a text attribute object",
          [](ReaderTestBook& b) {
              ObjectWriter root(kRootId, KVF_TYPE_TEXT_ATR);
-             root.Tag(0xF575, 9);
+             root.Tag(KVF_TAG_RUBY_ALIGN, 9);
              b.Add(root);
          },
          1, 0, 0, 0, 1, 0},
@@ -124,9 +129,12 @@ TEST(KVFTextAtr, OwnRecordsReplaceTheBooksCopyAndTheFirstValueWins)
     ReaderTestBook book;
     AddBookWithRecord(book);
     ObjectWriter atr(11, KVF_TYPE_TEXT_ATR);
-    atr.Tag(0xF511, 120).Tag(0xF511, 130).Tag(0xF575, 7).Tag(0xF5F2, 0x123456);
+    atr.Tag(KVF_TAG_FONT_SIZE, 120)
+        .Tag(KVF_TAG_FONT_SIZE, 130)
+        .Tag(KVF_TAG_RUBY_ALIGN, 7)
+        .Tag(KVF_TAG_LINE_COLOR, 0x123456);
     atr.EmphasisDot(0xA1, u"\u25CF", 1).EmphasisDot(0xA2, u"x", 2);
-    atr.CountedText(0xF516, u"Mincho").CountedText(0xF516, u"Gothic");
+    atr.CountedText(KVF_TAG_FONT_FACENAME, u"Mincho").CountedText(KVF_TAG_FONT_FACENAME, u"Gothic");
     book.Add(atr);
     auto reader = book.Open();
     OpenBookSlot slot(reader.get());
@@ -149,10 +157,13 @@ TEST(KVFText, OwnTagsWinOverTheAttributeObjectWhichWinsOverTheBook)
     ReaderTestBook book;
     AddBookWithRecord(book);
     ObjectWriter atr(11, KVF_TYPE_TEXT_ATR);
-    atr.Tag(0xF511, 300).Tag(0xF512, 7).Tag(0xF53D, 2).EmphasisDot(0xA2, u"\u25CB", 3);
-    atr.CountedTextBytes(0xF516, Bytes{'M', 0, 'S', 0, '!'}); // odd length: the record ends early
+    atr.Tag(KVF_TAG_FONT_SIZE, 300)
+        .Tag(KVF_TAG_FONT_WIDTH, 7)
+        .Tag(KVF_TAG_COLUMN_COUNT, 2)
+        .EmphasisDot(0xA2, u"\u25CB", 3);
+    atr.CountedTextBytes(KVF_TAG_FONT_FACENAME, Bytes{'M', 0, 'S', 0, '!'}); // odd length: the record ends early
     ObjectWriter own(12, KVF_TYPE_TEXT);
-    own.Tag(0xF511, 100).EmphasisDot(0xA1, u"\u25CF", 1).Tag(KVF_TAG_LINK, 11);
+    own.Tag(KVF_TAG_FONT_SIZE, 100).EmphasisDot(0xA1, u"\u25CF", 1).Tag(KVF_TAG_LINK, 11);
     own.Stream(Utf16Bytes(u"\u3042\u3044"), 0x300, kTestKeyBase);
     ObjectWriter bare(13, KVF_TYPE_SIMPLE_TEXT);
     bare.Tag(KVF_TAG_LINK, 11).Stream(Utf16Bytes(u"\u3046"));
@@ -210,9 +221,9 @@ TEST(KVFText, AttributeLinkMustNameATextAttributeObject)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (type == KVF_TYPE_TEXT ? " (text)" : " (simple text)"));
             ObjectWriter textAtr(11, KVF_TYPE_TEXT_ATR);
-            textAtr.Tag(0xF515, 700);
+            textAtr.Tag(KVF_TAG_FONT_WEIGHT, 700);
             ObjectWriter otherText(10, KVF_TYPE_TEXT);
-            otherText.Tag(0xF515, 700).Stream(Utf16Bytes(u"a"));
+            otherText.Tag(KVF_TAG_FONT_WEIGHT, 700).Stream(Utf16Bytes(u"a"));
             ObjectWriter blockAtr(7, KVF_TYPE_BLOCK_ATR);
             ObjectWriter text(20, type);
             text.Tag(KVF_TAG_LINK, c.link).Stream(Utf16Bytes(u"b"));

@@ -4,6 +4,7 @@
 
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -47,7 +48,7 @@ struct ReaderTestBook {
     {
         ObjectWriter root(kFontBookRootId, KVF_TYPE_BOOK_ATR);
         for (DWORD id : fontIds)
-            root.Tag(0xF5D8, id);
+            root.Tag(KVF_TAG_EMBEDDED_FONT, id);
         Add(root);
         for (ObjectWriter& object : objects)
             Add(object);

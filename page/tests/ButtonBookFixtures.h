@@ -95,7 +95,9 @@ struct ButtonBook {
         data.Stream(content, kRawPcmSound);
         book.Add(data);
         ObjectWriter sound(nextId++, KVF_TYPE_SOUND);
-        sound.Tag(0xF54C, data.id()).Tag(0xF557, 1).Tag(0xF558, noWait ? 1 : 0);
+        sound.Tag(KVF_TAG_DATA_OBJECT, data.id())
+            .Tag(KVF_TAG_SOUND_REPEAT, 1)
+            .Tag(KVF_TAG_SOUND_NO_WAIT, noWait ? 1 : 0);
         book.Add(sound);
         return sound.id();
     }
@@ -106,7 +108,7 @@ struct ButtonBook {
         TagWriter text;
         text.Chars(u"本文。");
         for (DWORD id : buttons)
-            text.Tag(0xF5A7, id).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。");
+            text.Tag(KVF_TAG_BUTTON_BEGIN, id).Chars(u"釦を押す").Tag(KVF_TAG_BUTTON_END).Chars(u"。");
         const DWORD block = writer.TextBlock(text.bytes());
         const DWORD page = writer.Page({block}, parentTree);
         if (parentTree == PagedBookWriter::kPageTreeId)

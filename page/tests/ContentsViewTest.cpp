@@ -1,6 +1,7 @@
 // The page pane: its selection prompts, the pictures of a real controller at its page offsets,
 // the frame of a pop-up window's pane, page-edge clicks, the page commands and Back.
 #include "page/ContentsView.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/tests/ButtonBookFixtures.h"
 #include "page/tests/FakeEBookView.h"
 #include "page/tests/PanePixels.h"
@@ -479,7 +480,8 @@ TEST(ContentsView, AnEdgeClickOnAButtonRunsTheButtonInstead)
             button.Tag(ButtonStateOpenCode(state)).Tag(ButtonStateCloseCode(state));
         book.Add(button);
     };
-    const Bytes withButton = TagWriter().Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。").bytes();
+    const Bytes withButton =
+        TagWriter().Tag(KVF_TAG_BUTTON_BEGIN, kButton).Chars(u"釦を押す").Tag(KVF_TAG_BUTTON_END).Chars(u"。").bytes();
     PanedBook paned(FALSE, {Utf16Bytes(u"一頁目。"), withButton, Utf16Bytes(u"三頁目。")}, addButton);
     CScreenViewManager& c = paned.controller;
     ASSERT_TRUE(c.OpenBook(nullptr));

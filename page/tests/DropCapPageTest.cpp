@@ -3,6 +3,7 @@
 // stands over three vertical lines set below it.
 #include "page/tests/PaginatedPageFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderContentsPanel.h"
 #include "tests/support/BlockObjectWriter.h"
 
@@ -39,8 +40,9 @@ protected:
         ObjectWriter page(kPageId, KVF_TYPE_PAGE);
         page.Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes());
         book.Add(page);
-        book.Add(
-            ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, WritingDirection::kVertical).Stream(BlockContentStream(21)));
+        book.Add(ObjectWriter(20, KVF_TYPE_BLOCK)
+                     .Tag(KVF_TAG_DIRECTION, WritingDirection::kVertical)
+                     .Stream(BlockContentStream(21)));
         book.Add(ObjectWriter(21, KVF_TYPE_TEXT).Stream(stream.bytes()));
         reader = book.Open();
         SetBookReader(reader.get());
@@ -91,7 +93,7 @@ TEST_F(DropCapPageTest, BigCharacterStandsOverThreeLinesSetBelowIt)
     for (int i = 0; i < 8; ++i)
         text += u"吾輩は猫である。名前はまだ無い。";
     TagWriter stream;
-    stream.Tag(0xF5C3, 3).Chars(u"吾").Tag(0xF5C4).Chars(text).Tag(0xF5D2);
+    stream.Tag(KVF_TAG_DROP_CAP_BEGIN, 3).Chars(u"吾").Tag(KVF_TAG_DROP_CAP_END).Chars(text).Tag(KVF_TAG_LINE_END);
     Open(stream);
     Feed();
 

@@ -3,6 +3,7 @@
 #include "page/RenderPaginator.h"
 
 #include "bookfile/KVFObject.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "render/RenderElement.h"
@@ -71,8 +72,8 @@ public:
                 std::snprintf(text, sizeof text, ">%u.%u", unsigned{e.code}, unsigned{e.value});
                 break;
             case RENDER_ELEMENT_TAG:
-                if (e.code == RENDER_TAG_LATIN_BEGIN || e.code == RENDER_TAG_LATIN_END)
-                    std::snprintf(text, sizeof text, "%s", e.code == RENDER_TAG_LATIN_BEGIN ? "[" : "]");
+                if (e.code == PseudoCode::kBeginWord || e.code == PseudoCode::kEndWord)
+                    std::snprintf(text, sizeof text, "%s", e.code == PseudoCode::kBeginWord ? "[" : "]");
                 else
                     std::snprintf(text, sizeof text, "%04X", unsigned{e.code});
                 break;
@@ -101,7 +102,7 @@ private:
             e.extra = role;
         } else if (token == "[" || token == "]") {
             e.kind = RENDER_ELEMENT_TAG;
-            e.code = token == "[" ? RENDER_TAG_LATIN_BEGIN : RENDER_TAG_LATIN_END;
+            e.code = token == "[" ? PseudoCode::kBeginWord : PseudoCode::kEndWord;
         } else if (token.size() >= 4 && token.find_first_not_of("0123456789ABCDEF@") == std::string::npos) {
             unsigned code = 0, offset = 0;
             std::sscanf(token.c_str(), "%4X@%u", &code, &offset);
@@ -279,9 +280,9 @@ TEST_F(PaginatorListTest, RestoreBlockListTextsBringsTheTextBack)
 TEST_F(PaginatorListTest, FindElementLooksUpToTheEndNode)
 {
     ElementList list("a F511 b F511 c");
-    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, 0xF511, list[0], nullptr), list[1]);
-    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, 0xF511, list[2], nullptr), list[3]);
-    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, 0xF511, list[2], list[3]), nullptr);
+    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, KVF_TAG_FONT_SIZE, list[0], nullptr), list[1]);
+    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, KVF_TAG_FONT_SIZE, list[2], nullptr), list[3]);
+    EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_TAG, KVF_TAG_FONT_SIZE, list[2], list[3]), nullptr);
     EXPECT_EQ(CRenderPaginator::FindElement(RENDER_ELEMENT_CHARACTER, 'c', list[0], nullptr), list[4]);
 }
 

@@ -3,6 +3,7 @@
 // facing screens by spread code, and damaged pages that must end with an error in bounded time.
 #include "page/tests/PaginatedPageFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderKomaRuby.h"
 #include "tests/support/BlockObjectWriter.h"
@@ -26,11 +27,6 @@ constexpr DWORD kHeader = 30;
 constexpr DWORD kFooter = 31;
 
 // Text area tags of a page: height and width in book units.
-constexpr WORD kTagTextHeight = 0xF525;
-constexpr WORD kTagTextWidth = 0xF526;
-constexpr WORD kTagSpreadCode = 0xF52B;
-constexpr WORD kTagOddHeader = 0xF507;
-constexpr WORD kTagOddFooter = 0xF509;
 
 std::u16string LongText(int paragraphs)
 {
@@ -48,11 +44,11 @@ protected:
     void TextPage(const Bytes& stream, WORD width = 200, WORD height = 300, SHORT spread = 0, DWORD pageId = kPage)
     {
         ObjectWriter page(pageId, KVF_TYPE_PAGE);
-        page.Tag(kTagTextHeight, height).Tag(kTagTextWidth, width);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, height).Tag(KVF_TAG_TEXT_WIDTH, width);
         if (pageId == kPage)
-            page.Tag(kTagOddHeader, kHeader).Tag(kTagOddFooter, kFooter);
+            page.Tag(KVF_TAG_ODD_HEADER, kHeader).Tag(KVF_TAG_ODD_FOOTER, kFooter);
         if (spread)
-            page.Tag(kTagSpreadCode, static_cast<DWORD>(spread));
+            page.Tag(KVF_TAG_SPREAD_CODE, static_cast<DWORD>(spread));
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
         if (pageId != kPage)
             return;
@@ -151,7 +147,14 @@ TEST_F(PaginatorPageTest, AScreenFullInsideABlockReopensItWithTheAttributesAndGr
     const std::u16string before = LongText(1);
     const std::u16string emphasised = LongText(6);
     const std::u16string after = u"おわり";
-    TextPage(TagWriter().Tag(0xF511, 300).Chars(before).Tag(0xF5BD).Chars(emphasised).Tag(0xF5BE).Chars(after).bytes());
+    TextPage(TagWriter()
+                 .Tag(KVF_TAG_FONT_SIZE, 300)
+                 .Chars(before)
+                 .Tag(KVF_TAG_EMP_DOTS_BEGIN)
+                 .Chars(emphasised)
+                 .Tag(KVF_TAG_EMP_DOTS_END)
+                 .Chars(after)
+                 .bytes());
     ASSERT_TRUE(Open());
     ASSERT_EQ(Paginate(), 1);
     const std::vector<CRenderScreen*> chain = Screens();
@@ -162,7 +165,8 @@ TEST_F(PaginatorPageTest, AScreenFullInsideABlockReopensItWithTheAttributesAndGr
         SCOPED_TRACE(i);
         int sizeControls = 0;
         Walk(chain[i]->m_contentsPanel, [&](CRenderItem* item) {
-            if (item->m_category == RenderCategory::kControl && static_cast<CRenderControl*>(item)->m_code == 0xF511)
+            if (item->m_category == RenderCategory::kControl &&
+                static_cast<CRenderControl*>(item)->m_code == KVF_TAG_FONT_SIZE)
                 ++sizeControls;
             CRenderCharactor* glyph = AsGlyph(item);
             if (!glyph)
@@ -186,14 +190,14 @@ TEST_F(PaginatorPageTest, RubiesNearABreakMoveWholeToTheNextScreen)
     std::u16string bases;
     for (int i = 0; i < 40; ++i) {
         stream.Chars(u"あいう")
-            .Tag(0xF5A9)
-            .Tag(0xF5AB)
+            .Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+            .Tag(KVF_TAG_RUBY_BEGIN)
             .Chars(u"漢字")
-            .Tag(0xF5AC)
-            .Tag(0xF5AD)
+            .Tag(KVF_TAG_RUBY_BASE)
+            .Tag(KVF_TAG_RUBY_TEXT)
             .Chars(u"かんじ")
-            .Tag(0xF5AE)
-            .Tag(0xF5AA);
+            .Tag(KVF_TAG_RUBY_END)
+            .Tag(KVF_TAG_RUBY_GROUP_END);
         bases += u"あいう漢字";
         ++rubies;
     }
@@ -373,7 +377,8 @@ TEST_F(PaginatorPageTest, DamagedPagesEndAndShowNothingTwice)
                  .Stream(TagWriter().Chars(u"いう").Tag(KVF_TAG_LINK, kSelfBlock).Chars(u"え").bytes()));
     book.Add(ObjectWriter(kMissing, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 999).bytes()));
     book.Add(ObjectWriter(kBare, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, kBareText).bytes()));
-    book.Add(ObjectWriter(kBareText, KVF_TYPE_TEXT).Stream(TagWriter().Tag(0xF511, 300).Chars(LongText(3)).bytes()));
+    book.Add(ObjectWriter(kBareText, KVF_TYPE_TEXT)
+                 .Stream(TagWriter().Tag(KVF_TAG_FONT_SIZE, 300).Chars(LongText(3)).bytes()));
     ASSERT_TRUE(Open());
     const struct {
         DWORD page;
@@ -438,15 +443,15 @@ TEST_F(PaginatorPageTest, TheLastLineOfATextIsSetWithOrWithoutAParagraphEnd)
         TagWriter stream;
         stream.Chars(text);
         if (c.paragraphEnd)
-            stream.Tag(0xF5A2);
+            stream.Tag(KVF_TAG_PARAGRAPH_END);
         book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                     .Tag(kTagTextHeight, 300)
-                     .Tag(kTagTextWidth, 200)
+                     .Tag(KVF_TAG_TEXT_HEIGHT, 300)
+                     .Tag(KVF_TAG_TEXT_WIDTH, 200)
                      .Stream(TagWriter().Tag(KVF_TAG_LINK, c.inBlockList ? kList : kBlock).bytes()));
         if (c.inBlockList)
             book.Add(ObjectWriter(kList, KVF_TYPE_BLOCK_LIST)
-                         .Tag(0xF544, 0)
-                         .Tag(0xF545, 0)
+                         .Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 0)
+                         .Tag(KVF_TAG_NEXT_BLOCK_LIST, 0)
                          .Stream(BlockContentStream(kText)));
         else
             book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
@@ -472,12 +477,13 @@ TEST_F(PaginatorPageTest, ATextOutsideABlockIsPassedOverWithItsCharacters)
 {
     constexpr DWORD kStray = 41;
     book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                 .Tag(kTagTextHeight, 300)
-                 .Tag(kTagTextWidth, 200)
+                 .Tag(KVF_TAG_TEXT_HEIGHT, 300)
+                 .Tag(KVF_TAG_TEXT_WIDTH, 200)
                  .Stream(TagWriter().Tag(KVF_TAG_LINK, kStray).Tag(KVF_TAG_LINK, kBlock).bytes()));
-    book.Add(ObjectWriter(kStray, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"迷子の字").Tag(0xF5A2).bytes()));
+    book.Add(
+        ObjectWriter(kStray, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"迷子の字").Tag(KVF_TAG_PARAGRAPH_END).bytes()));
     book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
-    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").Tag(0xF5A2).bytes()));
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").Tag(KVF_TAG_PARAGRAPH_END).bytes()));
     ASSERT_TRUE(Open());
     ASSERT_EQ(Paginate(), 1);
     std::u16string shown;
@@ -497,31 +503,31 @@ TEST_F(PaginatorPageTest, TheScreensOfABrokenPageDrawTheirOwnColumns)
     book.builder.bookHeader.pageWidth = kWidth;
     book.builder.bookHeader.pageHeight = kHeight;
     book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE)
-                 .Tag(kTagTextHeight, 360)
-                 .Tag(kTagTextWidth, 260)
-                 .Tag(0xF521, 20)
-                 .Tag(0xF524, 20)
-                 .Tag(0xF52C, 20)
+                 .Tag(KVF_TAG_TEXT_HEIGHT, 360)
+                 .Tag(KVF_TAG_TEXT_WIDTH, 260)
+                 .Tag(KVF_TAG_TOP_MARGIN, 20)
+                 .Tag(KVF_TAG_ODD_LEFT_MARGIN, 20)
+                 .Tag(KVF_TAG_EVEN_LEFT_MARGIN, 20)
                  .Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
     book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
-                 .Tag(0xF535, 0x41)
-                 .Tag(0xF533, 0x44)
-                 .Tag(0xF531, 260)
-                 .Tag(0xF532, 360)
+                 .Tag(KVF_TAG_DIRECTION, 0x41)
+                 .Tag(KVF_TAG_RULE_CODE, 0x44)
+                 .Tag(KVF_TAG_BLOCK_WIDTH, 260)
+                 .Tag(KVF_TAG_BLOCK_HEIGHT, 360)
                  .Stream(BlockContentStream(kText)));
     TagWriter text;
     for (int i = 0; i < 16; ++i)
         text.Chars(u"吾輩は猫である。名前はまだ無い。")
-            .Tag(0xF5A9)
-            .Tag(0xF5AB)
+            .Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+            .Tag(KVF_TAG_RUBY_BEGIN)
             .Chars(u"見当")
-            .Tag(0xF5AC)
-            .Tag(0xF5AD)
+            .Tag(KVF_TAG_RUBY_BASE)
+            .Tag(KVF_TAG_RUBY_TEXT)
             .Chars(u"けんとう")
-            .Tag(0xF5AE)
-            .Tag(0xF5AA)
+            .Tag(KVF_TAG_RUBY_END)
+            .Tag(KVF_TAG_RUBY_GROUP_END)
             .Chars(u"がつかぬ。")
-            .Tag(0xF5A2);
+            .Tag(KVF_TAG_PARAGRAPH_END);
     book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(text.bytes()));
     ASSERT_TRUE(Open());
     controller.leftToRight = TRUE;

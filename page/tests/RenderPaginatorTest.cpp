@@ -8,6 +8,7 @@
 #include "bookfile/tests/ReaderTestBook.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderElement.h"
+#include "render/RenderStatus.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/TestFontBuilder.h"
 
@@ -68,7 +69,7 @@ std::string Describe(const SRenderElementNode* head)
             out += ">" + (e.code > 0xFF ? Hex(e.code) : std::to_string(e.code) + "." + std::to_string(e.value));
             break;
         case RENDER_ELEMENT_TAG:
-            out += e.code == RENDER_TAG_LATIN_BEGIN ? "[" : e.code == RENDER_TAG_LATIN_END ? "]" : Hex(e.code);
+            out += e.code == PseudoCode::kBeginWord ? "[" : e.code == PseudoCode::kEndWord ? "]" : Hex(e.code);
             break;
         default:
             out += Utf8(e.code);
@@ -115,14 +116,14 @@ public:
     void BlockList(DWORD id, DWORD previous, DWORD next, DWORD content)
     {
         Add(ObjectWriter(id, KVF_TYPE_BLOCK_LIST)
-                .Tag(0xF544, previous)
-                .Tag(0xF545, next)
+                .Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, previous)
+                .Tag(KVF_TAG_NEXT_BLOCK_LIST, next)
                 .Stream(BlockContentStream(content)));
     }
     void Font()
     {
         ObjectWriter font(kFontId, KVF_TYPE_FONT);
-        font.CountedText(0xF559, kGaijiFace)
+        font.CountedText(KVF_TAG_FONT_FACE, kGaijiFace)
             .Stream(GaijiFontFile(), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
         Add(std::move(font));
     }
@@ -147,9 +148,9 @@ public:
 TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
 {
     Add(ObjectWriter(10, KVF_TYPE_PAGE)
-            .Tag(0xF507, 11)
-            .Tag(0xF508, 12)
-            .Tag(0xF50A, 13)
+            .Tag(KVF_TAG_ODD_HEADER, 11)
+            .Tag(KVF_TAG_EVEN_HEADER, 12)
+            .Tag(KVF_TAG_EVEN_FOOTER, 13)
             .Stream(TagWriter()
                         .Tag(KVF_TAG_LINK, 20)
                         .Tag(KVF_TAG_LINK, 30)
@@ -162,7 +163,12 @@ TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     // A lone letter between kanji, a word that a font-size tag does not end, one that a paragraph
     // end does, and one-letter runs before a kanji and at the stream's end.
-    Text(21, TagWriter().Chars(u"本A語AB").Tag(0xF511, 12).Chars(u"cd").Tag(0xF5A2).Chars(u"e語x"));
+    Text(21, TagWriter()
+                 .Chars(u"本A語AB")
+                 .Tag(KVF_TAG_FONT_SIZE, 12)
+                 .Chars(u"cd")
+                 .Tag(KVF_TAG_PARAGRAPH_END)
+                 .Chars(u"e語x"));
     BlockList(30, 0, 31, 35);
     BlockList(31, 30, 32, 36);
     BlockList(32, 31, 0, 37);
@@ -184,7 +190,7 @@ TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
     // Every element starts pending and unexpanded; a short parameter is the tag's value.
     for (const SRenderElementNode* node = head; node; node = node->next) {
         EXPECT_EQ(node->element->flags, RENDER_ELEMENT_NEW);
-        if (node->element->IsTag(0xF511)) {
+        if (node->element->IsTag(KVF_TAG_FONT_SIZE)) {
             EXPECT_EQ(node->element->extra, 12u);
         }
     }
@@ -200,16 +206,16 @@ TEST_F(PaginatorTest, GaijiAndPlotsFallBackToTheirOwnTexts)
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     Text(21, TagWriter()
                  .Gaiji(kFontId, kGaijiFace, 0xE000, u"〓")
-                 .Tag(0xF5A6)
+                 .Tag(KVF_TAG_GAIJI_END)
                  .Gaiji(999, kGaijiFace, 0xE000, u"(a)")
-                 .Tag(0xF5A6)
+                 .Tag(KVF_TAG_GAIJI_END)
                  .Gaiji(kFontId, kGaijiFace, 0xE001, u"〒")
-                 .Tag(0xF5A6)
+                 .Tag(KVF_TAG_GAIJI_END)
                  .Gaiji(kFontId, u"", 0xE000, u"b")
-                 .Tag(0xF5A6)
+                 .Tag(KVF_TAG_GAIJI_END)
                  .Plot(1, 2, 41, 0, u"図")
                  .Plot(1, 2, 998, 0, u"代替")
-                 .Tag(0xF5D9, PlotTextParameter(42)));
+                 .Tag(KVF_TAG_PLOT_TEXT, PlotTextParameter(42)));
     Text(41, TagWriter().Chars(u"絵"));
     Text(42, TagWriter().Chars(u"ok"));
     EXPECT_EQ(Build(10), "<2.10 <6.20~29 <10.21~28 F5A5~5 \uE000 F5A6~3 ( a ) 〒 b "
@@ -280,7 +286,7 @@ TEST_F(PaginatorTest, LinksThatLoopOrNestWithoutEndAreRefused)
              Bytes sound;
              AppendLE32(sound, 0);
              AppendLE32(sound, 10);
-             t.Text(10, TagWriter().Tag(0xF549, sound).Chars(u"音"), KVF_TYPE_PAGE);
+             t.Text(10, TagWriter().Tag(KVF_TAG_PUT_POSITION, sound).Chars(u"音"), KVF_TYPE_PAGE);
          },
          "<2.10 F549 音"},
     };

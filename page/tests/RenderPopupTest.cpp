@@ -385,12 +385,12 @@ struct PopupScene {
         book.Add(ObjectWriter(kPage, KVF_TYPE_PAGE).Stream(TagWriter().bytes()));
         book.Add(ObjectWriter(kWindow, KVF_TYPE_WINDOW).Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
         book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
-                     .Tag(0xF531, blockWidth)
-                     .Tag(0xF532, blockHeight)
-                     .Tag(0xF535, kHorizontal)
+                     .Tag(KVF_TAG_BLOCK_WIDTH, blockWidth)
+                     .Tag(KVF_TAG_BLOCK_HEIGHT, blockHeight)
+                     .Tag(KVF_TAG_DIRECTION, kHorizontal)
                      .Stream(BlockContentStream(blockContent)));
-        book.Add(
-            ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"ポップアップの本文").Tag(0xF5A2).bytes()));
+        book.Add(ObjectWriter(kText, KVF_TYPE_TEXT)
+                     .Stream(TagWriter().Chars(u"ポップアップの本文").Tag(KVF_TAG_PARAGRAPH_END).bytes()));
         book.Add(ObjectWriter(kPopup, KVF_TYPE_POPUP_WIN).Tag(KVF_TAG_LINK, windowLink));
         reader = book.Open();
         paginator.Init(reader.get(), &manager);

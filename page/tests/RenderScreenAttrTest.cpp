@@ -4,6 +4,7 @@
 
 #include "bookfile/KVFHeldObject.h"
 #include "bookfile/KVFPage.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "render/RenderState.h"
 #include "tests/support/BlockObjectWriter.h"
@@ -80,20 +81,20 @@ TEST_F(ScreenAttrTest, OddAndEvenScreensHaveTheirOwnRectangles)
         SCOPED_TRACE(direction);
         ReaderTestBook fresh;
         std::swap(book.builder, fresh.builder);
-        auto attr = Load(Page({{0xF535, direction},
-                               {0xF521, 10},
-                               {0xF522, 30},
-                               {0xF523, 5},
-                               {0xF524, 20},
-                               {0xF52C, 40},
-                               {0xF525, 700},
-                               {0xF526, 500},
-                               {0xF527, 40},
-                               {0xF528, 20},
-                               {0xF507, 71},
-                               {0xF508, 72},
-                               {0xF509, 73},
-                               {0xF50A, 74}}));
+        auto attr = Load(Page({{KVF_TAG_DIRECTION, direction},
+                               {KVF_TAG_TOP_MARGIN, 10},
+                               {KVF_TAG_HEADER_HEIGHT, 30},
+                               {KVF_TAG_HEADER_GAP, 5},
+                               {KVF_TAG_ODD_LEFT_MARGIN, 20},
+                               {KVF_TAG_EVEN_LEFT_MARGIN, 40},
+                               {KVF_TAG_TEXT_HEIGHT, 700},
+                               {KVF_TAG_TEXT_WIDTH, 500},
+                               {KVF_TAG_FOOTER_OFFSET, 40},
+                               {KVF_TAG_FOOTER_HEIGHT, 20},
+                               {KVF_TAG_ODD_HEADER, 71},
+                               {KVF_TAG_EVEN_HEADER, 72},
+                               {KVF_TAG_ODD_FOOTER, 73},
+                               {KVF_TAG_EVEN_FOOTER, 74}}));
         EXPECT_EQ(attr->m_direction, direction);
         EXPECT_EQ(R(attr->m_oddHeaderRect), Book(20, 10, 520, 40));
         EXPECT_EQ(R(attr->m_oddTextRect), Book(20, 45, 520, 745));
@@ -120,34 +121,47 @@ TEST_F(ScreenAttrTest, ALayoutThatDoesNotFitTheScreenIsReset)
     };
     const Case cases[] = {
         {"exactly filling is valid",
-         {{0xF521, 10},
-          {0xF522, 30},
-          {0xF523, 5},
-          {0xF525, 715},
-          {0xF527, 40},
-          {0xF524, 100},
-          {0xF52C, 0},
-          {0xF526, 500}},
+         {{KVF_TAG_TOP_MARGIN, 10},
+          {KVF_TAG_HEADER_HEIGHT, 30},
+          {KVF_TAG_HEADER_GAP, 5},
+          {KVF_TAG_TEXT_HEIGHT, 715},
+          {KVF_TAG_FOOTER_OFFSET, 40},
+          {KVF_TAG_ODD_LEFT_MARGIN, 100},
+          {KVF_TAG_EVEN_LEFT_MARGIN, 0},
+          {KVF_TAG_TEXT_WIDTH, 500}},
          Book(100, 45, 600, 760),
          Book(0, 45, 500, 760),
          Book(100, 10, 600, 40)},
         {"one unit too high",
-         {{0xF521, 10}, {0xF522, 30}, {0xF523, 5}, {0xF525, 716}, {0xF527, 40}, {0xF524, 100}, {0xF526, 500}},
+         {{KVF_TAG_TOP_MARGIN, 10},
+          {KVF_TAG_HEADER_HEIGHT, 30},
+          {KVF_TAG_HEADER_GAP, 5},
+          {KVF_TAG_TEXT_HEIGHT, 716},
+          {KVF_TAG_FOOTER_OFFSET, 40},
+          {KVF_TAG_ODD_LEFT_MARGIN, 100},
+          {KVF_TAG_TEXT_WIDTH, 500}},
          Book(0, 0, 500, 716),
          Book(0, 0, 500, 716),
          Book(0, 0, 500, 0)},
         {"too wide on the even side only",
-         {{0xF521, 10}, {0xF524, 0}, {0xF52C, 101}, {0xF526, 500}},
+         {{KVF_TAG_TOP_MARGIN, 10},
+          {KVF_TAG_ODD_LEFT_MARGIN, 0},
+          {KVF_TAG_EVEN_LEFT_MARGIN, 101},
+          {KVF_TAG_TEXT_WIDTH, 500}},
          Book(0, 0, 500, 800),
          Book(0, 0, 500, 800),
          Book(0, 0, 500, 0)},
         {"larger than the screen is clamped",
-         {{0xF521, 10}, {0xF525, 900}, {0xF526, 700}},
+         {{KVF_TAG_TOP_MARGIN, 10}, {KVF_TAG_TEXT_HEIGHT, 900}, {KVF_TAG_TEXT_WIDTH, 700}},
          Book(0, 0, 600, 800),
          Book(0, 0, 600, 800),
          Book(0, 0, 600, 0)},
         {"a negative header gap",
-         {{0xF521, 10}, {0xF522, 20}, {0xF523, 0xFFF6}, {0xF525, 100}, {0xF526, 100}},
+         {{KVF_TAG_TOP_MARGIN, 10},
+          {KVF_TAG_HEADER_HEIGHT, 20},
+          {KVF_TAG_HEADER_GAP, 0xFFF6},
+          {KVF_TAG_TEXT_HEIGHT, 100},
+          {KVF_TAG_TEXT_WIDTH, 100}},
          Book(0, 0, 100, 100),
          Book(0, 0, 100, 100),
          Book(0, 0, 100, 0)},
@@ -168,7 +182,7 @@ TEST_F(ScreenAttrTest, ALayoutThatDoesNotFitTheScreenIsReset)
 // is clamped. Its size is its text area and 20 book units.
 TEST_F(ScreenAttrTest, AWindowPageKeepsItsMarginsAndClampsItsTextArea)
 {
-    auto fits = Load(Page({{0xF5DB, 900}, {0xF5DC, 300}}, KVF_TYPE_WINDOW));
+    auto fits = Load(Page({{KVF_TAG_WINDOW_WIDTH, 900}, {KVF_TAG_WINDOW_HEIGHT, 300}}, KVF_TYPE_WINDOW));
     EXPECT_EQ(R(fits->m_oddTextRect), Book(10, 10, 910, 310));
     EXPECT_EQ(R(fits->m_evenTextRect), Book(10, 10, 910, 310));
     EXPECT_EQ(R(fits->m_oddFooterRect), Book(10, 320, 910, 320));
@@ -179,7 +193,7 @@ TEST_F(ScreenAttrTest, AWindowPageKeepsItsMarginsAndClampsItsTextArea)
 
     ReaderTestBook fresh;
     std::swap(book.builder, fresh.builder);
-    auto clamped = Load(Page({{0xF5DB, 1300}, {0xF5DC, 900}}, KVF_TYPE_WINDOW));
+    auto clamped = Load(Page({{KVF_TAG_WINDOW_WIDTH, 1300}, {KVF_TAG_WINDOW_HEIGHT, 900}}, KVF_TYPE_WINDOW));
     EXPECT_EQ(R(clamped->m_oddTextRect), Book(10, 10, 1190, 790));
     EXPECT_EQ(R(clamped->m_oddFooterRect), Book(10, 800, 1190, 800));
     EXPECT_EQ(clamped->m_windowWidth, 1320);
@@ -188,8 +202,15 @@ TEST_F(ScreenAttrTest, AWindowPageKeepsItsMarginsAndClampsItsTextArea)
 
 TEST_F(ScreenAttrTest, ShowOrderBackgroundAndPageFieldsAreTaken)
 {
-    ObjectWriter page = Page({{0xF52A, 1}, {0xF52B, 2}, {0xF5DA, 1}, {0xF57C, 2}});
-    page.Tag(0xF571).Tag(0xF52D, 0x89ABCDEF).Tag(0xF5D4, 0xBEEF).Tag(0xF52D, 77).Tag(0xF572);
+    ObjectWriter page = Page({{KVF_TAG_BLANK_PAGE_STYLE, 1},
+                              {KVF_TAG_SPREAD_CODE, 2},
+                              {KVF_TAG_SHOW_ORDER_OPTIONS, 1},
+                              {KVF_TAG_PARENT_PAGE_TREE, 2}});
+    page.Tag(KVF_TAG_SHOW_ORDER_BEGIN)
+        .Tag(KVF_TAG_SHOW_BLOCK, 0x89ABCDEF)
+        .Tag(KVF_TAG_WAIT, 0xBEEF)
+        .Tag(KVF_TAG_SHOW_BLOCK, 77)
+        .Tag(KVF_TAG_SHOW_ORDER_END);
     auto attr = Load(std::move(page));
     EXPECT_EQ(attr->m_blankPageStyle, 1);
     EXPECT_EQ(attr->m_spreadCode, 2);
@@ -200,7 +221,8 @@ TEST_F(ScreenAttrTest, ShowOrderBackgroundAndPageFieldsAreTaken)
         const SShowOrder& step = attr->m_showOrderList.GetNext(pos);
         steps.emplace_back(step.tag, step.value);
     }
-    const std::vector<std::pair<WORD, DWORD>> expected = {{0xF52D, 0x89ABCDEF}, {0xF5D4, 0xBEEF}, {0xF52D, 77}};
+    const std::vector<std::pair<WORD, DWORD>> expected = {
+        {KVF_TAG_SHOW_BLOCK, 0x89ABCDEF}, {KVF_TAG_WAIT, 0xBEEF}, {KVF_TAG_SHOW_BLOCK, 77}};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(attr->m_backgroundImageId, 0u);
     reader.reset();
@@ -208,7 +230,7 @@ TEST_F(ScreenAttrTest, ShowOrderBackgroundAndPageFieldsAreTaken)
     ReaderTestBook fresh;
     std::swap(book.builder, fresh.builder);
     ObjectWriter withBackground = Page({});
-    withBackground.Tag(0xF529, BackgroundParameter(3, 0x00012345));
+    withBackground.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(3, 0x00012345));
     attr = Load(std::move(withBackground));
     EXPECT_EQ(attr->m_backgroundMode, 3);
     EXPECT_EQ(attr->m_backgroundImageId, 0x12345u);

@@ -3,6 +3,7 @@
 // panels of their side, canvases that scale the text inside them, the text boxes of block lists,
 // texts and mini pages continued from the previous screen, picture buttons with their records,
 // pop-up controls, shrinking to fit, last lines that do not fit, and a page drawn to a picture.
+#include "bookfile/KVFTagCodes.h"
 #include "page/ButtonRecordAllocator.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
@@ -234,20 +235,32 @@ TEST_F(PlacementTest, BeginsAndEndsWithoutTheirOpenObjectAreRefused)
 TEST_F(PlacementTest, HeadersAreReadIntoThePanelOfTheirSide)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF521, 10)
-        .Tag(0xF522, 30)
-        .Tag(0xF523, 5)
-        .Tag(0xF525, 700)
-        .Tag(0xF526, 500)
-        .Tag(0xF524, 20)
-        .Tag(0xF52C, 40)
-        .Tag(0xF507, 11)
-        .Tag(0xF508, 12);
+    page.Tag(KVF_TAG_TOP_MARGIN, 10)
+        .Tag(KVF_TAG_HEADER_HEIGHT, 30)
+        .Tag(KVF_TAG_HEADER_GAP, 5)
+        .Tag(KVF_TAG_TEXT_HEIGHT, 700)
+        .Tag(KVF_TAG_TEXT_WIDTH, 500)
+        .Tag(KVF_TAG_ODD_LEFT_MARGIN, 20)
+        .Tag(KVF_TAG_EVEN_LEFT_MARGIN, 40)
+        .Tag(KVF_TAG_ODD_HEADER, 11)
+        .Tag(KVF_TAG_EVEN_HEADER, 12);
     Linked(page, {20});
-    Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34).Tag(0xF534, 0x00FF0000).Tag(0xF536, 2), {13});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER)
+               .Tag(KVF_TAG_DIRECTION, 0x34)
+               .Tag(KVF_TAG_BACKGROUND_COLOR, 0x00FF0000)
+               .Tag(KVF_TAG_FRAME_WIDTH, 2),
+           {13});
     Linked(ObjectWriter(12, KVF_TYPE_HEADER), {15});
-    TextBlock(14, u"柱", ObjectWriter(13, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 20));
-    TextBlock(16, u"偶", ObjectWriter(15, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 20));
+    TextBlock(14, u"柱",
+              ObjectWriter(13, KVF_TYPE_BLOCK)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 20));
+    TextBlock(16, u"偶",
+              ObjectWriter(15, KVF_TYPE_BLOCK)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 20));
     TextBlock(20, 21, u"本文");
     Open();
     SetTextScale({3, 2});
@@ -315,16 +328,20 @@ TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rule " << c.rule << " role " << c.role);
         Reset();
-        Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30, 40});
+        Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(KVF_TAG_DIRECTION, 0x34), {30, 40});
         Linked(ObjectWriter(30, KVF_TYPE_CANVAS)
-                   .Tag(0xF535, 0x34)
-                   .Tag(0xF551, 300)
-                   .Tag(0xF552, 200)
-                   .Tag(0xF533, c.rule)
-                   .Tag(0xF5DA, c.mode),
+                   .Tag(KVF_TAG_DIRECTION, 0x34)
+                   .Tag(KVF_TAG_CANVAS_WIDTH, 300)
+                   .Tag(KVF_TAG_CANVAS_HEIGHT, 200)
+                   .Tag(KVF_TAG_RULE_CODE, c.rule)
+                   .Tag(KVF_TAG_SHOW_ORDER_OPTIONS, c.mode),
                {31});
         TextBlock(31, 32, u"絵");
-        TextBlock(41, u"後", ObjectWriter(40, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
+        TextBlock(41, u"後",
+                  ObjectWriter(40, KVF_TYPE_BLOCK)
+                      .Tag(KVF_TAG_RULE_CODE, 0x44)
+                      .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+                      .Tag(KVF_TAG_BLOCK_HEIGHT, 50));
         Open();
         const SRatio page{2, 1};
         SetTextScale(page);
@@ -357,7 +374,11 @@ TEST_F(PlacementTest, ACanvasScalesTheTextInsideItUntilItsEnd)
 TEST_F(PlacementTest, ACanvasBeyondAFullStackIsRefusedAndLeavesTheScale)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30});
-    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x22), {});
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS)
+               .Tag(KVF_TAG_CANVAS_WIDTH, 300)
+               .Tag(KVF_TAG_CANVAS_HEIGHT, 200)
+               .Tag(KVF_TAG_RULE_CODE, 0x22),
+           {});
     Open();
     SetTextScale({2, 1});
     CRenderScreen* screen = NewScreen(1);
@@ -375,8 +396,8 @@ TEST_F(PlacementTest, ACanvasBeyondAFullStackIsRefusedAndLeavesTheScale)
 // scaled on both sides; the last member grows across its lines.
 TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 {
-    Add(ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Stream(BlockContentStream(0)));
-    Add(ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Stream(BlockContentStream(0)));
+    Add(ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(KVF_TAG_NEXT_BLOCK_LIST, 31).Stream(BlockContentStream(0)));
+    Add(ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 30).Stream(BlockContentStream(0)));
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {});
     Open();
     CKVFHeldObject followed(reader.get(), 30);
@@ -414,12 +435,18 @@ TEST_F(PlacementTest, BlockListTextBoxesTakeTheRuleOfTheirPlaceInTheChain)
 TEST_F(PlacementTest, BlockListMembersBecomeChainedTextBoxes)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {30, 31});
-    TextBlock(
-        35, u"甲",
-        ObjectWriter(30, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 31).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
-    TextBlock(
-        36, u"乙",
-        ObjectWriter(31, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 30).Tag(0xF533, 0x12).Tag(0xF531, 200).Tag(0xF532, 300));
+    TextBlock(35, u"甲",
+              ObjectWriter(30, KVF_TYPE_BLOCK_LIST)
+                  .Tag(KVF_TAG_NEXT_BLOCK_LIST, 31)
+                  .Tag(KVF_TAG_RULE_CODE, 0x12)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 300));
+    TextBlock(36, u"乙",
+              ObjectWriter(31, KVF_TYPE_BLOCK_LIST)
+                  .Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 30)
+                  .Tag(KVF_TAG_RULE_CODE, 0x12)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 300));
     Open();
     CRenderScreen* screen = NewScreen(1);
     Feed(screen, head, End(KVF_TYPE_TEXT, 35));
@@ -443,7 +470,11 @@ TEST_F(PlacementTest, ATextCarriedOverGoesOnInAContinuedBox)
 {
     Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE), {20});
     TextBlock(21, u"吾輩は猫である。",
-              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF535, 0x41).Tag(0xF533, 0x44).Tag(0xF531, 200).Tag(0xF532, 300));
+              ObjectWriter(20, KVF_TYPE_BLOCK)
+                  .Tag(KVF_TAG_DIRECTION, 0x41)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 300));
     Open();
     CRenderScreen* first = NewScreen(1);
     Feed(first, head, Begin(KVF_TYPE_TEXT, 21)->next);
@@ -472,11 +503,19 @@ TEST_F(PlacementTest, ATextCarriedOverGoesOnInAContinuedBox)
 TEST_F(PlacementTest, AMiniPageCarriedOverIsPlacedContinued)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF535, 0x34);
+    page.Tag(KVF_TAG_DIRECTION, 0x34);
     Linked(page, {50, 60});
-    Linked(ObjectWriter(50, KVF_TYPE_MINI_PAGE).Tag(0xF535, 0x34).Tag(0xF541, 400).Tag(0xF542, 300), {51});
+    Linked(ObjectWriter(50, KVF_TYPE_MINI_PAGE)
+               .Tag(KVF_TAG_DIRECTION, 0x34)
+               .Tag(KVF_TAG_MINI_PAGE_WIDTH, 400)
+               .Tag(KVF_TAG_MINI_PAGE_HEIGHT, 300),
+           {51});
     TextBlock(51, 52, u"続");
-    Linked(ObjectWriter(60, KVF_TYPE_MINI_PAGE).Tag(0xF535, 0x34).Tag(0xF541, 400).Tag(0xF542, 300), {});
+    Linked(ObjectWriter(60, KVF_TYPE_MINI_PAGE)
+               .Tag(KVF_TAG_DIRECTION, 0x34)
+               .Tag(KVF_TAG_MINI_PAGE_WIDTH, 400)
+               .Tag(KVF_TAG_MINI_PAGE_HEIGHT, 300),
+           {});
     Open();
 
     CRenderScreen* first = NewScreen(1);
@@ -517,9 +556,13 @@ CRenderButtonInfo* NoButtonRecord() { return nullptr; }
 TEST_F(PlacementTest, AButtonBoxLivesOnlyWithItsRecord)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF571).Tag(0xF52D, 20).Tag(0xF572);
+    page.Tag(KVF_TAG_SHOW_ORDER_BEGIN).Tag(KVF_TAG_SHOW_BLOCK, 20).Tag(KVF_TAG_SHOW_ORDER_END);
     Linked(page, {20});
-    Linked(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50), {21});
+    Linked(ObjectWriter(20, KVF_TYPE_BLOCK)
+               .Tag(KVF_TAG_RULE_CODE, 0x44)
+               .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+               .Tag(KVF_TAG_BLOCK_HEIGHT, 50),
+           {21});
     Add(ObjectWriter(21, KVF_TYPE_BUTTON));
     Open();
 
@@ -559,17 +602,17 @@ TEST_F(PlacementTest, AButtonBoxLivesOnlyWithItsRecord)
 TEST_F(PlacementTest, ATextThatDoesNotFitShrinksInQuarterSteps)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF535, 0x34);
+    page.Tag(KVF_TAG_DIRECTION, 0x34);
     Linked(page, {20});
     TextBlock(21, u"あいうえおかきくけこさしすせそたちつてとなにぬねの",
               ObjectWriter(20, KVF_TYPE_BLOCK)
-                  .Tag(0xF535, 0x34)
-                  .Tag(0xF533, 0x44)
-                  .Tag(0xF531, 100)
-                  .Tag(0xF532, 3)
-                  .Tag(0xF538, 0)
-                  .Tag(0xF539, 0)
-                  .Tag(0xF53A, 0));
+                  .Tag(KVF_TAG_DIRECTION, 0x34)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 3)
+                  .Tag(KVF_TAG_HEAD_MARGIN, 0)
+                  .Tag(KVF_TAG_SIDE_MARGIN, 0)
+                  .Tag(KVF_TAG_FOOT_MARGIN, 0));
     Open();
     SetTextScale({2, 1});
     CRenderScreen* screen = NewScreen(1);
@@ -626,34 +669,34 @@ RECT ToPixels(const RECT& r) { return RECT{r.left / U, r.top / U, r.right / U, r
 TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF521, 10)
-        .Tag(0xF522, 50)
-        .Tag(0xF523, 10)
-        .Tag(0xF525, 320)
-        .Tag(0xF526, 280)
-        .Tag(0xF524, 10)
-        .Tag(0xF52C, 10)
-        .Tag(0xF507, 11);
+    page.Tag(KVF_TAG_TOP_MARGIN, 10)
+        .Tag(KVF_TAG_HEADER_HEIGHT, 50)
+        .Tag(KVF_TAG_HEADER_GAP, 10)
+        .Tag(KVF_TAG_TEXT_HEIGHT, 320)
+        .Tag(KVF_TAG_TEXT_WIDTH, 280)
+        .Tag(KVF_TAG_ODD_LEFT_MARGIN, 10)
+        .Tag(KVF_TAG_EVEN_LEFT_MARGIN, 10)
+        .Tag(KVF_TAG_ODD_HEADER, 11);
     Linked(page, {20});
-    Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {13});
+    Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(KVF_TAG_DIRECTION, 0x34), {13});
     TextBlock(14, u"第一章　猫",
               ObjectWriter(13, KVF_TYPE_BLOCK)
-                  .Tag(0xF535, 0x34)
-                  .Tag(0xF533, 0x44)
-                  .Tag(0xF531, 200)
-                  .Tag(0xF532, 50)
-                  .Tag(0xF538, 2)
-                  .Tag(0xF539, 2)
-                  .Tag(0xF53A, 2));
+                  .Tag(KVF_TAG_DIRECTION, 0x34)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 50)
+                  .Tag(KVF_TAG_HEAD_MARGIN, 2)
+                  .Tag(KVF_TAG_SIDE_MARGIN, 2)
+                  .Tag(KVF_TAG_FOOT_MARGIN, 2));
     TextBlock(21, u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
               ObjectWriter(20, KVF_TYPE_BLOCK)
-                  .Tag(0xF535, 0x41)
-                  .Tag(0xF533, 0x44)
-                  .Tag(0xF531, 200)
-                  .Tag(0xF532, 300)
-                  .Tag(0xF538, 5)
-                  .Tag(0xF539, 5)
-                  .Tag(0xF53A, 5));
+                  .Tag(KVF_TAG_DIRECTION, 0x41)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 300)
+                  .Tag(KVF_TAG_HEAD_MARGIN, 5)
+                  .Tag(KVF_TAG_SIDE_MARGIN, 5)
+                  .Tag(KVF_TAG_FOOT_MARGIN, 5));
     book.builder.bookHeader.pageWidth = 300;
     book.builder.bookHeader.pageHeight = 400;
     Open();
@@ -692,8 +735,12 @@ TEST_F(PlacementTest, APagePlacedWithItsHeaderIsDrawnWhereItsRectanglesSay)
 // that takes it; a canvas keeps it.
 TEST_F(PlacementTest, APopupBeginBecomesItsControlAtTheInsertionPoint)
 {
-    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF535, 0x34), {30});
-    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF535, 0x34).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x44),
+    Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(KVF_TAG_DIRECTION, 0x34), {30});
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS)
+               .Tag(KVF_TAG_DIRECTION, 0x34)
+               .Tag(KVF_TAG_CANVAS_WIDTH, 300)
+               .Tag(KVF_TAG_CANVAS_HEIGHT, 200)
+               .Tag(KVF_TAG_RULE_CODE, 0x44),
            {31});
     Add(ObjectWriter(31, KVF_TYPE_POPUP_WIN));
     Open();
@@ -727,10 +774,14 @@ TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
         SCOPED_TRACE(c.name);
         Reset();
         ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-        page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 60).Tag(0xF523, 10).Tag(0xF525, 300);
+        page.Tag(KVF_TAG_DIRECTION, 0x34)
+            .Tag(KVF_TAG_TOP_MARGIN, 10)
+            .Tag(KVF_TAG_HEADER_HEIGHT, 60)
+            .Tag(KVF_TAG_HEADER_GAP, 10)
+            .Tag(KVF_TAG_TEXT_HEIGHT, 300);
         if (c.header) {
-            page.Tag(0xF507, 11);
-            Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(0xF535, 0x34), {20});
+            page.Tag(KVF_TAG_ODD_HEADER, 11);
+            Linked(ObjectWriter(11, KVF_TYPE_HEADER).Tag(KVF_TAG_DIRECTION, 0x34), {20});
             Linked(page, {});
         } else {
             Linked(page, {20});
@@ -738,13 +789,13 @@ TEST_F(PlacementTest, ALastLineThatDoesNotFitIsNotDropped)
         // Room for one line of twenty-pixel characters: the second ends below the box.
         TextBlock(21, u"あいうえおかきくけこさしすせそ",
                   ObjectWriter(20, KVF_TYPE_BLOCK)
-                      .Tag(0xF535, 0x34)
-                      .Tag(0xF533, 0x44)
-                      .Tag(0xF531, 200)
-                      .Tag(0xF532, 50)
-                      .Tag(0xF538, 0)
-                      .Tag(0xF539, 0)
-                      .Tag(0xF53A, 0));
+                      .Tag(KVF_TAG_DIRECTION, 0x34)
+                      .Tag(KVF_TAG_RULE_CODE, 0x44)
+                      .Tag(KVF_TAG_BLOCK_WIDTH, 200)
+                      .Tag(KVF_TAG_BLOCK_HEIGHT, 50)
+                      .Tag(KVF_TAG_HEAD_MARGIN, 0)
+                      .Tag(KVF_TAG_SIDE_MARGIN, 0)
+                      .Tag(KVF_TAG_FOOT_MARGIN, 0));
         book.builder.bookHeader.pageWidth = 300;
         book.builder.bookHeader.pageHeight = 400;
         Open();
@@ -789,10 +840,11 @@ TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
             while (text.size() < length)
                 text += sentence;
             text.resize(length);
-            Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(0xF525, 300).Tag(0xF526, 200), {20});
+            Linked(ObjectWriter(kPageId, KVF_TYPE_PAGE).Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200),
+                   {20});
             ObjectWriter block(20, KVF_TYPE_BLOCK);
             if (c.fixed)
-                block.Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 150);
+                block.Tag(KVF_TAG_RULE_CODE, 0x44).Tag(KVF_TAG_BLOCK_WIDTH, 100).Tag(KVF_TAG_BLOCK_HEIGHT, 150);
             TextBlock(21, text, block);
             reader = book.Open();
             SetBookReader(reader.get());
@@ -830,22 +882,35 @@ TEST_F(PlacementTest, EveryLengthOfTextIsShownWholeOnItsScreens)
 TEST_F(PlacementTest, ElementsFedInAnyOrderNeverLeaveADanglingItem)
 {
     ObjectWriter page(kPageId, KVF_TYPE_PAGE);
-    page.Tag(0xF535, 0x34).Tag(0xF521, 10).Tag(0xF522, 30).Tag(0xF523, 5).Tag(0xF507, 11).Tag(0xF509, 12);
-    page.Tag(0xF571).Tag(0xF52D, 20).Tag(0xF572);
+    page.Tag(KVF_TAG_DIRECTION, 0x34)
+        .Tag(KVF_TAG_TOP_MARGIN, 10)
+        .Tag(KVF_TAG_HEADER_HEIGHT, 30)
+        .Tag(KVF_TAG_HEADER_GAP, 5)
+        .Tag(KVF_TAG_ODD_HEADER, 11)
+        .Tag(KVF_TAG_ODD_FOOTER, 12);
+    page.Tag(KVF_TAG_SHOW_ORDER_BEGIN).Tag(KVF_TAG_SHOW_BLOCK, 20).Tag(KVF_TAG_SHOW_ORDER_END);
     Linked(page, {20, 30, 40, 50, 60, 70});
     Linked(ObjectWriter(11, KVF_TYPE_HEADER), {13});
     Linked(ObjectWriter(12, KVF_TYPE_FOOTER), {15});
     TextBlock(13, 14, u"柱");
     TextBlock(15, 16, u"一");
     TextBlock(21, u"吾輩は猫である。名前はまだ無い。",
-              ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF533, 0x44).Tag(0xF531, 100).Tag(0xF532, 50));
-    Linked(ObjectWriter(30, KVF_TYPE_CANVAS).Tag(0xF551, 300).Tag(0xF552, 200).Tag(0xF533, 0x22), {31, 32});
+              ObjectWriter(20, KVF_TYPE_BLOCK)
+                  .Tag(KVF_TAG_RULE_CODE, 0x44)
+                  .Tag(KVF_TAG_BLOCK_WIDTH, 100)
+                  .Tag(KVF_TAG_BLOCK_HEIGHT, 50));
+    Linked(ObjectWriter(30, KVF_TYPE_CANVAS)
+               .Tag(KVF_TAG_CANVAS_WIDTH, 300)
+               .Tag(KVF_TAG_CANVAS_HEIGHT, 200)
+               .Tag(KVF_TAG_RULE_CODE, 0x22),
+           {31, 32});
     TextBlock(31, 33, u"絵");
     Add(ObjectWriter(32, KVF_TYPE_POPUP_WIN));
-    Linked(ObjectWriter(40, KVF_TYPE_MINI_PAGE).Tag(0xF541, 200).Tag(0xF542, 100), {41});
+    Linked(ObjectWriter(40, KVF_TYPE_MINI_PAGE).Tag(KVF_TAG_MINI_PAGE_WIDTH, 200).Tag(KVF_TAG_MINI_PAGE_HEIGHT, 100),
+           {41});
     TextBlock(41, 42, u"続きの文");
-    TextBlock(51, u"甲乙", ObjectWriter(50, KVF_TYPE_BLOCK_LIST).Tag(0xF545, 60));
-    TextBlock(61, u"丙丁", ObjectWriter(60, KVF_TYPE_BLOCK_LIST).Tag(0xF544, 50));
+    TextBlock(51, u"甲乙", ObjectWriter(50, KVF_TYPE_BLOCK_LIST).Tag(KVF_TAG_NEXT_BLOCK_LIST, 60));
+    TextBlock(61, u"丙丁", ObjectWriter(60, KVF_TYPE_BLOCK_LIST).Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 50));
     Linked(ObjectWriter(70, KVF_TYPE_BLOCK), {71, 72});
     Add(ObjectWriter(71, KVF_TYPE_BUTTON));
     Add(ObjectWriter(72, KVF_TYPE_IMAGE));

@@ -2,6 +2,7 @@
 // and emptiness, carried state, show order, reading positions at every level, hits, buttons and
 // drawing; and the paginator's screens.
 #include "page/RenderScreen.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreenAttr.h"
 
@@ -276,7 +277,7 @@ TEST_F(ScreenTest, AnEmptyBodyWithShowOrderStepsIsNotEmpty)
     Nest(plain->m_contentsPanel, new TestGlyph(4));
     EXPECT_FALSE(plain->IsEmpty());
 
-    attr->m_showOrderList.AddTail(SShowOrder{0xF52D, 7});
+    attr->m_showOrderList.AddTail(SShowOrder{KVF_TAG_SHOW_BLOCK, 7});
     CRenderScreen* stepped = NewScreen(1);
     EXPECT_TRUE(stepped->HasShowOrder());
     EXPECT_FALSE(stepped->IsEmpty());
@@ -354,7 +355,7 @@ TEST_F(ScreenTest, CarryOverTakesTheAdvancesOfThePreviousScreen)
 
     SRenderElement rule;
     rule.kind = RENDER_ELEMENT_TAG;
-    rule.code = 0xF54E;
+    rule.code = KVF_TAG_PANES;
     next->m_carriedRuleControl = &rule;
     next->m_ruleCarry = 1;
     next->CarryOver(next);
@@ -371,7 +372,7 @@ TEST_F(ScreenTest, CarriedPanesAreSetAgainOnTheNextScreen)
     BYTE record[12] = {2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     SRenderElement rule;
     rule.kind = RENDER_ELEMENT_TAG;
-    rule.code = 0xF54E;
+    rule.code = KVF_TAG_PANES;
     rule.extra = reinterpret_cast<uintptr_t>(record);
 
     CRenderScreen* first = NewScreen(0);
@@ -552,7 +553,7 @@ TEST_F(LocationTest, ItemsAtEveryLevel)
         bool end;
         std::vector<DWORD> expected;
     };
-    CRenderControl control(0xF5D4, 44);
+    CRenderControl control(KVF_TAG_WAIT, 44);
     auto* filler = Block(60, Rect(0, 0, 0, 0), BlockKind::kFiller);
     Nest(outer, filler);
     const Case cases[] = {
@@ -708,7 +709,7 @@ TEST_F(LocationTest, ButtonsAreCollectedWalkedAndHit)
 TEST_F(ScreenTest, FiredControlsAreArmedAgainWhenTheScreenIsLeft)
 {
     CRenderScreen* screen = NewScreen(0);
-    auto* control = new CRenderControl(0xF5D4, 0);
+    auto* control = new CRenderControl(KVF_TAG_WAIT, 0);
     Nest(screen->m_contentsPanel, control);
     control->m_active = 0;
     screen->AddFiredControl(control);
@@ -778,7 +779,7 @@ protected:
 // with more steps to come; the next step shows B and ends the steps.
 TEST_F(ShowOrderTest, StepsShowBlocksAndReportWaits)
 {
-    CRenderScreen* screen = Steps({{0xF52D, 50}, {0xF5D4, 10}, {0xF52D, 51}}, {50, 51});
+    CRenderScreen* screen = Steps({{KVF_TAG_SHOW_BLOCK, 50}, {KVF_TAG_WAIT, 10}, {KVF_TAG_SHOW_BLOCK, 51}}, {50, 51});
     EXPECT_TRUE(screen->IsInShowOrder(51));
     EXPECT_FALSE(screen->IsInShowOrder(10)) << "a wait names no block";
 
@@ -816,7 +817,8 @@ TEST_F(ShowOrderTest, StepsShowBlocksAndReportWaits)
 // never steps.
 TEST_F(ShowOrderTest, AWaitForBlocksOfAnotherScreenIsSkipped)
 {
-    CRenderScreen* screen = Steps({{0xF52D, 50}, {0xF5D4, 5}, {0xF52D, 77}, {0xF5D4, 7}}, {50});
+    CRenderScreen* screen =
+        Steps({{KVF_TAG_SHOW_BLOCK, 50}, {KVF_TAG_WAIT, 5}, {KVF_TAG_SHOW_BLOCK, 77}, {KVF_TAG_WAIT, 7}}, {50});
     controller.interactive = FALSE;
     screen->Draw(0);
     EXPECT_FALSE(Shown(50));
@@ -835,7 +837,7 @@ TEST_F(ShowOrderTest, APageReadBeforeBeginsWithoutSteps)
 {
     controller.pageState = 0;
     attr->m_showOrderOptions = 2;
-    EXPECT_FALSE(Steps({{0xF52D, 50}}, {50})->HasShowOrder());
+    EXPECT_FALSE(Steps({{KVF_TAG_SHOW_BLOCK, 50}}, {50})->HasShowOrder());
     attr->m_showOrderOptions = 0;
     EXPECT_TRUE(NewScreen(1)->HasShowOrder());
 }
@@ -935,13 +937,13 @@ protected:
 TEST_F(BookScreenTest, APageAttributeRecordCarriesItsBackgroundPicture)
 {
     ObjectWriter pictured = Page(30);
-    pictured.Tag(0xF529, BackgroundParameter(1, picture_book::kWhole)).Tag(0xF57C, 2);
+    pictured.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(1, picture_book::kWhole)).Tag(KVF_TAG_PARENT_PAGE_TREE, 2);
     ObjectWriter missing = Page(31);
-    missing.Tag(0xF529, BackgroundParameter(1, 999));
+    missing.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(1, 999));
     ObjectWriter none = Page(32);
-    none.Tag(0xF529, BackgroundParameter(0, 0));
+    none.Tag(KVF_TAG_BACKGROUND, BackgroundParameter(0, 0));
     ObjectWriter window = Page(33, KVF_TYPE_WINDOW);
-    window.Tag(0xF5DB, 200).Tag(0xF5DC, 100);
+    window.Tag(KVF_TAG_WINDOW_WIDTH, 200).Tag(KVF_TAG_WINDOW_HEIGHT, 100);
     Open({pictured, missing, none, window});
 
     CRenderScreenAttr* attr = paginator.CreateScreenAttr(30, 4, 150);
@@ -1042,7 +1044,7 @@ protected:
         const ElementText::Fed fed = element.first->Feed(box);
         EXPECT_TRUE(fed.ended);
         EXPECT_FALSE(fed.full);
-        EXPECT_EQ(box->AddItem(new CRenderControl(0xF5D2, 0)), 0u) << "the last line is committed";
+        EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0)), 0u) << "the last line is committed";
         manager.SelectDefaultFont();
     }
     int Ink(int left, int top, int right, int bottom) { return InkIn(*page, left, top, right, bottom); }
@@ -1173,42 +1175,42 @@ TEST_F(WholePageTest, APageWithAHeaderTextAndAFooter)
     book.builder.bookHeader.pageWidth = 300;
     book.builder.bookHeader.pageHeight = 400;
     Add(ObjectWriter(10, KVF_TYPE_PAGE)
-            .Tag(0xF508, 12)
-            .Tag(0xF50A, 13)
-            .Tag(0xF521, 10)
-            .Tag(0xF522, 20)
-            .Tag(0xF523, 10)
-            .Tag(0xF525, 320)
-            .Tag(0xF527, 30)
-            .Tag(0xF528, 20)
-            .Tag(0xF52C, 20)
-            .Tag(0xF526, 260)
+            .Tag(KVF_TAG_EVEN_HEADER, 12)
+            .Tag(KVF_TAG_EVEN_FOOTER, 13)
+            .Tag(KVF_TAG_TOP_MARGIN, 10)
+            .Tag(KVF_TAG_HEADER_HEIGHT, 20)
+            .Tag(KVF_TAG_HEADER_GAP, 10)
+            .Tag(KVF_TAG_TEXT_HEIGHT, 320)
+            .Tag(KVF_TAG_FOOTER_OFFSET, 30)
+            .Tag(KVF_TAG_FOOTER_HEIGHT, 20)
+            .Tag(KVF_TAG_EVEN_LEFT_MARGIN, 20)
+            .Tag(KVF_TAG_TEXT_WIDTH, 260)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     // Sizes in base units (the book's resolution): 63 is 14 pixels here, 90 is 20, 144 is 32.
     const auto SizedText = [](DWORD id, WORD size, WORD skip, const std::u16string& text) {
         return ObjectWriter(id, KVF_TYPE_TEXT)
-            .Tag(0xF511, size)
-            .Tag(0xF51B, skip)
-            .Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes());
+            .Tag(KVF_TAG_FONT_SIZE, size)
+            .Tag(KVF_TAG_BASELINE_SKIP, skip)
+            .Stream(TagWriter().Chars(text).Tag(KVF_TAG_LINE_END, 1).bytes());
     };
     const auto block = [](DWORD id, WORD width, WORD height, WORD direction, DWORD content) {
         return ObjectWriter(id, KVF_TYPE_BLOCK)
-            .Tag(0xF531, width)
-            .Tag(0xF532, height)
-            .Tag(0xF533, 0x22)
-            .Tag(0xF535, direction)
-            .Tag(0xF538, 0)
-            .Tag(0xF539, 0)
-            .Tag(0xF53A, 0)
+            .Tag(KVF_TAG_BLOCK_WIDTH, width)
+            .Tag(KVF_TAG_BLOCK_HEIGHT, height)
+            .Tag(KVF_TAG_RULE_CODE, 0x22)
+            .Tag(KVF_TAG_DIRECTION, direction)
+            .Tag(KVF_TAG_HEAD_MARGIN, 0)
+            .Tag(KVF_TAG_SIDE_MARGIN, 0)
+            .Tag(KVF_TAG_FOOT_MARGIN, 0)
             .Stream(BlockContentStream(content));
     };
     Add(ObjectWriter(12, KVF_TYPE_HEADER)
-            .Tag(0xF535, KVF_DIRECTION_HORIZONTAL)
+            .Tag(KVF_TAG_DIRECTION, KVF_DIRECTION_HORIZONTAL)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 40).bytes()));
     Add(block(40, 260, 20, KVF_DIRECTION_HORIZONTAL, 41));
     Add(SizedText(41, 63, 90, u"第一章　吾輩は猫である"));
     Add(ObjectWriter(13, KVF_TYPE_FOOTER)
-            .Tag(0xF535, KVF_DIRECTION_HORIZONTAL)
+            .Tag(KVF_TAG_DIRECTION, KVF_DIRECTION_HORIZONTAL)
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 42).bytes()));
     Add(block(42, 260, 20, KVF_DIRECTION_HORIZONTAL, 43));
     Add(SizedText(43, 63, 90, u"― 一二 ―"));
@@ -1264,10 +1266,10 @@ TEST_F(WholePageTest, TheBackgroundPictureFillsTheBody)
     book.builder.bookHeader.pageHeight = 400;
     picture_book::AddPictures(book);
     Add(ObjectWriter(60, KVF_TYPE_PAGE)
-            .Tag(0xF529, BackgroundParameter(2, picture_book::kWhole))
+            .Tag(KVF_TAG_BACKGROUND, BackgroundParameter(2, picture_book::kWhole))
             .Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
-    Text(21, TagWriter().Chars(u"本").Tag(0xF5D2, 1));
+    Text(21, TagWriter().Chars(u"本").Tag(KVF_TAG_LINE_END, 1));
     Paginate(60, 0);
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->GetPageBackgroundImage(), nullptr);
@@ -1300,11 +1302,14 @@ TEST_F(WholePageTest, TheScreensOfALongPageFollowOneAnother)
     for (int i = 0; i < 8; ++i)
         text += u"吾輩は猫である。名前はまだ無い。どこで生れたか頓と見当がつかぬ。";
     Add(ObjectWriter(10, KVF_TYPE_PAGE).Stream(TagWriter().Tag(KVF_TAG_LINK, 20).bytes()));
-    Add(ObjectWriter(20, KVF_TYPE_BLOCK).Tag(0xF531, 300).Tag(0xF532, 400).Stream(BlockContentStream(21)));
+    Add(ObjectWriter(20, KVF_TYPE_BLOCK)
+            .Tag(KVF_TAG_BLOCK_WIDTH, 300)
+            .Tag(KVF_TAG_BLOCK_HEIGHT, 400)
+            .Stream(BlockContentStream(21)));
     Add(ObjectWriter(21, KVF_TYPE_TEXT)
-            .Tag(0xF511, 90)
-            .Tag(0xF51B, 144)
-            .Stream(TagWriter().Chars(text).Tag(0xF5D2, 1).bytes()));
+            .Tag(KVF_TAG_FONT_SIZE, 90)
+            .Tag(KVF_TAG_BASELINE_SKIP, 144)
+            .Stream(TagWriter().Chars(text).Tag(KVF_TAG_LINE_END, 1).bytes()));
     ASSERT_NE(Paginate(10, 0), nullptr);
     ASSERT_GE(screens.GetCount(), 2);
 

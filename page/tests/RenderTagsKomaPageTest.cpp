@@ -3,6 +3,7 @@
 // object is missing and stands as its text, and a button range, in one vertical text box.
 #include "page/tests/PaginatedPageFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderContentsPanel.h"
 #include "render/RenderKomaPlot.h"
@@ -66,23 +67,23 @@ TEST_F(TagsKomaPageTest, APageOfKomasAndAButtonIsLaidOutThroughTheHandlers)
     book.Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
     book.Add(ObjectWriter(21, KVF_TYPE_TEXT)
                  .Stream(TagWriter()
-                             .Tag(0xF5A9)
-                             .Tag(0xF5AB)
-                             .Tag(0xF5AC)
+                             .Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+                             .Tag(KVF_TAG_RUBY_BEGIN)
+                             .Tag(KVF_TAG_RUBY_BASE)
                              .Chars(u"漢字")
-                             .Tag(0xF5AD)
+                             .Tag(KVF_TAG_RUBY_TEXT)
                              .Chars(u"かんじ")
-                             .Tag(0xF5AE)
-                             .Tag(0xF5AA)
-                             .Tag(0xF5BD)
+                             .Tag(KVF_TAG_RUBY_END)
+                             .Tag(KVF_TAG_RUBY_GROUP_END)
+                             .Tag(KVF_TAG_EMP_DOTS_BEGIN)
                              .Chars(u"強調")
-                             .Tag(0xF5BE)
-                             .Tag(0xF5D9, PlotTextParameter(200, 22))
+                             .Tag(KVF_TAG_EMP_DOTS_END)
+                             .Tag(KVF_TAG_PLOT_TEXT, PlotTextParameter(200, 22))
                              .Plot(1, 1, 998, 0, u"代替")
-                             .Tag(0xF5A7, 5)
+                             .Tag(KVF_TAG_BUTTON_BEGIN, 5)
                              .Chars(u"東京")
-                             .Tag(0xF5A8)
-                             .Tag(0xF5D2)
+                             .Tag(KVF_TAG_BUTTON_END)
+                             .Tag(KVF_TAG_LINE_END)
                              .bytes()));
     book.Add(ObjectWriter(22, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"注").bytes()));
     CRenderScreen* screen = LayOut();

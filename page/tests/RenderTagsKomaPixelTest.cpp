@@ -1,6 +1,7 @@
 // A vertical page set through the tag handlers of komas and buttons and drawn by the drawing
 // manager into a PNG for a reader to look at: ruby, emphasis dots, a yokomoji, an auto-spaced
 // name and a button range, three lines from right to left.
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreen.h"
 #include "page/tests/TagsFixtures.h"
 
@@ -99,35 +100,35 @@ protected:
 TEST_F(TagsKomaPixelTest, RubyDotsYokomojiSpacingAndAButtonInThreeLines)
 {
     // 漢字 read かんじ, の, 強調 with dots, 。
-    Tag(0xF5A9);
-    Tag(0xF5AB);
-    Tag(0xF5AC);
+    Tag(KVF_TAG_RUBY_GROUP_BEGIN);
+    Tag(KVF_TAG_RUBY_BEGIN);
+    Tag(KVF_TAG_RUBY_BASE);
     Chars(u"漢字");
-    Tag(0xF5AD);
+    Tag(KVF_TAG_RUBY_TEXT);
     Chars(u"かんじ");
-    Tag(0xF5AE);
-    Tag(0xF5AA);
+    Tag(KVF_TAG_RUBY_END);
+    Tag(KVF_TAG_RUBY_GROUP_END);
     Chars(u"の");
-    Tag(0xF5BD);
+    Tag(KVF_TAG_EMP_DOTS_BEGIN);
     Chars(u"強調");
-    Tag(0xF5BE);
+    Tag(KVF_TAG_EMP_DOTS_END);
     Chars(u"。");
-    Tag(0xF5D2);
+    Tag(KVF_TAG_LINE_END);
     // 12 set across the line, 月, then a link over 東京へ.
-    Tag(0xF5B1);
+    Tag(KVF_TAG_YOKOMOJI_BEGIN);
     Chars(u"12");
-    Tag(0xF5B2);
+    Tag(KVF_TAG_YOKOMOJI_END);
     Chars(u"月");
-    Tag(0xF5A7, 5);
+    Tag(KVF_TAG_BUTTON_BEGIN, 5);
     Chars(u"東京へ");
-    Tag(0xF5A8);
-    Tag(0xF5D2);
+    Tag(KVF_TAG_BUTTON_END);
+    Tag(KVF_TAG_LINE_END);
     // 山田 spread over three cells, then 様.
-    Tag(0xF5C8, 3);
+    Tag(KVF_TAG_AUTO_SPACING_BEGIN, 3);
     Chars(u"山田");
-    Tag(0xF5C9);
+    Tag(KVF_TAG_AUTO_SPACING_END);
     Chars(u"様");
-    Tag(0xF5D2);
+    Tag(KVF_TAG_LINE_END);
     ASSERT_EQ(panel->m_buttons.GetCount(), 1);
     EXPECT_EQ(panel->m_buttons.GetHead()->m_parts.GetCount(), 3);
 

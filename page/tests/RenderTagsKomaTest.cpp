@@ -189,23 +189,24 @@ TEST_F(TagsKomaTest, EmphasisDotsWrapEveryGlyphAndAGaijiAsAWhole)
     MakeBox(kVertical);
     attr->empDots = new SRenderEmpDotsCode;
     attr->empDots->dotCode = 0xFE45;
-    EXPECT_EQ(Tag(0xF5BD), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_EMP_DOTS_BEGIN), RenderStatus::kAccepted);
     EXPECT_TRUE(screen->m_glyphFlags & PartFlag::kEmpDotsMode);
-    EXPECT_EQ(Tag(0xF5BD), RenderStatus::kAccepted) << "already on";
+    EXPECT_EQ(Tag(KVF_TAG_EMP_DOTS_BEGIN), RenderStatus::kAccepted) << "already on";
     EXPECT_EQ(Chars(u"強調"), RenderStatus::kAccepted);
 
     const char16_t face[] = u"Gaiji";
     KVFGaijiRecord gaiji{50, 0xE000, 10, 0, face, u""};
-    EXPECT_EQ(Tag(0xF5A5, reinterpret_cast<uintptr_t>(&gaiji)), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_GAIJI_BEGIN, reinterpret_cast<uintptr_t>(&gaiji)), RenderStatus::kAccepted);
     EXPECT_EQ(std::u16string(dc.GetCurrentFont()->face), u"Gaiji");
     EXPECT_EQ(Chars(u"\uE000"), RenderStatus::kAccepted) << "bare inside the gaiji koma";
-    EXPECT_EQ(Tag(0xF5A6), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_GAIJI_END), RenderStatus::kAccepted);
     EXPECT_NE(std::u16string(dc.GetCurrentFont()->face), u"Gaiji") << "the face before is back";
-    EXPECT_EQ(Tag(0xF5BE), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_EMP_DOTS_END), RenderStatus::kAccepted);
     EXPECT_FALSE(screen->m_glyphFlags & PartFlag::kEmpDotsMode);
     EXPECT_EQ(Chars(u"だ"), RenderStatus::kAccepted);
 
-    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{0xF5BD, 0xF5BE})) << "one control per change";
+    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{KVF_TAG_EMP_DOTS_BEGIN, KVF_TAG_EMP_DOTS_END}))
+        << "one control per change";
     const std::vector<CRenderParts*> parts = LineParts();
     ASSERT_EQ(parts.size(), 4u);
     for (int i = 0; i < 3; ++i) {
@@ -230,24 +231,24 @@ TEST_F(TagsKomaTest, EmphasisDotsWrapEveryGlyphAndAGaijiAsAWhole)
 TEST_F(TagsKomaTest, RubyPartsMakeTheirControlsOnlyAfterTheRubyTag)
 {
     MakeBox(kVertical);
-    EXPECT_EQ(Tag(0xF5AB), 0u) << "ignored before 0xF5A9";
+    EXPECT_EQ(Tag(KVF_TAG_RUBY_BEGIN), 0u) << "ignored before 0xF5A9";
     EXPECT_TRUE(Line().empty());
     EXPECT_EQ(box->m_openKoma, nullptr);
 
-    EXPECT_EQ(Tag(0xF5A9), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_RUBY_GROUP_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(screen->m_rubyPart, 1);
-    EXPECT_EQ(Tag(0xF5AB), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_RUBY_BEGIN), RenderStatus::kAccepted);
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kRuby);
-    Tag(0xF5AC);
+    Tag(KVF_TAG_RUBY_BASE);
     Chars(u"漢字");
-    Tag(0xF5AD);
+    Tag(KVF_TAG_RUBY_TEXT);
     Chars(u"かんじ");
-    Tag(0xF5AE);
+    Tag(KVF_TAG_RUBY_END);
     EXPECT_EQ(box->m_openKoma, nullptr);
-    EXPECT_EQ(Tag(0xF5AA), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_RUBY_GROUP_END), RenderStatus::kAccepted);
     EXPECT_EQ(screen->m_rubyPart, 0);
-    EXPECT_EQ(Tag(0xF5AB), 0u) << "ignored again after the end";
+    EXPECT_EQ(Tag(KVF_TAG_RUBY_BEGIN), 0u) << "ignored again after the end";
 
     const std::vector<CRenderParts*> parts = LineParts();
     ASSERT_EQ(parts.size(), 1u);
@@ -255,31 +256,31 @@ TEST_F(TagsKomaTest, RubyPartsMakeTheirControlsOnlyAfterTheRubyTag)
     ASSERT_NE(ruby, nullptr);
     EXPECT_EQ(Codes(ruby), u"漢字");
     EXPECT_EQ(ruby->m_rubyItems.GetCount(), 3);
-    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{0xF5AA}));
+    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{KVF_TAG_RUBY_GROUP_END}));
 }
 
 TEST_F(TagsKomaTest, YokomojiOnlyInVerticalTextAndOnlyItsOwnEnd)
 {
     MakeBox(kHorizontal);
-    EXPECT_EQ(Tag(0xF5B1), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_YOKOMOJI_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(box->m_openKoma, nullptr) << "nothing in horizontal writing";
     EXPECT_EQ(screen->m_glyphFlags, 0u);
 
     MakeBox(kVertical);
     dc.font.flags = SRenderFont::kVertical;
-    EXPECT_EQ(Tag(0xF5B1), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_YOKOMOJI_BEGIN), RenderStatus::kAccepted);
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kYokomoji);
     EXPECT_EQ(dc.GetCurrentFont()->flags & SRenderFont::kVertical, 0) << "horizontal glyphs";
     EXPECT_TRUE(screen->m_glyphFlags & PartFlag::kYokomoji);
     Chars(u"12");
-    EXPECT_EQ(Tag(0xF5A6), RenderStatus::kAccepted) << "a gaiji end does not close a yokomoji";
+    EXPECT_EQ(Tag(KVF_TAG_GAIJI_END), RenderStatus::kAccepted) << "a gaiji end does not close a yokomoji";
     EXPECT_NE(box->m_openKoma, nullptr);
-    EXPECT_EQ(Tag(0xF5B2), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_YOKOMOJI_END), RenderStatus::kAccepted);
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "the font before is selected again";
     EXPECT_FALSE(screen->m_glyphFlags & PartFlag::kYokomoji);
-    EXPECT_EQ(Tag(0xF5B2), 0u) << "no open koma";
+    EXPECT_EQ(Tag(KVF_TAG_YOKOMOJI_END), 0u) << "no open koma";
 
     const std::vector<CRenderParts*> parts = LineParts();
     ASSERT_EQ(parts.size(), 1u);
@@ -301,8 +302,12 @@ TEST_F(TagsKomaTest, KomaHandlersNeedATextBox)
         WORD code;
         uintptr_t extra;
     };
-    const Case cases[] = {{0xF5B1, 0}, {0xF5B2, 0}, {0xF5A5, reinterpret_cast<uintptr_t>(&gaiji)},
-                          {0xF5A6, 0}, {0xF5C8, 3}, {0xF5C9, 0}};
+    const Case cases[] = {{KVF_TAG_YOKOMOJI_BEGIN, 0},
+                          {KVF_TAG_YOKOMOJI_END, 0},
+                          {KVF_TAG_GAIJI_BEGIN, reinterpret_cast<uintptr_t>(&gaiji)},
+                          {KVF_TAG_GAIJI_END, 0},
+                          {KVF_TAG_AUTO_SPACING_BEGIN, 3},
+                          {KVF_TAG_AUTO_SPACING_END, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         EXPECT_EQ(Tag(c.code, c.extra), RenderStatus::kAccepted);
@@ -317,18 +322,18 @@ TEST_F(TagsKomaTest, KomaHandlersNeedATextBox)
 TEST_F(TagsKomaTest, AutoSpacingAndBoxKomasCloseWithTheirOwnEnds)
 {
     MakeBox(kVertical);
-    EXPECT_EQ(Tag(0xF5C8, 3), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_AUTO_SPACING_BEGIN, 3), RenderStatus::kAccepted);
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kAutoSpacing);
     Chars(u"山田");
-    EXPECT_EQ(Tag(0xF5C9), RenderStatus::kAccepted);
-    EXPECT_EQ(Tag(0xF5C6, 0x30), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_AUTO_SPACING_END), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_BOX_KOMA_BEGIN, 0x30), RenderStatus::kAccepted);
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kBox);
     EXPECT_EQ(static_cast<CRenderKomaBox*>(box->m_openKoma)->m_frameStyle, 0x30) << "the parameter is the style";
     Chars(u"秘");
-    Tag(0xF5C7);
-    EXPECT_EQ(Tag(0xF5C9), RenderStatus::kAccepted) << "nothing open";
+    Tag(KVF_TAG_BOX_KOMA_END);
+    EXPECT_EQ(Tag(KVF_TAG_AUTO_SPACING_END), RenderStatus::kAccepted) << "nothing open";
 
     const std::vector<CRenderParts*> parts = LineParts();
     ASSERT_EQ(parts.size(), 2u);
@@ -345,7 +350,7 @@ TEST_F(TagsKomaTest, AFillRepeatGlyphIsMeasuredAndMarked)
         int32_t mode;
     };
     for (const Case& c : {Case{RENDER_ELEMENT_NEW, 1}, Case{RENDER_ELEMENT_PENDING, 2}}) {
-        SRenderElement& e = elements.Make(RENDER_ELEMENT_TAG, 0xF5C5, u'…');
+        SRenderElement& e = elements.Make(RENDER_ELEMENT_TAG, KVF_TAG_FILL_REPEAT, u'…');
         e.flags = c.flags;
         screen->DispatchTag(&e);
         auto* g = AsGlyph(LineParts().back());
@@ -372,12 +377,13 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
 
     screen->m_glyphFlags = PartFlag::kEmpLineStart | PartFlag::kInEmpLine;
     RecordStore<KVFPlotRecord> record = PlotRecord(3, 2, 41, CRenderKomaPlot::kAlignMiddle, u"図");
-    SRenderElement& begin = elements.Make(RENDER_ELEMENT_TAG, 0xF5D1, reinterpret_cast<uintptr_t>(record.Get()), 70);
+    SRenderElement& begin =
+        elements.Make(RENDER_ELEMENT_TAG, KVF_TAG_PLOT, reinterpret_cast<uintptr_t>(record.Get()), 70);
     EXPECT_EQ(screen->DispatchTag(&begin), RenderStatus::kAccepted);
 
     SRenderNesting* top = screen->TopNesting();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->type, 0xF5D1);
+    EXPECT_EQ(top->type, KVF_TAG_PLOT);
     EXPECT_EQ(top->id, 70u);
     auto* block = static_cast<CKVFBlock*>(top->object);
     ASSERT_NE(block, nullptr);
@@ -410,7 +416,7 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
     ASSERT_EQ(LineParts().size(), 1u);
     EXPECT_EQ(AsGlyph(LineParts()[0])->m_code, u'図');
 
-    SRenderElement& end = elements.Make(RENDER_ELEMENT_END, 0xF5D1, 0, 0xF5D1);
+    SRenderElement& end = elements.Make(RENDER_ELEMENT_END, KVF_TAG_PLOT, 0, KVF_TAG_PLOT);
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderStatus::kAccepted);
     EXPECT_EQ(screen->TopNesting()->object, &open) << "the plot's entry is gone";
     EXPECT_EQ(box->m_openKoma, nullptr);
@@ -423,7 +429,7 @@ TEST_F(TagsKomaTest, APlotOpensASyntheticBlockThatItsEndFrees)
     EXPECT_EQ(screen->TopNesting()->object, &open);
     screen->PopNesting();
     EXPECT_EQ(screen->CloseInlineObject(&end), RenderError::kBadObject) << "nothing open";
-    EXPECT_EQ(Tag(0xF5D1, reinterpret_cast<uintptr_t>(record.Get())), RenderError::kBadObject);
+    EXPECT_EQ(Tag(KVF_TAG_PLOT, reinterpret_cast<uintptr_t>(record.Get())), RenderError::kBadObject);
     EXPECT_EQ(box->m_openKoma, nullptr);
 }
 
@@ -437,10 +443,10 @@ TEST_F(TagsKomaTest, APlotTextIsAsLongAsItsSizeAlongTheLine)
         AppendLE16(parameter, 4);
         AppendLE32(parameter, 42);
         AppendLE16(parameter, CRenderKomaPlot::kAlignTop);
-        EXPECT_EQ(Tag(0xF5D9, reinterpret_cast<uintptr_t>(parameter.data())), RenderStatus::kAccepted);
+        EXPECT_EQ(Tag(KVF_TAG_PLOT_TEXT, reinterpret_cast<uintptr_t>(parameter.data())), RenderStatus::kAccepted);
         auto* block = static_cast<CKVFBlock*>(screen->TopNesting()->object);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(screen->TopNesting()->type, 0xF5D9);
+        EXPECT_EQ(screen->TopNesting()->type, KVF_TAG_PLOT_TEXT);
         EXPECT_EQ(block->m_width, 4);
         EXPECT_EQ(block->m_height, 4);
         EXPECT_EQ(block->m_directionCode, direction);
@@ -462,8 +468,8 @@ TEST_F(TagsKomaTest, AnUnclosedPlotIsFreedWithItsScreen)
     MakeBox(kVertical);
     ASSERT_EQ(screen->PushNesting(KVF_TYPE_BLOCK, nullptr, 20, nullptr, nullptr, false), 1);
     RecordStore<KVFPlotRecord> record = PlotRecord(1, 1, 41, 0, u"");
-    EXPECT_EQ(Tag(0xF5D1, reinterpret_cast<uintptr_t>(record.Get())), RenderStatus::kAccepted);
-    ASSERT_EQ(screen->TopNesting()->type, 0xF5D1);
+    EXPECT_EQ(Tag(KVF_TAG_PLOT, reinterpret_cast<uintptr_t>(record.Get())), RenderStatus::kAccepted);
+    ASSERT_EQ(screen->TopNesting()->type, KVF_TAG_PLOT);
     // The sanitizers report the block if the screen leaves it behind.
     screen.reset();
 }
@@ -471,17 +477,17 @@ TEST_F(TagsKomaTest, AnUnclosedPlotIsFreedWithItsScreen)
 TEST_F(TagsKomaTest, AButtonRangeOverALineWrapListsOneButton)
 {
     MakeBox(kVertical, 2500);
-    EXPECT_EQ(Tag(0xF5A8), RenderStatus::kAccepted) << "an end without a begin is ignored";
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_END), RenderStatus::kAccepted) << "an end without a begin is ignored";
     EXPECT_TRUE(Line().empty());
 
-    EXPECT_EQ(Tag(0xF5A7, 77), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_BEGIN, 77), RenderStatus::kAccepted);
     CRenderButtonInfo* info = screen->GetOpenTextButton();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->m_objectId, 77u);
     EXPECT_EQ(info->m_direction, kVertical);
     Chars(u"あいう");
     EXPECT_EQ(box->m_children.GetCount() > 0, true) << "a line was committed inside the range";
-    EXPECT_EQ(Tag(0xF5A8), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_END), RenderStatus::kAccepted);
     EXPECT_EQ(screen->GetOpenTextButton(), nullptr);
 
     ASSERT_EQ(panel->m_buttons.GetCount(), 1);
@@ -493,7 +499,7 @@ TEST_F(TagsKomaTest, AButtonRangeOverALineWrapListsOneButton)
     EXPECT_EQ(AsGlyph(info->GetLastPart())->m_code, u'う');
     std::vector<CRenderCtrlEndButton*> ends;
     for (CRenderItem* item : Line())
-        if (CRenderControl* c = AsControl(item); c && c->m_code == 0xF5A8)
+        if (CRenderControl* c = AsControl(item); c && c->m_code == KVF_TAG_BUTTON_END)
             ends.push_back(static_cast<CRenderCtrlEndButton*>(c));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0]->m_button, info);
@@ -502,12 +508,12 @@ TEST_F(TagsKomaTest, AButtonRangeOverALineWrapListsOneButton)
 TEST_F(TagsKomaTest, AButtonRangeWithoutGlyphsMakesNoButton)
 {
     MakeBox(kVertical);
-    EXPECT_EQ(Tag(0xF5A7, 77), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_BEGIN, 77), RenderStatus::kAccepted);
     std::vector<CRenderItem*> line = Line();
     ASSERT_EQ(line.size(), 1u);
     auto* begin = static_cast<CRenderCtrlBeginButton*>(AsControl(line[0]));
     ASSERT_NE(begin->m_button, nullptr);
-    EXPECT_EQ(Tag(0xF5A8), 0u);
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_END), 0u);
     EXPECT_EQ(panel->m_buttons.GetCount(), 0);
     EXPECT_EQ(screen->GetOpenTextButton(), nullptr);
     EXPECT_EQ(begin->m_button, nullptr) << "the begin no longer points at the dropped range";
@@ -519,14 +525,14 @@ TEST_F(TagsKomaTest, AButtonRangeWithoutGlyphsMakesNoButton)
 TEST_F(TagsKomaTest, AButtonEndThatNothingKeepsLeavesTheRangeWithItsBegin)
 {
     MakeBox(kVertical);
-    Tag(0xF5A7, 77);
+    Tag(KVF_TAG_BUTTON_BEGIN, 77);
     Chars(u"あ");
     CRenderButtonInfo* info = screen->GetOpenTextButton();
     ASSERT_NE(info, nullptr);
     auto* plain = new CRenderBlock(BlockKind::kPlain);
     panel->CRenderContainer::AddItem(plain);
     panel->SetInsertionBlock(plain, true);
-    EXPECT_EQ(Tag(0xF5A8), 0u);
+    EXPECT_EQ(Tag(KVF_TAG_BUTTON_END), 0u);
     EXPECT_EQ(screen->GetOpenTextButton(), nullptr);
     EXPECT_EQ(panel->m_buttons.GetCount(), 0);
     auto* begin = static_cast<CRenderCtrlBeginButton*>(AsControl(Line().front()));
@@ -565,7 +571,7 @@ TEST_F(TagsKomaTest, WaitsAreDroppedOnAPageReadBeforeExceptOnACanvas)
         const int before = target->m_children.GetCount();
         // The panel answers 0 for a control it keeps; a dropped wait, or one a canvas keeps, 0x800000.
         const DWORD expected = c.made && !c.onCanvas ? RenderStatus::kDone : RenderStatus::kAccepted;
-        EXPECT_EQ(Tag(0xF5D4, 25), expected);
+        EXPECT_EQ(Tag(KVF_TAG_WAIT, 25), expected);
         ASSERT_EQ(target->m_children.GetCount(), before + (c.made ? 1 : 0));
         if (c.made) {
             auto* wait = static_cast<CRenderCtrlWait*>(AsControl(target->m_children.GetTail()));
@@ -576,7 +582,7 @@ TEST_F(TagsKomaTest, WaitsAreDroppedOnAPageReadBeforeExceptOnACanvas)
             EXPECT_EQ(wait->m_persistent, c.persistent);
         }
     }
-    EXPECT_EQ(Tag(0xF5D6), RenderStatus::kDone);
+    EXPECT_EQ(Tag(KVF_TAG_SOUND_STOP), RenderStatus::kDone);
     EXPECT_EQ(AsControl(panel->m_children.GetTail())->m_code, 0xF5D6u);
     screen->m_attr = nullptr;
 }
@@ -584,15 +590,15 @@ TEST_F(TagsKomaTest, WaitsAreDroppedOnAPageReadBeforeExceptOnACanvas)
 TEST_F(TagsKomaTest, ALineEndWithItsParameterDropsTheOpenKomas)
 {
     MakeBox(kVertical);
-    Tag(0xF5B1);
-    Tag(0xF5C8, 2);
+    Tag(KVF_TAG_YOKOMOJI_BEGIN);
+    Tag(KVF_TAG_AUTO_SPACING_BEGIN, 2);
     Chars(u"12");
     ASSERT_NE(box->m_openKoma, nullptr);
-    SRenderElement& end = elements.Make(RENDER_ELEMENT_TAG, 0xF5D2, 1);
+    SRenderElement& end = elements.Make(RENDER_ELEMENT_TAG, KVF_TAG_LINE_END, 1);
     screen->DispatchTag(&end);
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_EQ(dc.GetCurrentFont(), &dc.font) << "the yokomoji's font went with it";
-    EXPECT_EQ(Tag(0xF5CC, 5), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_INERT_VALUE, 5), RenderStatus::kAccepted);
 }
 
 // ---- with a book: sounds, gaiji fallbacks and alternative texts
@@ -652,7 +658,7 @@ protected:
 TEST_F(TagsKomaBookTest, ParagraphSoundsArmFromTheirAttributeAndEndWithTheParagraph)
 {
     ObjectWriter paragraph(kParagraphId, KVF_TYPE_PARAGRAPH_ATR);
-    paragraph.Tag(0xF553, kSoundDataId);
+    paragraph.Tag(KVF_TAG_PARAGRAPH_SOUND_DATA, kSoundDataId);
     ObjectWriter data(kSoundDataId, KVF_TYPE_SOUND_DATA);
     data.Stream(Bytes(16, 1));
     book.Add(paragraph).Add(data);
@@ -660,10 +666,10 @@ TEST_F(TagsKomaBookTest, ParagraphSoundsArmFromTheirAttributeAndEndWithTheParagr
     MakeBox(kVertical);
     ASSERT_EQ(screen->PushNesting(KVF_TYPE_BLOCK, nullptr, 20, nullptr, nullptr, false), 1);
 
-    EXPECT_EQ(Tag(0xF5A1, 0), RenderStatus::kAccepted) << "id 0 is skipped";
+    EXPECT_EQ(Tag(KVF_TAG_PARAGRAPH_BEGIN, 0), RenderStatus::kAccepted) << "id 0 is skipped";
     EXPECT_TRUE(Line().empty());
-    EXPECT_EQ(Tag(0xF5A1, 999), RenderError::kObjectNotFound);
-    EXPECT_EQ(Tag(0xF5A1, kParagraphId), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_PARAGRAPH_BEGIN, 999), RenderError::kObjectNotFound);
+    EXPECT_EQ(Tag(KVF_TAG_PARAGRAPH_BEGIN, kParagraphId), RenderStatus::kAccepted);
     CRenderCtrlSound* sound = screen->GetParagraphSound();
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->m_code, 0xF5A1u);
@@ -672,15 +678,15 @@ TEST_F(TagsKomaBookTest, ParagraphSoundsArmFromTheirAttributeAndEndWithTheParagr
     EXPECT_EQ(sound->m_streamId, kSoundDataId);
     EXPECT_EQ(sound->m_active, 1) << "armed by its sound stream";
     Chars(u"音");
-    EXPECT_EQ(Tag(0xF5A2), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_PARAGRAPH_END), RenderStatus::kAccepted);
     EXPECT_EQ(screen->GetParagraphSound(), nullptr);
-    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{0xF5A1, 0xF5A2}));
+    EXPECT_EQ(LineControlCodes(), (std::vector<DWORD>{KVF_TAG_PARAGRAPH_BEGIN, KVF_TAG_PARAGRAPH_END}));
 }
 
 TEST_F(TagsKomaBookTest, ASoundTagMovesThePositionAndPlacesOnlySounds)
 {
     ObjectWriter sound(kSoundId, KVF_TYPE_SOUND);
-    sound.Tag(0xF54C, kSoundDataId);
+    sound.Tag(KVF_TAG_DATA_OBJECT, kSoundDataId);
     ObjectWriter data(kSoundDataId, KVF_TYPE_SOUND_DATA);
     data.Stream(Bytes(16, 1));
     ObjectWriter text(kTextId, KVF_TYPE_TEXT);
@@ -700,21 +706,21 @@ TEST_F(TagsKomaBookTest, ASoundTagMovesThePositionAndPlacesOnlySounds)
         return bytes;
     };
     Bytes notSound = record(10, 20, kTextId);
-    EXPECT_EQ(Tag(0xF549, reinterpret_cast<uintptr_t>(notSound.data())), 0u);
+    EXPECT_EQ(Tag(KVF_TAG_PUT_POSITION, reinterpret_cast<uintptr_t>(notSound.data())), 0u);
     EXPECT_EQ(canvas->m_children.GetCount(), 0);
     const LONG movedX = canvas->m_xOffset, movedY = canvas->m_yOffset;
     EXPECT_EQ(movedX, 10 * 7200);
     EXPECT_EQ(movedY, 20 * 7200);
 
     Bytes real = record(1, 2, kSoundId);
-    Tag(0xF549, reinterpret_cast<uintptr_t>(real.data()));
+    Tag(KVF_TAG_PUT_POSITION, reinterpret_cast<uintptr_t>(real.data()));
     ASSERT_EQ(canvas->m_children.GetCount(), 1);
     auto* put = static_cast<CRenderCtrlSound*>(AsControl(canvas->m_children.GetHead()));
     ASSERT_NE(put, nullptr);
     EXPECT_EQ(put->m_code, 0xF5A1u) << "the paragraph-sound code";
     EXPECT_EQ(put->m_mode, CRenderCtrlSound::kSoundObject);
     EXPECT_EQ(put->m_streamId, kSoundDataId);
-    EXPECT_EQ(Tag(0xF549, 0), RenderError::kBadObject) << "no record";
+    EXPECT_EQ(Tag(KVF_TAG_PUT_POSITION, 0), RenderError::kBadObject) << "no record";
 }
 
 // A gaiji whose glyph the element list found drawable opens a koma in its own face; one whose
@@ -722,15 +728,16 @@ TEST_F(TagsKomaBookTest, ASoundTagMovesThePositionAndPlacesOnlySounds)
 TEST_F(TagsKomaBookTest, AGaijiIsSetInItsFaceOrGivesWayToItsFallback)
 {
     ObjectWriter text(kTextId, KVF_TYPE_TEXT);
-    text.Stream(TagWriter().Gaiji(999, kGaijiFace, 0xE000, u"(a)").Tag(0xF5A6).Chars(u"字").bytes());
+    text.Stream(TagWriter().Gaiji(999, kGaijiFace, 0xE000, u"(a)").Tag(KVF_TAG_GAIJI_END).Chars(u"字").bytes());
     book.Add(text);
     Open();
     MakeBox(kVertical);
     KVFGaijiRecord record{50, 0xE000, sizeof(kGaijiFace) - 2, 0, kGaijiFace, u""};
-    SRenderElement& open = elements.Make(RENDER_ELEMENT_TAG, 0xF5A5, reinterpret_cast<uintptr_t>(&record), 12);
+    SRenderElement& open =
+        elements.Make(RENDER_ELEMENT_TAG, KVF_TAG_GAIJI_BEGIN, reinterpret_cast<uintptr_t>(&record), 12);
     EXPECT_EQ(screen->DispatchTag(&open), RenderStatus::kAccepted);
     Chars(u"\uE000");
-    EXPECT_EQ(Tag(0xF5A6), RenderStatus::kAccepted);
+    EXPECT_EQ(Tag(KVF_TAG_GAIJI_END), RenderStatus::kAccepted);
     Feed(kTextId);
 
     EXPECT_EQ(box->m_openKoma, nullptr);
@@ -764,7 +771,7 @@ TEST_F(TagsKomaBookTest, AnAlternativeTextIsInsertedOnce)
     tail = head;
     ASSERT_EQ(paginator.BuildElementList(reader.get(), kTextId, &tail, 0), 1);
     SRenderElementNode* tag = head;
-    while (tag && !(tag->element && tag->element->IsTag(0xF5CB)))
+    while (tag && !(tag->element && tag->element->IsTag(KVF_TAG_ALTERNATIVE_TEXT)))
         tag = tag->next;
     ASSERT_NE(tag, nullptr);
     tag->element->node = tag;

@@ -1,6 +1,7 @@
 // A whole page of tag handlers paginated from a builder book and drawn by the drawing manager
 // to PNGs for a reader to look at: two vertical text blocks with a ruled line between them in the
 // page's stream; the texts change size, colour, weight, letter spacing, emphasis line and tate.
+#include "bookfile/KVFTagCodes.h"
 #include "page/tests/PaginatedPageFixtures.h"
 #include "page/tests/PanePixels.h"
 
@@ -22,15 +23,17 @@ namespace {
 DWORD AddOnlyPage(BookBuilder& builder, PagedBookWriter& pages, const Bytes& pageStream)
 {
     ObjectWriter pageObject(pages.Unused(), KVF_TYPE_PAGE);
-    pageObject.Tag(0xF57C, PagedBookWriter::kPageTreeId).Tag(0xF525, 760).Tag(0xF526, 560);
+    pageObject.Tag(KVF_TAG_PARENT_PAGE_TREE, PagedBookWriter::kPageTreeId)
+        .Tag(KVF_TAG_TEXT_HEIGHT, 760)
+        .Tag(KVF_TAG_TEXT_WIDTH, 560);
     pageObject.Stream(pageStream);
     const DWORD page = pageObject.id();
     builder.AddObject(page, pageObject.End());
     ObjectWriter root(PagedBookWriter::kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, PagedBookWriter::kPageTreeId);
+    root.Tag(KVF_TAG_PAGE_TREE, PagedBookWriter::kPageTreeId);
     builder.AddObject(root.id(), root.End());
     ObjectWriter tree(PagedBookWriter::kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {page});
+    tree.IdList(KVF_TAG_PAGE_LIST, {page});
     builder.AddObject(tree.id(), tree.End());
     builder.fileHeader.rootObjectId = PagedBookWriter::kRootId;
     return page;
@@ -46,10 +49,14 @@ class TagsTextPageTest : public PaginatedPageTest {};
 DWORD TextBlockOf28(PagedBookWriter& pages, BookBuilder& builder, const Bytes& stream)
 {
     ObjectWriter text(pages.Unused(), KVF_TYPE_TEXT);
-    text.Tag(0xF511, 28).Tag(0xF51B, 42).Tag(0xF51D, 28).Tag(0xF51E, 42).Stream(stream);
+    text.Tag(KVF_TAG_FONT_SIZE, 28)
+        .Tag(KVF_TAG_BASELINE_SKIP, 42)
+        .Tag(KVF_TAG_PAR_INDENT, 28)
+        .Tag(KVF_TAG_PAR_SKIP, 42)
+        .Stream(stream);
     builder.AddObject(text.id(), text.End());
     ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
-    block.Tag(0xF531, 250).Stream(BlockContentStream(text.id()));
+    block.Tag(KVF_TAG_BLOCK_WIDTH, 250).Stream(BlockContentStream(text.id()));
     builder.AddObject(block.id(), block.End());
     return block.id();
 }
@@ -62,32 +69,32 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     manager.Antialiasing = 1;
     PagedBookWriter pages(book.builder);
     TagWriter text;
-    text.Tag(0xF511, 28)
+    text.Tag(KVF_TAG_FONT_SIZE, 28)
         .Chars(u"縦書きの")
-        .Tag(0xF517, 0x0000FF00)
+        .Tag(KVF_TAG_TEXT_COLOR, 0x0000FF00)
         .Chars(u"赤い字")
-        .Tag(0xF517, 0x00000000)
+        .Tag(KVF_TAG_TEXT_COLOR, 0x00000000)
         .Chars(u"と")
-        .Tag(0xF515, 700)
+        .Tag(KVF_TAG_FONT_WEIGHT, 700)
         .Chars(u"太字")
-        .Tag(0xF515, 400)
+        .Tag(KVF_TAG_FONT_WEIGHT, 400)
         .Chars(u"、")
-        .Tag(0xF57A, 0x10)
-        .Tag(0xF5C1)
+        .Tag(KVF_TAG_EMP_LINE_MODE, 0x10)
+        .Tag(KVF_TAG_EMP_LINE_BEGIN)
         .Chars(u"傍線を引く")
-        .Tag(0xF5C2)
+        .Tag(KVF_TAG_EMP_LINE_END)
         .Chars(u"。");
     const DWORD first = TextBlockOf28(pages, book.builder, text.bytes());
     TagWriter after;
-    after.Tag(0xF511, 28)
+    after.Tag(KVF_TAG_FONT_SIZE, 28)
         .Chars(u"平成")
-        .Tag(0xF5B3)
+        .Tag(KVF_TAG_TATE_BEGIN)
         .Chars(u"12")
-        .Tag(0xF5B4)
+        .Tag(KVF_TAG_TATE_END)
         .Chars(u"年、")
-        .Tag(0xF51A, 8)
+        .Tag(KVF_TAG_LETTER_SPACE, 8)
         .Chars(u"字間")
-        .Tag(0xF51A, 0)
+        .Tag(KVF_TAG_LETTER_SPACE, 0)
         .Chars(u"を空ける。");
     const DWORD second = TextBlockOf28(pages, book.builder, after.bytes());
 
@@ -97,7 +104,7 @@ TEST_F(TagsTextPageTest, VerticalPageWithTextAttributesAndARuledLine)
     }
     AppendLE32(rule, 0xFF000000); // bytes 00 00 00 FF: opaque blue
     TagWriter pageStream;
-    pageStream.Tag(KVF_TAG_LINK, first).Tag(0xF573, rule).Tag(KVF_TAG_LINK, second);
+    pageStream.Tag(KVF_TAG_LINK, first).Tag(KVF_TAG_RULED_LINE, rule).Tag(KVF_TAG_LINK, second);
     const DWORD page = AddOnlyPage(book.builder, pages, pageStream.bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);
     // Two short blocks share the first screen.
@@ -150,19 +157,19 @@ TEST_P(SuperscriptPageTest, TextAfterASuperscriptKeepsTheSizeOfTheFontSizeTag)
     SetDisplayZoom(SRatio{1, 1});
     PagedBookWriter pages(book.builder);
     TagWriter text;
-    text.Tag(0xF511, 28)
+    text.Tag(KVF_TAG_FONT_SIZE, 28)
         .Chars(u"x")
-        .Tag(0xF5B7)
+        .Tag(KVF_TAG_SUP_BEGIN)
         .Chars(u"2")
-        .Tag(0xF5B8)
+        .Tag(KVF_TAG_SUP_END)
         .Chars(u"+y")
-        .Tag(0xF5B7)
+        .Tag(KVF_TAG_SUP_BEGIN)
         .Chars(u"2")
-        .Tag(0xF5B8)
+        .Tag(KVF_TAG_SUP_END)
         .Chars(u"=z");
     const DWORD textId = pages.Text(text.bytes());
     ObjectWriter block(pages.Unused(), KVF_TYPE_BLOCK);
-    block.Tag(0xF535, direction).Stream(BlockContentStream(textId));
+    block.Tag(KVF_TAG_DIRECTION, direction).Stream(BlockContentStream(textId));
     book.builder.AddObject(block.id(), block.End());
     const DWORD page = AddOnlyPage(book.builder, pages, TagWriter().Tag(KVF_TAG_LINK, block.id()).bytes());
     ASSERT_EQ(OpenAndPaginate(page), 1);

@@ -54,7 +54,7 @@ TEST(RenderTagConventions, ColoursFromFileBytesBecomeArgb)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.argb);
         EXPECT_EQ(TagRecordColour(c.bytes.data()), c.argb);
-        const SRenderElement element = TagElement(0xF517, LoadLE32(c.bytes.data()));
+        const SRenderElement element = TagElement(KVF_TAG_TEXT_COLOR, LoadLE32(c.bytes.data()));
         EXPECT_EQ(TagParamColour(element), c.argb);
         EXPECT_EQ(HasColour(TagParamColour(element)), c.drawn);
     }
@@ -62,11 +62,11 @@ TEST(RenderTagConventions, ColoursFromFileBytesBecomeArgb)
 
 TEST(RenderTagConventions, ParametersReadSignedUnsignedAndAsPairs)
 {
-    const SRenderElement length = TagElement(0xF546, 0xFF9C); // -100
+    const SRenderElement length = TagElement(KVF_TAG_ADVANCE_ACROSS_LINES, 0xFF9C); // -100
     EXPECT_EQ(TagParamSigned(length), -100);
     EXPECT_EQ(TagParamUnsigned(length), 0xFF9C);
 
-    const SRenderElement pair = TagElement(0xF5F5, 0xFFFE000Au);
+    const SRenderElement pair = TagElement(KVF_TAG_MOVE_TO, 0xFFFE000Au);
     EXPECT_EQ(TagParamPair(pair).x, 10);
     EXPECT_EQ(TagParamPair(pair).y, 0xFFFE); // pairs are unsigned
 
@@ -198,7 +198,7 @@ protected:
 TEST_F(TagHandlerTest, UnknownTagAddsNothing)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF5FF), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_UNDEFINED), RenderStatus::kAccepted);
     EXPECT_EQ(Dispatch(0x1234), RenderStatus::kAccepted);
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
     EXPECT_TRUE(box->m_children.IsEmpty());
@@ -216,23 +216,23 @@ TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
         int32_t value;
     };
     const Case cases[] = {
-        {0xF511, 10, 0xF511, metric},
-        {0xF512, 10, 0xF512, metric},
-        {0xF515, 700, 0xF515, 700},
-        {0xF519, 10, 0xF519, metric},
-        {0xF51A, 0xFFF6, 0xF51A, -metric},
-        {0xF51B, 10, 0xF51B, metric},
-        {0xF51C, 10, 0xF51C, metric},
-        {0xF51D, 10, 0xF51D, metric},
-        {0xF51E, 10, 0xF51E, metric},
-        {0xF5DD, 10, 0xF5DD, metric},
-        {0xF575, 3, 0xF575, 3},
-        {0xF576, 2, 0xF576, 2},
-        {0xF577, 2, 0xF577, 2},
-        {0xF579, 2, 0xF579, 2},
-        {0xF57A, 5, 0xF57A, 5},
-        {0xF581, 0, 0xF581, 2},
-        {0xF582, 0, 0xF581, 0},
+        {KVF_TAG_FONT_SIZE, 10, KVF_TAG_FONT_SIZE, metric},
+        {KVF_TAG_FONT_WIDTH, 10, KVF_TAG_FONT_WIDTH, metric},
+        {KVF_TAG_FONT_WEIGHT, 700, KVF_TAG_FONT_WEIGHT, 700},
+        {KVF_TAG_WORD_SPACE, 10, KVF_TAG_WORD_SPACE, metric},
+        {KVF_TAG_LETTER_SPACE, 0xFFF6, KVF_TAG_LETTER_SPACE, -metric},
+        {KVF_TAG_BASELINE_SKIP, 10, KVF_TAG_BASELINE_SKIP, metric},
+        {KVF_TAG_LINE_SPACE, 10, KVF_TAG_LINE_SPACE, metric},
+        {KVF_TAG_PAR_INDENT, 10, KVF_TAG_PAR_INDENT, metric},
+        {KVF_TAG_PAR_SKIP, 10, KVF_TAG_PAR_SKIP, metric},
+        {KVF_TAG_CHAR_SPACE, 10, KVF_TAG_CHAR_SPACE, metric},
+        {KVF_TAG_RUBY_ALIGN, 3, KVF_TAG_RUBY_ALIGN, 3},
+        {KVF_TAG_RUBY_OVERHANG, 2, KVF_TAG_RUBY_OVERHANG, 2},
+        {KVF_TAG_EMP_DOTS_POSITION, 2, KVF_TAG_EMP_DOTS_POSITION, 2},
+        {KVF_TAG_EMP_LINE_POSITION, 2, KVF_TAG_EMP_LINE_POSITION, 2},
+        {KVF_TAG_EMP_LINE_MODE, 5, KVF_TAG_EMP_LINE_MODE, 5},
+        {KVF_TAG_ITALIC_BEGIN, 0, KVF_TAG_ITALIC_BEGIN, 2},
+        {KVF_TAG_ITALIC_END, 0, KVF_TAG_ITALIC_BEGIN, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
@@ -260,28 +260,28 @@ TEST_F(TagHandlerTest, ValueControlsReachTheTextBox)
 TEST_F(TagHandlerTest, ColoursAnglesFaceAndSpace)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF517, 0x0000FF00u), RenderStatus::kAccepted); // bytes 00 FF 00 00
+    EXPECT_EQ(Dispatch(KVF_TAG_TEXT_COLOR, 0x0000FF00u), RenderStatus::kAccepted); // bytes 00 FF 00 00
     EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_colour, 0xFFFF0000u);
-    EXPECT_EQ(Dispatch(0xF518, 0x563412FFu), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_TEXT_BG_COLOR, 0x563412FFu), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_code, 0xF518u);
     EXPECT_EQ(LastOf<CRenderCtrlColour>(box)->m_colour, 0x00123456u);
 
     // A face name record: byte length, then the UTF-16 name.
     std::vector<WORD> face{4, u'A', u'B', 0};
-    EXPECT_EQ(Dispatch(0xF516, reinterpret_cast<uintptr_t>(face.data())), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_FONT_FACENAME, reinterpret_cast<uintptr_t>(face.data())), RenderStatus::kAccepted);
     EXPECT_EQ(std::u16string(box->m_font.face), u"AB");
-    EXPECT_EQ(Dispatch(0xF516), RenderError::kBadObject);
+    EXPECT_EQ(Dispatch(KVF_TAG_FONT_FACENAME), RenderError::kBadObject);
 
     // The space applies the scale first and the base unit after it: 11 * 3/2 = 16.5 -> 17.
-    EXPECT_EQ(Dispatch(0xF5CA, 11), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_SPACE, 11), RenderStatus::kAccepted);
     ASSERT_NE(GetPendingSpace(), nullptr);
     EXPECT_EQ(GetPendingSpace()->m_value, 17 * 160);
     EXPECT_EQ(GetPendingSpace()->m_source, 0u);
 
     CollectingBlock* block = UseCollector(WritingDirection::kVertical);
-    Dispatch(0xF513, 450);
+    Dispatch(KVF_TAG_FONT_ESCAPEMENT, 450);
     EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 45.0f);
-    Dispatch(0xF514, 0xFFFF); // unsigned
+    Dispatch(KVF_TAG_FONT_ORIENTATION, 0xFFFF); // unsigned
     EXPECT_FLOAT_EQ(static_cast<CRenderCtrlAngle*>(block->Last())->m_angle, 6553.5f);
     EXPECT_EQ(static_cast<CRenderControl*>(block->Last())->m_code, 0xF514u);
 }
@@ -289,18 +289,18 @@ TEST_F(TagHandlerTest, ColoursAnglesFaceAndSpace)
 TEST_F(TagHandlerTest, TateAndNekaseToggleInVerticalTextOnly)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF5B3), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_TATE_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kTate);
-    EXPECT_EQ(Dispatch(0xF5B4), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_TATE_END), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B3u); // the same toggle item
     EXPECT_EQ(box->m_pendingLine.GetCount(), 2);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
 
-    EXPECT_EQ(Dispatch(0xF5B5), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_NEKASE_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kNekase);
     EXPECT_FLOAT_EQ(LastOf<CRenderCtrlAngle>(box)->m_angle, 90.0f);
     EXPECT_FLOAT_EQ(box->m_nekaseAngle, 90.0f);
-    EXPECT_EQ(Dispatch(0xF5B6), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_NEKASE_END), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderCtrlAngle>(box)->m_code, 0xF5B5u);
     EXPECT_FLOAT_EQ(LastOf<CRenderCtrlAngle>(box)->m_angle, -90.0f);
     EXPECT_FLOAT_EQ(box->m_nekaseAngle, 0.0f);
@@ -308,41 +308,41 @@ TEST_F(TagHandlerTest, TateAndNekaseToggleInVerticalTextOnly)
 
     // Horizontal text, a block that is no text box, and no block at all refuse them.
     CRenderTextBox* horizontal = UseTextBox(WritingDirection::kHorizontal);
-    for (WORD code : {0xF5B3, 0xF5B4, 0xF5B5, 0xF5B6}) {
+    for (WORD code : {KVF_TAG_TATE_BEGIN, KVF_TAG_TATE_END, KVF_TAG_NEKASE_BEGIN, KVF_TAG_NEKASE_END}) {
         SCOPED_TRACE(testing::Message() << std::hex << code);
         EXPECT_EQ(Dispatch(code), RenderStatus::kAccepted);
     }
     EXPECT_TRUE(horizontal->m_pendingLine.IsEmpty());
     UseCollector(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF5B3), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_TATE_BEGIN), RenderStatus::kAccepted);
     EXPECT_TRUE(container->m_children.IsEmpty());
     EXPECT_EQ(screen.m_glyphFlags, 0u);
     screen.m_currentContainer = nullptr;
-    EXPECT_EQ(Dispatch(0xF5B5), RenderError::kNoCurrentContainer);
+    EXPECT_EQ(Dispatch(KVF_TAG_NEKASE_BEGIN), RenderError::kNoCurrentContainer);
 }
 
 TEST_F(TagHandlerTest, SuperscriptHalvesTheFontAndTheEndRestoresTheSavedSize)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kHorizontal);
     box->m_font.size = 12.5f;
-    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_SUP_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(GetSavedFontSize(), 12);
     EXPECT_FLOAT_EQ(box->m_font.size, 6.25f);
     EXPECT_EQ(LastOf<CRenderCtrlBeginSup>(box)->m_fontSize, 6);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
-    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_SUP_END), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B8u);
     EXPECT_FLOAT_EQ(box->m_font.size, 12.0f);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
 
     // A subscript inside a superscript: one saved size, the last one.
     box->m_font.size = 20;
-    Dispatch(0xF5B7);
-    Dispatch(0xF5B9);
+    Dispatch(KVF_TAG_SUP_BEGIN);
+    Dispatch(KVF_TAG_SUB_BEGIN);
     EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5B9u);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised | PartFlag::kLowered);
     EXPECT_FLOAT_EQ(box->m_font.size, 5.0f);
-    Dispatch(0xF5BA);
+    Dispatch(KVF_TAG_SUB_END);
     EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5BAu);
     EXPECT_FLOAT_EQ(box->m_font.size, 10.0f);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
@@ -355,12 +355,12 @@ TEST_F(TagHandlerTest, SuperscriptLeavesTheSharedDefaultFontAlone)
     CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
     const float size = DefaultRenderFont()->size;
     dc.SelectFont(DefaultRenderFont(), FALSE);
-    EXPECT_EQ(Dispatch(0xF5B7), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_SUP_BEGIN), RenderStatus::kDone);
     EXPECT_EQ(static_cast<CRenderCtrlBeginSup*>(block->Last())->m_fontSize, static_cast<int32_t>(size * 0.5f));
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kRaised);
     EXPECT_EQ(DefaultRenderFont()->size, size);
     SetSavedFontSize(30);
-    EXPECT_EQ(Dispatch(0xF5B8), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_SUP_END), RenderStatus::kDone);
     EXPECT_EQ(DefaultRenderFont()->size, size);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
 }
@@ -370,23 +370,23 @@ TEST_F(TagHandlerTest, EmphasisLineMarksPendingFlagsAndItsLastPart)
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
     CRenderCharactor before;
     screen.m_lastItem = &before;
-    EXPECT_EQ(Dispatch(0xF5C1), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_EMP_LINE_BEGIN), RenderStatus::kAccepted);
     EXPECT_EQ(LastOf<CRenderControl>(box)->m_code, 0xF5C1u);
     EXPECT_EQ(screen.m_glyphFlags, PartFlag::kEmpLineStart | PartFlag::kInEmpLine);
     // Ended at once: the part before it gets only the end mark.
-    EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_EMP_LINE_END), RenderStatus::kAccepted);
     EXPECT_EQ(before.m_partFlags, PartFlag::kEmpLineEnd);
     EXPECT_EQ(screen.m_glyphFlags, 0u);
     EXPECT_EQ(box->m_pendingLine.GetCount(), 1); // the end makes no item
     screen.m_lastItem = nullptr;
-    EXPECT_EQ(Dispatch(0xF5C2), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_EMP_LINE_END), RenderStatus::kAccepted);
 }
 
 // Only the first glyph after the begin carries the start mark; every glyph of the range is in it.
 TEST_F(TagHandlerTest, EmphasisLineStartsAtItsFirstGlyphAndCoversTheRest)
 {
     UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF5C1), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_EMP_LINE_BEGIN), RenderStatus::kAccepted);
     std::vector<DWORD> flags;
     for (char16_t code : {u'\u3042', u'\u3044', u'\u3046'}) {
         SRenderElement& character = Element(code, 0);
@@ -396,7 +396,7 @@ TEST_F(TagHandlerTest, EmphasisLineStartsAtItsFirstGlyphAndCoversTheRest)
         flags.push_back(AsParts(screen.m_lastItem)->m_partFlags & 0x700);
     }
     EXPECT_EQ(flags, (std::vector<DWORD>{0x300, 0x200, 0x200}));
-    Dispatch(0xF5C2);
+    Dispatch(KVF_TAG_EMP_LINE_END);
     EXPECT_EQ(AsParts(screen.m_lastItem)->m_partFlags & 0x700, 0x600u);
     SRenderElement& after = Element(u'\u3048', 0);
     after.kind = RENDER_ELEMENT_CHARACTER;
@@ -407,13 +407,13 @@ TEST_F(TagHandlerTest, EmphasisLineStartsAtItsFirstGlyphAndCoversTheRest)
 TEST_F(TagHandlerTest, DropCapNeedsALineCountATextBoxAndTheDefaultAlignment)
 {
     screen.m_currentContainer = nullptr;
-    EXPECT_EQ(Dispatch(0xF5C3, 0), RenderStatus::kAccepted);
-    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderError::kNoCurrentContainer);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 0), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 2), RenderError::kNoCurrentContainer);
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
     box->m_textAttr->alignment = 2;
-    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 2), RenderStatus::kAccepted);
     EXPECT_EQ(box->OpenDropCap(), nullptr);
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted); // nothing open
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_END), RenderStatus::kAccepted); // nothing open
     EXPECT_TRUE(box->m_pendingLine.IsEmpty());
 }
 
@@ -424,7 +424,7 @@ public:
     using CRenderTextBox::CRenderTextBox;
     DWORD AddItem(CRenderItem* item) override
     {
-        if (const CRenderControl* control = AsControl(item); control && control->m_code == 0xF5C3) {
+        if (const CRenderControl* control = AsControl(item); control && control->m_code == KVF_TAG_DROP_CAP_BEGIN) {
             delete item;
             return RenderStatus::kAccepted;
         }
@@ -437,13 +437,13 @@ public:
 TEST_F(TagHandlerTest, DropCapEndNamesTheBeginItsBoxHolds)
 {
     CRenderTextBox* box = UseTextBox(WritingDirection::kVertical);
-    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 3), RenderStatus::kAccepted);
     auto* begin = LastOf<CRenderCtrlBeginDrawChar>(box);
     ASSERT_NE(begin, nullptr);
     EXPECT_EQ(begin->m_code, 0xF5C3u);
     EXPECT_EQ(begin->m_lineCount, 3);
     EXPECT_EQ(box->OpenDropCap(), begin);
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_END), RenderStatus::kAccepted);
     auto* end = LastOf<CRenderCtrlEndDrawChar>(box);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->m_code, 0xF5C4u);
@@ -456,15 +456,15 @@ TEST_F(TagHandlerTest, DropCapEndNamesTheBeginItsBoxHolds)
     SRenderElement& character = Element(u'\u5f7c', 0);
     character.kind = RENDER_ELEMENT_CHARACTER;
     screen.ProcessCharacter(&character);
-    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 2), RenderStatus::kAccepted);
     CRenderCtrlBeginDrawChar* refused = box->OpenDropCap();
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->m_skipped, 1);
     const auto items = box->m_pendingLine.GetCount();
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_END), RenderStatus::kAccepted);
     EXPECT_EQ(box->OpenDropCap(), nullptr);
     EXPECT_EQ(box->m_pendingLine.GetCount(), items) << "neither control is on the line";
-    EXPECT_EQ(Dispatch(0xF5C3, 2), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 2), RenderStatus::kAccepted);
     EXPECT_NE(box->OpenDropCap(), nullptr);
 
     CRenderContentsPanel* panel = UsePanel(WritingDirection::kVertical);
@@ -472,8 +472,8 @@ TEST_F(TagHandlerTest, DropCapEndNamesTheBeginItsBoxHolds)
     panel->CRenderContainer::AddItem(dropping);
     panel->SetInsertionBlock(dropping, true);
     dropping->SetAttr(new CRenderTextAttr);
-    EXPECT_EQ(Dispatch(0xF5C3, 3), RenderStatus::kAccepted);
-    EXPECT_EQ(Dispatch(0xF5C4), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_BEGIN, 3), RenderStatus::kAccepted);
+    EXPECT_EQ(Dispatch(KVF_TAG_DROP_CAP_END), RenderStatus::kAccepted);
     EXPECT_TRUE(dropping->m_children.IsEmpty()) << "no end is made for a begin that is gone";
 }
 
@@ -501,10 +501,10 @@ TEST_F(TagHandlerTest, EmphasisDotCodeTakesEffectOnlyWithItsFont)
     const std::vector<uint8_t> data = BuildTestFont(description);
     ReaderTestBook book;
     ObjectWriter font(9, KVF_TYPE_FONT);
-    font.CountedText(0xF559, u"KvfDots")
+    font.CountedText(KVF_TAG_FONT_FACE, u"KvfDots")
         .Stream(Bytes(data.begin(), data.end()), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
     ObjectWriter notAFont(4, KVF_TYPE_TEXT_ATR);
-    notAFont.Tag(0xF511, WORD{12});
+    notAFont.Tag(KVF_TAG_FONT_SIZE, WORD{12});
     book.Add(font).Add(notAFont);
     auto reader = book.Open();
     SetBookReader(reader.get());
@@ -529,7 +529,8 @@ TEST_F(TagHandlerTest, EmphasisDotCodeTakesEffectOnlyWithItsFont)
         SCOPED_TRACE(c.fontId);
         const int before = static_cast<int>(box->m_pendingLine.GetCount());
         DotRecord record(c.fontId, c.dotCode, u"KvfDots");
-        EXPECT_EQ(Dispatch(0xF578, record.Param()), c.taken ? RenderStatus::kAccepted : RenderStatus::kDone);
+        EXPECT_EQ(Dispatch(KVF_TAG_EMP_DOTS_CODE, record.Param()),
+                  c.taken ? RenderStatus::kAccepted : RenderStatus::kDone);
         EXPECT_EQ(static_cast<int>(box->m_pendingLine.GetCount()), before + (c.taken ? 1 : 0));
         if (c.taken) {
             auto* control = LastOf<CRenderCtrlEmpDotsCode>(box);
@@ -539,7 +540,7 @@ TEST_F(TagHandlerTest, EmphasisDotCodeTakesEffectOnlyWithItsFont)
     }
     ASSERT_NE(box->m_textAttr->empDots, nullptr);
     EXPECT_EQ(box->m_textAttr->empDots->dotCode, 0x25CF);
-    EXPECT_EQ(Dispatch(0xF578), RenderError::kBadObject);
+    EXPECT_EQ(Dispatch(KVF_TAG_EMP_DOTS_CODE), RenderError::kBadObject);
     screen.m_paginator = nullptr;
     SetBookReader(nullptr);
 }
@@ -553,10 +554,10 @@ TEST_F(TagHandlerTest, AdvancesUseTheDampedScaleAndFollowTheWritingDirection)
         bool alongX; // the advance moves the x offset
     };
     const Case cases[] = {
-        {0xF546, WritingDirection::kHorizontal, false},
-        {0xF546, WritingDirection::kVertical, true},
-        {0xF547, WritingDirection::kHorizontal, true},
-        {0xF547, WritingDirection::kVertical, false},
+        {KVF_TAG_ADVANCE_ACROSS_LINES, WritingDirection::kHorizontal, false},
+        {KVF_TAG_ADVANCE_ACROSS_LINES, WritingDirection::kVertical, true},
+        {KVF_TAG_ADVANCE_ALONG_LINE, WritingDirection::kHorizontal, true},
+        {KVF_TAG_ADVANCE_ALONG_LINE, WritingDirection::kVertical, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.direction);
@@ -572,16 +573,16 @@ TEST_F(TagHandlerTest, AdvancesUseTheDampedScaleAndFollowTheWritingDirection)
         EXPECT_EQ(screen.m_progressAdvanceSet, 0);
     }
     screen.m_currentContainer = nullptr;
-    for (WORD code : {0xF546, 0xF547, 0xF548}) {
+    for (WORD code : {KVF_TAG_ADVANCE_ACROSS_LINES, KVF_TAG_ADVANCE_ALONG_LINE, KVF_TAG_MOVE_BESIDE_BLOCK}) {
         EXPECT_EQ(Dispatch(code, 1), RenderError::kNoContainer);
     }
-    EXPECT_EQ(Dispatch(0xF54D), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_NEW_LINE_AFTER_CONTENT), RenderStatus::kDone);
 }
 
 TEST_F(TagHandlerTest, AdvancesInTheContentsPanelAreCarriedToTheNextScreen)
 {
     CRenderContentsPanel* panel = UsePanel(WritingDirection::kHorizontal);
-    EXPECT_EQ(Dispatch(0xF547, 100), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_ADVANCE_ALONG_LINE, 100), RenderStatus::kDone);
     EXPECT_EQ(panel->m_xOffset, MulDiv(720000, 21, 20));
     EXPECT_EQ(screen.m_carriedInlineAdvance, 720000);
     EXPECT_EQ(screen.m_inlineAdvanceSet, 1);
@@ -589,7 +590,7 @@ TEST_F(TagHandlerTest, AdvancesInTheContentsPanelAreCarriedToTheNextScreen)
     // A panel with no room left keeps the rest of the advance, in book lengths, for the next screen.
     panel->m_contentRect = Rect(0, 0, 1000000, 50000);
     panel->m_yOffset = 50000;
-    EXPECT_EQ(Dispatch(0xF546, 100), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_ADVANCE_ACROSS_LINES, 100), RenderStatus::kDone);
     EXPECT_EQ(screen.m_carriedProgressAdvance, MulDiv(50000 + MulDiv(720000, 21, 20), 20, 21));
     EXPECT_EQ(GetLayoutStatus(), LayoutStatus::kNone);
     EXPECT_EQ(screen.m_progressAdvanceSet, 1);
@@ -598,14 +599,14 @@ TEST_F(TagHandlerTest, AdvancesInTheContentsPanelAreCarriedToTheNextScreen)
 TEST_F(TagHandlerTest, PanesNeedABlockAndARecordAndAreCarriedFromTheContentsPanel)
 {
     screen.m_currentContainer = nullptr;
-    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 0, 1, 0, 0})), RenderError::kNoContainer);
+    EXPECT_EQ(Dispatch(KVF_TAG_PANES, Record({2, 10, 0, 1, 0, 0})), RenderError::kNoContainer);
     CRenderContentsPanel* panel = UsePanel(WritingDirection::kHorizontal);
-    EXPECT_EQ(Dispatch(0xF54E), RenderError::kBadObject);
+    EXPECT_EQ(Dispatch(KVF_TAG_PANES), RenderError::kBadObject);
 
     screen.m_carriedInlineAdvance = 5;
     screen.m_carriedProgressAdvance = 6;
     screen.m_ruleCarry = 0;
-    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 1, 2, 0x0000, 0x0000})), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_PANES, Record({2, 10, 1, 2, 0x0000, 0x0000})), RenderStatus::kDone);
     EXPECT_TRUE(panel->m_panesOn);
     ASSERT_EQ(panel->m_paneSetIndex, 0);
     const std::vector<SRenderPane>& set = panel->m_paneSets[0];
@@ -619,7 +620,7 @@ TEST_F(TagHandlerTest, PanesNeedABlockAndARecordAndAreCarriedFromTheContentsPane
 
     // Refused in a later pane: no rule is carried.
     panel->m_paneIndex = 1;
-    EXPECT_EQ(Dispatch(0xF54E, Record({2, 10, 1, 2, 0, 0})), RenderStatus::kFull);
+    EXPECT_EQ(Dispatch(KVF_TAG_PANES, Record({2, 10, 1, 2, 0, 0})), RenderStatus::kFull);
     EXPECT_EQ(screen.m_carriedRuleControl, nullptr);
 }
 
@@ -632,7 +633,7 @@ TEST_F(TagHandlerTest, RuledLinesInHorizontalAndVerticalBlocks)
         container.reset(block);
         screen.m_currentContainer = block;
         // Length 100, style 1, width 2, opaque red.
-        EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0x0000})), RenderStatus::kDone);
+        EXPECT_EQ(Dispatch(KVF_TAG_RULED_LINE, Record({100, 1, 2, 0xFF00, 0x0000})), RenderStatus::kDone);
         ASSERT_EQ(block->m_children.GetCount(), 2); // the line and the block that keeps its place
         auto* line = static_cast<CRenderCtrlRuledLine*>(block->m_children.GetHead());
         EXPECT_EQ(line->m_code, 0xF573u);
@@ -663,35 +664,35 @@ TEST_F(TagHandlerTest, RefusedRuledLineIsDeletedAndItsStatusReturned)
     block->m_contentRect = Rect(0, 0, 500000, 100); // too low for the rule's width
     container.reset(block);
     screen.m_currentContainer = block;
-    EXPECT_EQ(Dispatch(0xF573, Record({100, 1, 2, 0xFF00, 0})), RenderStatus::kFull);
+    EXPECT_EQ(Dispatch(KVF_TAG_RULED_LINE, Record({100, 1, 2, 0xFF00, 0})), RenderStatus::kFull);
     EXPECT_TRUE(block->m_children.IsEmpty());
-    EXPECT_EQ(Dispatch(0xF573), RenderError::kBadObject);
+    EXPECT_EQ(Dispatch(KVF_TAG_RULED_LINE), RenderError::kBadObject);
 }
 
 TEST_F(TagHandlerTest, ViewPointMoveAndPenItemsScaleTheirPoints)
 {
     CollectingBlock* block = UseCollector(WritingDirection::kHorizontal);
     // The scale goes first, then the factor.
-    EXPECT_EQ(Dispatch(0xF55B, (20u << 16) | 10u), RenderStatus::kDone);
+    EXPECT_EQ(Dispatch(KVF_TAG_VIEW_POINT, (20u << 16) | 10u), RenderStatus::kDone);
     auto* view = static_cast<CRenderCtrlViewPoint*>(block->Last());
     EXPECT_EQ(view->m_code, 0xF55Bu);
     EXPECT_EQ(view->m_x, 15 * 7200);
     EXPECT_EQ(view->m_y, 30 * 7200);
     EXPECT_EQ(view->m_source, 0u);
 
-    Dispatch(0xF5F5, (20u << 16) | 10u);
+    Dispatch(KVF_TAG_MOVE_TO, (20u << 16) | 10u);
     auto* moveTo = static_cast<CRenderCtrlMoveTo*>(block->Last());
     EXPECT_EQ(moveTo->m_x, 15 * 7200);
     EXPECT_EQ(moveTo->m_y, 30 * 7200);
 
-    Dispatch(0xF5F1, 3);
+    Dispatch(KVF_TAG_LINE_WIDTH, 3);
     EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 3 * 7200); // not scaled
-    Dispatch(0xF5F4, 2);
+    Dispatch(KVF_TAG_LINE_MODE, 2);
     EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_code, 0xF5F4u);
     EXPECT_EQ(static_cast<CRenderCtrlValue*>(block->Last())->m_value, 2);
-    Dispatch(0xF5F2, 0x0000FF00u);
+    Dispatch(KVF_TAG_LINE_COLOR, 0x0000FF00u);
     EXPECT_EQ(static_cast<CRenderCtrlColour*>(block->Last())->m_colour, 0xFFFF0000u);
-    Dispatch(0xF5F3, 0x000000FFu);
+    Dispatch(KVF_TAG_FILL_COLOR, 0x000000FFu);
     EXPECT_EQ(static_cast<CRenderCtrlColour*>(block->Last())->m_code, 0xF5F3u);
     EXPECT_FALSE(HasColour(static_cast<CRenderCtrlColour*>(block->Last())->m_colour));
 }
@@ -703,7 +704,9 @@ TEST_F(TagHandlerTest, DrawingsTakeTheirScaledExtentAndSource)
         WORD code;
         int32_t kind;
     };
-    const Case cases[] = {{0xF5F6, DrawingKind::kLineTo}, {0xF5F7, DrawingKind::kBox}, {0xF5F8, DrawingKind::kEllipse}};
+    const Case cases[] = {{KVF_TAG_LINE_TO, DrawingKind::kLineTo},
+                          {KVF_TAG_DRAW_BOX, DrawingKind::kBox},
+                          {KVF_TAG_DRAW_ELLIPSE, DrawingKind::kEllipse}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         EXPECT_EQ(Dispatch(c.code, (20u << 16) | 10u), RenderStatus::kDone);
@@ -731,7 +734,7 @@ TEST_F(TagHandlerTest, MoveObjectSwapsItsPointsInVerticalWriting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
         CollectingBlock* block = UseCollector(c.direction);
-        EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderStatus::kDone);
+        EXPECT_EQ(Dispatch(KVF_TAG_MOVE_OBJECT, Record({1, 2, 3, 4, 5, 0, 0})), RenderStatus::kDone);
         auto* move = static_cast<CRenderCtrlMoveObj*>(block->Last());
         EXPECT_EQ(move->m_code, 0xF5D7u);
         EXPECT_EQ(move->m_startX, c.start.x);
@@ -741,7 +744,7 @@ TEST_F(TagHandlerTest, MoveObjectSwapsItsPointsInVerticalWriting)
         EXPECT_EQ(move->m_stepCount, 5);
     }
     screen.m_currentContainer = nullptr;
-    EXPECT_EQ(Dispatch(0xF5D7, Record({1, 2, 3, 4, 5, 0, 0})), RenderError::kNoCurrentContainer);
+    EXPECT_EQ(Dispatch(KVF_TAG_MOVE_OBJECT, Record({1, 2, 3, 4, 5, 0, 0})), RenderError::kNoCurrentContainer);
 }
 
 } // namespace

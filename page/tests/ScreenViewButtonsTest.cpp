@@ -4,6 +4,7 @@
 // actions.
 #include "page/tests/ButtonBookFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "page/ContentsView.h"
 #include "platform/TextConv.h"
 #include "platform/window/Browser.h"
@@ -15,9 +16,6 @@
 using namespace buttonbook;
 
 namespace {
-
-constexpr WORD kJump = 0xF56C;
-constexpr WORD kShow = 0xF5F9;
 
 // Records each message box and answers it at once.
 class BoxRecorder : public CMessageBoxObserver {
@@ -103,11 +101,13 @@ TEST(ScreenViewButtonsTest, APressThatPlaysASoundJumpsOnlyWhenTheSoundHasEnded)
     const DWORD fourth = book.PageWithButtons({});
     {
         ObjectWriter a(playThenJump, KVF_TYPE_BUTTON);
-        a.Tag(ButtonStateOpenCode(2)).Tag(kShow, ShowParam(0, sound)).Tag(kJump, JumpParam(fourth));
+        a.Tag(ButtonStateOpenCode(2))
+            .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, ShowParam(0, sound))
+            .Tag(KVF_TAG_COMMAND_JUMP, JumpParam(fourth));
         a.Tag(ButtonStateCloseCode(2));
         book.book.Add(a);
         ObjectWriter b(jumpOnly, KVF_TYPE_BUTTON);
-        b.Tag(ButtonStateOpenCode(2)).Tag(kJump, JumpParam(third)).Tag(ButtonStateCloseCode(2));
+        b.Tag(ButtonStateOpenCode(2)).Tag(KVF_TAG_COMMAND_JUMP, JumpParam(third)).Tag(ButtonStateCloseCode(2));
         book.book.Add(b);
     }
     Viewer viewer(book);
@@ -154,8 +154,10 @@ TEST(ScreenViewButtonsTest, AReleaseDuringTheSoundOfAPressActivatesTheButtonWhen
     book.PageWithButtons({});
     const DWORD fourth = book.PageWithButtons({});
     ObjectWriter object(button, KVF_TYPE_BUTTON);
-    object.Tag(ButtonStateOpenCode(2)).Tag(kShow, ShowParam(0, sound)).Tag(ButtonStateCloseCode(2));
-    object.Tag(ButtonStateOpenCode(3)).Tag(kJump, JumpParam(fourth)).Tag(ButtonStateCloseCode(3));
+    object.Tag(ButtonStateOpenCode(2))
+        .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, ShowParam(0, sound))
+        .Tag(ButtonStateCloseCode(2));
+    object.Tag(ButtonStateOpenCode(3)).Tag(KVF_TAG_COMMAND_JUMP, JumpParam(fourth)).Tag(ButtonStateCloseCode(3));
     book.book.Add(object);
     Viewer viewer(book);
     CScreenViewManager& c = viewer.controller;
@@ -185,10 +187,12 @@ TEST(ScreenViewButtonsTest, AWindowObjectOpensItsOwnPanePairAndTheListGoesOnWhen
         TagWriter links;
         links.Tag(KVF_TAG_LINK, book.writer.TextBlock(Utf16Bytes(u"窓の本文。")));
         ObjectWriter object(window, KVF_TYPE_WINDOW);
-        object.Tag(0xF5DB, 300).Tag(0xF5DC, 200).Stream(links.bytes());
+        object.Tag(KVF_TAG_WINDOW_WIDTH, 300).Tag(KVF_TAG_WINDOW_HEIGHT, 200).Stream(links.bytes());
         book.book.Add(object);
         ObjectWriter b(button, KVF_TYPE_BUTTON);
-        b.Tag(ButtonStateOpenCode(2)).Tag(kShow, ShowParam(0, window)).Tag(kJump, JumpParam(third));
+        b.Tag(ButtonStateOpenCode(2))
+            .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, ShowParam(0, window))
+            .Tag(KVF_TAG_COMMAND_JUMP, JumpParam(third));
         b.Tag(ButtonStateCloseCode(2));
         book.book.Add(b);
     }
@@ -227,7 +231,9 @@ TEST(ScreenViewButtonsTest, AJumpThatCannotBeLaidOutLetsTheListGoOn)
     book.PageWithButtons({});
     const DWORD third = book.PageWithButtons({});
     ObjectWriter object(button, KVF_TYPE_BUTTON);
-    object.Tag(ButtonStateOpenCode(2)).Tag(kJump, JumpParam(missing)).Tag(kJump, JumpParam(third));
+    object.Tag(ButtonStateOpenCode(2))
+        .Tag(KVF_TAG_COMMAND_JUMP, JumpParam(missing))
+        .Tag(KVF_TAG_COMMAND_JUMP, JumpParam(third));
     object.Tag(ButtonStateCloseCode(2));
     book.book.Add(object);
     Viewer viewer(book);
@@ -295,7 +301,7 @@ TEST(ScreenViewButtonsTest, DeferredActionRecordsAreFreedWhenTheyCannotBeDeliver
         windowless.window.DestroyWindow();
         CScreenViewManager c;
         c.m_view = &windowless;
-        EXPECT_FALSE(c.PostDeferredAction(kJump, jump.data(), jump.size()));
+        EXPECT_FALSE(c.PostDeferredAction(KVF_TAG_COMMAND_JUMP, jump.data(), jump.size()));
         EXPECT_EQ(CScreenViewManager::DeferredActionCount(), 0u);
     }
 
@@ -304,7 +310,7 @@ TEST(ScreenViewButtonsTest, DeferredActionRecordsAreFreedWhenTheyCannotBeDeliver
         FakeEBookView gone;
         CScreenViewManager c;
         c.m_view = &gone;
-        EXPECT_TRUE(c.PostDeferredAction(kJump, jump.data(), jump.size()));
+        EXPECT_TRUE(c.PostDeferredAction(KVF_TAG_COMMAND_JUMP, jump.data(), jump.size()));
         EXPECT_EQ(CScreenViewManager::DeferredActionCount(), 1u);
         gone.window.DestroyWindow();
         CScreenViewManager::FreeUndeliverableDeferredActions();
@@ -313,7 +319,7 @@ TEST(ScreenViewButtonsTest, DeferredActionRecordsAreFreedWhenTheyCannotBeDeliver
 
     // A key that names no record does nothing.
     const _SVMStatus status = viewer.controller.m_status;
-    viewer.controller.RunDeferredAction(kJump, 12345);
+    viewer.controller.RunDeferredAction(KVF_TAG_COMMAND_JUMP, 12345);
     EXPECT_TRUE(SameStatus(viewer.controller.m_status, status));
 }
 

@@ -4,6 +4,7 @@
 #include "page/tests/ButtonBookFixtures.h"
 
 #include "bookfile/KVFSound.h"
+#include "bookfile/KVFTagCodes.h"
 #include "page/RenderScreenAttr.h"
 
 using namespace buttonbook;
@@ -114,7 +115,7 @@ TEST(ScreenViewHistoryTest, BackFromAnotherPageTreeFollowsTheReturnLocationOnce)
     constexpr DWORD kOtherTree = 900;
     const DWORD aside = book.PageWithButtons({}, kOtherTree);
     ObjectWriter tree(kOtherTree, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {aside});
+    tree.IdList(KVF_TAG_PAGE_LIST, {aside});
     book.book.Add(tree);
     Viewer viewer(book);
     CScreenViewManager& c = viewer.controller;

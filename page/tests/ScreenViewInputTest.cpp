@@ -4,6 +4,7 @@
 #include "page/ScreenViewManager.h"
 
 #include "bookfile/KVFButton.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFTextFinder.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "page/ContentsView.h"
@@ -349,14 +350,14 @@ TEST(ScreenViewInputTest, ScreenTextOfAVerticalPageWithRubyIsItsBaseText)
 {
     const Bytes text = TagWriter()
                            .Chars(u"前文")
-                           .Tag(0xF5A9)
-                           .Tag(0xF5AB)
-                           .Tag(0xF5AC)
+                           .Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+                           .Tag(KVF_TAG_RUBY_BEGIN)
+                           .Tag(KVF_TAG_RUBY_BASE)
                            .Chars(u"漢字")
-                           .Tag(0xF5AD)
+                           .Tag(KVF_TAG_RUBY_TEXT)
                            .Chars(u"かんじ")
-                           .Tag(0xF5AE)
-                           .Tag(0xF5AA)
+                           .Tag(KVF_TAG_RUBY_END)
+                           .Tag(KVF_TAG_RUBY_GROUP_END)
                            .Chars(u"後文。")
                            .bytes();
     InputViewer v({text});
@@ -383,14 +384,19 @@ TEST(ScreenViewInputTest, ClickOnTheButtonUnderTheMousePressesAndActivatesIt)
             if (state == KVF_BUTTON_ACTIVATED) {
                 Bytes jump(8, 0);
                 StoreLE32(jump.data(), pages[1]);
-                button.Tag(0xF56C, jump);
+                button.Tag(KVF_TAG_COMMAND_JUMP, jump);
             }
             button.Tag(ButtonStateCloseCode(state));
         }
         book.Add(button);
     };
-    const Bytes withButton =
-        TagWriter().Chars(u"本文。").Tag(0xF5A7, kButton).Chars(u"釦を押す").Tag(0xF5A8).Chars(u"。終").bytes();
+    const Bytes withButton = TagWriter()
+                                 .Chars(u"本文。")
+                                 .Tag(KVF_TAG_BUTTON_BEGIN, kButton)
+                                 .Chars(u"釦を押す")
+                                 .Tag(KVF_TAG_BUTTON_END)
+                                 .Chars(u"。終")
+                                 .bytes();
     InputViewer v({withButton, Utf16Bytes(u"次の頁。")}, addButton);
     CScreenViewManager& c = v.controller;
     ASSERT_TRUE(c.OpenBook(nullptr));

@@ -52,7 +52,7 @@ struct PagedBook {
     void AddPageTree(DWORD treeId, const std::vector<DWORD>& treePages)
     {
         ObjectWriter tree(treeId, KVF_TYPE_PAGE_TREE);
-        tree.IdList(0xF55C, treePages);
+        tree.IdList(KVF_TAG_PAGE_LIST, treePages);
         book.Add(tree);
     }
 };

@@ -3,6 +3,7 @@
 // so that both end at the same height.
 #include "PaginatedPageFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderContentsPanel.h"
 #include "tests/support/BlockObjectWriter.h"
 
@@ -16,9 +17,6 @@ namespace {
 constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
-constexpr WORD kTagTextHeight = 0xF525;
-constexpr WORD kTagTextWidth = 0xF526;
-constexpr WORD kTagDirection = 0xF535;
 
 class TextColumnsPageTest : public PaginatedPageTest {
 protected:
@@ -27,14 +25,18 @@ protected:
     void Paginate(const std::u16string& text)
     {
         ObjectWriter page(kPage, KVF_TYPE_PAGE);
-        page.Tag(kTagTextHeight, 300).Tag(kTagTextWidth, 200);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
         book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
-                     .Tag(kTagDirection, WritingDirection::kVertical)
+                     .Tag(KVF_TAG_DIRECTION, WritingDirection::kVertical)
                      .Stream(BlockContentStream(kText)));
         ObjectWriter object(kText, KVF_TYPE_TEXT);
-        object.Tag(0xF511, 150).Tag(0xF51B, 225).Tag(0xF51C, 0).Tag(0xF51D, 0).Tag(0xF51E, 0);
-        object.Tag(0xF53D, 2).Tag(0xF53E, 150);
+        object.Tag(KVF_TAG_FONT_SIZE, 150)
+            .Tag(KVF_TAG_BASELINE_SKIP, 225)
+            .Tag(KVF_TAG_LINE_SPACE, 0)
+            .Tag(KVF_TAG_PAR_INDENT, 0)
+            .Tag(KVF_TAG_PAR_SKIP, 0);
+        object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 150);
         book.Add(object.Stream(TagWriter().Chars(text).bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
     }

@@ -5,6 +5,7 @@
 #include "bookfile/KVFBookAtr.h"
 #include "bookfile/KVFFont.h"
 #include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/TestFontBuilder.h"
 
@@ -23,7 +24,7 @@ ObjectWriter FontObject(DWORD id, const std::u16string& face, const Bytes& file)
 {
     ObjectWriter font(id, KVF_TYPE_FONT);
     // Font streams are scrambled in their first 1024 stored bytes only.
-    font.CountedText(0xF559, face).Stream(file, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
+    font.CountedText(KVF_TAG_FONT_FACE, face).Stream(file, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
     return font;
 }
 

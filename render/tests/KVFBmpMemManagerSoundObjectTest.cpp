@@ -2,6 +2,7 @@
 // of another book; the repeat count and the no-wait flag of the sound object.
 #include "ManagerFixture.h"
 #include "SoundFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "bookfile/KVFImport.h"
 #include "bookfile/KVFObjectAccess.h"
@@ -20,7 +21,7 @@ constexpr WORD kMpegStream = 0x12;
 ObjectWriter SoundObject(DWORD dataId, WORD repeatCount, WORD noWait)
 {
     ObjectWriter sound(kSoundId, KVF_TYPE_SOUND);
-    sound.Tag(0xF54C, dataId).Tag(0xF557, repeatCount).Tag(0xF558, noWait);
+    sound.Tag(KVF_TAG_DATA_OBJECT, dataId).Tag(KVF_TAG_SOUND_REPEAT, repeatCount).Tag(KVF_TAG_SOUND_NO_WAIT, noWait);
     return sound;
 }
 

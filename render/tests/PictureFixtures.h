@@ -8,6 +8,7 @@
 #include "bookfile/KVFBlock.h"
 #include "bookfile/KVFImage.h"
 #include "bookfile/KVFImport.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/support/MediaObjectWriter.h"
@@ -51,14 +52,16 @@ inline void AddPictures(ReaderTestBook& book)
     ObjectWriter stream(kStream, KVF_TYPE_IMAGE_STREAM);
     stream.Stream(StripesPng(book.folder));
     ObjectWriter whole(kWhole, KVF_TYPE_IMAGE);
-    whole.Tag(0xF54A, SourceRect(0, 0, 0, 0)).Tag(0xF54C, kStream);
+    whole.Tag(KVF_TAG_IMAGE_SOURCE_RECT, SourceRect(0, 0, 0, 0)).Tag(KVF_TAG_DATA_OBJECT, kStream);
     ObjectWriter missing(kMissingFile, KVF_TYPE_IMAGE);
-    missing.Tag(0xF54A, SourceRect(0, 0, 0, 0)).Tag(0xF54C, 12);
+    missing.Tag(KVF_TAG_IMAGE_SOURCE_RECT, SourceRect(0, 0, 0, 0)).Tag(KVF_TAG_DATA_OBJECT, 12);
     ObjectWriter import = ImportObject(12, KVF_TYPE_IMAGE_STREAM, LocationStream(KVF_LOCATION_FILE, u"missing.png"));
     ObjectWriter zero(kZeroWidth, KVF_TYPE_IMAGE);
-    zero.Tag(0xF54A, SourceRect(5, 0, 5, 10)).Tag(0xF54C, kStream);
+    zero.Tag(KVF_TAG_IMAGE_SOURCE_RECT, SourceRect(5, 0, 5, 10)).Tag(KVF_TAG_DATA_OBJECT, kStream);
     ObjectWriter second(kSecond, KVF_TYPE_IMAGE);
-    second.Tag(0xF54A, SourceRect(10, 0, 30, 10)).Tag(0xF54B, (10u << 16) | 20u).Tag(0xF54C, kStream);
+    second.Tag(KVF_TAG_IMAGE_SOURCE_RECT, SourceRect(10, 0, 30, 10))
+        .Tag(KVF_TAG_IMAGE_SIZE, (10u << 16) | 20u)
+        .Tag(KVF_TAG_DATA_OBJECT, kStream);
     ObjectWriter other(kNotAnImage, KVF_TYPE_PAGE_ATR);
     book.Add(stream).Add(whole).Add(missing).Add(import).Add(zero).Add(second).Add(other);
 }

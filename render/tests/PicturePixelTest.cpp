@@ -5,6 +5,7 @@
 
 #include "bookfile/KVFButton.h"
 #include "bookfile/KVFFont.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderButtonBox.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderImage.h"

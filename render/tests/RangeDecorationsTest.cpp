@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 #include "RecordingDrawContext.h"
 #include "RenderTreeFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "render/RangeDecorations.h"
 #include "render/RenderControls.h"
@@ -262,7 +263,7 @@ TEST_F(DecorationCallsTest, LineMarksReachThroughKomas)
     auto* empty = new TestKoma();
     box.CRenderContainer::AddItem(empty);
     MarkLineFirstGlyph(empty);
-    CRenderControl control(0xF5AB, 0);
+    CRenderControl control(KVF_TAG_RUBY_BEGIN, 0);
     MarkLineFirstGlyph(&control);
     EXPECT_EQ(empty->m_partFlags, 0u) << "nothing to mark";
 }

@@ -3,6 +3,7 @@
 #include "render/RenderButtonBox.h"
 
 #include "bookfile/KVFButton.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderButtonInfo.h"
 #include "render/RenderImage.h"
 #include "render/tests/PictureBoxFixture.h"
@@ -20,7 +21,10 @@ protected:
     void AddObjects(ReaderTestBook& pictures) override
     {
         ObjectWriter button(kButton, KVF_TYPE_BUTTON);
-        button.Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, kWhole).Tag(0xF56E).Tag(ButtonStateCloseCode(0));
+        button.Tag(ButtonStateOpenCode(0))
+            .Tag(KVF_TAG_LINK, kWhole)
+            .Tag(KVF_TAG_COMMAND_CLOSE_POPUP)
+            .Tag(ButtonStateCloseCode(0));
         button.Tag(ButtonStateOpenCode(2)).Tag(KVF_TAG_LINK, kSecond).Tag(ButtonStateCloseCode(2));
         ObjectWriter broken(kBrokenButton, KVF_TYPE_BUTTON);
         broken.Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, kWhole).Tag(ButtonStateCloseCode(0));
@@ -178,7 +182,7 @@ TEST_F(ButtonTest, CommandsBindTheButtonObjectOnlyWhileTheyRun)
     EXPECT_NE(record.m_boundButton, nullptr);
     tagKVFCmdParamSet* command = record.GetNextCommand(pos);
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->code, 0xF56E);
+    EXPECT_EQ(command->code, KVF_TAG_COMMAND_CLOSE_POPUP);
     EXPECT_EQ(pos, nullptr);
     EXPECT_EQ(record.GetFirstCommand(reader.get(), 1), nullptr) << "the focused state has no commands";
     record.Unbind();

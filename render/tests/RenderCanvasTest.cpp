@@ -1,6 +1,7 @@
 // The canvas: its load, pen and zoom, drawings between insertion points, its timed controls by
 // mode, blocks moved by a pending move, the keep-rect scroll and the highlighted redraw.
 #include "render/RenderCanvas.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawings.h"
 #include "render/RenderTextBox.h"
@@ -129,7 +130,7 @@ TEST_F(CanvasTest, DrawingsRunBetweenInsertionPointsAndMoveToIsNotKept)
         EXPECT_EQ(box->m_layoutRect, boxRect);
 
         // A control the canvas accepts but does not keep is its to delete.
-        EXPECT_EQ(canvas->AddItem(new CRenderControl(0xF511, 0)), RenderStatus::kAccepted);
+        EXPECT_EQ(canvas->AddItem(new CRenderControl(KVF_TAG_FONT_SIZE, 0)), RenderStatus::kAccepted);
         RECT free;
         canvas->GetFreeRect(free);
         EXPECT_EQ(free, vertical ? Rect(1000, 2000, 8400, 9000) : Rect(1000, 2600, 9000, 9000));

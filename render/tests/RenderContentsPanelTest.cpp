@@ -1,5 +1,6 @@
 // The contents panel's overflow handling and the block's drawing passes.
 #include "render/RenderContentsPanel.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderImage.h"
 #include "render/RenderTextBox.h"
 #include "render/tests/RecordingDrawContext.h"
@@ -46,7 +47,7 @@ TEST_F(ContentsPanelTest, OverflowGoesToTheNextPaneOrGrowsTheBlockOnce)
     EXPECT_EQ(grown->m_layoutStage, 3);
     EXPECT_EQ(single.HandleOverflow(RenderStatus::kFull, nullptr), RenderStatus::kFull) << "grown only once";
 
-    auto* lineEnd = new CRenderControl(0xF5D2, 0);
+    auto* lineEnd = new CRenderControl(KVF_TAG_LINE_END, 0);
     EXPECT_EQ(single.AddControlItem(lineEnd), RenderStatus::kDone) << "taken and deleted, not leaked";
 }
 

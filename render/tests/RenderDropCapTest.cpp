@@ -4,6 +4,7 @@
 #include "ElementText.h"
 #include "PixelPageFixture.h"
 #include "TextFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderFillRepeat.h"
@@ -92,7 +93,7 @@ protected:
         EXPECT_FALSE(fed.full);
     }
 
-    static DWORD EndLine(CRenderTextBox* b) { return b->AddItem(new CRenderControl(0xF5D2, 0)); }
+    static DWORD EndLine(CRenderTextBox* b) { return b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0)); }
 
     // The committed lines, each as its parts items in order.
     static std::vector<std::vector<CRenderParts*>> Lines(CRenderTextBox* b)
@@ -670,14 +671,14 @@ protected:
             u"泣いていた事だけは記憶している。");
         const ElementText::Fed fed = paragraph->Feed(box);
         EXPECT_TRUE(fed.ended && !fed.full);
-        box->AddItem(new CRenderControl(0xF5D2, 0));
+        box->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
         for (char16_t c : std::u16string(u"第一章　猫の話"))
             box->AddItem(Glyph(c));
         for (int i = 0; i < std::max(leaders, 1); ++i)
             box->AddItem(Glyph(0x2026, leaders ? 2 : 1));
         for (char16_t c : std::u16string(u"一二"))
             box->AddItem(Glyph(c));
-        return box->AddItem(new CRenderControl(0xF5D2, 0));
+        return box->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
     }
 
     SRenderElementNode leaderNode;

@@ -1,5 +1,6 @@
 #include "TextFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderKomaRuby.h"
 
@@ -183,10 +184,10 @@ TEST_F(RenderKomaRubyTest, RubyWithoutBaseStandsOnASpace)
 
 TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
 {
-    ElementList list({{RENDER_ELEMENT_TAG, 0xF5AB},
-                      {RENDER_ELEMENT_TAG, 0xF5AC},
-                      {RENDER_ELEMENT_TAG, 0xF5AD},
-                      {RENDER_ELEMENT_TAG, 0xF5AE}});
+    ElementList list({{RENDER_ELEMENT_TAG, KVF_TAG_RUBY_BEGIN},
+                      {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_BASE},
+                      {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_TEXT},
+                      {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_END}});
     auto source = [&](size_t i) { return reinterpret_cast<ULONG_PTR>(list[i]); };
     CRenderTextBox* box = MakeBox(WritingDirection::kVertical);
     SRenderFont font;
@@ -194,20 +195,20 @@ TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
     font.width = 1000;
     dc.SelectFont(&font, FALSE);
 
-    EXPECT_EQ(box->AddItem(new CRenderControl(0xF5AB, source(0))), RenderStatus::kAccepted);
+    EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, source(0))), RenderStatus::kAccepted);
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kRuby);
     box->AddItem(Glyph(u'東'));
     box->AddItem(Glyph(u'京'));
-    box->AddItem(new CRenderControl(0xF5AC, source(1)));
-    box->AddItem(new CRenderControl(0xF5AD, source(2)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_BASE, source(1)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, source(2)));
     ASSERT_NE(dc.GetCurrentFont(), &font);
     EXPECT_EQ(dc.GetCurrentFont()->size, 1200) << "the ruby is set at half size";
     EXPECT_EQ(dc.GetCurrentFont()->width, 500);
     dc.glyphHeight = 600;
     for (char16_t c : std::u16string(u"とうきょう"))
         box->AddItem(Glyph(c));
-    box->AddItem(new CRenderControl(0xF5AE, source(3)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_END, source(3)));
     EXPECT_EQ(dc.GetCurrentFont(), &font) << "the base font is current again";
     EXPECT_EQ(box->m_openKoma, nullptr);
 
@@ -223,8 +224,8 @@ TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
     EXPECT_TRUE(ruby->HasRuby());
 
     // Marks and an end without an open ruby change nothing.
-    EXPECT_EQ(box->AddItem(new CRenderControl(0xF5AD, 0)), RenderStatus::kAccepted);
-    EXPECT_EQ(box->AddItem(new CRenderControl(0xF5AE, 0)), RenderStatus::kAccepted);
+    EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, 0)), RenderStatus::kAccepted);
+    EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_RUBY_END, 0)), RenderStatus::kAccepted);
     EXPECT_EQ(dc.GetCurrentFont(), &font);
     EXPECT_EQ(box->m_pendingLine.GetCount(), 1);
 }
@@ -233,19 +234,19 @@ TEST_F(RenderKomaRubyTest, ControlsOfTheTextBoxBuildTheRuby)
 // 12 ruby end.
 struct RubyElements : ElementList {
     RubyElements()
-        : ElementList({{RENDER_ELEMENT_TAG, 0xF5AB},
+        : ElementList({{RENDER_ELEMENT_TAG, KVF_TAG_RUBY_BEGIN},
                        {RENDER_ELEMENT_CHARACTER, u'a'},
                        {RENDER_ELEMENT_CHARACTER, u'b'},
                        {RENDER_ELEMENT_CHARACTER, u'c'},
-                       {RENDER_ELEMENT_TAG, 0xF5AC},
-                       {RENDER_ELEMENT_TAG, 0xF5AD},
+                       {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_BASE},
+                       {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_TEXT},
                        {RENDER_ELEMENT_CHARACTER, u'1'},
                        {RENDER_ELEMENT_CHARACTER, u'2'},
                        {RENDER_ELEMENT_CHARACTER, u'3'},
                        {RENDER_ELEMENT_CHARACTER, u'4'},
                        {RENDER_ELEMENT_CHARACTER, u'5'},
                        {RENDER_ELEMENT_CHARACTER, u'6'},
-                       {RENDER_ELEMENT_TAG, 0xF5AE}})
+                       {RENDER_ELEMENT_TAG, KVF_TAG_RUBY_END}})
     {
         for (auto& e : elements)
             e->flags |= RENDER_ELEMENT_PENDING;
@@ -328,14 +329,14 @@ TEST_F(RenderKomaRubyTest, TextBoxCutsARubyThatCannotFitALine)
     attr->baseLineSkip = 2000;
     CRenderTextBox* box = MakeBox(WritingDirection::kVertical, 2500);
     box->m_layoutRect = box->m_contentRect;
-    box->AddItem(new CRenderControl(0xF5AB, source(0)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, source(0)));
     for (size_t i = 1; i <= 3; ++i)
         box->AddItem(Glyph(u'漢', list[i]));
-    box->AddItem(new CRenderControl(0xF5AC, source(4)));
-    box->AddItem(new CRenderControl(0xF5AD, source(5)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_BASE, source(4)));
+    box->AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, source(5)));
     for (size_t i = 6; i <= 11; ++i)
         box->AddItem(Glyph(u'か', list[i]));
-    const DWORD r = box->AddItem(new CRenderControl(0xF5AE, source(12)));
+    const DWORD r = box->AddItem(new CRenderControl(KVF_TAG_RUBY_END, source(12)));
     EXPECT_TRUE(r & RenderStatus::kLineCommitted);
     EXPECT_FALSE(r & RenderStatus::kAccepted);
     EXPECT_EQ(GetStopElement(), list[0]);

@@ -1,8 +1,10 @@
 #include "TextFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderElement.h"
 #include "render/RenderKoma.h"
+#include "render/RenderStatus.h"
 
 #include <memory>
 #include <vector>
@@ -203,14 +205,14 @@ TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt
     constexpr WORD kTag = RENDER_ELEMENT_TAG, kChar = RENDER_ELEMENT_CHARACTER;
     // 0 koma begin, 1 'a', 2 font size (begin), 3 'b', 4 emphasis-line end with its begin 7,
     // 5 space tag, 6 'c', 7 an emphasis-line begin outside the koma
-    ElementList list({{kTag, 0xF5BB},
+    ElementList list({{kTag, KVF_TAG_KOMA_BEGIN},
                       {kChar, u'a'},
-                      {kTag, 0xF511},
+                      {kTag, KVF_TAG_FONT_SIZE},
                       {kChar, u'b'},
-                      {kTag, 0xF5C2},
-                      {kTag, 0xF5CA},
+                      {kTag, KVF_TAG_EMP_LINE_END},
+                      {kTag, KVF_TAG_SPACE},
                       {kChar, u'c'},
-                      {kTag, 0xF5C1}});
+                      {kTag, KVF_TAG_EMP_LINE_BEGIN}});
     list[4]->partner = list[7];
 
     CRenderTextBox* narrow = MakeBox(WritingDirection::kHorizontal, 2 * kW + 2 * 50 + 10);
@@ -240,15 +242,26 @@ TEST_F(RenderKomaTest, TruncateKeepsTheGlyphsThatFitAndReopensTheElementsAfterIt
 
 TEST_F(RenderKomaTest, ReopenTreatsBeginAndEndCodesByClass)
 {
-    const WORD begins[] = {0x001D, 0x8002, 0xF511, 0xF51E, 0xF575, 0xF57A,
-                           0xF581, 0xF5A5, 0xF5BB, 0xF5C6, 0xF5DD, 0xF5F2};
-    const WORD ends[] = {0x8003, 0xF582, 0xF5A6, 0xF5AE, 0xF5BC, 0xF5C7, 0xF5C9};
-    const WORD others[] = {0xF5A1, 0xF5A2, 0xF5CA, 0xF5D2};
+    const WORD begins[] = {0x001D,
+                           PseudoCode::kBeginWord,
+                           KVF_TAG_FONT_SIZE,
+                           KVF_TAG_PAR_SKIP,
+                           KVF_TAG_RUBY_ALIGN,
+                           KVF_TAG_EMP_LINE_MODE,
+                           KVF_TAG_ITALIC_BEGIN,
+                           KVF_TAG_GAIJI_BEGIN,
+                           KVF_TAG_KOMA_BEGIN,
+                           KVF_TAG_BOX_KOMA_BEGIN,
+                           KVF_TAG_CHAR_SPACE,
+                           KVF_TAG_LINE_COLOR};
+    const WORD ends[] = {PseudoCode::kEndWord, KVF_TAG_ITALIC_END,   KVF_TAG_GAIJI_END,       KVF_TAG_RUBY_END,
+                         KVF_TAG_KOMA_END,     KVF_TAG_BOX_KOMA_END, KVF_TAG_AUTO_SPACING_END};
+    const WORD others[] = {KVF_TAG_PARAGRAPH_BEGIN, KVF_TAG_PARAGRAPH_END, KVF_TAG_SPACE, KVF_TAG_LINE_END};
     auto run = [&](WORD code, bool& selfPending, bool& partnerPending) {
-        ElementList list({{RENDER_ELEMENT_TAG, 0xF5BB},
+        ElementList list({{RENDER_ELEMENT_TAG, KVF_TAG_KOMA_BEGIN},
                           {RENDER_ELEMENT_TAG, code},
                           {RENDER_ELEMENT_CHARACTER, u'x'},
-                          {RENDER_ELEMENT_TAG, 0xF5F2}});
+                          {RENDER_ELEMENT_TAG, KVF_TAG_LINE_COLOR}});
         list[1]->partner = list[3];
         CRenderKoma koma(KomaKind::kGroup);
         koma.m_sourceElement = list[0];

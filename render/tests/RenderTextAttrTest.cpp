@@ -171,7 +171,7 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
 {
     ReaderTestBook book;
     ObjectWriter atr(3, KVF_TYPE_TEXT_ATR);
-    atr.Tag(0xF511, 20).Tag(0xF519, 30);
+    atr.Tag(KVF_TAG_FONT_SIZE, 20).Tag(KVF_TAG_WORD_SPACE, 30);
     book.Add(atr);
     auto reader = book.Open();
     SetBookReader(reader.get());
@@ -187,7 +187,7 @@ TEST_F(RenderTextAttrTest, ResetReloadsTheBookValuesAfterAPass)
 
     box->AddItem(new CRenderCtrlFontSize(0, 1000));
     box->AddItem(new CRenderCtrlWordSpace(0, 7));
-    box->AddItem(new CRenderControl(0xF5BB, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_KOMA_BEGIN, 0));
     EXPECT_EQ(box->m_font.size, 1000);
     EXPECT_EQ(box->m_textAttr->wordSpace, 7);
     box->ResetLayout();

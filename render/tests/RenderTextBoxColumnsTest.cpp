@@ -3,6 +3,7 @@
 #include "ElementText.h"
 #include "ManagerFixture.h"
 #include "TextFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "bookfile/KVFText.h"
 #include "bookfile/tests/ReaderTestBook.h"
@@ -47,7 +48,7 @@ protected:
 
     static CRenderControl* LineEnd()
     {
-        auto* control = new CRenderControl(0xF5D2, 0);
+        auto* control = new CRenderControl(KVF_TAG_LINE_END, 0);
         control->m_active = 1;
         return control;
     }
@@ -56,8 +57,13 @@ protected:
     void OpenBook(WORD columns, WORD gap)
     {
         ObjectWriter atr(kAttrId, KVF_TYPE_TEXT_ATR);
-        atr.Tag(0xF511, 100).Tag(0xF519, 100).Tag(0xF51B, 150).Tag(0xF51C, 0).Tag(0xF51D, 0).Tag(0xF51E, 0);
-        atr.Tag(0xF53D, columns).Tag(0xF53E, gap);
+        atr.Tag(KVF_TAG_FONT_SIZE, 100)
+            .Tag(KVF_TAG_WORD_SPACE, 100)
+            .Tag(KVF_TAG_BASELINE_SKIP, 150)
+            .Tag(KVF_TAG_LINE_SPACE, 0)
+            .Tag(KVF_TAG_PAR_INDENT, 0)
+            .Tag(KVF_TAG_PAR_SKIP, 0);
+        atr.Tag(KVF_TAG_COLUMN_COUNT, columns).Tag(KVF_TAG_COLUMN_GAP, gap);
         book.Add(atr);
         reader = book.Open();
         SetBookReader(reader.get());
@@ -433,7 +439,7 @@ TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLin
     EXPECT_EQ(next->m_continuation.checkPending, 1) << "the first line lies inside the predecessor's room";
     // A control that opens the next paragraph stays in force when the line starts over: the
     // line is read again from its first glyph, after the control.
-    ASSERT_EQ(next->AddItem(new CRenderCtrlValue(0xF51A, 0, 7)), RenderStatus::kAccepted);
+    ASSERT_EQ(next->AddItem(new CRenderCtrlValue(KVF_TAG_LETTER_SPACE, 0, 7)), RenderStatus::kAccepted);
     ASSERT_EQ(Lay(next, u"なにぬねのはひふへほ"), 0u);
     EXPECT_EQ(next->m_continuation.checkPending, 0);
     EXPECT_EQ(next->m_columnWidth, 10000);
@@ -446,7 +452,7 @@ TEST_F(RenderTextBoxColumnsTest, WiderContinuationBoxRestartsUntrimmedOnceItsLin
     EXPECT_EQ(lines[1].first.bottom, 7500 + 200);
     bool controlKept = false;
     for (POSITION pos = next->m_children.GetHeadPosition(); pos;)
-        if (CRenderControl* c = AsControl(next->m_children.GetNext(pos)); c && c->m_code == 0xF51A)
+        if (CRenderControl* c = AsControl(next->m_children.GetNext(pos)); c && c->m_code == KVF_TAG_LETTER_SPACE)
             controlKept = true;
     EXPECT_TRUE(controlKept);
 }
@@ -468,7 +474,7 @@ TEST_F(RenderTextBoxColumnsTest, BlankTestAndFinish)
     auto* empty = new CRenderKoma(KomaKind::kGroup);
     b->m_pendingLine.AddTail(empty);
     EXPECT_TRUE(b->IsBlank(false)) << "an empty koma answers for the line";
-    b->m_pendingLine.AddHead(new CRenderControl(0xF5A2, 0));
+    b->m_pendingLine.AddHead(new CRenderControl(KVF_TAG_PARAGRAPH_END, 0));
     EXPECT_FALSE(b->IsBlank(false)) << "a control on the line";
     b->DeletePendingItems();
 
@@ -553,14 +559,18 @@ protected:
     CRenderTextBox* MakeBox(int lines, int pitch)
     {
         ObjectWriter atr(kAttrId, KVF_TYPE_TEXT_ATR);
-        atr.Tag(0xF511, kSize)
-            .Tag(0xF519, kSize / 3)
-            .Tag(0xF51B, pitch)
-            .Tag(0xF51C, 0)
-            .Tag(0xF51D, kSize)
-            .Tag(0xF51E, 0);
-        atr.Tag(0xF53D, 2).Tag(0xF53E, kGap).CountedText(0xF516, u"IPAMincho").EmphasisDot(0, u"", 0xFE45);
-        atr.Tag(0xF575, CRenderKomaRuby::kAlignCentre).Tag(0xF577, 1); // readings and dots at the right
+        atr.Tag(KVF_TAG_FONT_SIZE, kSize)
+            .Tag(KVF_TAG_WORD_SPACE, kSize / 3)
+            .Tag(KVF_TAG_BASELINE_SKIP, pitch)
+            .Tag(KVF_TAG_LINE_SPACE, 0)
+            .Tag(KVF_TAG_PAR_INDENT, kSize)
+            .Tag(KVF_TAG_PAR_SKIP, 0);
+        atr.Tag(KVF_TAG_COLUMN_COUNT, 2)
+            .Tag(KVF_TAG_COLUMN_GAP, kGap)
+            .CountedText(KVF_TAG_FONT_FACENAME, u"IPAMincho")
+            .EmphasisDot(0, u"", 0xFE45);
+        atr.Tag(KVF_TAG_RUBY_ALIGN, CRenderKomaRuby::kAlignCentre)
+            .Tag(KVF_TAG_EMP_DOTS_POSITION, 1); // readings and dots at the right
         book.Add(atr);
         reader = book.Open();
         SetBookReader(reader.get());
@@ -725,14 +735,14 @@ TEST_F(TextBoxColumnsPixelTest, VerticalPageWithDropCapRubyAndEmphasisDotsInBala
             return;
         }
         if (!step.reading.empty()) {
-            box->AddItem(new CRenderControl(0xF5AB, 0));
+            box->AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
             for (char16_t c : step.base)
                 EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(c))));
-            box->AddItem(new CRenderControl(0xF5AC, 0));
-            box->AddItem(new CRenderControl(0xF5AD, 0));
+            box->AddItem(new CRenderControl(KVF_TAG_RUBY_BASE, 0));
+            box->AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, 0));
             for (char16_t c : step.reading)
                 EXPECT_TRUE(RenderStatus::IsItemKept(box->AddItem(glyph(c))));
-            EXPECT_EQ(box->AddItem(new CRenderControl(0xF5AE, 0)) & RenderStatus::kLineCommitted, 0u)
+            EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_RUBY_END, 0)) & RenderStatus::kLineCommitted, 0u)
                 << "the ruby lies inside its line";
             return;
         }

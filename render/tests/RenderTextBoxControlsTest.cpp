@@ -1,5 +1,6 @@
 #include "TextFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
 
@@ -128,7 +129,7 @@ TEST_F(RenderTextBoxControlsTest, TateAndNekaseActOnlyInVerticalWriting)
 TEST_F(RenderTextBoxControlsTest, KomasOpenAndCloseOnTheirControls)
 {
     // A box koma takes its frame style from the begin's value.
-    box->AddItem(new CRenderCtrlValue(0xF5C6, 0, 0x30));
+    box->AddItem(new CRenderCtrlValue(KVF_TAG_BOX_KOMA_BEGIN, 0, 0x30));
     ASSERT_NE(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_openKoma->m_komaKind, KomaKind::kBox);
     EXPECT_EQ(static_cast<CRenderKomaBox*>(box->m_openKoma)->m_frameStyle, 0x30);
@@ -147,20 +148,20 @@ TEST_F(RenderTextBoxControlsTest, KomasOpenAndCloseOnTheirControls)
     EXPECT_EQ(box->m_openKoma->m_children.GetTail(), sup);
 
     CRenderKoma* koma = box->m_openKoma;
-    box->AddItem(new CRenderControl(0xF5C7, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_BOX_KOMA_END, 0));
     EXPECT_EQ(box->m_openKoma, nullptr);
     EXPECT_EQ(box->m_pendingLine.GetTail(), koma) << "the closed koma is placed on the line";
     EXPECT_EQ(koma->m_layoutRect.right - koma->m_layoutRect.left,
               1000 + 2 * static_cast<CRenderKomaBox*>(koma)->GetPad());
 
     // An end with nothing open changes nothing.
-    EXPECT_EQ(box->AddItem(new CRenderControl(0xF5BC, 0)), RenderStatus::kAccepted);
+    EXPECT_EQ(box->AddItem(new CRenderControl(KVF_TAG_KOMA_END, 0)), RenderStatus::kAccepted);
     EXPECT_EQ(box->m_pendingLine.GetCount(), 1);
 }
 
 TEST_F(RenderTextBoxControlsTest, NestedKomasFormAStack)
 {
-    box->AddItem(new CRenderControl(0xF5BB, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_KOMA_BEGIN, 0));
     CRenderKoma* outer = box->m_openKoma;
     auto* inner = new CRenderKomaYokomoji;
     inner->AttachToBlock(box);
@@ -171,7 +172,7 @@ TEST_F(RenderTextBoxControlsTest, NestedKomasFormAStack)
     EXPECT_EQ(inner->m_enclosingKoma, nullptr);
     EXPECT_EQ(box->m_openKoma, outer);
     delete inner;
-    box->AddItem(new CRenderControl(0xF5BC, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_KOMA_END, 0));
     EXPECT_EQ(box->PopOpenKoma(), nullptr);
 }
 
@@ -252,8 +253,8 @@ TEST_F(RenderTextBoxControlsTest, UndoingSetsTheScreensGlyphFlagsBack)
         {new CRenderCtrlBeginSub(0, 100), raised | lowered, raised},
         {new CRenderCtrlEndSup(0), 0, raised},
         {new CRenderCtrlEndSub(0), 0, lowered},
-        {new CRenderControl(0xF5BD, 0), dots, 0},
-        {new CRenderControl(0xF5BE, 0), 0, dots},
+        {new CRenderControl(KVF_TAG_EMP_DOTS_BEGIN, 0), dots, 0},
+        {new CRenderControl(KVF_TAG_EMP_DOTS_END, 0), 0, dots},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CRenderControl> control(c.control);
@@ -272,7 +273,7 @@ namespace {
 
 TEST_F(RenderTextBoxControlsTest, EnclosingBlocksAndTheColumnRect)
 {
-    box->AddItem(new CRenderControl(0xF5BB, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_KOMA_BEGIN, 0));
     auto* glyph = new CRenderCharactor;
     box->AddItem(glyph);
     EXPECT_EQ(FindEnclosingBlock(glyph), box) << "through the koma";

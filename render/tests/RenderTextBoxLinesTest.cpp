@@ -1,5 +1,6 @@
 #include "ElementText.h"
 #include "TextFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderElement.h"
@@ -49,7 +50,7 @@ protected:
         const ElementText::Fed fed = texts.back()->Feed(b);
         EXPECT_TRUE(fed.ended) << "layout does not end";
         EXPECT_FALSE(fed.full);
-        b->AddItem(new CRenderControl(0xF5D2, 0));
+        b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
     }
 
     // The committed lines as text.
@@ -150,7 +151,7 @@ TEST_F(RenderTextBoxLinesTest, LinePitchFollowsTheLargestGlyph)
         dc.glyphWidth = dc.glyphHeight = 3000;
         dc.ascent = 2400;
         b->AddItem(new CRenderCharactor);
-        b->AddItem(new CRenderControl(0xF5D2, 0));
+        b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
         ASSERT_EQ(b->m_linePositions.size(), 2u);
         if (v) {
             // Centre offset 300 under a line skip of 1500; then 500 + 1500 after the axis.
@@ -198,7 +199,7 @@ TEST_F(RenderTextBoxLinesTest, SpacingBetweenItems)
         CRenderCharactor* after = add(u'い');
         CRenderCharactor* sup = add(u'2', PartFlag::kRaised);
         CRenderCharactor* sup2 = add(u'3', PartFlag::kRaised);
-        b->AddItem(new CRenderControl(0xF5D2, 0));
+        b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
         EXPECT_EQ(start(bb) - start(a), 1000 + 40) << "two Latin letters";
         EXPECT_EQ(start(kana) - start(bb), 1000 + 100) << "Latin letter and kana";
         EXPECT_EQ(start(after) - start(kana), 1000 + 100 + 500) << "pending space";
@@ -307,7 +308,7 @@ TEST_F(RenderTextBoxLinesTest, LatinWordMovesWholeToTheNextLine)
         EXPECT_FALSE(RenderStatus::IsItemKept(full)) << "the word is set again on the next line";
         EXPECT_EQ(Lines(b), (std::vector<std::u16string>{u"あいうえおかき"}));
         EXPECT_TRUE(RenderStatus::IsItemKept(word()));
-        b->AddItem(new CRenderControl(0xF5D2, 0));
+        b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
         CRenderKoma* koma = nullptr;
         for (POSITION pos = b->m_children.GetHeadPosition(); pos && !koma;)
             koma = AsKoma(b->m_children.GetNext(pos));
@@ -374,7 +375,7 @@ TEST_F(RenderTextBoxLinesTest, LastLineOfTheTextMayUseTheFootMargin)
             end.code = c.textEnds ? 10 : 3;
             text.nodes.back().element = &end;
             text.Feed(b);
-            const DWORD status = b->AddItem(new CRenderControl(0xF5D2, 0));
+            const DWORD status = b->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0));
             EXPECT_EQ(status == 0, c.fits) << c.textEnds << " " << c.footMargin << " direction " << direction;
             if (c.fits) {
                 EXPECT_EQ(Lines(b).size(), 1u);

@@ -1,5 +1,6 @@
 #include "RecordingDrawContext.h"
 #include "RenderTreeFixtures.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
@@ -289,11 +290,11 @@ protected:
     {
         RenderStateTest::SetUp();
         ObjectWriter sound(kSoundObjectId, KVF_TYPE_SOUND);
-        sound.Tag(0xF54C, kSoundDataId).Tag(0xF557, 3).Tag(0xF558, 0);
+        sound.Tag(KVF_TAG_DATA_OBJECT, kSoundDataId).Tag(KVF_TAG_SOUND_REPEAT, 3).Tag(KVF_TAG_SOUND_NO_WAIT, 0);
         ObjectWriter data(kSoundDataId, KVF_TYPE_SOUND_DATA);
         data.Stream(Bytes(64, 0x55), kMpegStream);
         ObjectWriter paragraph(kParagraphAtrId, KVF_TYPE_PARAGRAPH_ATR);
-        paragraph.Tag(0xF553, kSoundDataId);
+        paragraph.Tag(KVF_TAG_PARAGRAPH_SOUND_DATA, kSoundDataId);
         ObjectWriter other(kTextAtrId, KVF_TYPE_TEXT_ATR);
         book.Add(sound).Add(data).Add(paragraph).Add(other);
         reader = book.Open();

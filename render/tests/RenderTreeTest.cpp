@@ -1,6 +1,7 @@
 #include "RenderTreeFixtures.h"
 
 #include "bookfile/KVFLocation.h"
+#include "bookfile/KVFTagCodes.h"
 #include "render/RenderControls.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(RenderTreeTest, HitTestAnswersChildrenNeverTheContainer)
 {
     CRenderBlock block(BlockKind::kPlain);
     block.m_layoutRect = Rect(0, 0, 100, 100);
-    block.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
     TestGlyph* a = AddGlyph(block, 0, Rect(0, 0, 10, 10));
     TestGlyph* b = AddGlyph(block, 1, Rect(5, 5, 20, 20));
     EXPECT_EQ(block.HitTest({7, 7}, 0), a) << "first in list order";
@@ -95,7 +96,7 @@ TEST_F(RenderTreeTest, WalkReturnsLeavesInDepthFirstOrder)
     TestGlyph* g1 = AddGlyph(root, 1);
     auto* koma = new TestKoma();
     TestGlyph* k1 = AddGlyph(*koma, 2);
-    root.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
+    root.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
     TestGlyph* k2 = AddGlyph(*koma, 3);
     root.CRenderContainer::AddItem(koma);
     CRenderBlock* text = AddBlock(root, BlockKind::kTextBox, 7);
@@ -205,7 +206,7 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
 {
     CRenderBlock text(BlockKind::kTextBox);
     TestGlyph* glyph = AddGlyph(text, 0);
-    text.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
+    text.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
     glyph->m_active = 0;
     EXPECT_TRUE(text.IsBlank(true));
     EXPECT_FALSE(text.IsBlank(false));
@@ -213,7 +214,7 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
     CRenderBlock block(BlockKind::kPlain);
     CRenderBlock* inner = AddBlock(block, BlockKind::kPlain, 0);
     EXPECT_TRUE(block.IsBlank(false));
-    inner->CRenderContainer::AddItem(new CRenderControl(0xF573, 0));
+    inner->CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RULED_LINE, 0));
     EXPECT_FALSE(block.IsBlank(false)) << "a ruled line counts";
 
     for (WORD kind : {BlockKind::kImageBox, BlockKind::kButtonBox, BlockKind::kCanvas}) {
@@ -229,11 +230,11 @@ TEST_F(RenderTreeTest, BlankTestCountsGlyphsRulesAndBoxes)
 TEST_F(RenderTreeTest, WindowChildrenSkipControls)
 {
     CRenderBlock block(BlockKind::kPlain);
-    block.CRenderContainer::AddItem(new CRenderControl(0xF5AB, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
     TestGlyph* a = AddGlyph(block, 0);
-    block.CRenderContainer::AddItem(new CRenderControl(0xF5AC, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_BASE, 0));
     TestGlyph* b = AddGlyph(block, 1);
-    block.CRenderContainer::AddItem(new CRenderControl(0xF5AD, 0));
+    block.CRenderContainer::AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, 0));
 
     POSITION pos;
     EXPECT_EQ(block.GetFirstWindowChild(pos), a);

@@ -3,6 +3,7 @@
 #include "ManagerFixture.h"
 
 #include "bookfile/KVFObjectAccess.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFText.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "render/RenderState.h"
@@ -30,7 +31,7 @@ TEST_F(TextAttrEmbeddedFontTest, DotFontIsAddedAndItsFaceKept)
 
     ReaderTestBook book;
     ObjectWriter font(9, KVF_TYPE_FONT);
-    font.CountedText(0xF559, u"KvfDots")
+    font.CountedText(KVF_TAG_FONT_FACE, u"KvfDots")
         .Stream(Bytes(data.begin(), data.end()), KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED, kTestKeyBase);
     ObjectWriter atr(3, KVF_TYPE_TEXT_ATR);
     atr.EmphasisDot(9, u"KvfDots", 0x25CF);

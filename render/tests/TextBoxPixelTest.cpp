@@ -2,6 +2,7 @@
 // in a text box and drawn by the drawing manager into PNGs for a reader to look at.
 #include "ElementText.h"
 #include "PixelPageFixture.h"
+#include "bookfile/KVFTagCodes.h"
 
 #include "render/RenderControls.h"
 #include "render/RenderKoma.h"
@@ -38,7 +39,7 @@ protected:
             box->AddItem(Glyph(c));
     }
 
-    void EndLine() { box->AddItem(new CRenderControl(0xF5D2, 0)); }
+    void EndLine() { box->AddItem(new CRenderControl(KVF_TAG_LINE_END, 0)); }
 
     // Sets the pending line as one vertical line whose axis lies `axis` pixels from the left and
     // moves it into the box by hand, so a test can put a line at a column of its choosing.
@@ -77,9 +78,9 @@ TEST_F(TextBoxPixelTest, VerticalParagraphWithKomas)
     EndLine();
 
     // Second line: 枠 in a box koma, then 平成12年 with the digits set across the line.
-    box->AddItem(new CRenderCtrlValue(0xF5C6, 0, 0x10));
+    box->AddItem(new CRenderCtrlValue(KVF_TAG_BOX_KOMA_BEGIN, 0, 0x10));
     AddText(u"枠");
-    box->AddItem(new CRenderControl(0xF5C7, 0));
+    box->AddItem(new CRenderControl(KVF_TAG_BOX_KOMA_END, 0));
     AddText(u"で囲み平成");
     auto* yokomoji = new CRenderKomaYokomoji;
     yokomoji->AttachToBlock(box);
@@ -189,12 +190,12 @@ TEST_F(TextBoxPixelTest, VerticalRubyAndEmphasisDots)
     box->m_textAttr->empDots = new SRenderEmpDotsCode;
     box->m_textAttr->empDots->dotCode = 0xFE45; // sesame dot
     auto ruby = [&](const std::u16string& base, const std::u16string& reading) {
-        box->AddItem(new CRenderControl(0xF5AB, 0));
+        box->AddItem(new CRenderControl(KVF_TAG_RUBY_BEGIN, 0));
         AddText(base);
-        box->AddItem(new CRenderControl(0xF5AC, 0));
-        box->AddItem(new CRenderControl(0xF5AD, 0));
+        box->AddItem(new CRenderControl(KVF_TAG_RUBY_BASE, 0));
+        box->AddItem(new CRenderControl(KVF_TAG_RUBY_TEXT, 0));
         AddText(reading);
-        box->AddItem(new CRenderControl(0xF5AE, 0));
+        box->AddItem(new CRenderControl(KVF_TAG_RUBY_END, 0));
     };
     auto dotted = [&](const std::u16string& text) {
         for (char16_t c : text) {

@@ -76,7 +76,7 @@ std::vector<BYTE> ButtonFace(int state)
 CScrapBytes Empty(DWORD id, WORD type)
 {
     CScrapBytes object;
-    object.Begin(id, type).Tag(SCRAP_TAG_OBJECT_END);
+    object.Begin(id, type).Tag(KVF_TAG_OBJECT_END);
     return object;
 }
 
@@ -125,16 +125,16 @@ int main(int argc, char** argv)
     };
 
     CScrapBytes tree;
-    tree.Begin(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE).Tag(SCRAP_TAG_PAGE_LIST).U16(1).U32(kListPageId);
-    tree.Tag(SCRAP_TAG_OBJECT_END);
+    tree.Begin(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE).Tag(KVF_TAG_PAGE_LIST).U16(1).U32(kListPageId);
+    tree.Tag(KVF_TAG_OBJECT_END);
     CScrapBytes listPage;
-    listPage.Begin(kListPageId, KVF_TYPE_PAGE).Tag(SCRAP_TAG_CONTENTS).U16(0);
-    listPage.Tag(SCRAP_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(SCRAP_TAG_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
-    listPage.PlainStream(0, CScrapBytes()).Tag(SCRAP_TAG_OBJECT_END);
+    listPage.Begin(kListPageId, KVF_TYPE_PAGE).Tag(KVF_TAG_CONTAINED_OBJECTS).U16(0);
+    listPage.Tag(KVF_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(KVF_TAG_PARENT_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
+    listPage.PlainStream(0, CScrapBytes()).Tag(KVF_TAG_OBJECT_END);
     CScrapBytes tocStream;
     tocStream.U32(0);
     CScrapBytes toc;
-    toc.Begin(kTocId, KVF_TYPE_TOC).PlainStream(0, tocStream).Tag(SCRAP_TAG_OBJECT_END);
+    toc.Begin(kTocId, KVF_TYPE_TOC).PlainStream(0, tocStream).Tag(KVF_TAG_OBJECT_END);
 
     bool ok = add(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE, tree) &&
               add(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR, Empty(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR)) &&
@@ -146,11 +146,16 @@ int main(int argc, char** argv)
         faceBytes.Bytes(face.data(), face.size());
         CScrapBytes stream;
         stream.Begin(kButtonStreamIds[i], KVF_TYPE_IMAGE_STREAM).PlainStream(SCRAP_CONTENT_BMP, faceBytes);
-        stream.Tag(SCRAP_TAG_OBJECT_END);
+        stream.Tag(KVF_TAG_OBJECT_END);
         CScrapBytes image;
-        image.Begin(SCRAP_BUTTON_STATE_IDS[i], KVF_TYPE_IMAGE).Tag(SCRAP_TAG_IMAGE_RECT).U16(0).U16(0).U16(64).U16(24);
-        image.Tag(SCRAP_TAG_IMAGE_SIZE).U16(64).U16(24).Tag(SCRAP_TAG_IMAGE_STREAM).U32(kButtonStreamIds[i]);
-        image.Tag(SCRAP_TAG_OBJECT_END);
+        image.Begin(SCRAP_BUTTON_STATE_IDS[i], KVF_TYPE_IMAGE)
+            .Tag(KVF_TAG_IMAGE_SOURCE_RECT)
+            .U16(0)
+            .U16(0)
+            .U16(64)
+            .U16(24);
+        image.Tag(KVF_TAG_IMAGE_SIZE).U16(64).U16(24).Tag(KVF_TAG_DATA_OBJECT).U32(kButtonStreamIds[i]);
+        image.Tag(KVF_TAG_OBJECT_END);
         ok = add(kButtonStreamIds[i], KVF_TYPE_IMAGE_STREAM, stream) &&
              add(SCRAP_BUTTON_STATE_IDS[i], KVF_TYPE_IMAGE, image);
     }

@@ -3,6 +3,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFStream.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFXMLInfo.h"
 #include "platform/ByteOrder.h"
 #include "platform/Errors.h"
@@ -40,9 +41,9 @@ struct Toc {
 
 Toc ReadToc(const std::vector<BYTE>& file, DWORD offset)
 {
-    // 0xF500 {id, type}, 0xF554 {flags}, 0xF504 {length}, 0xF505, stream.
+    // KVF_TAG_OBJECT_BEGIN {id, type}, KVF_TAG_STREAM_FLAGS {flags}, KVF_TAG_STORED_LENGTH {length}, KVF_TAG_STREAM_BEGIN, stream.
     const BYTE* p = &file[offset];
-    EXPECT_EQ(LoadLE16(p + 8), 0xF554);
+    EXPECT_EQ(LoadLE16(p + 8), KVF_TAG_STREAM_FLAGS);
     EXPECT_EQ(LoadLE16(p + 10) & 0x300, 0);
     const BYTE* s = p + 20;
     Toc toc;
@@ -142,7 +143,7 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
         types[e.id] = LoadLE16(&file[e.offset + 6]);
     EXPECT_EQ(types[toc.items[0].object], KVF_TYPE_BLOCK);
 
-    // The label text: the title in brackets, then the date between 0xF5BB and 0xF5BC.
+    // The label text: the title in brackets, then the date between KVF_TAG_KOMA_BEGIN and KVF_TAG_KOMA_END.
     const Entry* labelText = nullptr;
     for (const Entry& e : table)
         if (types[e.id] == KVF_TYPE_TEXT)
@@ -151,7 +152,7 @@ TEST(ScrapAdd, NewScrapbookFromTheTemplateHoldsThePictureScrap)
     std::u16string units;
     for (DWORD i = 0; i + 1 < labelText->size; i += 2)
         units += char16_t(LoadLE16(&file[labelText->offset + i]));
-    const size_t begin = units.find(char16_t(0xF5BB)), end = units.find(char16_t(0xF5BC));
+    const size_t begin = units.find(char16_t(KVF_TAG_KOMA_BEGIN)), end = units.find(char16_t(KVF_TAG_KOMA_END));
     ASSERT_NE(begin, std::u16string::npos);
     ASSERT_NE(end, std::u16string::npos);
     EXPECT_EQ(units.substr(begin + 1, end - begin - 1), u"  2004/ 4/ 9 ");
@@ -199,15 +200,18 @@ BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree = true, boo
     if (pageTree) {
         ObjectWriter tree(53, KVF_TYPE_PAGE_TREE);
         if (!pageListFirst)
-            tree.Tag(0xF57C, 1);
-        book.AddObject(53, tree.IdList(0xF55C, {kListPage}).End());
+            tree.Tag(KVF_TAG_PARENT_PAGE_TREE, 1);
+        book.AddObject(53, tree.IdList(KVF_TAG_PAGE_LIST, {kListPage}).End());
     } else {
-        book.AddObject(nextId, ObjectWriter(nextId, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {kListPage}).End());
+        book.AddObject(nextId, ObjectWriter(nextId, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {kListPage}).End());
         ++nextId;
     }
     book.AddObject(54, ObjectWriter(54, KVF_TYPE_BOOK_ATR).End());
-    book.AddObject(kListPage,
-                   ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {}).Tag(0xF503, 65).Stream({}).End());
+    book.AddObject(kListPage, ObjectWriter(kListPage, KVF_TYPE_PAGE)
+                                  .IdList(KVF_TAG_CONTAINED_OBJECTS, {})
+                                  .Tag(KVF_TAG_LINK, 65)
+                                  .Stream({})
+                                  .End());
     if (toc)
         book.AddObject(56, ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}).End());
     for (DWORD id = 64; id <= 71; ++id) {
@@ -234,8 +238,13 @@ TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
         {"last page is a block",
          [] {
              BookBuilder book = Scrapbook(0xFF6D, 12);
-             book.objects[0].bytes = ObjectWriter(53, KVF_TYPE_PAGE_TREE).IdList(0xF55C, {kListPage, 150}).End();
-             book.AddObject(150, ObjectWriter(150, KVF_TYPE_BLOCK).IdList(0xF50B, {}).Tag(0xF503, 66).Stream({}).End());
+             book.objects[0].bytes =
+                 ObjectWriter(53, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {kListPage, 150}).End();
+             book.AddObject(150, ObjectWriter(150, KVF_TYPE_BLOCK)
+                                     .IdList(KVF_TAG_CONTAINED_OBJECTS, {})
+                                     .Tag(KVF_TAG_LINK, 66)
+                                     .Stream({})
+                                     .End());
              return book;
          }(),
          SCRAP_DAMAGED},
@@ -265,10 +274,10 @@ BookBuilder ScrapbookWithLinks(int links, WORD flags = 0, const std::vector<DWOR
     BookBuilder book = Scrapbook(0xFF6D, 12);
     TagWriter stream;
     for (int i = 0; i < links; ++i)
-        stream.Tag(0xF546, 5).Tag(0xF503, 200 + i);
+        stream.Tag(KVF_TAG_ADVANCE_ACROSS_LINES, 5).Tag(KVF_TAG_LINK, 200 + i);
     book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE)
-                                .IdList(0xF50B, contents)
-                                .Tag(0xF503, 65)
+                                .IdList(KVF_TAG_CONTAINED_OBJECTS, contents)
+                                .Tag(KVF_TAG_LINK, 65)
                                 .Stream(stream.bytes(), flags, 0x6D)
                                 .End();
     return book;
@@ -281,7 +290,7 @@ std::vector<DWORD> PageTreeIds(const std::vector<BYTE>& file)
             continue;
         std::vector<DWORD> ids;
         const BYTE* p = &file[e.offset];
-        EXPECT_EQ(LoadLE16(p + 8), 0xF55C);
+        EXPECT_EQ(LoadLE16(p + 8), KVF_TAG_PAGE_LIST);
         for (WORD i = 0; i < LoadLE16(p + 10); ++i)
             ids.push_back(LoadLE32(p + 12 + 4 * i));
         return ids;
@@ -296,7 +305,7 @@ std::vector<DWORD> PageContents(const std::vector<BYTE>& file, DWORD pageId)
         if (e.id != pageId)
             continue;
         const BYTE* contents = &file[e.offset + 8];
-        EXPECT_EQ(LoadLE16(contents), 0xF50B);
+        EXPECT_EQ(LoadLE16(contents), KVF_TAG_CONTAINED_OBJECTS);
         std::vector<DWORD> ids;
         for (WORD i = 0; i < LoadLE16(contents + 2); ++i)
             ids.push_back(LoadLE32(contents + 4 + 4 * i));
@@ -377,7 +386,7 @@ TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
     CKVFStream* stream = page->GetStreamPart();
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(stream->IsLoaded());
-    // Picture scrap: 0xF546 {5}, 0xF546 {10}, button block, 0xF546 {5}, label block, 0xF546 {25};
+    // Picture scrap: KVF_TAG_ADVANCE_ACROSS_LINES {5}, KVF_TAG_ADVANCE_ACROSS_LINES {10}, button block, KVF_TAG_ADVANCE_ACROSS_LINES {5}, label block, KVF_TAG_ADVANCE_ACROSS_LINES {25};
     // the range scrap that copied nothing: its label block.
     std::vector<BYTE> expected;
     const auto tag16 = [&](WORD code, WORD value) {
@@ -389,13 +398,13 @@ TEST(ScrapAdd, ScrapsReadBackThroughTheBookReader)
         for (int i = 0; i < 4; ++i)
             expected.push_back(BYTE(value >> (8 * i)));
     };
-    tag16(0xF546, 5);
-    tag16(0xF546, 10);
-    tag32(0xF503, toc.items[0].object);
-    tag16(0xF546, 5);
-    tag32(0xF503, toc.items[0].object + 2); // the label block follows the button block, its text between
-    tag16(0xF546, 25);
-    tag32(0xF503, toc.items[1].object);
+    tag16(KVF_TAG_ADVANCE_ACROSS_LINES, 5);
+    tag16(KVF_TAG_ADVANCE_ACROSS_LINES, 10);
+    tag32(KVF_TAG_LINK, toc.items[0].object);
+    tag16(KVF_TAG_ADVANCE_ACROSS_LINES, 5);
+    tag32(KVF_TAG_LINK, toc.items[0].object + 2); // the label block follows the button block, its text between
+    tag16(KVF_TAG_ADVANCE_ACROSS_LINES, 25);
+    tag32(KVF_TAG_LINK, toc.items[1].object);
     ASSERT_GE(stream->m_decodedLength, expected.size());
     EXPECT_EQ(std::vector<BYTE>(stream->m_pData + stream->m_decodedLength - expected.size(),
                                 stream->m_pData + stream->m_decodedLength),
@@ -442,7 +451,7 @@ TEST(ScrapAdd, ReceivingPageAndContentsStoredCompressedOrScrambledAreDecoded)
         CKVFStream* stream = page->GetStreamPart();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(stream->m_streamFlags & 0x300, 0);
-        // The old links first (0xF546 {5}, 0xF503 {200 + i}), then the six tags of the scrap.
+        // The old links first (KVF_TAG_ADVANCE_ACROSS_LINES {5}, KVF_TAG_LINK {200 + i}), then the six tags of the scrap.
         const std::vector<BYTE> oldLinks = {0x46, 0xF5, 5, 0, 0x03, 0xF5, 200, 0, 0, 0,
                                             0x46, 0xF5, 5, 0, 0x03, 0xF5, 201, 0, 0, 0};
         ASSERT_EQ(stream->m_decodedLength, oldLinks.size() + 28);
@@ -460,8 +469,10 @@ TEST(ScrapAdd, ReceivingPageOrContentsThatDoNotDecodeAreDamaged)
         ScrapTestEnvironment env;
         BookBuilder book = ScrapbookWithLinks(2);
         if (which == 0)
-            book.objects[2].bytes =
-                ObjectWriter(kListPage, KVF_TYPE_PAGE).IdList(0xF50B, {57}).StoredStream(garbage, 0x100).End();
+            book.objects[2].bytes = ObjectWriter(kListPage, KVF_TYPE_PAGE)
+                                        .IdList(KVF_TAG_CONTAINED_OBJECTS, {57})
+                                        .StoredStream(garbage, 0x100)
+                                        .End();
         else
             book.objects[3].bytes = ObjectWriter(56, KVF_TYPE_TOC).StoredStream(garbage, 0x100).End();
         book.WriteTo(env.LivePath());

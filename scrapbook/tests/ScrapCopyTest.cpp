@@ -2,6 +2,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileIo.h"
 #include "scrapbook/ScrapResult.h"
@@ -41,98 +42,109 @@ struct SourceBook {
     {
         book.fileHeader.keyWord = kBookKeyWord;
         const BYTE key = BYTE(kBookKeyWord);
-        book.AddObject(
-            kPage,
-            ObjectWriter(kPage, KVF_TYPE_PAGE)
-                .Stream(Units().Tag(0xF546, 5).Tag(0xF503, kBlock1).Tag(0xF503, kBlock2).Tag(0xF503, kBlockOff).bytes(),
-                        0x0002)
-                .End());
+        book.AddObject(kPage, ObjectWriter(kPage, KVF_TYPE_PAGE)
+                                  .Stream(Units()
+                                              .Tag(KVF_TAG_ADVANCE_ACROSS_LINES, 5)
+                                              .Tag(KVF_TAG_LINK, kBlock1)
+                                              .Tag(KVF_TAG_LINK, kBlock2)
+                                              .Tag(KVF_TAG_LINK, kBlockOff)
+                                              .bytes(),
+                                          0x0002)
+                                  .End());
         for (auto [block, text] :
              {std::pair{kBlock1, kText1}, std::pair{kBlock2, kText2}, std::pair{kBlockOff, kText2}})
             book.AddObject(block, ObjectWriter(block, KVF_TYPE_BLOCK)
-                                      .Tag(0xF503, kBlockAttr)
-                                      .Tag(0xF52E, 1)
-                                      .Stream(Units().Tag(0xF503, text).bytes())
+                                      .Tag(KVF_TAG_LINK, kBlockAttr)
+                                      .Tag(KVF_TAG_FRAME_STYLE, 1)
+                                      .Stream(Units().Tag(KVF_TAG_LINK, text).bytes())
                                       .End());
-        book.AddObject(kBlockAttr, ObjectWriter(kBlockAttr, KVF_TYPE_BLOCK_ATR).Tag(0xF531, 100).End());
-        book.AddObject(kAttr, ObjectWriter(kAttr, KVF_TYPE_TEXT_ATR).Tag(0xF511, 2).Tag(0xF53C, 1).End());
+        book.AddObject(kBlockAttr, ObjectWriter(kBlockAttr, KVF_TYPE_BLOCK_ATR).Tag(KVF_TAG_BLOCK_WIDTH, 100).End());
+        book.AddObject(
+            kAttr, ObjectWriter(kAttr, KVF_TYPE_TEXT_ATR).Tag(KVF_TAG_FONT_SIZE, 2).Tag(KVF_TAG_ALIGNMENT, 1).End());
         text1 = Units()
-                    .Tag(0xF5A1, 0)
+                    .Tag(KVF_TAG_PARAGRAPH_BEGIN, 0)
                     .Chars(u"あい")
                     .Gaiji(kFont, u"g", 7, u"k")
-                    .Tag(0xF5A6)
+                    .Tag(KVF_TAG_GAIJI_END)
                     .Chars(u"う")
-                    .Tag(0xF5A2)
+                    .Tag(KVF_TAG_PARAGRAPH_END)
                     .bytes();
         book.AddObject(kText1, ObjectWriter(kText1, KVF_TYPE_TEXT)
-                                   .Tag(0xF503, kAttr)
+                                   .Tag(KVF_TAG_LINK, kAttr)
                                    .Stream(text1, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x01, key)
                                    .End());
-        book.AddObject(kText2, ObjectWriter(kText2, KVF_TYPE_TEXT)
-                                   .Stream(Units().Tag(0xF5A1, 3).Chars(u"えお").Tag(0xF5A2).bytes(), 0x01)
-                                   .End());
+        book.AddObject(
+            kText2,
+            ObjectWriter(kText2, KVF_TYPE_TEXT)
+                .Stream(Units().Tag(KVF_TAG_PARAGRAPH_BEGIN, 3).Chars(u"えお").Tag(KVF_TAG_PARAGRAPH_END).bytes(), 0x01)
+                .End());
         book.AddObject(kFont, ObjectWriter(kFont, KVF_TYPE_FONT)
-                                  .CountedText(0xF559, u"F")
+                                  .CountedText(KVF_TAG_FONT_FACE, u"F")
                                   .Stream(font, KVF_STREAM_COMPRESSED | KVF_STREAM_SCRAMBLED | 0x03, key)
                                   .End());
-        book.AddObject(
-            kLoopText,
-            ObjectWriter(kLoopText, KVF_TYPE_TEXT)
-                .Stream(Units().Tag(0xF5A1, 0).Tag(0xF5D9, Bytes{0, 0, BYTE(kLoopText), 0, 0, 0, 0, 0}).bytes(), 0x01)
-                .End());
+        book.AddObject(kLoopText, ObjectWriter(kLoopText, KVF_TYPE_TEXT)
+                                      .Stream(Units()
+                                                  .Tag(KVF_TAG_PARAGRAPH_BEGIN, 0)
+                                                  .Tag(KVF_TAG_PLOT_TEXT, Bytes{0, 0, BYTE(kLoopText), 0, 0, 0, 0, 0})
+                                                  .bytes(),
+                                              0x01)
+                                      .End());
         book.AddObject(kButton, ObjectWriter(kButton, KVF_TYPE_BUTTON)
-                                    .Tag(0xF561, 1)
-                                    .Tag(0xF562)
-                                    .Tag(0xF503, kImage)
-                                    .Tag(0xF56C, Bytes{1, 0, 0, 0, 2, 0, 0, 0})
+                                    .Tag(KVF_TAG_BUTTON_FLAGS, 1)
+                                    .Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+                                    .Tag(KVF_TAG_LINK, kImage)
+                                    .Tag(KVF_TAG_COMMAND_JUMP, Bytes{1, 0, 0, 0, 2, 0, 0, 0})
                                     .TwoTexts(1, u"other.kvf", u"p")
-                                    .Tag(0xF563)
+                                    .Tag(KVF_TAG_BUTTON_NORMAL_END)
                                     .End());
-        book.AddObject(kImage,
-                       ObjectWriter(kImage, KVF_TYPE_IMAGE).Tag(0xF54B, 0x00100010).Tag(0xF54C, kImageStream).End());
+        book.AddObject(kImage, ObjectWriter(kImage, KVF_TYPE_IMAGE)
+                                   .Tag(KVF_TAG_IMAGE_SIZE, 0x00100010)
+                                   .Tag(KVF_TAG_DATA_OBJECT, kImageStream)
+                                   .End());
         book.AddObject(kImageStream, ObjectWriter(kImageStream, KVF_TYPE_IMAGE_STREAM)
                                          .Stream(Pattern(1500), KVF_STREAM_SCRAMBLED | 0x04, key)
                                          .End());
         // A page holding a mini page: a chain of two block lists ending in the first text, a
         // second chain ending in the same text, a looping chain, and a canvas placing a block.
         book.AddObject(kPage2,
-                       ObjectWriter(kPage2, KVF_TYPE_PAGE).Stream(Units().Tag(0xF503, kMiniPage).bytes()).End());
+                       ObjectWriter(kPage2, KVF_TYPE_PAGE).Stream(Units().Tag(KVF_TAG_LINK, kMiniPage).bytes()).End());
         book.AddObject(kMiniPage, ObjectWriter(kMiniPage, KVF_TYPE_MINI_PAGE)
                                       .Stream(Units()
-                                                  .Tag(0xF548, 1)
-                                                  .Tag(0xF503, kList1)
-                                                  .Tag(0xF503, kList3)
-                                                  .Tag(0xF503, kLoopList)
-                                                  .Tag(0xF503, kCanvas)
+                                                  .Tag(KVF_TAG_MOVE_BESIDE_BLOCK, 1)
+                                                  .Tag(KVF_TAG_LINK, kList1)
+                                                  .Tag(KVF_TAG_LINK, kList3)
+                                                  .Tag(KVF_TAG_LINK, kLoopList)
+                                                  .Tag(KVF_TAG_LINK, kCanvas)
                                                   .bytes())
                                       .End());
         for (auto [list, next] :
              {std::pair{kList1, kList2}, std::pair{kList3, kList2}, std::pair{kLoopList, kLoopList}})
             book.AddObject(list, ObjectWriter(list, KVF_TYPE_BLOCK_LIST)
-                                     .Tag(0xF544, next)
-                                     .Stream(Units().Tag(0xF503, kText2).bytes())
+                                     .Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, next)
+                                     .Stream(Units().Tag(KVF_TAG_LINK, kText2).bytes())
                                      .End());
-        book.AddObject(kList2,
-                       ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(0xF503, kText1).bytes()).End());
+        book.AddObject(
+            kList2, ObjectWriter(kList2, KVF_TYPE_BLOCK_LIST).Stream(Units().Tag(KVF_TAG_LINK, kText1).bytes()).End());
         book.AddObject(kCanvas, ObjectWriter(kCanvas, KVF_TYPE_CANVAS)
-                                    .Tag(0xF535, 1)
+                                    .Tag(KVF_TAG_DIRECTION, 1)
                                     .Stream(Units()
-                                                .Tag(0xF55B, 7)
-                                                .Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
-                                                .Tag(0xF546, 3)
-                                                .Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(kBlock2), 0, 0, 0})
+                                                .Tag(KVF_TAG_VIEW_POINT, 7)
+                                                .Tag(KVF_TAG_PUT_POSITION, Bytes{1, 0, 2, 0, BYTE(kBlock1), 0, 0, 0})
+                                                .Tag(KVF_TAG_ADVANCE_ACROSS_LINES, 3)
+                                                .Tag(KVF_TAG_PUT_POSITION, Bytes{3, 0, 4, 0, BYTE(kBlock2), 0, 0, 0})
                                                 .bytes(),
                                             0x04)
                                     .End());
         // A button that shows a window holding a block.
-        book.AddObject(kWindow, ObjectWriter(kWindow, KVF_TYPE_WINDOW)
-                                    .Tag(0xF5DA, 3)
-                                    .Stream(Units().Tag(0xF546, 1).Tag(0xF503, kBlock2).bytes(), 0x02)
-                                    .End());
+        book.AddObject(
+            kWindow, ObjectWriter(kWindow, KVF_TYPE_WINDOW)
+                         .Tag(KVF_TAG_SHOW_ORDER_OPTIONS, 3)
+                         .Stream(Units().Tag(KVF_TAG_ADVANCE_ACROSS_LINES, 1).Tag(KVF_TAG_LINK, kBlock2).bytes(), 0x02)
+                         .End());
         book.AddObject(kButton2, ObjectWriter(kButton2, KVF_TYPE_BUTTON)
-                                     .Tag(0xF562)
-                                     .Tag(0xF5F9, Bytes{5, 0, BYTE(kWindow), 0, 0, 0})
-                                     .Tag(0xF563)
+                                     .Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+                                     .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, Bytes{5, 0, BYTE(kWindow), 0, 0, 0})
+                                     .Tag(KVF_TAG_BUTTON_NORMAL_END)
                                      .End());
         book.WriteTo(folder.File("book.kvf"));
         EXPECT_TRUE(reader.Open(folder.File("book.kvf").c_str(), TRUE));
@@ -225,12 +237,12 @@ TEST(ScrapCopy, CopiesARangeAcrossBlocksWithItsReferencesReadableThroughTheReade
     EXPECT_EQ(type, KVF_TYPE_TEXT);
     const DWORD fontCopy = text + 1;
     EXPECT_EQ(stream, Units()
-                          .Tag(0xF5A1, 0)
+                          .Tag(KVF_TAG_PARAGRAPH_BEGIN, 0)
                           .Chars(u"い")
                           .Gaiji(fontCopy, u"g", 7, u"k")
-                          .Tag(0xF5A6)
+                          .Tag(KVF_TAG_GAIJI_END)
                           .Chars(u"う")
-                          .Tag(0xF5A2)
+                          .Tag(KVF_TAG_PARAGRAPH_END)
                           .bytes());
     ASSERT_TRUE(copies.Read(fontCopy, &type, &stream));
     EXPECT_EQ(type, KVF_TYPE_FONT);
@@ -242,7 +254,7 @@ TEST(ScrapCopy, CopiesARangeAcrossBlocksWithItsReferencesReadableThroughTheReade
     EXPECT_EQ(LoadLE16(&written.at(fontCopy)[8 + 6 + 2]), 0x0203);
 
     ASSERT_TRUE(copies.Read(LoadLE32(&written.at(topLevel[1])[8 + 6 + 12 + 2]), &type, &stream));
-    EXPECT_EQ(stream, Units().Tag(0xF5A1, 0).Chars(u"え").Tag(0xF5A2).bytes());
+    EXPECT_EQ(stream, Units().Tag(KVF_TAG_PARAGRAPH_BEGIN, 0).Chars(u"え").Tag(KVF_TAG_PARAGRAPH_END).bytes());
 }
 
 TEST(ScrapCopy, AStartBlockOffThePageCopiesNothingAndAPageOfAnotherTypeFails)
@@ -264,11 +276,11 @@ TEST(ScrapCopy, AButtonLosesItsJumpAndKeepsItsPictureAndOtherCommands)
     ASSERT_EQ(written.size(), 3u); // button, image, image stream
     const Bytes& bytes = written.at(button);
     const Bytes expected = ObjectWriter(button, KVF_TYPE_BUTTON)
-                               .Tag(0xF561, 1)
-                               .Tag(0xF562)
-                               .Tag(0xF503, button + 1)
+                               .Tag(KVF_TAG_BUTTON_FLAGS, 1)
+                               .Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+                               .Tag(KVF_TAG_LINK, button + 1)
                                .TwoTexts(1, u"other.kvf", u"p")
-                               .Tag(0xF563)
+                               .Tag(KVF_TAG_BUTTON_NORMAL_END)
                                .End();
     EXPECT_EQ(bytes, expected);
     CopiedBook copies(source);
@@ -297,12 +309,12 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     EXPECT_LT(text, topLevel[0]);
     ASSERT_TRUE(copies.Read(text, &type, &stream));
     EXPECT_EQ(stream, Units()
-                          .Tag(0xF5A1, 0)
+                          .Tag(KVF_TAG_PARAGRAPH_BEGIN, 0)
                           .Chars(u"い")
                           .Gaiji(text + 1, u"g", 7, u"k")
-                          .Tag(0xF5A6)
+                          .Tag(KVF_TAG_GAIJI_END)
                           .Chars(u"う")
-                          .Tag(0xF5A2)
+                          .Tag(KVF_TAG_PARAGRAPH_END)
                           .bytes());
 
     // The canvas keeps its listed tags and places copies of the two blocks, each with its own
@@ -312,11 +324,11 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
     const DWORD block1 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 6]);
     const DWORD block2 = LoadLE32(&canvasBytes[8 + 4 + 4 + 6 + 2 + 6 + 10 + 6]);
     const Bytes expected = ObjectWriter(canvas, KVF_TYPE_CANVAS)
-                               .Tag(0xF535, 1)
+                               .Tag(KVF_TAG_DIRECTION, 1)
                                .Stream(Units()
-                                           .Tag(0xF55B, 7)
-                                           .Tag(0xF549, Bytes{1, 0, 2, 0, BYTE(block1), 0, 0, 0})
-                                           .Tag(0xF549, Bytes{3, 0, 4, 0, BYTE(block2), 0, 0, 0})
+                                           .Tag(KVF_TAG_VIEW_POINT, 7)
+                                           .Tag(KVF_TAG_PUT_POSITION, Bytes{1, 0, 2, 0, BYTE(block1), 0, 0, 0})
+                                           .Tag(KVF_TAG_PUT_POSITION, Bytes{3, 0, 4, 0, BYTE(block2), 0, 0, 0})
                                            .bytes(),
                                        0x04)
                                .End();
@@ -327,7 +339,7 @@ TEST(ScrapCopy, CopiesBlockListsOnceAndCanvasesInsideAMiniPage)
         ASSERT_TRUE(copies.Read(block, &type, &stream));
         EXPECT_EQ(type, KVF_TYPE_BLOCK);
         const Bytes& blockBytes = written.at(block);
-        EXPECT_EQ(LoadLE16(&blockBytes[8]), 0xF503);
+        EXPECT_EQ(LoadLE16(&blockBytes[8]), KVF_TAG_LINK);
         attributes[i] = LoadLE32(&blockBytes[10]);
         EXPECT_EQ(written.at(attributes[i])[6], KVF_TYPE_BLOCK_ATR);
     }
@@ -351,7 +363,7 @@ TEST(ScrapCopy, ARangeScrapOfTheOpenBookMakesAScrapbookTheReaderOpens)
     client.Release(page);
     std::vector<WORD> types;
     for (size_t i = 0; i + 6 <= stream.size(); i += 2) {
-        if (LoadLE16(&stream[i]) != 0xF503)
+        if (LoadLE16(&stream[i]) != KVF_TAG_LINK)
             continue;
         tagQBObjInfoSet* linked = client.Open(LoadLE32(&stream[i + 2]));
         ASSERT_NE(linked, nullptr);
@@ -372,18 +384,19 @@ TEST(ScrapCopy, AButtonShowingAWindowGetsACopyOfTheWindow)
     const std::map<DWORD, Bytes> written = source.Copies();
     const DWORD window = button + 1;
     EXPECT_EQ(written.at(button), ObjectWriter(button, KVF_TYPE_BUTTON)
-                                      .Tag(0xF562)
-                                      .Tag(0xF5F9, Bytes{0, 0, BYTE(window), 0, 0, 0})
-                                      .Tag(0xF563)
+                                      .Tag(KVF_TAG_BUTTON_NORMAL_BEGIN)
+                                      .Tag(KVF_TAG_COMMAND_SHOW_OBJECT, Bytes{0, 0, BYTE(window), 0, 0, 0})
+                                      .Tag(KVF_TAG_BUTTON_NORMAL_END)
                                       .End());
     const DWORD block = window + 1;
-    EXPECT_EQ(written.at(window), ObjectWriter(window, KVF_TYPE_WINDOW)
-                                      .Tag(0xF5DB, 560)
-                                      .Tag(0xF5DC, 700)
-                                      .Tag(0xF535, 52)
-                                      .Tag(0xF5DA, 3)
-                                      .Stream(Units().Tag(0xF546, 1).Tag(0xF503, block).bytes(), 0x02)
-                                      .End());
+    EXPECT_EQ(written.at(window),
+              ObjectWriter(window, KVF_TYPE_WINDOW)
+                  .Tag(KVF_TAG_WINDOW_WIDTH, 560)
+                  .Tag(KVF_TAG_WINDOW_HEIGHT, 700)
+                  .Tag(KVF_TAG_DIRECTION, 52)
+                  .Tag(KVF_TAG_SHOW_ORDER_OPTIONS, 3)
+                  .Stream(Units().Tag(KVF_TAG_ADVANCE_ACROSS_LINES, 1).Tag(KVF_TAG_LINK, block).bytes(), 0x02)
+                  .End());
     EXPECT_EQ(written.at(block)[6], KVF_TYPE_BLOCK);
 }
 

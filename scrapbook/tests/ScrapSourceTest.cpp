@@ -2,6 +2,7 @@
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFObjectAccess.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -31,7 +32,7 @@ struct SourceBook {
     {
         book.fileHeader.keyWord = kKeyWord;
         page = ObjectWriter(kPage, KVF_TYPE_PAGE)
-                   .IdList(0xF50B, {})
+                   .IdList(KVF_TAG_CONTAINED_OBJECTS, {})
                    .Stream(pageStream, KVF_STREAM_SCRAMBLED | 0x12, 0x42)
                    .End();
         atr = ObjectWriter(kAtr, KVF_TYPE_PAGE_ATR).End();

@@ -2,12 +2,13 @@
 // description. Every field of both headers, the metadata block, the thumbnail, the objects and
 // the object table can be set, and each can be set wrong, to make damaged books for tests.
 //
-// Objects are given as their raw bytes (a tag sequence from 0xF500 to 0xF501, made by the
+// Objects are given as their raw bytes (a tag sequence from KVF_TAG_OBJECT_BEGIN to KVF_TAG_OBJECT_END, made by the
 // object writer) together with every field of their table entry. By default objects follow the
 // header area one after another, the table follows the last object, and each entry names its
 // object's real place; an override of any value makes the layout as damaged as a test needs.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/support/MetadataXml.h"
 

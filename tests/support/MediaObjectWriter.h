@@ -2,13 +2,14 @@
 // location tag, imports, and button state blocks.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/ObjectWriter.h"
 
 #include <string>
 
-// The decoded stream of an import: one location tag 0xF50D.
+// The decoded stream of an import: one location tag KVF_TAG_LOCATION.
 Bytes LocationStream(WORD kind, const std::u16string& text);
-// The decoded stream of an import: one location tag 0xF556 with the object id in the other book.
+// The decoded stream of an import: one location tag KVF_TAG_LOCATION_WITH_OBJECT with the object id in the other book.
 Bytes LocationWithObjectStream(WORD kind, const std::u16string& text, DWORD objectId);
 
 // An import object of the type (17 picture, 23 sound) whose stream holds the given bytes.

@@ -115,7 +115,7 @@ Self& TagWriterBase<Self>::CountedTextBytes(WORD code, const Bytes& text)
 template <typename Self>
 Self& TagWriterBase<Self>::Location(WORD kind, const std::u16string& text)
 {
-    AppendLE16(m_bytes, 0xF50D);
+    AppendLE16(m_bytes, KVF_TAG_LOCATION);
     AppendLE16(m_bytes, kind);
     Text(text);
     return self();
@@ -124,7 +124,7 @@ Self& TagWriterBase<Self>::Location(WORD kind, const std::u16string& text)
 template <typename Self>
 Self& TagWriterBase<Self>::LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId)
 {
-    AppendLE16(m_bytes, 0xF556);
+    AppendLE16(m_bytes, KVF_TAG_LOCATION_WITH_OBJECT);
     AppendLE16(m_bytes, kind);
     Text(text);
     AppendLE32(m_bytes, objectId);
@@ -134,7 +134,7 @@ Self& TagWriterBase<Self>::LocationWithObject(WORD kind, const std::u16string& t
 template <typename Self>
 Self& TagWriterBase<Self>::TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2)
 {
-    AppendLE16(m_bytes, 0xF56D);
+    AppendLE16(m_bytes, KVF_TAG_COMMAND_LINK);
     AppendLE16(m_bytes, word);
     Text(text1);
     Text(text2);
@@ -144,7 +144,7 @@ Self& TagWriterBase<Self>::TwoTexts(WORD word, const std::u16string& text1, cons
 template <typename Self>
 Self& TagWriterBase<Self>::EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker)
 {
-    AppendLE16(m_bytes, 0xF578);
+    AppendLE16(m_bytes, KVF_TAG_EMP_DOTS_CODE);
     AppendLE32(m_bytes, value);
     AppendLE16(m_bytes, marker);
     Text(text);
@@ -155,9 +155,9 @@ Self& TagWriterBase<Self>::EmphasisDot(DWORD value, const std::u16string& text, 
 template <typename Self>
 Self& TagWriterBase<Self>::Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2)
 {
-    AppendLE16(m_bytes, 0xF5A5);
+    AppendLE16(m_bytes, KVF_TAG_GAIJI_BEGIN);
     AppendLE32(m_bytes, value);
-    AppendLE16(m_bytes, 0xF516);
+    AppendLE16(m_bytes, KVF_TAG_FONT_FACENAME);
     Text(text1);
     AppendLE16(m_bytes, value2);
     Text(text2);
@@ -167,7 +167,7 @@ Self& TagWriterBase<Self>::Gaiji(DWORD value, const std::u16string& text1, WORD 
 template <typename Self>
 Self& TagWriterBase<Self>::MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker)
 {
-    AppendLE16(m_bytes, 0xF5CB);
+    AppendLE16(m_bytes, KVF_TAG_ALTERNATIVE_TEXT);
     Text(text1);
     AppendLE16(m_bytes, marker);
     Text(text2);
@@ -177,7 +177,7 @@ Self& TagWriterBase<Self>::MarkedTexts(const std::u16string& text1, const std::u
 template <typename Self>
 Self& TagWriterBase<Self>::Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text)
 {
-    AppendLE16(m_bytes, 0xF5D1);
+    AppendLE16(m_bytes, KVF_TAG_PLOT);
     AppendLE16(m_bytes, a);
     AppendLE16(m_bytes, b);
     AppendLE32(m_bytes, c);
@@ -212,7 +212,7 @@ template class TagWriterBase<ObjectWriter>;
 
 ObjectWriter::ObjectWriter(DWORD id, WORD type) : m_id(id), m_type(type)
 {
-    AppendLE16(m_bytes, 0xF500);
+    AppendLE16(m_bytes, KVF_TAG_OBJECT_BEGIN);
     AppendLE32(m_bytes, id);
     AppendLE16(m_bytes, type);
 }
@@ -224,18 +224,18 @@ ObjectWriter& ObjectWriter::Stream(const Bytes& content, WORD flags, BYTE keyBas
 
 ObjectWriter& ObjectWriter::StoredStream(const Bytes& stored, WORD flags)
 {
-    Tag(0xF554, flags);
-    Tag(0xF504, static_cast<DWORD>(stored.size()));
-    Tag(0xF505);
+    Tag(KVF_TAG_STREAM_FLAGS, flags);
+    Tag(KVF_TAG_STORED_LENGTH, static_cast<DWORD>(stored.size()));
+    Tag(KVF_TAG_STREAM_BEGIN);
     Raw(stored);
-    Tag(0xF506);
+    Tag(KVF_TAG_STREAM_END);
     return self();
 }
 
 Bytes ObjectWriter::End()
 {
     Bytes out = m_bytes;
-    AppendLE16(out, 0xF501);
+    AppendLE16(out, KVF_TAG_OBJECT_END);
     return out;
 }
 

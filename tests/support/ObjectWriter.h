@@ -43,9 +43,9 @@ public:
     Self& Location(WORD kind, const std::u16string& text);
     Self& LocationWithObject(WORD kind, const std::u16string& text, DWORD objectId);
     Self& TwoTexts(WORD word, const std::u16string& text1, const std::u16string& text2);
-    Self& EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker = 0xF516);
+    Self& EmphasisDot(DWORD value, const std::u16string& text, WORD value2, WORD marker = KVF_TAG_FONT_FACENAME);
     Self& Gaiji(DWORD value, const std::u16string& text1, WORD value2, const std::u16string& text2);
-    Self& MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker = 0xF555);
+    Self& MarkedTexts(const std::u16string& text1, const std::u16string& text2, WORD marker = KVF_TAG_OBJECT_NAME);
     Self& Plot(WORD a, WORD b, DWORD c, WORD d, const std::u16string& text);
     Self& U16(WORD value);
     Self& U32(DWORD value);
@@ -61,12 +61,12 @@ protected:
 
 class TagWriter : public TagWriterBase<TagWriter> {};
 
-// One object: tag 0xF500 {id, type} first, End() appends 0xF501.
+// One object: tag KVF_TAG_OBJECT_BEGIN {id, type} first, End() appends KVF_TAG_OBJECT_END.
 class ObjectWriter : public TagWriterBase<ObjectWriter> {
 public:
     ObjectWriter(DWORD id, WORD type);
 
-    // The stream tags 0xF554 flags, 0xF504 stored length, 0xF505, the stored bytes and 0xF506.
+    // The stream tags KVF_TAG_STREAM_FLAGS flags, KVF_TAG_STORED_LENGTH stored length, KVF_TAG_STREAM_BEGIN, the stored bytes and KVF_TAG_STREAM_END.
     ObjectWriter& Stream(const Bytes& content, WORD flags = 0, BYTE keyBase = 0, int compressionLevel = 6);
     // The same with stored bytes given as they are.
     ObjectWriter& StoredStream(const Bytes& stored, WORD flags);

@@ -1,6 +1,7 @@
 // Whole books of pages for tests and benchmarks.
 #include "tests/support/PagedBookWriter.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BlockObjectWriter.h"
 
 DWORD PagedBookWriter::Add(ObjectWriter& object)
@@ -41,7 +42,7 @@ DWORD PagedBookWriter::Canvas(const std::vector<DWORD>& placed)
         AppendLE16(parameter, 10);
         AppendLE16(parameter, 20);
         AppendLE32(parameter, id);
-        stream.Tag(0xF549, parameter);
+        stream.Tag(KVF_TAG_PUT_POSITION, parameter);
     }
     ObjectWriter canvas(m_nextId++, KVF_TYPE_CANVAS);
     canvas.Stream(stream.bytes());
@@ -60,9 +61,9 @@ DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree, WOR
     for (DWORD id : ids)
         stream.Tag(KVF_TAG_LINK, id);
     ObjectWriter page(m_nextId++, KVF_TYPE_PAGE);
-    page.Tag(0xF57C, parentTree);
+    page.Tag(KVF_TAG_PARENT_PAGE_TREE, parentTree);
     if (spreadCode != 0)
-        page.Tag(0xF52B, spreadCode);
+        page.Tag(KVF_TAG_SPREAD_CODE, spreadCode);
     page.Stream(stream.bytes());
     if (parentTree == kPageTreeId)
         m_pages.push_back(page.id());
@@ -72,10 +73,10 @@ DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree, WOR
 void PagedBookWriter::Finish()
 {
     ObjectWriter root(kRootId, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF57B, kPageTreeId);
+    root.Tag(KVF_TAG_PAGE_TREE, kPageTreeId);
     Add(root);
     ObjectWriter tree(kPageTreeId, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, m_pages);
+    tree.IdList(KVF_TAG_PAGE_LIST, m_pages);
     Add(tree);
     m_builder.fileHeader.rootObjectId = kRootId;
 }

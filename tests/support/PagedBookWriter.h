@@ -3,6 +3,7 @@
 // their texts. Ids are handed out in the order the objects are made.
 #pragma once
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 
@@ -21,16 +22,16 @@ public:
     // A block (type 6) or block list (type 9) whose stream links the content.
     DWORD Block(DWORD contentId, WORD type = KVF_TYPE_BLOCK);
     DWORD TextBlock(const Bytes& stream) { return Block(Text(stream)); }
-    // A mini page or any object with a stream of link tags 0xF503, one per id.
+    // A mini page or any object with a stream of link tags KVF_TAG_LINK, one per id.
     DWORD Linking(WORD type, const std::vector<DWORD>& ids);
     DWORD MiniPage(const std::vector<DWORD>& ids) { return Linking(8, ids); }
-    // A canvas whose stream places each object with a tag 0xF549.
+    // A canvas whose stream places each object with a tag KVF_TAG_PUT_POSITION.
     DWORD Canvas(const std::vector<DWORD>& placed);
     // An object of the type with no stream.
     DWORD Plain(WORD type);
     // A page of the book's page tree (in the order made) linking the objects; parentTree names
     // another tree for a page outside the book's; a spread code other than 0 is written to the
-    // page (tag 0xF52B).
+    // page (tag KVF_TAG_SPREAD_CODE).
     DWORD Page(const std::vector<DWORD>& ids, DWORD parentTree = kPageTreeId, WORD spreadCode = 0);
     // An id that names no object.
     DWORD Unused() { return m_nextId++; }

@@ -1,6 +1,7 @@
 // The sample book: text pages with ruby, picture pages and two-column pages.
 #include "tests/support/SampleBookWriter.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/support/ObjectWriter.h"
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace {
-
-constexpr WORD kTagColumnCount = 0xF53D;
-constexpr WORD kTagColumnGap = 0xF53E;
-constexpr WORD kTagImageSource = 0xF54A;
-constexpr WORD kTagImageStream = 0xF54C;
-constexpr WORD kTagRubyOpen = 0xF5A9;
-constexpr WORD kTagRubyBaseOpen = 0xF5AB;
-constexpr WORD kTagRubyBaseClose = 0xF5AC;
-constexpr WORD kTagRubyTextOpen = 0xF5AD;
-constexpr WORD kTagRubyTextClose = 0xF5AE;
-constexpr WORD kTagRubyClose = 0xF5AA;
 
 struct Sentence {
     const char16_t* before;
@@ -51,8 +41,8 @@ Bytes Sentences(int first, int count)
         const Sentence& s = kSentences[(first + i) % kSentenceCount];
         stream.Chars(s.before);
         if (s.base != nullptr) {
-            stream.Tag(kTagRubyOpen).Tag(kTagRubyBaseOpen).Chars(s.base).Tag(kTagRubyBaseClose);
-            stream.Tag(kTagRubyTextOpen).Chars(s.ruby).Tag(kTagRubyTextClose).Tag(kTagRubyClose);
+            stream.Tag(KVF_TAG_RUBY_GROUP_BEGIN).Tag(KVF_TAG_RUBY_BEGIN).Chars(s.base).Tag(KVF_TAG_RUBY_BASE);
+            stream.Tag(KVF_TAG_RUBY_TEXT).Chars(s.ruby).Tag(KVF_TAG_RUBY_END).Tag(KVF_TAG_RUBY_GROUP_END);
         }
         stream.Chars(s.after);
     }
@@ -131,7 +121,7 @@ SampleBook WriteSampleBook(BookBuilder& builder, int pageCount)
     Bytes whole;
     for (int i = 0; i < 4; ++i)
         AppendLE16(whole, 0);
-    image.Tag(kTagImageSource, whole).Tag(kTagImageStream, streamId);
+    image.Tag(KVF_TAG_IMAGE_SOURCE_RECT, whole).Tag(KVF_TAG_DATA_OBJECT, streamId);
     builder.AddObject(imageId, image.End());
 
     for (int i = 0; i < pageCount; ++i) {
@@ -144,7 +134,7 @@ SampleBook WriteSampleBook(BookBuilder& builder, int pageCount)
         } else if (kind == SamplePageKind::TwoColumns) {
             const DWORD textId = writer.Unused();
             ObjectWriter text(textId, KVF_TYPE_TEXT);
-            text.Tag(kTagColumnCount, 2).Tag(kTagColumnGap, 200);
+            text.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 200);
             text.Stream(Sentences(i, 12));
             builder.AddObject(textId, text.End());
             page = writer.Page({writer.Block(textId)});

@@ -7,6 +7,7 @@
 #include "bookfile/KVFImport.h"
 #include "bookfile/KVFPlaneStream.h"
 #include "bookfile/KVFSound.h"
+#include "bookfile/KVFTagCodes.h"
 #include "tools/kvfdump/JsonWriter.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ std::string CodeName(WORD code)
 void WriteCommand(JsonWriter& json, const tagKVFCmdParamSet& command)
 {
     json.BeginObject().Key("code").String(CodeName(command.code));
-    if (command.code == 0xF56D && command.GetParam()) {
+    if (command.code == KVF_TAG_COMMAND_LINK && command.GetParam()) {
         const auto* texts = static_cast<const KVFTwoTextsRecord*>(command.GetParam());
         json.Key("word").Number(texts->word);
         json.Key("text1").String(std::u16string_view(texts->text1, texts->length1 / 2));
@@ -76,7 +77,7 @@ void WriteImport(JsonWriter& json, const CKVFImport& import)
     json.Key("kind").Number(location->kind);
     json.Key("kindName").String(location->kind <= KVF_LOCATION_FILE ? kKindNames[location->kind] : "unknown");
     json.Key("text").String(std::u16string_view(location->Text(), location->length / 2));
-    if (location->code == 0xF556)
+    if (location->code == KVF_TAG_LOCATION_WITH_OBJECT)
         json.Key("objectId").Number(location->objectId);
     json.EndObject();
 }

@@ -85,7 +85,7 @@ WORD ReadObjectType(CKVFReader& reader, DWORD id)
         return 0;
     tagKVFTag tag;
     WORD type = 0;
-    if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == 0xF500 && tag.GetParam())
+    if (CKVFReader::ReadTag(access, &tag, KVF_PARAM_ALLOCATE) && tag.code == KVF_TAG_OBJECT_BEGIN && tag.GetParam())
         type = LoadLE16(static_cast<const BYTE*>(tag.GetParam()) + 4);
     tag.FreeParameter();
     reader.FreeObjectAccess(access);

@@ -3,6 +3,7 @@
 #include "tools/kvfdump/ObjectDump.h"
 
 #include "bookfile/KVFCurrentReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
@@ -16,19 +17,21 @@
 TEST(ContainerDumpTest, WritesMergedAttributesWithTheBooksDefaults)
 {
     ObjectWriter root(1, KVF_TYPE_BOOK_ATR);
-    root.Tag(0xF575, 2);
+    root.Tag(KVF_TAG_RUBY_ALIGN, 2);
     ObjectWriter blockAtr(2, KVF_TYPE_BLOCK_ATR);
-    blockAtr.Tag(0xF531, 500).Tag(0xF532, 200).Tag(0xF529, BackgroundParameter(1, 77));
+    blockAtr.Tag(KVF_TAG_BLOCK_WIDTH, 500)
+        .Tag(KVF_TAG_BLOCK_HEIGHT, 200)
+        .Tag(KVF_TAG_BACKGROUND, BackgroundParameter(1, 77));
     ObjectWriter block(3, KVF_TYPE_BLOCK);
-    block.Tag(0xF531, 300).Tag(KVF_TAG_LINK, 2).Stream(BlockContentStream(5));
+    block.Tag(KVF_TAG_BLOCK_WIDTH, 300).Tag(KVF_TAG_LINK, 2).Stream(BlockContentStream(5));
     ObjectWriter textAtr(4, KVF_TYPE_TEXT_ATR);
-    textAtr.Tag(0xF511, 250).CountedText(0xF516, u"Mincho");
+    textAtr.Tag(KVF_TAG_FONT_SIZE, 250).CountedText(KVF_TAG_FONT_FACENAME, u"Mincho");
     ObjectWriter text(5, KVF_TYPE_TEXT);
     text.Tag(KVF_TAG_LINK, 4).EmphasisDot(9, u"\u30FB", 1).Stream(Utf16Bytes(u"\u3042"));
     ObjectWriter list(6, KVF_TYPE_BLOCK_LIST);
-    list.Tag(0xF544, 3).Stream(BlockContentStream(5));
+    list.Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 3).Stream(BlockContentStream(5));
     ObjectWriter canvas(7, KVF_TYPE_CANVAS);
-    canvas.Tag(0xF551, 120).Stream(Bytes{});
+    canvas.Tag(KVF_TAG_CANVAS_WIDTH, 120).Stream(Bytes{});
     ObjectWriter popup(8, KVF_TYPE_POPUP_WIN);
     popup.Tag(KVF_TAG_LINK, 40);
 

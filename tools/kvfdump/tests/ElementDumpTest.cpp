@@ -1,5 +1,6 @@
 #include "tools/kvfdump/ElementDump.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"

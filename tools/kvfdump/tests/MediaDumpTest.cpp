@@ -2,6 +2,7 @@
 // commands, import locations.
 #include "tools/kvfdump/ObjectDump.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/MediaObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -14,17 +15,25 @@
 TEST(MediaDumpTest, WritesButtonStatesAndImportLocations)
 {
     ObjectWriter image(1, KVF_TYPE_IMAGE);
-    image.Tag(0xF54C, 3).Tag(0xF54B, (60u << 16) | 80u).CountedText(0xF555, u"cover");
+    image.Tag(KVF_TAG_DATA_OBJECT, 3)
+        .Tag(KVF_TAG_IMAGE_SIZE, (60u << 16) | 80u)
+        .CountedText(KVF_TAG_OBJECT_NAME, u"cover");
     ObjectWriter sound(2, KVF_TYPE_SOUND);
-    sound.Tag(0xF54C, 4).Tag(0xF557, 2);
+    sound.Tag(KVF_TAG_DATA_OBJECT, 4).Tag(KVF_TAG_SOUND_REPEAT, 2);
     ObjectWriter button(5, KVF_TYPE_BUTTON);
-    button.Tag(0xF561, 1).Tag(ButtonStateOpenCode(0)).Tag(KVF_TAG_LINK, 1).Tag(0xF56E).TwoTexts(7, u"go", u"end");
-    button.Tag(ButtonStateCloseCode(0)).Tag(ButtonStateOpenCode(2)).Tag(0xF56C, Bytes{1, 2, 3, 4, 5, 6, 7, 0xAB});
+    button.Tag(KVF_TAG_BUTTON_FLAGS, 1)
+        .Tag(ButtonStateOpenCode(0))
+        .Tag(KVF_TAG_LINK, 1)
+        .Tag(KVF_TAG_COMMAND_CLOSE_POPUP)
+        .TwoTexts(7, u"go", u"end");
+    button.Tag(ButtonStateCloseCode(0))
+        .Tag(ButtonStateOpenCode(2))
+        .Tag(KVF_TAG_COMMAND_JUMP, Bytes{1, 2, 3, 4, 5, 6, 7, 0xAB});
     button.Tag(ButtonStateCloseCode(2));
     ObjectWriter file = ImportObject(3, KVF_TYPE_IMAGE_STREAM, LocationStream(3, u"images\\a.*"));
     ObjectWriter other = ImportObject(4, KVF_TYPE_SOUND_DATA, LocationWithObjectStream(2, u"BOOK0001", 66));
     ObjectWriter font(6, KVF_TYPE_FONT);
-    font.CountedText(0xF559, u"Book Gothic").Stream(Bytes(100, 1), 0x200, 0x35);
+    font.CountedText(KVF_TAG_FONT_FACE, u"Book Gothic").Stream(Bytes(100, 1), 0x200, 0x35);
 
     BookBuilder builder;
     builder.fileHeader.keyWord = 0x35;

@@ -1,5 +1,6 @@
 #include "tools/kvfdump/ObjectDump.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/TestFolder.h"
@@ -12,11 +13,15 @@
 TEST(ObjectDumpTest, ListsTheTableAndEachObjectWithItsTextStream)
 {
     TagWriter content;
-    content.Chars(u"ab").Tag(0xF5A2).Tag(0xF521, 4).CountedText(0xF516, u"ruby").Chars(u"c");
+    content.Chars(u"ab")
+        .Tag(KVF_TAG_PARAGRAPH_END)
+        .Tag(KVF_TAG_TOP_MARGIN, 4)
+        .CountedText(KVF_TAG_FONT_FACENAME, u"ruby")
+        .Chars(u"c");
     ObjectWriter page(8, KVF_TYPE_PAGE);
-    page.Tag(0xF525, 500).Stream(content.bytes(), 0x300, 0x35);
+    page.Tag(KVF_TAG_TEXT_HEIGHT, 500).Stream(content.bytes(), 0x300, 0x35);
     ObjectWriter tree(7, KVF_TYPE_PAGE_TREE);
-    tree.IdList(0xF55C, {8});
+    tree.IdList(KVF_TAG_PAGE_LIST, {8});
     Bytes toc = TocStream({{8, 0, u"Go"}});
     ObjectWriter contents(9, KVF_TYPE_TOC);
     contents.Stream(toc, 0x100, 0x35);

@@ -2,6 +2,7 @@
 // from the program.
 #include "tools/kvfrender/BookRender.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "tests/support/ObjectWriter.h"
 #include "tests/support/PagedBookWriter.h"
@@ -20,14 +21,14 @@ TEST(BookRenderTest, TextWritesEachScreensCharactersWithoutRubyReadings)
     PagedBookWriter writer{book.builder};
     const Bytes first = TagWriter()
                             .Chars(u"前文")
-                            .Tag(0xF5A9)
-                            .Tag(0xF5AB)
-                            .Tag(0xF5AC)
+                            .Tag(KVF_TAG_RUBY_GROUP_BEGIN)
+                            .Tag(KVF_TAG_RUBY_BEGIN)
+                            .Tag(KVF_TAG_RUBY_BASE)
                             .Chars(u"漢字")
-                            .Tag(0xF5AD)
+                            .Tag(KVF_TAG_RUBY_TEXT)
                             .Chars(u"かんじ")
-                            .Tag(0xF5AE)
-                            .Tag(0xF5AA)
+                            .Tag(KVF_TAG_RUBY_END)
+                            .Tag(KVF_TAG_RUBY_GROUP_END)
                             .Chars(u"後文。")
                             .bytes();
     writer.Page({writer.TextBlock(first)});
