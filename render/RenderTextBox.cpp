@@ -480,193 +480,298 @@ SHORT* ShortAttrField(CRenderTextAttr* a, DWORD code)
 
 } // namespace
 
-DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
-{
-    control->m_owner = this;
-    const DWORD code = control->m_code;
-    if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kPlot)
-        return m_openKoma->AddItem(control);
-    if (m_openKoma && GoesToOpenKoma(code))
-        return m_openKoma->AddItem(control);
-
-    auto keep = [&]() -> DWORD {
-        if (m_openKoma)
-            m_openKoma->AddItem(control);
-        else
-            m_pendingLine.AddTail(control);
-        return RenderStatus::kAccepted;
+// What a text box does with each kind of control item, one handler per kind. A handler keeps the
+// control (on the pending line or in the open koma), drops it, or turns it into a koma.
+struct TextBoxControlKinds {
+    using Handler = DWORD (*)(CRenderTextBox& box, CRenderControl* control);
+    struct Kind {
+        DWORD code;
+        Handler handler;
     };
-    auto drop = [&]() -> DWORD {
+
+    static DWORD Keep(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (box.m_openKoma)
+            box.m_openKoma->AddItem(control);
+        else
+            box.m_pendingLine.AddTail(control);
+        return RenderStatus::kAccepted;
+    }
+    static DWORD Drop(CRenderTextBox&, CRenderControl* control)
+    {
         delete control;
         return RenderStatus::kAccepted;
-    };
-
-    if (code == KVF_TAG_LINE_END && !m_openKoma)
-        return EndLine(control);
-    if (code == KVF_TAG_SPACE) {
-        // The amount waits in the render state for the next item; the box keeps the control.
-        m_heldSpaces.AddTail(control);
+    }
+    static DWORD LineEnd(CRenderTextBox& box, CRenderControl* control)
+    {
+        return box.m_openKoma ? RenderStatus::kNotTaken : box.EndLine(control);
+    }
+    // The amount waits in the render state for the next item; the box keeps the control.
+    static DWORD Space(CRenderTextBox& box, CRenderControl* control)
+    {
+        box.m_heldSpaces.AddTail(control);
         SetPendingSpace(static_cast<CRenderCtrlSpace*>(control));
         return RenderStatus::kAccepted;
     }
-    if (int32_t* field = m_textAttr ? AttrField(m_textAttr, code) : nullptr) {
+    static DWORD LayoutValue(CRenderTextBox& box, CRenderControl* control)
+    {
+        int32_t* field = box.m_textAttr ? AttrField(box.m_textAttr, control->m_code) : nullptr;
+        if (!field)
+            return RenderStatus::kNotTaken;
         SavedOf(control) = *field;
         *field = ValueOf(control);
-        const DWORD r = keep();
-        if (code == KVF_TAG_PAR_INDENT && m_paragraphStart && !PendingLineHasParts())
-            (IsVertical() ? m_yOffset : m_xOffset) = m_textAttr->parIndent;
+        const DWORD r = Keep(box, control);
+        if (control->m_code == KVF_TAG_PAR_INDENT && box.m_paragraphStart && !box.PendingLineHasParts())
+            (box.IsVertical() ? box.m_yOffset : box.m_xOffset) = box.m_textAttr->parIndent;
         return r;
     }
-    if (SHORT* field = m_textAttr ? ShortAttrField(m_textAttr, code) : nullptr) {
+    static DWORD ModeValue(CRenderTextBox& box, CRenderControl* control)
+    {
+        SHORT* field = box.m_textAttr ? ShortAttrField(box.m_textAttr, control->m_code) : nullptr;
+        if (!field)
+            return RenderStatus::kNotTaken;
         SavedOf(control) = *field;
         *field = static_cast<SHORT>(ValueOf(control));
-        return keep();
+        return Keep(box, control);
     }
-
-    switch (code) {
-    case PseudoCode::kBeginWord:
-        if (m_openKoma)
-            return drop();
-        return OpenKoma(new CRenderKomaWord, control);
-    case PseudoCode::kEndWord:
+    static DWORD WordBegin(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (box.m_openKoma)
+            return Drop(box, control);
+        return box.OpenKoma(new CRenderKomaWord, control);
+    }
+    static DWORD WordEnd(CRenderTextBox& box, CRenderControl* control)
+    {
         delete control;
-        if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kWord)
-            return CloseKoma();
+        if (box.m_openKoma && box.m_openKoma->m_komaKind == KomaKind::kWord)
+            return box.CloseKoma();
         return RenderStatus::kAccepted;
-    case KVF_TAG_FONT_SIZE: {
-        LONG size = ValueOf(control);
-        if (size <= 0 && m_textAttr)
-            size = m_textAttr->fontSize;
-        size = std::min(size, GetLineLength());
-        SavedOf(control) = static_cast<int32_t>(m_font.size);
-        m_font.size = static_cast<float>(size);
-        ReselectFont();
-        return keep();
     }
-    case KVF_TAG_FONT_WIDTH:
-        SavedOf(control) = static_cast<int32_t>(m_font.width);
-        m_font.width = static_cast<float>(ValueOf(control));
-        ReselectFont();
-        return keep();
-    case KVF_TAG_FONT_ESCAPEMENT:
-    case KVF_TAG_FONT_ORIENTATION:
-        return drop();
-    case KVF_TAG_FONT_WEIGHT:
-        SavedOf(control) = m_font.style;
-        m_font.style = (m_font.style & ~1) | (ValueOf(control) > 400 ? 1 : 0);
-        ReselectFont();
-        return keep();
-    case KVF_TAG_ITALIC_BEGIN:
-        SavedOf(control) = m_font.style;
-        m_font.style = (m_font.style & ~2) | (ValueOf(control) == 2 ? 2 : 0);
-        ReselectFont();
-        return keep();
-    case KVF_TAG_FONT_FACENAME: {
+    static DWORD FontSize(CRenderTextBox& box, CRenderControl* control)
+    {
+        LONG size = ValueOf(control);
+        if (size <= 0 && box.m_textAttr)
+            size = box.m_textAttr->fontSize;
+        size = std::min(size, box.GetLineLength());
+        SavedOf(control) = static_cast<int32_t>(box.m_font.size);
+        box.m_font.size = static_cast<float>(size);
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    static DWORD FontWidth(CRenderTextBox& box, CRenderControl* control)
+    {
+        SavedOf(control) = static_cast<int32_t>(box.m_font.width);
+        box.m_font.width = static_cast<float>(ValueOf(control));
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    static DWORD FontWeight(CRenderTextBox& box, CRenderControl* control)
+    {
+        SavedOf(control) = box.m_font.style;
+        box.m_font.style = (box.m_font.style & ~1) | (ValueOf(control) > 400 ? 1 : 0);
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    static DWORD Italic(CRenderTextBox& box, CRenderControl* control)
+    {
+        SavedOf(control) = box.m_font.style;
+        box.m_font.style = (box.m_font.style & ~2) | (ValueOf(control) == 2 ? 2 : 0);
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    static DWORD FontFacename(CRenderTextBox& box, CRenderControl* control)
+    {
         auto* face = static_cast<CRenderCtrlFontFacename*>(control);
-        std::u16string_view old(m_font.face);
+        std::u16string_view old(box.m_font.face);
         face->SetPreviousFaceName(static_cast<int>(old.size() * 2), old.data());
         if (face->HasFace())
-            m_font.SetFace(face->m_face.c_str(), static_cast<int>(face->m_face.size()));
-        ReselectFont(TRUE);
-        return keep();
+            box.m_font.SetFace(face->m_face.c_str(), static_cast<int>(face->m_face.size()));
+        box.ReselectFont(TRUE);
+        return Keep(box, control);
     }
-    case KVF_TAG_EMP_DOTS_CODE: {
+    static DWORD EmpDotsCode(CRenderTextBox& box, CRenderControl* control)
+    {
         auto* dots = static_cast<CRenderCtrlEmpDotsCode*>(control);
-        if (m_textAttr) {
-            if (!m_textAttr->empDots)
-                m_textAttr->empDots = new SRenderEmpDotsCode;
-            SRenderEmpDotsCode& current = *m_textAttr->empDots;
+        if (box.m_textAttr) {
+            if (!box.m_textAttr->empDots)
+                box.m_textAttr->empDots = new SRenderEmpDotsCode;
+            SRenderEmpDotsCode& current = *box.m_textAttr->empDots;
             dots->m_previous.dotCode = current.dotCode;
             dots->m_previous.SetFaceName(current.faceNameBytes, current.faceName.c_str());
             current.dotCode = dots->m_code.dotCode;
             current.SetFaceName(dots->m_code.faceNameBytes, dots->m_code.faceName.c_str());
         }
-        return keep();
+        return Keep(box, control);
     }
-    case KVF_TAG_EMP_LINE_MODE:
-        SavedOf(control) = m_pen.style;
-        m_pen.style = ValueOf(control);
-        m_lineMode = static_cast<SHORT>(ValueOf(control));
-        return keep();
-    case KVF_TAG_LINE_WIDTH:
-        SavedOf(control) = static_cast<int32_t>(m_pen.width);
-        m_pen.width = static_cast<float>(ValueOf(control));
+    static DWORD EmpLineMode(CRenderTextBox& box, CRenderControl* control)
+    {
+        SavedOf(control) = box.m_pen.style;
+        box.m_pen.style = ValueOf(control);
+        box.m_lineMode = static_cast<SHORT>(ValueOf(control));
+        return Keep(box, control);
+    }
+    static DWORD LineWidth(CRenderTextBox& box, CRenderControl* control)
+    {
+        SavedOf(control) = static_cast<int32_t>(box.m_pen.width);
+        box.m_pen.width = static_cast<float>(ValueOf(control));
         if (IRenderDrawContext* dc = GetDrawContext())
-            dc->SelectPen(&m_pen);
-        return keep();
-    case KVF_TAG_TATE_BEGIN:
-        if (!IsVertical())
-            return drop();
-        m_font.flags ^= SRenderFont::kVertical;
-        ReselectFont();
-        return keep();
-    case KVF_TAG_NEKASE_BEGIN:
-        if (!IsVertical())
-            return drop();
-        m_nekaseAngle += static_cast<CRenderCtrlAngle*>(control)->m_angle;
-        m_font.flags ^= SRenderFont::kVertical;
-        ReselectFont();
-        return keep();
-    case KVF_TAG_PARAGRAPH_END:
-        m_pendingLine.AddTail(control);
+            dc->SelectPen(&box.m_pen);
+        return Keep(box, control);
+    }
+    // Upright and sideways glyphs exist in vertical writing only.
+    static DWORD Tate(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (!box.IsVertical())
+            return Drop(box, control);
+        box.m_font.flags ^= SRenderFont::kVertical;
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    static DWORD Nekase(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (!box.IsVertical())
+            return Drop(box, control);
+        box.m_nekaseAngle += static_cast<CRenderCtrlAngle*>(control)->m_angle;
+        box.m_font.flags ^= SRenderFont::kVertical;
+        box.ReselectFont();
+        return Keep(box, control);
+    }
+    // A paragraph end stays on the pending line even inside a koma.
+    static DWORD ParagraphEnd(CRenderTextBox& box, CRenderControl* control)
+    {
+        box.m_pendingLine.AddTail(control);
         return RenderStatus::kAccepted;
-    case KVF_TAG_TEXT_COLOR:
-    case KVF_TAG_TEXT_BG_COLOR:
-    case KVF_TAG_PARAGRAPH_BEGIN:
-    case KVF_TAG_BUTTON_BEGIN:
-    case KVF_TAG_BUTTON_END:
-    case KVF_TAG_RUBY_GROUP_END:
-    case KVF_TAG_SUP_BEGIN:
-    case KVF_TAG_SUP_END:
-    case KVF_TAG_SUB_BEGIN:
-    case KVF_TAG_SUB_END:
-    case KVF_TAG_EMP_DOTS_BEGIN:
-    case KVF_TAG_EMP_DOTS_END:
-    case KVF_TAG_EMP_LINE_BEGIN:
-    case KVF_TAG_EMP_LINE_END:
-    case KVF_TAG_LINE_COLOR:
-        return keep();
-    case KVF_TAG_RUBY_BEGIN: {
+    }
+    static DWORD RubyBegin(CRenderTextBox& box, CRenderControl* control)
+    {
         auto* ruby = new CRenderKomaRuby;
         ruby->m_sourceElement = ElementNodeOf(control);
-        return OpenKoma(ruby, control);
+        return box.OpenKoma(ruby, control);
     }
-    case KVF_TAG_RUBY_BASE:
-        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma))
+    static DWORD RubyBase(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (CRenderKomaRuby* ruby = OpenRuby(box.m_openKoma))
             ruby->m_baseStartElement = ElementNodeOf(control);
-        return drop();
-    case KVF_TAG_RUBY_TEXT:
-        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
+        return Drop(box, control);
+    }
+    static DWORD RubyText(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (CRenderKomaRuby* ruby = OpenRuby(box.m_openKoma)) {
             ruby->m_rubyPart = 1;
             ruby->m_rubyStartElement = ElementNodeOf(control);
             ruby->StartRubyText();
         }
-        return drop();
-    case KVF_TAG_RUBY_END:
-        if (CRenderKomaRuby* ruby = OpenRuby(m_openKoma)) {
+        return Drop(box, control);
+    }
+    static DWORD RubyEnd(CRenderTextBox& box, CRenderControl* control)
+    {
+        if (CRenderKomaRuby* ruby = OpenRuby(box.m_openKoma)) {
             ruby->m_endElement = ElementNodeOf(control);
             ruby->EndRubyText();
             delete control;
-            return CloseRubyKoma();
+            return box.CloseRubyKoma();
         }
         delete control;
-        return m_openKoma ? CloseKoma() : RenderStatus::kAccepted;
-    case KVF_TAG_KOMA_BEGIN:
-        return OpenKoma(new CRenderKoma(KomaKind::kGroup), control);
-    case KVF_TAG_BOX_KOMA_BEGIN:
-        // The box koma's begin carries the tag's parameter as its value: the frame's pen style.
-        return OpenKoma(new CRenderKomaBox(static_cast<WORD>(ValueOf(control) & 0xFFFF)), control);
-    case KVF_TAG_KOMA_END:
-    case KVF_TAG_BOX_KOMA_END:
-        delete control;
-        return CloseKoma();
-    case KVF_TAG_DROP_CAP_BEGIN:
-        return OnBeginDrawChar(static_cast<CRenderCtrlBeginDrawChar*>(control));
-    case KVF_TAG_DROP_CAP_END:
-        return OnEndDrawChar(static_cast<CRenderCtrlEndDrawChar*>(control));
-    default:
-        return RenderStatus::kNotTaken;
+        return box.m_openKoma ? box.CloseKoma() : RenderStatus::kAccepted;
     }
+    static DWORD KomaBegin(CRenderTextBox& box, CRenderControl* control)
+    {
+        return box.OpenKoma(new CRenderKoma(KomaKind::kGroup), control);
+    }
+    // The box koma's begin carries the tag's parameter as its value: the frame's pen style.
+    static DWORD BoxKomaBegin(CRenderTextBox& box, CRenderControl* control)
+    {
+        return box.OpenKoma(new CRenderKomaBox(static_cast<WORD>(ValueOf(control) & 0xFFFF)), control);
+    }
+    static DWORD KomaEnd(CRenderTextBox& box, CRenderControl* control)
+    {
+        delete control;
+        return box.CloseKoma();
+    }
+    static DWORD DropCapBegin(CRenderTextBox& box, CRenderControl* control)
+    {
+        return box.OnBeginDrawChar(static_cast<CRenderCtrlBeginDrawChar*>(control));
+    }
+    static DWORD DropCapEnd(CRenderTextBox& box, CRenderControl* control)
+    {
+        return box.OnEndDrawChar(static_cast<CRenderCtrlEndDrawChar*>(control));
+    }
+
+    static constexpr Kind kKinds[] = {
+        {KVF_TAG_LINE_END, LineEnd},
+        {KVF_TAG_SPACE, Space},
+        {KVF_TAG_WORD_SPACE, LayoutValue},
+        {KVF_TAG_LETTER_SPACE, LayoutValue},
+        {KVF_TAG_BASELINE_SKIP, LayoutValue},
+        {KVF_TAG_LINE_SPACE, LayoutValue},
+        {KVF_TAG_PAR_INDENT, LayoutValue},
+        {KVF_TAG_PAR_SKIP, LayoutValue},
+        {KVF_TAG_CHAR_SPACE, LayoutValue},
+        {KVF_TAG_RUBY_ALIGN, ModeValue},
+        {KVF_TAG_RUBY_OVERHANG, ModeValue},
+        {KVF_TAG_EMP_DOTS_POSITION, ModeValue},
+        {KVF_TAG_EMP_LINE_POSITION, ModeValue},
+        {PseudoCode::kBeginWord, WordBegin},
+        {PseudoCode::kEndWord, WordEnd},
+        {KVF_TAG_FONT_SIZE, FontSize},
+        {KVF_TAG_FONT_WIDTH, FontWidth},
+        {KVF_TAG_FONT_ESCAPEMENT, Drop},
+        {KVF_TAG_FONT_ORIENTATION, Drop},
+        {KVF_TAG_FONT_WEIGHT, FontWeight},
+        {KVF_TAG_ITALIC_BEGIN, Italic},
+        {KVF_TAG_FONT_FACENAME, FontFacename},
+        {KVF_TAG_EMP_DOTS_CODE, EmpDotsCode},
+        {KVF_TAG_EMP_LINE_MODE, EmpLineMode},
+        {KVF_TAG_LINE_WIDTH, LineWidth},
+        {KVF_TAG_TATE_BEGIN, Tate},
+        {KVF_TAG_NEKASE_BEGIN, Nekase},
+        {KVF_TAG_PARAGRAPH_END, ParagraphEnd},
+        {KVF_TAG_TEXT_COLOR, Keep},
+        {KVF_TAG_TEXT_BG_COLOR, Keep},
+        {KVF_TAG_PARAGRAPH_BEGIN, Keep},
+        {KVF_TAG_BUTTON_BEGIN, Keep},
+        {KVF_TAG_BUTTON_END, Keep},
+        {KVF_TAG_RUBY_GROUP_END, Keep},
+        {KVF_TAG_SUP_BEGIN, Keep},
+        {KVF_TAG_SUP_END, Keep},
+        {KVF_TAG_SUB_BEGIN, Keep},
+        {KVF_TAG_SUB_END, Keep},
+        {KVF_TAG_EMP_DOTS_BEGIN, Keep},
+        {KVF_TAG_EMP_DOTS_END, Keep},
+        {KVF_TAG_EMP_LINE_BEGIN, Keep},
+        {KVF_TAG_EMP_LINE_END, Keep},
+        {KVF_TAG_LINE_COLOR, Keep},
+        {KVF_TAG_RUBY_BEGIN, RubyBegin},
+        {KVF_TAG_RUBY_BASE, RubyBase},
+        {KVF_TAG_RUBY_TEXT, RubyText},
+        {KVF_TAG_RUBY_END, RubyEnd},
+        {KVF_TAG_KOMA_BEGIN, KomaBegin},
+        {KVF_TAG_BOX_KOMA_BEGIN, BoxKomaBegin},
+        {KVF_TAG_KOMA_END, KomaEnd},
+        {KVF_TAG_BOX_KOMA_END, KomaEnd},
+        {KVF_TAG_DROP_CAP_BEGIN, DropCapBegin},
+        {KVF_TAG_DROP_CAP_END, DropCapEnd},
+    };
+
+    static Handler Find(DWORD code)
+    {
+        for (const Kind& kind : kKinds) {
+            if (kind.code == code)
+                return kind.handler;
+        }
+        return nullptr;
+    }
+};
+
+DWORD CRenderTextBox::AddControlItem(CRenderControl* control)
+{
+    control->m_owner = this;
+    const DWORD code = control->m_code;
+    // Inside a plot every control belongs to the plot; inside another koma only the decorations.
+    if (m_openKoma && (m_openKoma->m_komaKind == KomaKind::kPlot || GoesToOpenKoma(code)))
+        return m_openKoma->AddItem(control);
+    TextBoxControlKinds::Handler handler = TextBoxControlKinds::Find(code);
+    return handler ? handler(*this, control) : RenderStatus::kNotTaken;
 }
 
 namespace {

@@ -233,6 +233,9 @@ public:
     LONG m_dropCapDescent = 0;
 
 private:
+    // The handlers of AddControlItem, one per kind of control.
+    friend struct TextBoxControlKinds;
+
     DWORD OpenKoma(CRenderKoma* koma, CRenderControl* control);
     DWORD CloseKoma();
     // Closes the open ruby koma, cutting it at the line end when it cannot fit a line.
