@@ -20,13 +20,15 @@ std::atomic<void (*)(const char*, const char*)> g_beforeRename{nullptr};
 // A name beside the target's that is unlikely to be taken. It begins with the target's own name,
 // cut (at a whole UTF-8 character) where that is needed to keep the name within the 255 bytes a
 // folder entry may have, so a target whose own name is that long can still be replaced.
-std::string TempNameBeside(const std::string& target)
+std::string TempNameBeside(const std::string& target, const char* ownerTag)
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    char suffix[40];
-    const int suffixBytes = std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp",
-                                          seed ^ static_cast<unsigned>(::getpid()), counter.fetch_add(1) & 0xFFFF);
+    char suffix[80];
+    const unsigned number = counter.fetch_add(1) & 0xFFFF;
+    const int suffixBytes = ownerTag ? std::snprintf(suffix, sizeof suffix, ".%.60s.%04x.tmp", ownerTag, number)
+                                     : std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp",
+                                                     seed ^ static_cast<unsigned>(::getpid()), number);
     constexpr size_t kMaxNameBytes = 255;
     const size_t slash = target.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -56,7 +58,7 @@ void SyncFolderOf(const std::string& path)
 
 CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
 
-BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions)
+BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions, const char* ownerTag)
 {
     Abandon();
     if (!targetPath || !*targetPath) {
@@ -72,7 +74,7 @@ BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions)
             permissions = static_cast<int>(st.st_mode & 07777);
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string temp = TempNameBeside(target);
+        std::string temp = TempNameBeside(target, ownerTag);
         HANDLE handle =
             CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {

@@ -19,8 +19,10 @@ public:
 
     // Creates a fresh temporary file beside targetPath, open for writing. permissions: the POSIX
     // permission bits of the new file, or -1 for those of the file it replaces (the usual ones,
-    // under the process's file mask, when there is none). FALSE with the last error set.
-    BOOL Begin(const char* targetPath, int permissions = -1);
+    // under the process's file mask, when there is none). ownerTag, when given, goes into the
+    // temporary file's name: "<target>.<ownerTag>.<4 hexadecimal digits>.tmp", so that whoever
+    // finds the file left behind can tell whose it was. FALSE with the last error set.
+    BOOL Begin(const char* targetPath, int permissions = -1, const char* ownerTag = nullptr);
     // The temporary file; INVALID_HANDLE_VALUE before Begin.
     HANDLE GetHandle() const { return m_handle; }
     // Flushes and closes the temporary file and renames it over the target. FALSE, with the

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,42 @@ void RemoveEndedProcessFolders(const std::string& root)
         }
     }
     ::closedir(dir);
+}
+
+std::string ProcessOwnerTag()
+{
+    const std::string& folder = ProcessTempFolder();
+    const size_t name = folder.rfind('/', folder.size() - 2);
+    if (folder.empty() || name == std::string::npos)
+        return std::string();
+    return folder.substr(name + 1 + (sizeof kProcessFolderPrefix - 1),
+                         folder.size() - name - 2 - (sizeof kProcessFolderPrefix - 1));
+}
+
+bool IsProcessOwnerTag(const std::string& tag)
+{
+    const size_t dash = tag.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == tag.size())
+        return false;
+    for (size_t i = 0; i < tag.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(tag[i]);
+        if (i != dash && (i < dash ? !std::isdigit(c) : !std::isalnum(c)))
+            return false;
+    }
+    return true;
+}
+
+bool IsProcessOwnerLive(const std::string& root, const std::string& tag)
+{
+    // Only a tag of its form, so that it cannot name another path.
+    if (!IsProcessOwnerTag(tag))
+        return false;
+    int fd = ::open((root + kProcessFolderPrefix + tag).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool live = !IsLeftOver(fd);
+    ::close(fd);
+    return live;
 }
 
 const std::string& ProcessTempFolder()

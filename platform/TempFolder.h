@@ -30,6 +30,16 @@ const std::string& PrivateTempFolder();
 // made.
 const std::string& ProcessTempFolder();
 
+// The tag that names this process in the names of the files it writes elsewhere: "<pid>-<random>",
+// the tail of its own folder's name (made on first use). Empty when the process has no folder.
+std::string ProcessOwnerTag();
+
+// Whether the text has the form of a ProcessOwnerTag: digits, "-", letters and digits.
+bool IsProcessOwnerTag(const std::string& tag);
+// Whether the process a ProcessOwnerTag names still runs: its folder in root is there and its
+// lock is held (or the folder is being made). A tag of any other form names no process: false.
+bool IsProcessOwnerLive(const std::string& root, const std::string& tag);
+
 // Removes, with everything in them, the "process-..." folders in root whose ".owner" lock no
 // process holds (and those without the file, once an hour old: a folder is made before its lock).
 // Links are removed, never followed.

@@ -179,7 +179,14 @@ int ScrapOpenSession()
         state.title = ScrapReadScheduleTitle(schedulePath, today.wMonth * 100 + today.wDay);
     }
 
-    const std::string& tempFolder = PrivateTempFolder();
+    // What killed writers left: the session files of ended processes go with their folders, and
+    // the staging files beside the scrapbook whose writer is gone.
+    const std::string& privateFolder = PrivateTempFolder();
+    if (!privateFolder.empty())
+        RemoveEndedProcessFolders(privateFolder);
+    ScrapRemoveDeadStaging(state.liveScrapbookPath.substr(0, state.liveScrapbookPath.rfind('/') + 1));
+
+    const std::string& tempFolder = ProcessTempFolder();
     if (tempFolder.empty())
         return SCRAP_CANNOT_OPEN;
     const ULONGLONG tempFree = ScrapFreeSpace(tempFolder.c_str());

@@ -1,12 +1,16 @@
 // File routines of the scrapbook engine.
 #include "scrapbook/ScrapFileIo.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileApi.h"
+#include "platform/FileFind.h"
 #include "platform/Path.h"
 #include "platform/TempFolder.h"
 
 #include <zlib.h>
+
+#include <vector>
 
 namespace {
 
@@ -164,7 +168,7 @@ int64_t ScrapCompressRemaining(HANDLE source, HANDLE target)
 BOOL CScrapTempFile::Create(const char* prefix)
 {
     Close();
-    const std::string& folder = PrivateTempFolder();
+    const std::string& folder = ProcessTempFolder();
     if (folder.empty())
         return FALSE;
     m_handle = CreateUniqueFile(folder.c_str(), prefix, ".tmp", &m_path);
@@ -179,6 +183,45 @@ void CScrapTempFile::Close()
     m_handle = INVALID_HANDLE_VALUE;
     DeleteFileA(m_path.c_str());
     m_path.clear();
+}
+
+BOOL ScrapBeginStaging(CAtomicFileWriter& staging, const std::string& target)
+{
+    const std::string owner = ProcessOwnerTag();
+    return !owner.empty() && staging.Begin(target.c_str(), -1, owner.c_str());
+}
+
+void ScrapRemoveDeadStaging(const std::string& folder)
+{
+    const std::string& root = PrivateTempFolder();
+    if (root.empty())
+        return;
+    std::string pattern;
+    if (!ScrapBuildPath(folder, "CBSCRAP*.kvf.*.tmp", &pattern))
+        return;
+    std::vector<std::string> dead;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // "<book>.kvf.<owner tag>.<4 hexadecimal digits>.tmp"
+        const std::string_view name(found.cFileName);
+        const size_t book = name.find(".kvf.");
+        const size_t number = name.size() >= 9 ? name.size() - 9 : std::string_view::npos;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || book == std::string_view::npos ||
+            number == std::string_view::npos || number <= book + 5 || name[number] != '.')
+            continue;
+        const std::string owner(name.substr(book + 5, number - book - 5));
+        if (IsProcessOwnerTag(owner) && !IsProcessOwnerLive(root, owner))
+            dead.emplace_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    for (const std::string& name : dead) {
+        std::string path;
+        if (ScrapBuildPath(folder, name, &path))
+            DeleteFileA(path.c_str());
+    }
 }
 
 BOOL ScrapBuildPath(std::string_view folder, std::string_view name, std::string* out)

@@ -45,8 +45,9 @@ struct ScrapHandleCloser {
     }
 };
 
-// One temporary file of the session: a fresh name with the prefix in the program's private
-// temporary folder, open read-write, deleted when closed.
+// One temporary file of the session: a fresh name with the prefix in the process's own folder
+// within the private temporary folder (removed with the process, however it ends), open
+// read-write, deleted when closed.
 class CScrapTempFile {
 public:
     CScrapTempFile() = default;
@@ -63,6 +64,15 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     std::string m_path;
 };
+
+class CAtomicFileWriter;
+
+// Begins a staged copy of the target beside it whose name carries this process's owner tag, so
+// that a staging file that a killed writer left can be told from one being written.
+BOOL ScrapBeginStaging(CAtomicFileWriter& staging, const std::string& target);
+// Removes the staging files of the engine in the folder ("CBSCRAP....tmp", named as
+// ScrapBeginStaging names them) whose writer no longer runs; those of running writers stay.
+void ScrapRemoveDeadStaging(const std::string& folder);
 
 // folder joined with name (either may end or start the join with "/"); FALSE when the result
 // would not fit in MAX_PATH bytes with its terminator.

@@ -297,7 +297,7 @@ int ScrapSwapFiles()
     // The staged copy sits beside the live scrapbook, so the rename that replaces it is atomic;
     // a failure before it leaves the live scrapbook as it was.
     CAtomicFileWriter staging;
-    if (FailStep(SCRAP_SWAP_BEGIN_STAGING) || !staging.Begin(target.c_str()))
+    if (FailStep(SCRAP_SWAP_BEGIN_STAGING) || !ScrapBeginStaging(staging, target))
         return -1;
     if (FailStep(SCRAP_SWAP_COPY) || !ScrapCopyRemaining(source.handle, staging.GetHandle()) ||
         ScrapTell(staging.GetHandle()) != size) {

@@ -140,7 +140,7 @@ int ScrapMakeRegularBook(ScrapTitleRecord* title, char* pathBuffer, char16_t* bo
     // the scrapbook go.
     BYTE start[kRegionStart];
     CAtomicFileWriter staging;
-    if (!ScrapReadAt(in.handle, 0, start, sizeof start) || !staging.Begin(newPath.c_str()))
+    if (!ScrapReadAt(in.handle, 0, start, sizeof start) || !ScrapBeginStaging(staging, newPath))
         return -6;
     start[kKeyWordHighByte] = 0;
     if (!ScrapWriteAll(staging.GetHandle(), start, sizeof start) ||
