@@ -207,7 +207,17 @@ std::shared_ptr<FontFamily> PrivateFontCollection::FindFamily(const std::u16stri
 
 } // namespace gfx
 
-#if defined(__SANITIZE_ADDRESS__)
+// gcc says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVF_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KVF_ADDRESS_SANITIZER)
+#define KVF_ADDRESS_SANITIZER 1
+#endif
+
+#if defined(KVF_ADDRESS_SANITIZER)
 // fontconfig keeps what it read of its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
