@@ -26,15 +26,18 @@ public:
         m_temporary = (target.parent_path() / (".kvfdevice-" + target.filename().string() + ".part")).string();
         m_out.open(m_temporary, std::ios::binary | std::ios::trunc);
     }
-    ~CIncomingFile()
+    ~CIncomingFile() { Discard(); }
+    bool IsOpen() const { return m_out.is_open(); }
+    // Removes what came so far, before the PC hears of the end of the transfer.
+    void Discard()
     {
         m_out.close();
         if (!m_temporary.empty() && !m_placed) {
             std::error_code error;
             fs::remove(m_temporary, error);
         }
+        m_temporary.clear();
     }
-    bool IsOpen() const { return m_out.is_open(); }
     void Write(const std::vector<BYTE>& bytes)
     {
         if (m_out.is_open())
@@ -384,11 +387,14 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
     while (got < header.size) {
         if (!Next(&frame))
             return Flow::Ended;
-        if (frame.kind == kFramePacket)
+        if (frame.kind == kFramePacket) {
+            file.Discard();
             return TakeAbort(frame.payload);
+        }
         if (frame.kind != kFrameBulkOut || frame.payload.size() > header.size - got)
             return Flow::Ended;
         if (m_chunkFailed || m_pending == FaultAction::BulkFail) {
+            file.Discard();
             if (!m_chunkFailed && !Send(kFrameStall, {}))
                 return Flow::Ended;
             m_chunkFailed = false;

@@ -100,6 +100,16 @@ std::string CDeviceProcess::Control(const std::string& command)
     return answer;
 }
 
+void CDeviceProcess::WaitIdle()
+{
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        if (Control("state").find("session=0") != std::string::npos)
+            return;
+        Sleep(10);
+    }
+    ADD_FAILURE() << "the device still serves a session";
+}
+
 std::vector<std::string> CDeviceProcess::TakePcPackets()
 {
     std::string trace = ReadWholeFile(m_trace);

@@ -25,6 +25,8 @@ public:
     // Kills the device without letting it end its connections.
     void Kill();
 
+    // Waits until the device serves no session, so that what it does when a session ends is done.
+    void WaitIdle();
     // One control command line; the device's answer line.
     std::string Control(const std::string& command);
     // The bytes (hexadecimal) of the PC's packets in the trace since the last call.

@@ -166,18 +166,31 @@ int PcFetchBook(WORD target, const std::string& name, std::vector<SReceivedFile>
     return result != 0 ? result : status.status;
 }
 
-int PcDeleteBook(WORD target, const std::string& name)
+namespace {
+
+int DeleteByPacket(const std::vector<BYTE>& packet)
 {
     CSession session;
-    if (!session.IsOpen())
-        return kLinkFailed;
-    std::vector<BYTE> packet;
-    if (!BuildDeleteBookRequest(SBookNameRequest{target, name}, &packet) ||
-        DevCtlSendPacket(packet.data(), static_cast<int>(packet.size())) != 0)
+    if (!session.IsOpen() || DevCtlSendPacket(packet.data(), static_cast<int>(packet.size())) != 0)
         return kLinkFailed;
     SStatusPacket status;
     int result = PcReadStatus(&status);
     return result != 0 ? result : status.status;
+}
+
+} // namespace
+
+int PcDeleteBook(WORD target, const std::string& name)
+{
+    std::vector<BYTE> packet;
+    return BuildDeleteBookRequest(SBookNameRequest{target, name}, &packet) ? DeleteByPacket(packet) : kUnexpected;
+}
+
+int PcDeleteSetMember(WORD target, const std::string& folder, const std::string& name)
+{
+    std::vector<BYTE> packet;
+    return BuildDeleteSetMemberRequest(SSetMemberRequest{target, folder, name}, &packet) ? DeleteByPacket(packet)
+                                                                                         : kUnexpected;
 }
 
 int PcSendSetMember(WORD target, const std::string& folder, const SReceivedFile* index, const SReceivedFile& member)

@@ -23,6 +23,7 @@ int PcSendBook(WORD target, const std::string& name, const std::string& bytes, c
 int PcFetchBook(WORD target, const std::string& name, std::vector<SReceivedFile>* files);
 int PcDeleteBook(WORD target, const std::string& name);
 int PcSendSetMember(WORD target, const std::string& folder, const SReceivedFile* index, const SReceivedFile& member);
+int PcDeleteSetMember(WORD target, const std::string& folder, const std::string& name);
 int PcFetchSetMember(WORD target, const std::string& folder, const std::string& name, SReceivedFile* file);
 
 // Within an open session: one request and its reply of the given length.
