@@ -1,11 +1,9 @@
 // The simulated device's index of one store: what its book table lists. The device updates it
-// after every file it takes in and every file it deletes. The index kept here lists the entries
-// in memory, found in the store's folders at start; it leaves the store's MgrTbl.dat as it is.
+// after every book, dictionary or set member it takes in and every one it deletes.
 #pragma once
 
 #include "platform/Types.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,15 +22,4 @@ public:
     virtual void Added(const SDeviceIndexEntry& entry) = 0;
     virtual void Removed(const std::string& setFolder, const std::string& name) = 0;
     virtual std::vector<SDeviceIndexEntry> Entries() const = 0;
-};
-
-class CListedDeviceIndex : public CDeviceIndex {
-public:
-    void Added(const SDeviceIndexEntry& entry) override;
-    void Removed(const std::string& setFolder, const std::string& name) override;
-    std::vector<SDeviceIndexEntry> Entries() const override;
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<SDeviceIndexEntry> m_entries;
 };

@@ -1,6 +1,8 @@
 // A store of the simulated device over a folder.
 #include "tools/kvfdevice/DeviceStore.h"
 
+#include "tools/kvfdevice/ShelfDeviceIndex.h"
+
 #include "device/DevicePackets.h"
 
 #include <algorithm>
@@ -46,7 +48,7 @@ CDeviceStore::CDeviceStore(std::string root, bool card, uint64_t capacity)
     : m_root(std::move(root)),
       m_card(card),
       m_capacity(capacity),
-      m_index(std::make_unique<CListedDeviceIndex>())
+      m_index(std::make_unique<CShelfDeviceIndex>(BooklistFolder() + "MgrTbl.dat", card))
 {}
 
 std::string CDeviceStore::BooklistFolder() const
@@ -112,8 +114,14 @@ bool CDeviceStore::Prepare()
         if (!fs::exists(path, error))
             std::ofstream(path, std::ios::binary).flush();
     }
-    // The index starts with the books and dictionaries the folders hold.
-    auto add = [this](const fs::path& file, const std::string& setFolder) {
+    // Books and dictionaries the folders hold and the index does not list join it.
+    std::vector<SDeviceIndexEntry> listed = m_index->Entries();
+    auto add = [this, &listed](const fs::path& file, const std::string& setFolder) {
+        std::string name = file.filename().string();
+        for (const SDeviceIndexEntry& entry : listed) {
+            if (entry.name == name && entry.setFolder == setFolder)
+                return;
+        }
         std::error_code e;
         SDeviceIndexEntry entry;
         entry.setFolder = setFolder;

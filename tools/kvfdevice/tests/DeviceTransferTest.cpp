@@ -5,6 +5,7 @@
 #include "tools/kvfdevice/tests/PcSide.h"
 
 #include "device/DevCtl.h"
+#include "shelf/MgrTblFile.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,36 @@ TEST_F(DeviceTransferTest, BookAndMemoGoToTheDeviceComeBackAndAreDeleted)
     EXPECT_FALSE(fs::exists(device.MemoryRoot() + "/DATA/READER/BOOK/KVF/B0001.ant"));
     EXPECT_EQ(device.Control("index memory"), "ok KOJIEN.FPD");
     EXPECT_EQ(PcFetchBook(kTargetMemory, "B0001.kvf", &files), 3);
+}
+
+TEST_F(DeviceTransferTest, BookTableOfEachStoreListsWhatItWasGivenAsTheDeviceNamesIt)
+{
+    ASSERT_EQ(PcSendBook(kTargetMemory, "B0005.kvx", "protected"), 0);
+    ASSERT_EQ(PcSendBook(kTargetCard, "B0006.kvf", "on card"), 0);
+    const SReceivedFile member{"C7654321.FPD", "d"};
+    ASSERT_EQ(PcSendSetMember(kTargetCard, "S2345678", nullptr, member), 0);
+    const struct {
+        std::string table;
+        std::vector<std::string> records;
+    } stores[] = {
+        {device.MemoryRoot() + "/DATA/BOOKLIST/MgrTbl.dat",
+         {"/DATA/EBOOK/KOVA/DIC/KOJIEN.FPD 1 0 0", "/DATA/EBOOK/KOVA/BOOK/B0005.kvx 16 20261219 3"}},
+        {device.CardRoot() + "/FPTARN/QUILLO/BOOKLIST/MgrTbl.dat",
+         {"/EBOOK/KOVA/BOOK/B0006.kvf 96 20261219 3", "/EBOOK/KOVA/DIC/S2345678/C7654321.FPD 68 0 0"}},
+    };
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.table);
+        tag_MgrContentsTbl* records = nullptr;
+        ASSERT_EQ(CMgrTblFile(store.table.c_str()).ReadTblFile(&records), CMgrTblFile::TBL_READ_OK);
+        std::vector<std::string> listed;
+        for (const tag_MgrContentsTbl* record = records; record; record = record->next)
+            listed.push_back(std::string(record->path) + " " + std::to_string(record->flags) + " " +
+                             std::to_string(record->date) + " " + std::to_string(record->categoryId));
+        FreeRecordList(records);
+        EXPECT_EQ(listed, store.records);
+    }
+    ASSERT_EQ(PcDeleteBook(kTargetCard, "B0006.kvf"), 0);
+    EXPECT_EQ(device.Control("index card"), "ok S2345678/C7654321.FPD");
 }
 
 TEST_F(DeviceTransferTest, CardStatesFreeSpaceAndBuiltInDictionariesRefuseAsTheDeviceDoes)
