@@ -44,6 +44,7 @@ public:
         return runtime.empty() ? std::string() : runtime + "/lectoria";
     }
     void SetTimeout(DWORD ms) { m_timeout = ms; }
+    void SetConnector(DevCtlConnector connector) { m_connector = connector; }
     DWORD Timeout() const { return m_timeout; }
 
     int OpenSession();
@@ -78,6 +79,7 @@ private:
     std::mutex m_settingsLock;
     std::string m_folder;
     std::atomic<DWORD> m_timeout{5000};
+    std::atomic<DevCtlConnector> m_connector{nullptr};
 
     std::mutex m_sessionLock;
     CLocalConnection m_session;
@@ -93,11 +95,15 @@ private:
 
 int CDeviceLink::Hello(CLocalConnection& connection, WORD role)
 {
+    DevCtlConnector connector = m_connector.load();
     std::string folder = Folder();
-    if (folder.empty())
-        return kDevCtlAbsent;
     LocalSocketCheck check = LocalSocketCheck::Ok;
-    if (!connection.Connect(folder + "/" + kDeviceSocketName, Timeout(), &check)) {
+    if (connector) {
+        if (!connector(&connection))
+            return kDevCtlAbsent;
+    } else if (folder.empty()) {
+        return kDevCtlAbsent;
+    } else if (!connection.Connect(folder + "/" + kDeviceSocketName, Timeout(), &check)) {
         bool absent = check == LocalSocketCheck::Missing || check == LocalSocketCheck::FolderMissing ||
                       check == LocalSocketCheck::Ok;
         return absent ? kDevCtlAbsent : kDevCtlRefused;
@@ -318,3 +324,4 @@ void DevCtlSetLinkFolder(const std::string& folder) { CDeviceLink::Get().SetFold
 std::string DevCtlGetLinkFolder() { return CDeviceLink::Get().Folder(); }
 void DevCtlSetTimeout(DWORD milliseconds) { CDeviceLink::Get().SetTimeout(milliseconds); }
 DWORD DevCtlGetTimeout() { return CDeviceLink::Get().Timeout(); }
+void DevCtlSetConnector(DevCtlConnector connector) { CDeviceLink::Get().SetConnector(connector); }

@@ -23,6 +23,10 @@ constexpr int kDevCtlBusy = -3; // the device serves another session
 constexpr int kDevCtlFailed = -4; // no session, a broken session, a bad argument, or a time-out
 
 typedef void (*DevCtlNotifyCallback)(int argument);
+class CLocalConnection;
+// Connects a new connection to a device within the process (a fuzz target's or a test's own
+// device) in place of the device's socket; FALSE when there is none.
+typedef BOOL (*DevCtlConnector)(CLocalConnection* connection);
 
 // 0 when a session is open; negative otherwise.
 int DevCtlOpenSession();
@@ -49,3 +53,5 @@ std::string DevCtlGetLinkFolder();
 // How long any one wait for the device lasts (5000 ms unless set).
 void DevCtlSetTimeout(DWORD milliseconds);
 DWORD DevCtlGetTimeout();
+// Every connection from now on comes from the connector; null goes back to the device's socket.
+void DevCtlSetConnector(DevCtlConnector connector);

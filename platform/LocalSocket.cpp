@@ -157,6 +157,13 @@ void CLocalConnection::Shutdown()
         ::shutdown(fd, SHUT_RDWR);
 }
 
+void CLocalConnection::ShutdownSending()
+{
+    int fd = m_fd.load();
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_WR);
+}
+
 BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
 {
     int fd = m_fd.load();

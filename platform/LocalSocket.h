@@ -47,6 +47,8 @@ public:
     void Close();
     // Ends both directions; a wait on the connection in another thread returns at once.
     void Shutdown();
+    // Ends this end's sending only: the other end reads what was sent, then the end of stream.
+    void ShutdownSending();
 
     // TRUE when every byte went out within the time.
     BOOL SendAll(const void* data, size_t length, DWORD timeoutMs);
