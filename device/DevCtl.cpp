@@ -19,7 +19,10 @@ namespace {
 // one frame before it looks at its stop flag again.
 constexpr DWORD kNoticeRetryMs = 100;
 constexpr DWORD kNoticePollMs = 100;
-constexpr DWORD kBusyRetryMs = 10;
+constexpr DWORD kBusyRetryMs = 1;
+// Bulk chunks kept back before they are sent in one go; a refused chunk is known at the latest
+// when they go out.
+constexpr size_t kOutgoingBytes = 256 * 1024;
 
 class CDeviceLink {
 public:
@@ -38,10 +41,7 @@ public:
     std::string Folder()
     {
         std::lock_guard<std::mutex> lock(m_settingsLock);
-        if (!m_folder.empty())
-            return m_folder;
-        std::string runtime = GetUserRuntimeFolder();
-        return runtime.empty() ? std::string() : runtime + "/lectoria";
+        return m_folder.empty() ? GetProgramRuntimeFolder("lectoria", FALSE) : m_folder;
     }
     void SetTimeout(DWORD ms) { m_timeout = ms; }
     void SetConnector(DevCtlConnector connector) { m_connector = connector; }
@@ -68,6 +68,9 @@ private:
         m_broken = true;
         return kDevCtlFailed;
     }
+    // Sends the chunks kept back; kDevCtlFailed when the device refused a chunk or the link
+    // failed, else 0.
+    int Flush();
     void NoticeLoop();
     void Notify(int argument)
     {
@@ -84,6 +87,8 @@ private:
     std::mutex m_sessionLock;
     CLocalConnection m_session;
     bool m_broken = false;
+    // Bulk chunks not yet sent: they go out together, before anything else the session does.
+    std::vector<BYTE> m_outgoing;
 
     std::mutex m_noticeLock;
     std::condition_variable m_noticeWake;
@@ -128,6 +133,7 @@ int CDeviceLink::OpenSession()
 {
     std::lock_guard<std::mutex> lock(m_sessionLock);
     m_session.Close();
+    m_outgoing.clear();
     m_broken = false;
     // The device may still be ending the session before, which it does as soon as it sees the
     // close: a busy device is asked again until the time-out.
@@ -143,9 +149,10 @@ int CDeviceLink::OpenSession()
 void CDeviceLink::CloseSession()
 {
     std::lock_guard<std::mutex> lock(m_sessionLock);
-    if (m_session.IsOpen() && !m_broken)
+    if (m_session.IsOpen() && !m_broken && Flush() == 0)
         SendDeviceFrame(m_session, kFrameClose, nullptr, 0, Timeout());
     m_session.Close();
+    m_outgoing.clear();
     m_broken = false;
 }
 
@@ -162,13 +169,27 @@ int CDeviceLink::TakePending()
     return 0;
 }
 
+int CDeviceLink::Flush()
+{
+    if (m_outgoing.empty())
+        return 0;
+    int pending = TakePending();
+    bool sent = pending == 0 && m_session.SendAll(m_outgoing.data(), m_outgoing.size(), Timeout());
+    m_outgoing.clear();
+    if (pending == -2 || (pending == 0 && !sent))
+        return Fail();
+    return pending == 0 ? 0 : kDevCtlFailed;
+}
+
 int CDeviceLink::SendPacket(const void* packet, int length)
 {
     std::lock_guard<std::mutex> lock(m_sessionLock);
     if (!m_session.IsOpen() || m_broken || !packet || length < static_cast<int>(kPacketHeaderLength) || length > 0xFFFF)
         return kDevCtlFailed;
-    // A stall left from a refused chunk belongs to that chunk; the packet still goes.
-    if (TakePending() == -2)
+    // Chunks kept back go first, even when the device refused one of them; so does a stall left
+    // from a refused chunk: it belongs to that chunk, and the packet still goes.
+    Flush();
+    if (m_broken || TakePending() == -2)
         return kDevCtlFailed;
     if (!SendDeviceFrame(m_session, kFramePacket, packet, static_cast<size_t>(length), Timeout()))
         return Fail();
@@ -180,7 +201,8 @@ int CDeviceLink::ReceivePacket(void* buffer, int length)
     std::lock_guard<std::mutex> lock(m_sessionLock);
     if (!m_session.IsOpen() || m_broken || !buffer || length <= 0 || length > 0xFFFF)
         return kDevCtlFailed;
-    if (TakePending() == -2)
+    // A chunk the device refused fails the read of its answer.
+    if (Flush() != 0 || TakePending() == -2)
         return kDevCtlFailed;
     SDeviceFrame frame;
     if (!SendDeviceFrameValue(m_session, kFramePacketRequest, static_cast<DWORD>(length), Timeout()) ||
@@ -201,10 +223,9 @@ int CDeviceLink::WriteBulk(const void* data, int length)
     std::lock_guard<std::mutex> lock(m_sessionLock);
     if (!m_session.IsOpen() || m_broken || !data || length <= 0 || length > static_cast<int>(kBulkChunkLength))
         return kDevCtlFailed;
-    if (TakePending() != 0)
+    AppendDeviceFrame(&m_outgoing, kFrameBulkOut, data, static_cast<size_t>(length));
+    if (m_outgoing.size() >= kOutgoingBytes && Flush() != 0)
         return kDevCtlFailed;
-    if (!SendDeviceFrame(m_session, kFrameBulkOut, data, static_cast<size_t>(length), Timeout()))
-        return Fail();
     return length;
 }
 
@@ -213,7 +234,7 @@ int CDeviceLink::ReadBulk(void* buffer, int length)
     std::lock_guard<std::mutex> lock(m_sessionLock);
     if (!m_session.IsOpen() || m_broken || !buffer || length <= 0 || length > static_cast<int>(kBulkChunkLength))
         return kDevCtlFailed;
-    if (TakePending() == -2)
+    if (Flush() != 0 || TakePending() == -2)
         return kDevCtlFailed;
     SDeviceFrame frame;
     if (!SendDeviceFrameValue(m_session, kFrameBulkRequest, static_cast<DWORD>(length), Timeout()) ||

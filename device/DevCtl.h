@@ -1,8 +1,8 @@
 // The device link: the nine operations through which the program reaches the reading device,
 // here carried over a local socket to the device program (the simulated device, kvfdevice).
 //
-// The device's socket is "device" in the link folder: the program's folder "lectoria" in the
-// user's runtime folder unless DevCtlSetLinkFolder names another. The link uses the socket only
+// The device's socket is "device" in the link folder: the program's folder "lectoria" of the
+// user's runtime folder (GetProgramRuntimeFolder) unless DevCtlSetLinkFolder names another. The link uses the socket only
 // when the folder and the socket belong to the user and no one else may write them, and only
 // when the program at the other end runs as the user; otherwise the device counts as absent.
 //
@@ -47,7 +47,7 @@ void DevCtlSetNotifyCallback(DevCtlNotifyCallback callback);
 // Closes a session, stops the notice thread and forgets the callback.
 void DevCtlRelease();
 
-// The folder of the device's socket; empty goes back to the runtime folder's "lectoria".
+// The folder of the device's socket; empty goes back to the program's runtime folder.
 void DevCtlSetLinkFolder(const std::string& folder);
 std::string DevCtlGetLinkFolder();
 // How long any one wait for the device lasts (5000 ms unless set).

@@ -6,17 +6,27 @@
 
 #include <cstring>
 
-BOOL SendDeviceFrame(CLocalConnection& connection, WORD kind, const void* payload, size_t length, DWORD timeoutMs)
+BOOL AppendDeviceFrame(std::vector<BYTE>* out, WORD kind, const void* payload, size_t length)
 {
     if (length > kMaxFramePayload)
         return FALSE;
-    // One send per frame: header and payload together.
-    std::vector<BYTE> bytes(kFrameHeaderLength + length);
-    StoreLE16(bytes.data(), kind);
-    StoreLE32(bytes.data() + 4, static_cast<DWORD>(length));
+    size_t at = out->size();
+    out->resize(at + kFrameHeaderLength + length);
+    BYTE* bytes = out->data() + at;
+    StoreLE16(bytes, kind);
+    StoreLE16(bytes + 2, 0);
+    StoreLE32(bytes + 4, static_cast<DWORD>(length));
     if (length > 0)
-        std::memcpy(bytes.data() + kFrameHeaderLength, payload, length);
-    return connection.SendAll(bytes.data(), bytes.size(), timeoutMs);
+        std::memcpy(bytes + kFrameHeaderLength, payload, length);
+    return TRUE;
+}
+
+BOOL SendDeviceFrame(CLocalConnection& connection, WORD kind, const void* payload, size_t length, DWORD timeoutMs)
+{
+    // One send per frame: header and payload together.
+    std::vector<BYTE> bytes;
+    return AppendDeviceFrame(&bytes, kind, payload, length) &&
+           connection.SendAll(bytes.data(), bytes.size(), timeoutMs);
 }
 
 BOOL SendDeviceFrameValue(CLocalConnection& connection, WORD kind, DWORD value, DWORD timeoutMs)

@@ -50,6 +50,9 @@ struct SDeviceFrame {
     std::vector<BYTE> payload;
 };
 
+// Appends the frame's bytes (header and payload) to out; FALSE, appending nothing, for a payload
+// over kMaxFramePayload.
+BOOL AppendDeviceFrame(std::vector<BYTE>* out, WORD kind, const void* payload, size_t length);
 BOOL SendDeviceFrame(CLocalConnection& connection, WORD kind, const void* payload, size_t length, DWORD timeoutMs);
 // A frame with one u32 (or s32) as its payload.
 BOOL SendDeviceFrameValue(CLocalConnection& connection, WORD kind, DWORD value, DWORD timeoutMs);

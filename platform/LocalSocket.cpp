@@ -3,11 +3,13 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,6 +90,20 @@ std::string GetUserRuntimeFolder()
     return value;
 }
 
+std::string GetProgramRuntimeFolder(const std::string& name, BOOL create)
+{
+    std::string base = GetUserRuntimeFolder();
+    if (base.empty()) {
+        base = "/tmp/" + name + "-" + std::to_string(::getuid());
+        if (create)
+            ::mkdir(base.c_str(), S_IRWXU);
+    }
+    std::string folder = base + "/" + name;
+    if (create)
+        ::mkdir(folder.c_str(), S_IRWXU);
+    return folder;
+}
+
 LocalSocketCheck CheckPrivateFolder(const std::string& folder)
 {
     struct stat st {};
@@ -145,6 +161,7 @@ BOOL CLocalConnection::Connect(const std::string& path, DWORD timeoutMs, LocalSo
 
 void CLocalConnection::Close()
 {
+    m_begin = m_end = 0;
     int fd = m_fd.exchange(-1);
     if (fd >= 0)
         ::close(fd);
@@ -187,27 +204,46 @@ BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
     return TRUE;
 }
 
-BOOL CLocalConnection::ReceiveAll(void* buffer, size_t length, DWORD timeoutMs)
+bool CLocalConnection::Fill(ULONGLONG deadline)
 {
+    constexpr size_t kBufferBytes = 256 * 1024;
     int fd = m_fd.load();
     if (fd < 0)
-        return FALSE;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    BYTE* bytes = static_cast<BYTE*>(buffer);
-    while (length > 0) {
-        ssize_t got = ::recv(fd, bytes, length, 0);
+        return false;
+    if (m_buffer.size() != kBufferBytes)
+        m_buffer.resize(kBufferBytes);
+    m_begin = 0;
+    m_end = 0;
+    for (;;) {
+        ssize_t got = ::recv(fd, m_buffer.data(), m_buffer.size(), 0);
         if (got > 0) {
-            bytes += got;
-            length -= static_cast<size_t>(got);
-            continue;
+            m_end = static_cast<size_t>(got);
+            return true;
         }
         if (got == 0)
-            return FALSE;
+            return false;
         if (errno == EINTR)
             continue;
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLIN, deadline) == 1)
             continue;
+        return false;
+    }
+}
+
+BOOL CLocalConnection::ReceiveAll(void* buffer, size_t length, DWORD timeoutMs)
+{
+    if (m_fd.load() < 0)
         return FALSE;
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    BYTE* bytes = static_cast<BYTE*>(buffer);
+    while (length > 0) {
+        if (m_begin == m_end && !Fill(deadline))
+            return FALSE;
+        size_t taken = std::min(length, m_end - m_begin);
+        std::memcpy(bytes, m_buffer.data() + m_begin, taken);
+        m_begin += taken;
+        bytes += taken;
+        length -= taken;
     }
     return TRUE;
 }
@@ -217,6 +253,8 @@ int CLocalConnection::WaitReadable(DWORD timeoutMs)
     int fd = m_fd.load();
     if (fd < 0)
         return -1;
+    if (m_begin < m_end)
+        return 1;
     return PollFor(fd, POLLIN, GetTickCount64() + timeoutMs);
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 // Why a socket path may not be used; Ok when it may.
 enum class LocalSocketCheck {
@@ -26,6 +27,10 @@ enum class LocalSocketCheck {
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute path, else empty.
 std::string GetUserRuntimeFolder();
+// The program's folder of the user's runtime folder: the runtime folder + "/" + name, or without
+// one "/tmp/" + name + "-" + the user's id + "/" + name. With create, missing folders of it are
+// made private to the user (mode 0700).
+std::string GetProgramRuntimeFolder(const std::string& name, BOOL create);
 
 // The folder must be a folder (not a link to one) that this user owns and only this user may write.
 LocalSocketCheck CheckPrivateFolder(const std::string& folder);
@@ -64,7 +69,14 @@ public:
 
 private:
     friend class CLocalListener;
+    // Takes what the socket holds now, up to the buffer's room; false on end of stream or error.
+    bool Fill(ULONGLONG deadline);
+
     std::atomic<int> m_fd{-1};
+    // Bytes received and not yet taken: one receive call serves many small reads.
+    std::vector<BYTE> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
 };
 
 class CLocalListener {

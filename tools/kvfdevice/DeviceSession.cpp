@@ -38,15 +38,20 @@ public:
         }
         m_temporary.clear();
     }
+    // Chunks of 4096 bytes go to the file in larger blocks.
     void Write(const std::vector<BYTE>& bytes)
     {
-        if (m_out.is_open())
-            m_out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!m_out.is_open())
+            return;
+        m_block.insert(m_block.end(), bytes.begin(), bytes.end());
+        if (m_block.size() >= kBlockBytes)
+            WriteBlock();
     }
     bool Place()
     {
         if (!m_out.is_open())
             return false;
+        WriteBlock();
         m_out.close();
         if (m_out.fail())
             return false;
@@ -57,8 +62,17 @@ public:
     }
 
 private:
+    static constexpr size_t kBlockBytes = 256 * 1024;
+
+    void WriteBlock()
+    {
+        m_out.write(reinterpret_cast<const char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
+        m_block.clear();
+    }
+
     std::string m_place;
     std::string m_temporary;
+    std::vector<BYTE> m_block;
     std::ofstream m_out;
     bool m_placed = false;
 };

@@ -123,11 +123,17 @@ bool CSimulatedDevice::Start()
 
 void CSimulatedDevice::Run(const std::function<bool()>& stopRequested)
 {
+    // The control socket has a thread of its own, so that neither listener waits for the other.
+    std::thread control([this] {
+        while (!m_quit)
+            AcceptFrom(m_controlListener, true);
+    });
     while (!m_quit && !(stopRequested && stopRequested())) {
         AcceptFrom(m_linkListener, false);
-        AcceptFrom(m_controlListener, true);
         ReapFinished();
     }
+    m_quit = true;
+    control.join();
 }
 
 void CSimulatedDevice::AcceptFrom(CLocalListener& listener, bool control)

@@ -3,7 +3,7 @@
 // line to a running device and prints the answer.
 #include "tools/kvfdevice/SimulatedDevice.h"
 
-#include "platform/KnownFolders.h"
+#include "platform/LocalSocket.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,7 +23,8 @@ void PrintUsage()
                          "                 [--memory-capacity BYTES] [--card-capacity BYTES] [--builtin NAME.FPD]...\n"
                          "                 [--card-state present|protected|absent] [--unplugged]\n"
                          "       kvfdevice [--link-folder DIR] --control \"COMMAND\"\n"
-                         "The link folder defaults to \"lectoria\" in $XDG_RUNTIME_DIR.\n");
+                         "The link folder defaults to the program's: $XDG_RUNTIME_DIR/lectoria, else\n"
+                         "/tmp/lectoria-UID/lectoria.\n");
 }
 
 int SendControl(const std::string& folder, const std::string& command)
@@ -90,16 +91,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (options.linkFolder.empty()) {
-        std::string runtime = GetUserRuntimeFolder();
-        if (runtime.empty()) {
-            std::fprintf(stderr, "kvfdevice: no runtime folder ($XDG_RUNTIME_DIR); give --link-folder\n");
-            return 2;
-        }
-        options.linkFolder = runtime + "/lectoria";
-        if (!haveControl)
-            CreatePrivateFolders(options.linkFolder);
-    }
+    if (options.linkFolder.empty())
+        options.linkFolder = GetProgramRuntimeFolder("lectoria", !haveControl);
     if (haveControl)
         return SendControl(options.linkFolder, control);
     if (options.memoryRoot.empty() || options.cardRoot.empty()) {

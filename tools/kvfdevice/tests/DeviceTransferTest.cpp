@@ -216,6 +216,32 @@ TEST_F(DeviceTransferTest, PcStoppingASendOrAFetchGetsTheDevicesAnswerAndLeavesN
     EXPECT_EQ(PcFetchBook(kTargetMemory, "B0003.kvf", &files), 0);
 }
 
+TEST_F(DeviceTransferTest, FailedOrShortBulkTransfersFailTheTransactionAndLeaveNoPartialFile)
+{
+    const std::string book = Bytes(3 * kBulkChunkLength, 'f');
+    ASSERT_EQ(PcSendBook(kTargetMemory, "B0007.kvf", book), 0);
+    const struct {
+        const char* fault;
+        bool send;
+    } cases[] = {
+        {"bulkfail chunk 1", true}, {"bulkfail chunk 3", true},  {"bulkfail chunk 2", false},
+        {"short chunk 1", false},   {"noanswer chunk 2", false}, {"bulkfail command 20", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(device.Control(std::string("fault ") + c.fault), "ok");
+        std::vector<SReceivedFile> files;
+        int result =
+            c.send ? PcSendBook(kTargetMemory, "B0008.kvf", book) : PcFetchBook(kTargetMemory, "B0007.kvf", &files);
+        EXPECT_EQ(result, kLinkFailed);
+        device.WaitIdle();
+        ExpectNoPartialFiles();
+        EXPECT_FALSE(fs::exists(device.MemoryBooks() + "B0008.kvf"));
+        EXPECT_EQ(device.Control("index memory"), MemoryIndexOfFiles());
+    }
+    EXPECT_EQ(PcSendBook(kTargetMemory, "B0008.kvf", book), 0);
+}
+
 TEST_F(DeviceTransferTest, PulledOutAtEveryPacketAndChunkLeavesTheDeviceConsistentAndTheLinkFree)
 {
     const std::string book = Bytes(3 * kBulkChunkLength + 100, 'p');
