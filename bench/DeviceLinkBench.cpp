@@ -5,7 +5,7 @@
 #include "platform/LocalSocket.h"
 #include "tests/support/TestFolder.h"
 #include "tools/kvfdevice/SimulatedDevice.h"
-#include "tools/kvfdevice/tests/PcSide.h"
+#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include <benchmark/benchmark.h>
 

@@ -311,9 +311,12 @@ bool CDeviceSession::SendIndex()
     reply.cardFree = hasCard ? m_device.Store(kTargetCard)->Free() : 0;
     reply.cardPresent = hasCard ? 1 : 0;
     reply.cardWriteProtected = card == CardState::Protected ? 1 : 0;
+    int announced = m_device.IndexFileCount();
+    if (announced >= 0)
+        reply.fileCount = static_cast<WORD>(announced);
     if (!Answer(BuildIndexReply(reply), 0))
         return false;
-    for (WORD i = 0; i < reply.fileCount; ++i) {
+    for (WORD i = 0; i < std::min<WORD>(reply.fileCount, kMaxIndexFiles); ++i) {
         CDeviceStore* store = m_device.Store(i < 2 ? kTargetMemory : kTargetCard);
         std::string name = i % 2 == 0 ? "MgrTbl.dat" : "MgrTag.dat";
         Flow flow = SendFile(store->BooklistFolder() + name, name);

@@ -319,6 +319,12 @@ DeviceMode CSimulatedDevice::Mode()
     return m_mode;
 }
 
+int CSimulatedDevice::IndexFileCount()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_indexFileCount;
+}
+
 SHORT CSimulatedDevice::ClockStatus()
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -401,6 +407,15 @@ std::string CSimulatedDevice::Command(const std::string& line)
             return "error: clock STATUS";
         std::lock_guard<std::mutex> lock(m_lock);
         m_clockStatus = static_cast<SHORT>(value);
+        return "ok";
+    }
+    if (verb == "indexfiles") {
+        char* end = nullptr;
+        long value = argument == "normal" ? -1 : std::strtol(argument.c_str(), &end, 10);
+        if (argument.empty() || (end && *end) || value < -1 || value > 0xFFFF)
+            return "error: indexfiles N|normal";
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_indexFileCount = static_cast<int>(value);
         return "ok";
     }
     if (verb == "capacity") {

@@ -8,6 +8,8 @@
 //   card present|protected|absent    the card slot of the device
 //   mode normal|locked|battery       a locked device or one on battery refuses the connection
 //   clock STATUS                     the status the device answers to the clock
+//   indexfiles N|normal              the number of index files its index reply announces (and
+//                                    it sends, up to four) in place of two or four
 //   capacity memory|card BYTES       the store's size; its free space is that less its files
 //   builtin NAME                     a dictionary built into the memory, which refuses deletion
 //   fault ACTION packet|chunk|command N, fault clear, fault    (see DeviceFaults.h)
@@ -71,6 +73,8 @@ public:
     void SetCard(CardState card);
     DeviceMode Mode();
     SHORT ClockStatus();
+    // The index file count to announce, or -1 for the device's own.
+    int IndexFileCount();
     CFaultScript& Faults() { return m_faults; }
     void Trace(const char* direction, WORD kind, const std::vector<BYTE>& payload);
     bool IsPlugged() const { return m_plugged; }
@@ -103,6 +107,7 @@ private:
     CardState m_cardState;
     DeviceMode m_mode = DeviceMode::Normal;
     SHORT m_clockStatus = 0;
+    int m_indexFileCount = -1;
     std::atomic<bool> m_plugged;
     std::atomic<bool> m_quit{false};
     bool m_sessionActive = false;

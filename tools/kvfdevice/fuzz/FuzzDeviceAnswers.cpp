@@ -4,7 +4,7 @@
 // through an in-process connection. Whatever the frames say, every call must end, within the
 // link's time-out, without a sanitizer report. Run with --write-seeds=DIR once to get a
 // starting corpus of well-formed answers.
-#include "tools/kvfdevice/tests/PcSide.h"
+#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include "device/DevCtl.h"
 #include "device/DeviceFrame.h"

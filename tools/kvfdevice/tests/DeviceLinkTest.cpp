@@ -1,7 +1,7 @@
 // The device link against a running kvfdevice: sessions, the index download, the trace of the
 // PC's packets, time-outs and faults at the device's answers, refused sockets, and notices.
-#include "tools/kvfdevice/tests/DeviceProcess.h"
-#include "tools/kvfdevice/tests/PcSide.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
+#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include "device/DevCtl.h"
 #include "platform/Clock.h"

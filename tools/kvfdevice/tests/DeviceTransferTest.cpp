@@ -1,8 +1,8 @@
 // Books, memo files and dictionary-set members sent to, fetched from and deleted on kvfdevice,
 // its card states, free space and built-in dictionaries, a PC that stops a transfer, and the
 // device pulled out at every packet and bulk chunk of each transaction.
-#include "tools/kvfdevice/tests/DeviceProcess.h"
-#include "tools/kvfdevice/tests/PcSide.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
+#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include "device/DevCtl.h"
 #include "shelf/MgrTblFile.h"

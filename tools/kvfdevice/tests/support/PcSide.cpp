@@ -1,4 +1,4 @@
-#include "tools/kvfdevice/tests/PcSide.h"
+#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include "device/DevCtl.h"
 

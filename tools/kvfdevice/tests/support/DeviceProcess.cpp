@@ -1,4 +1,4 @@
-#include "tools/kvfdevice/tests/DeviceProcess.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
 #include "device/DevCtl.h"
 #include "platform/Clock.h"
