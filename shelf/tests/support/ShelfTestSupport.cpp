@@ -1,5 +1,5 @@
 // Shared helpers of the shelf tests.
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "shelf/MgrTblFile.h"
 
