@@ -3,8 +3,8 @@
 #include "shelf/DicFileHeader.h"
 #include "shelf/FPDFile.h"
 #include "shelf/SetDirectory.h"
+#include "shelf/ShelfFile.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/Exception.h"
@@ -19,18 +19,7 @@ namespace {
 constexpr size_t kListHeaderBytes = 16;
 constexpr WORD kListVersion = 0x0100;
 
-int SaveResultForError(DWORD error)
-{
-    return IsMediumErrorCause(CFileException::OsErrorToException(static_cast<LONG>(error))) ? kDicSaveMediumError
-                                                                                            : kDicSaveFailed;
-}
-
-bool WriteAll(HANDLE file, const std::vector<BYTE>& bytes)
-{
-    DWORD written = 0;
-    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
+int SaveResultForError(DWORD error) { return IsMediumError(error) ? kDicSaveMediumError : kDicSaveFailed; }
 
 } // namespace
 
@@ -167,10 +156,8 @@ int CMBFFile::SaveDictionaryList()
                 return kDicSaveFailed;
             StoreLE32(&bytes[kListHeaderBytes + 4 * index], static_cast<DWORD>(offset));
         }
-        CAtomicFileWriter writer;
-        if (!writer.Begin(path) || !WriteAll(writer.GetHandle(), bytes) || !writer.Commit())
-            return SaveResultForError(GetLastError());
-        return kDicSaved;
+        const DWORD error = ReplaceShelfFile(path, bytes);
+        return error == ERROR_SUCCESS ? kDicSaved : SaveResultForError(error);
     } catch (CException* error) {
         error->Delete();
     } catch (const std::bad_alloc&) {

@@ -27,20 +27,16 @@ constexpr const char* kDiskDictionaryFolder = "/DATA/EBOOK/KOVA/DIC/";
 constexpr const char* kCardDictionaryFolder = "a:/EBOOK/KOVA/DIC/";
 
 // Results of saving the list, and of the operations that end with a save.
-enum DicSaveResult : int {
-    kDicSaved = 3, // saved, or the file deleted for an empty list
-    kDicSaveFailed = 4,
-    kDicSaveMediumError = 5, // a medium error: generic, bad path or hardware I/O
-};
+constexpr int kDicSaved = 3; // saved, or the file deleted for an empty list
+constexpr int kDicSaveFailed = 4;
+constexpr int kDicSaveMediumError = 5; // a medium error: generic, bad path or hardware I/O
 
 // Results of SetMemberPresence, and of the member operations that pass them on.
-enum DicPresenceResult : int {
-    kDicSetEmptied = 0, // no present member is left
-    kDicDisplayHidden = 1, // the display entry was hidden: no member of the second sort is left
-    kDicDisplayShown = 2, // the display entry was shown: a member of the second sort came back
-    kDicPresenceChanged = 3, // anything else
-    kDicNoSet = 4,
-};
+constexpr int kDicSetEmptied = 0; // no present member is left
+constexpr int kDicDisplayHidden = 1; // the display entry was hidden: no member of the second sort left
+constexpr int kDicDisplayShown = 2; // the display entry was shown: a member of the second sort came back
+constexpr int kDicPresenceChanged = 3; // anything else
+constexpr int kDicNoSet = 4;
 
 class CMBFFile {
 public:
@@ -123,6 +119,8 @@ private:
     // The shelf record of an entry, or null when its file's status cannot be read. set: the set
     // entry of a member or display entry.
     tag_MgrContentsTbl* MakeRecord(const CDicInfoRecord& entry, const CDicInfoRecord* set) const;
+    // The hidden record of the set made from its display entry, or null.
+    tag_MgrContentsTbl* HiddenSetRecord(POSITION set) const;
 
     int m_pcForm;
     CString m_dicFolder; // ends in "/"

@@ -2,6 +2,7 @@
 
 #include "shelf/DicFileHeader.h"
 #include "shelf/SIDFile.h"
+#include "shelf/ShelfFile.h"
 
 #include "platform/Errors.h"
 #include "platform/Exception.h"
@@ -17,11 +18,6 @@ std::string WithoutTrailingSeparators(std::string path)
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
         path.pop_back();
     return path;
-}
-
-bool IsMediumError(DWORD error)
-{
-    return IsMediumErrorCause(CFileException::OsErrorToException(static_cast<LONG>(error)));
 }
 
 enum class TreeDeletion {
@@ -77,15 +73,21 @@ TreeDeletion DeleteTree(const std::string& folder, int* state)
 
 } // namespace
 
-BOOL DeleteFolderTree(const char* dicFolder, const char* folderPath, int* state)
+bool IsDirectChildFolder(const char* dicFolder, const char* path)
 {
     const std::string dic = WithoutTrailingSeparators(AbsolutePath(dicFolder ? dicFolder : ""));
-    const std::string folder = WithoutTrailingSeparators(AbsolutePath(folderPath ? folderPath : ""));
-    const size_t slash = folder.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= folder.size() || folder.substr(0, slash) != dic) {
+    const std::string child = WithoutTrailingSeparators(AbsolutePath(path ? path : ""));
+    const size_t slash = child.rfind('/');
+    return slash != std::string::npos && slash + 1 < child.size() && child.substr(0, slash) == dic;
+}
+
+BOOL DeleteFolderTree(const char* dicFolder, const char* folderPath, int* state)
+{
+    if (!IsDirectChildFolder(dicFolder, folderPath)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    const std::string folder = WithoutTrailingSeparators(AbsolutePath(folderPath));
     const DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return FALSE;

@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+// Whether path names an entry directly inside dicFolder (the two compared as absolute paths).
+bool IsDirectChildFolder(const char* dicFolder, const char* path);
+
 // Deletes folderPath with everything in it, when it is a direct child of dicFolder (else FALSE
 // and nothing is touched). A symbolic link is removed itself, never followed. Read-only files are
 // made writable first. A file that cannot be removed for a medium error gives FALSE (*state, when

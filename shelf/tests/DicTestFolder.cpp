@@ -1,5 +1,7 @@
 #include "DicTestFolder.h"
 
+#include "shelf/MBFFile.h"
+
 #include <filesystem>
 
 DicTestFolder::DicTestFolder() : m_dic(m_root.File("DIC") + "/") { std::filesystem::create_directory(m_dic); }
@@ -49,4 +51,28 @@ bool FileExists(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
+}
+
+std::vector<std::string> DescribeList(const CMBFFile& list)
+{
+    std::vector<std::string> lines;
+    for (POSITION position = list.GetHeadPosition(); position;) {
+        const CDicInfoRecord* entry = list.GetNext(position);
+        const std::string name = entry->GetString1().str();
+        switch (entry->GetType()) {
+        case kDicTypeDictionary:
+            lines.push_back("dictionary " + name);
+            break;
+        case kDicTypeSet:
+            lines.push_back("set " + name);
+            break;
+        case kDicTypeDisplay:
+            lines.push_back(entry->IsPresent() ? "display shown" : "display hidden");
+            break;
+        default:
+            lines.push_back("member" + std::to_string(entry->GetType()) + " " +
+                            (entry->IsPresent() ? name : std::string("absent")));
+        }
+    }
+    return lines;
 }

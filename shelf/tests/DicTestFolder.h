@@ -41,3 +41,9 @@ private:
 };
 
 bool FileExists(const std::string& path);
+
+class CMBFFile;
+
+// The list's entries one per line: "dictionary CDIC0001.FPD", "set SSET0001\SSET0001.SID",
+// "display shown" / "display hidden", "member1 <string 1>" / "member4 absent".
+std::vector<std::string> DescribeList(const CMBFFile& list);
