@@ -15,8 +15,9 @@
 // cleared: the owner's write bit set). As on Windows, a file with READONLY is not opened for
 // writing, deleted, replaced or overwritten (ERROR_ACCESS_DENIED), whatever the user's rights.
 // DIRECTORY comes from the file type; HIDDEN is reported for names that begin with "."; setting
-// HIDDEN, SYSTEM, ARCHIVE or TEMPORARY is accepted and has no effect. A plain file with none of
-// these reports NORMAL. On a volume mounted read-only every attribute change fails with
+// HIDDEN, SYSTEM, ARCHIVE or TEMPORARY is accepted and has no effect. A symbolic link reports
+// REPARSE_POINT besides the attributes of what it points to, as a Windows link does; DeleteFileA
+// removes the link itself. A plain file with none of these reports NORMAL. On a volume mounted read-only every attribute change fails with
 // ERROR_WRITE_PROTECT, as on a write-protected medium.
 #pragma once
 
@@ -44,6 +45,7 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 // Accepted by CreateFileA and ignored, but for the attribute bits above on a new file.
