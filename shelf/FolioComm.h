@@ -15,6 +15,12 @@
 #include "platform/Types.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
+
+class CAtomicFileWriter;
+class CPCHDDStorage;
+struct tag_MgrContentsTbl;
 
 #define UM_DEVICE_NOTICE 0x8003
 
@@ -85,6 +91,31 @@ public:
     // What the shelf manager's end runs: the library is released, once.
     void ReleaseLink();
 
+    // The transactions, each a DeviceResult, each under DeviceLinkLock from the presence test to
+    // the end of its session. target: 0 device memory, 1 device card. The PC storage gives the
+    // local paths; a fetch writes each file beside its place and puts them all in place only
+    // when the device's final status is 0, so a failed or cancelled fetch leaves the PC's older
+    // copies as they were and removes only what it made.
+    int DeleteDeviceBook(int target, const tag_MgrContentsTbl* record);
+    int DeleteDeviceSetMember(int target, const tag_MgrContentsTbl* record);
+    int SendBookToDevice(int target, int* continueFlag, CPCHDDStorage* source, const tag_MgrContentsTbl* record);
+    int SendSetMemberToDevice(int target, int* continueFlag, CPCHDDStorage* source, const tag_MgrContentsTbl* record,
+                              int withIndex);
+    int FetchDeviceBook(int target, int* continueFlag, CPCHDDStorage* destination, const tag_MgrContentsTbl* record);
+    int FetchDeviceSetMember(int target, int* continueFlag, CPCHDDStorage* destination,
+                             const tag_MgrContentsTbl* record, int withIndex);
+
+    // Within a session: one local file to the device (header, body, the device's status); kind
+    // is the file's FileKind (books and dictionaries publish the progress).
+    int StreamFileToDevice(int* continueFlag, const CString& path, int kind);
+    // The record's file of that kind from the storage's paths, then StreamFileToDevice.
+    int SendFileByKind(int* continueFlag, CPCHDDStorage* source, const tag_MgrContentsTbl* record, int kind);
+    // One file of the device, whose header must name one of the expected names (and so a kind
+    // the transaction expects), into a temporary file beside its place, kept in staged.
+    int ReceiveDeviceFile(int* continueFlag, CPCHDDStorage* destination, const tag_MgrContentsTbl* record,
+                          const std::vector<CString>& expected,
+                          std::vector<std::unique_ptr<CAtomicFileWriter>>* staged);
+
 private:
     explicit CFolioComm(const char* dataRoot);
     // Steps 3 to 8 of a connection inside an open session; TRUE when the device is connected.
@@ -94,6 +125,12 @@ private:
     // Tells the device that the PC stops the transfer and reads its answer.
     void SendStop();
     BOOL SendStatus(SHORT status);
+    // Steps 1, 2 and 6 of every transaction around exchange.
+    template <class EXCHANGE>
+    int Transaction(EXCHANGE exchange);
+    BOOL SendRequest(const std::vector<BYTE>& packet);
+    DWORD FreeOf(int target) const { return target == 1 ? m_cardFree.load() : m_memoryFree.load(); }
+    void SetProgress(int kind, ULONGLONG done, ULONGLONG total);
 
     CString m_memoryIndexFolder;
     CString m_cardIndexFolder;
