@@ -1,16 +1,21 @@
-// Fuzz target: hostile answers of a device to the PC's side of each transaction. The first byte
-// picks the transaction (connect, book send, book fetch, delete, set member send, set member
-// fetch); the rest is the device's whole byte stream of frames, which reaches the device link
-// through an in-process connection. Whatever the frames say, every call must end, within the
-// link's time-out, without a sanitizer report. Run with --write-seeds=DIR once to get a
-// starting corpus of well-formed answers.
-#include "tools/kvfdevice/tests/support/PcSide.h"
-
+// Fuzz target: hostile answers of a device to the PC's side of each transaction of the device
+// link (CFolioComm) over a PC disk storage in a folder of its own. The first byte picks the
+// transaction (connect, book send, book fetch, delete, set member send, set member fetch with
+// its index, set member delete); the rest is the device's whole byte stream of frames, which
+// reaches the link through an in-process connection (each connection gets the stream from its
+// start). Whatever the frames say, every call must end, within the link's time-out, without a
+// sanitizer report. Run with --write-seeds=DIR once to get a starting corpus of well-formed
+// answers.
 #include "device/DevCtl.h"
 #include "device/DeviceFrame.h"
+#include "device/DevicePackets.h"
 #include "platform/ByteOrder.h"
 #include "platform/LocalSocket.h"
+#include "shelf/FolioComm.h"
+#include "shelf/MgrTblFile.h"
+#include "shelf/PCHDDStorage.h"
 #include "tests/fuzz/FuzzSeeds.h"
+#include "tests/support/TestFolder.h"
 
 #include <cstring>
 
@@ -33,11 +38,55 @@ BOOL ConnectToFuzzDevice(CLocalConnection* connection)
 
 void AppendFrame(std::vector<uint8_t>& out, WORD kind, const std::vector<BYTE>& payload)
 {
-    AppendLE16(out, kind);
-    AppendLE16(out, 0);
-    AppendLE32(out, static_cast<DWORD>(payload.size()));
-    out.insert(out.end(), payload.begin(), payload.end());
+    AppendDeviceFrame(&out, kind, payload.data(), payload.size());
 }
+
+// The PC side: a data root with a PC disk storage, a book with its memo and a set member.
+struct SPcSide {
+    SPcSide() : storage(folder.Path().c_str())
+    {
+        link = CFolioComm::Instance(folder.Path().c_str());
+        // The link's notice thread would share the one in-process device: it is stopped, and
+        // only the transactions speak to the device.
+        DevCtlRelease();
+        book = NewRecord("/DATA/EBOOK/KOVA/BOOK/B.kvf", CONTENTS_BOOK);
+        member = NewRecord("/DATA/EBOOK/KOVA/DIC/S2345678/C7654321.FPD", CONTENTS_SET_MEMBER);
+        WriteFile(storage.GetBookPath(book).str(), "book");
+        WriteFile(storage.GetAnnotationPath(book).str(), "memo");
+        WriteFile(storage.GetBookPath(member).str(), "member");
+    }
+    ~SPcSide()
+    {
+        FreeRecordList(book);
+        FreeRecordList(member);
+    }
+    static tag_MgrContentsTbl* NewRecord(const char* path, BYTE flags)
+    {
+        auto* record = new tag_MgrContentsTbl;
+        SetRecordPath(*record, path);
+        record->flags = flags;
+        const char digits[] = "2345678";
+        const int picked[] = {4, 5, 6, 9, 10, 11, 12};
+        for (int i = 0; i < 7; ++i)
+            record->contentId[picked[i]] = static_cast<BYTE>(digits[i]);
+        UpdateRecordLength(*record);
+        return record;
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+
+    TestFolder folder;
+    CPCHDDStorage storage;
+    CFolioComm* link = nullptr;
+    tag_MgrContentsTbl* book = nullptr;
+    tag_MgrContentsTbl* member = nullptr;
+};
 
 std::vector<BYTE> Padded(std::vector<BYTE> packet, size_t length)
 {
@@ -92,15 +141,22 @@ std::vector<std::vector<uint8_t>> MakeSeeds()
     seeds.push_back(erase);
 
     std::vector<uint8_t> member = start(4);
-    for (int i = 0; i < 3; ++i)
-        AppendFrame(member, kFramePacketData, ok);
+    AppendFrame(member, kFramePacketData, ok);
+    AppendFrame(member, kFramePacketData, ok);
     seeds.push_back(member);
 
     std::vector<uint8_t> fetchMember = start(5);
     AppendFrame(fetchMember, kFramePacketData, ok);
+    AppendFile(fetchMember, "S2345678.SID", "index");
+    AppendFrame(fetchMember, kFramePacketData, ok);
+    AppendFrame(fetchMember, kFramePacketData, ok);
     AppendFile(fetchMember, "C7654321.FPD", "dictionary");
     AppendFrame(fetchMember, kFramePacketData, ok);
     seeds.push_back(fetchMember);
+
+    std::vector<uint8_t> deleteMember = start(6);
+    AppendFrame(deleteMember, kFramePacketData, BuildStatusPacket({3, 0, 0}));
+    seeds.push_back(deleteMember);
     return seeds;
 }
 
@@ -121,28 +177,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DevCtlSetTimeout(20);
     g_answers = data + 1;
     g_answerCount = size - 1;
-    std::vector<SReceivedFile> files;
-    SReceivedFile file;
-    SIndexReply reply;
-    const SReceivedFile index{"S2345678.SID", "index"};
-    switch (data[0] % 6) {
+    static SPcSide pc;
+    int go = 1;
+    // Connected, so that every transaction reaches the device.
+    DeviceLinkState = DEVICE_LINK_CARD;
+    switch (data[0] % 7) {
     case 0:
-        PcConnect(&reply, &files);
+        pc.link->DisconnectDevice();
+        pc.link->ConnectDevice();
         break;
     case 1:
-        PcSendBook(kTargetMemory, "B.kvf", "book", "memo");
+        pc.link->SendBookToDevice(kTargetMemory, &go, &pc.storage, pc.book);
         break;
     case 2:
-        PcFetchBook(kTargetCard, "B.kvf", &files);
+        pc.link->FetchDeviceBook(kTargetCard, &go, &pc.storage, pc.book);
         break;
     case 3:
-        PcDeleteBook(kTargetMemory, "B.kvf");
+        pc.link->DeleteDeviceBook(kTargetMemory, pc.book);
         break;
     case 4:
-        PcSendSetMember(kTargetMemory, "S2345678", &index, SReceivedFile{"C7654321.FPD", "member"});
+        pc.link->SendSetMemberToDevice(kTargetMemory, &go, &pc.storage, pc.member, FALSE);
+        break;
+    case 5:
+        pc.link->FetchDeviceSetMember(kTargetMemory, &go, &pc.storage, pc.member, TRUE);
         break;
     default:
-        PcFetchSetMember(kTargetMemory, "S2345678", "C7654321.FPD", &file);
+        pc.link->DeleteDeviceSetMember(kTargetCard, pc.member);
         break;
     }
     g_device.Close();
