@@ -1,11 +1,15 @@
-// Sending a 20 MB book to the simulated device through the device link, against its baseline
-// BM_DeviceBaselineSocketCopy: the same bytes through a local socket into a file of the device's
-// folder, written as they come. The link should reach at least half the baseline's speed.
+// Sending a 20 MB book from the PC disk storage to the simulated device through the device
+// link, against its baseline BM_DeviceBaselineSocketCopy: the same bytes through a local socket
+// into a file of the device's folder, written as they come. The link should reach at least half
+// the baseline's speed.
 #include "device/DevCtl.h"
+#include "device/DevicePackets.h"
 #include "platform/LocalSocket.h"
+#include "shelf/FolioComm.h"
+#include "shelf/MgrTblFile.h"
+#include "shelf/PCHDDStorage.h"
 #include "tests/support/TestFolder.h"
 #include "tools/kvfdevice/SimulatedDevice.h"
-#include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,12 +77,28 @@ void BM_DeviceSendBook20MB(benchmark::State& state)
         state.SkipWithError("the simulated device did not start");
         return;
     }
+    // The link is made once for the process, over the data root of the first run.
+    static TestFolder pc;
+    static CPCHDDStorage storage(pc.Path().c_str());
+    CFolioComm* link = CFolioComm::Instance(pc.Path().c_str());
+    link->DisconnectDevice();
+    if (link->ConnectDevice() != DEVICE_LINK_CARD) {
+        state.SkipWithError("the link did not connect");
+        return;
+    }
+    tag_MgrContentsTbl record;
+    SetRecordPath(record, "/DATA/EBOOK/KOVA/BOOK/B0001.kvf");
+    record.flags = CONTENTS_BOOK;
+    std::ofstream(storage.GetBookPath(&record).str(), std::ios::binary) << book;
+    int go = 1;
     for (auto _ : state) {
-        if (PcSendBook(kTargetMemory, "B0001.kvf", book) != 0) {
+        if (link->SendBookToDevice(kTargetMemory, &go, &storage, &record) != DEVICE_RESULT_OK) {
             state.SkipWithError("the send failed");
-            return;
+            break;
         }
     }
+    link->DisconnectDevice();
+    FreeRecordStrings(&record);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.size()));
 }
 BENCHMARK(BM_DeviceSendBook20MB)->Unit(benchmark::kMillisecond)->UseRealTime();

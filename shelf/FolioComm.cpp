@@ -355,27 +355,36 @@ int CFolioComm::StreamFileToDevice(int* continueFlag, const CString& path, int k
     }
     if (!SendRequest(packet))
         return DEVICE_RESULT_LINK_FAILED;
-    BYTE chunk[kBulkChunkLength];
+    // The file is read in blocks of 16 chunks and sent chunk by chunk.
+    constexpr size_t kReadBlock = 16 * kBulkChunkLength;
+    std::vector<BYTE> block(kReadBlock);
+    size_t blockAt = 0, blockEnd = 0;
     ULONGLONG sent = 0;
     while (*continueFlag && sent < size) {
-        UINT wanted = static_cast<UINT>(std::min<ULONGLONG>(kBulkChunkLength, size - sent));
-        UINT got = 0;
-        try {
-            got = file.Read(chunk, wanted);
-        } catch (CException* error) {
-            error->Delete();
-            got = 0;
+        if (blockAt == blockEnd) {
+            UINT wanted = static_cast<UINT>(std::min<ULONGLONG>(kReadBlock, size - sent));
+            UINT got = 0;
+            try {
+                got = file.Read(block.data(), wanted);
+            } catch (CException* error) {
+                error->Delete();
+                got = 0;
+            }
+            if (got != wanted) {
+                m_progress = 0.0f;
+                SendStop();
+                return DEVICE_RESULT_FAILED;
+            }
+            blockAt = 0;
+            blockEnd = got;
         }
-        if (got != wanted) {
-            m_progress = 0.0f;
-            SendStop();
-            return DEVICE_RESULT_FAILED;
-        }
-        if (DevCtlWriteBulk(chunk, static_cast<int>(got)) != static_cast<int>(got)) {
+        int length = static_cast<int>(std::min(kBulkChunkLength, blockEnd - blockAt));
+        if (DevCtlWriteBulk(block.data() + blockAt, length) != length) {
             m_progress = 0.0f;
             return DEVICE_RESULT_LINK_FAILED;
         }
-        sent += got;
+        blockAt += static_cast<size_t>(length);
+        sent += static_cast<ULONGLONG>(length);
         SetProgress(kind, sent, size);
     }
     m_progress = 0.0f;
