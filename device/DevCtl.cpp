@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -60,9 +61,12 @@ public:
 private:
     // Connects and says hello; the device's answer, or kDevCtlAbsent / kDevCtlRefused.
     int Hello(CLocalConnection& connection, WORD role);
-    // Takes frames the device sent unasked (a stall after a refused chunk). -1 when one was a
-    // stall, -2 when the session broke, 0 when nothing waited.
+    // Looks at a frame the device sent unasked: -1 when it is a stall (a refused chunk), which
+    // it takes; -2 when the session broke; 0 otherwise (another frame is held for the next read).
     int TakePending();
+    // The next frame of the device, the held one first; FALSE on time-out, end of stream or a
+    // payload over maxPayload.
+    BOOL NextFrame(SDeviceFrame* frame, size_t maxPayload);
     int Fail()
     {
         m_broken = true;
@@ -89,6 +93,8 @@ private:
     bool m_broken = false;
     // Bulk chunks not yet sent: they go out together, before anything else the session does.
     std::vector<BYTE> m_outgoing;
+    // A frame that came before it was asked for, looked at for a stall; the next read takes it.
+    std::optional<SDeviceFrame> m_held;
 
     std::mutex m_noticeLock;
     std::condition_variable m_noticeWake;
@@ -134,6 +140,7 @@ int CDeviceLink::OpenSession()
     std::lock_guard<std::mutex> lock(m_sessionLock);
     m_session.Close();
     m_outgoing.clear();
+    m_held.reset();
     m_broken = false;
     // The device may still be ending the session before, which it does as soon as it sees the
     // close: a busy device is asked again until the time-out.
@@ -153,20 +160,32 @@ void CDeviceLink::CloseSession()
         SendDeviceFrame(m_session, kFrameClose, nullptr, 0, Timeout());
     m_session.Close();
     m_outgoing.clear();
+    m_held.reset();
     m_broken = false;
 }
 
 int CDeviceLink::TakePending()
 {
-    while (m_session.WaitReadable(0) == 1) {
-        SDeviceFrame frame;
-        if (!ReceiveDeviceFrame(m_session, &frame, 0, Timeout()) || frame.kind != kFrameStall) {
-            m_broken = true;
-            return -2;
-        }
-        return -1;
+    if (m_held || m_session.WaitReadable(0) != 1)
+        return 0;
+    SDeviceFrame frame;
+    if (!ReceiveDeviceFrame(m_session, &frame, kMaxFramePayload, Timeout())) {
+        m_broken = true;
+        return -2;
     }
+    if (frame.kind == kFrameStall)
+        return -1;
+    m_held = std::move(frame);
     return 0;
+}
+
+BOOL CDeviceLink::NextFrame(SDeviceFrame* frame, size_t maxPayload)
+{
+    if (!m_held)
+        return ReceiveDeviceFrame(m_session, frame, maxPayload, Timeout());
+    *frame = std::move(*m_held);
+    m_held.reset();
+    return frame->payload.size() <= maxPayload;
 }
 
 int CDeviceLink::Flush()
@@ -206,7 +225,7 @@ int CDeviceLink::ReceivePacket(void* buffer, int length)
         return kDevCtlFailed;
     SDeviceFrame frame;
     if (!SendDeviceFrameValue(m_session, kFramePacketRequest, static_cast<DWORD>(length), Timeout()) ||
-        !ReceiveDeviceFrame(m_session, &frame, static_cast<size_t>(length), Timeout()))
+        !NextFrame(&frame, static_cast<size_t>(length)))
         return Fail();
     if (frame.kind == kFrameStall)
         return kDevCtlFailed;
@@ -238,7 +257,7 @@ int CDeviceLink::ReadBulk(void* buffer, int length)
         return kDevCtlFailed;
     SDeviceFrame frame;
     if (!SendDeviceFrameValue(m_session, kFrameBulkRequest, static_cast<DWORD>(length), Timeout()) ||
-        !ReceiveDeviceFrame(m_session, &frame, static_cast<size_t>(length), Timeout()))
+        !NextFrame(&frame, static_cast<size_t>(length)))
         return Fail();
     if (frame.kind == kFrameStall)
         return kDevCtlFailed;

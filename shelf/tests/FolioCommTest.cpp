@@ -3,6 +3,8 @@
 // the middle, and the arrival and removal notices of the device-control library.
 #include "shelf/FolioComm.h"
 
+#include "shelf/tests/FolioLinkRoot.h"
+
 #include "device/DevCtl.h"
 #include "platform/Clock.h"
 #include "tools/kvfdevice/tests/support/DeviceProcess.h"
@@ -15,19 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A data root for the link of this process, made once as the link is.
-const std::string& DataRoot()
-{
-    static TestFolder folder;
-    static bool made = [] {
-        fs::create_directories(folder.File("DATA/TEMP/QUILLO_RAM"));
-        fs::create_directories(folder.File("DATA/TEMP/QUILLO_FP"));
-        return true;
-    }();
-    (void)made;
-    return folder.Path();
-}
 
 // A window of the test thread that keeps the device notices it receives.
 class CNoticeWindow : public CMessageWindow {
@@ -61,7 +50,7 @@ class FolioCommTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        link = CFolioComm::Instance(DataRoot().c_str());
+        link = CFolioComm::Instance(FolioLinkRoot().c_str());
         link->DisconnectDevice();
         link->SetDeviceNoticeWindow(window.m_hWnd);
         memoryIndex = link->GetMemoryIndexFolder().str();
@@ -83,7 +72,7 @@ protected:
 TEST_F(FolioCommTest, ConnectSetsTheStateFromTheClockAndTheIndexReply)
 {
     ASSERT_TRUE(device.Start({"--memory-capacity", "100000"}));
-    EXPECT_EQ(link->GetMemoryIndexFolder().str(), DataRoot() + "/DATA/TEMP/QUILLO_RAM/");
+    EXPECT_EQ(link->GetMemoryIndexFolder().str(), FolioLinkRoot() + "/DATA/TEMP/QUILLO_RAM/");
     const struct {
         const char* setup;
         int state;

@@ -8,6 +8,7 @@
 #include "device/DevicePackets.h"
 #include "shelf/MgrTblFile.h"
 #include "shelf/PCHDDStorage.h"
+#include "shelf/tests/FolioLinkRoot.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 #include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
@@ -19,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string& LinkDataRoot()
-{
-    static TestFolder folder;
-    return folder.Path();
-}
 
 std::string Bytes(size_t count, char seed)
 {
@@ -57,9 +52,7 @@ class FolioCommTransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directories(LinkDataRoot() + "/DATA/TEMP/QUILLO_RAM");
-        fs::create_directories(LinkDataRoot() + "/DATA/TEMP/QUILLO_FP");
-        link = CFolioComm::Instance(LinkDataRoot().c_str());
+        link = CFolioComm::Instance(FolioLinkRoot().c_str());
         link->DisconnectDevice();
         ASSERT_TRUE(device.Start({"--builtin", "KOJIEN.FPD", "--memory-capacity", "1000000"}));
         ASSERT_EQ(link->ConnectDevice(), DEVICE_LINK_CARD);

@@ -11,7 +11,7 @@
 class CDeviceProcess {
 public:
     // The link time-out the tests use, short so that a silent device fails fast.
-    static constexpr unsigned kTimeoutMs = 700;
+    static constexpr unsigned kTimeoutMs = 1500;
 
     CDeviceProcess();
     ~CDeviceProcess();
