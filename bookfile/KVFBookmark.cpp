@@ -31,21 +31,6 @@ bool ReadAll(HANDLE file, void* bytes, DWORD count, DWORD* total)
     return true;
 }
 
-// Reads and drops the zero bytes that pad a field of the given length.
-bool SkipPadding(HANDLE file, DWORD fieldBytes, DWORD* total)
-{
-    BYTE padding[3];
-    DWORD count = Pad4(fieldBytes);
-    return count == 0 || ReadAll(file, padding, count, total);
-}
-
-bool WritePadding(HANDLE file, DWORD fieldBytes)
-{
-    static const BYTE zeros[3] = {0, 0, 0};
-    DWORD count = Pad4(fieldBytes);
-    return count == 0 || WriteAll(file, zeros, count);
-}
-
 } // namespace
 
 void CKVFBookmark::SetTimeNow()
@@ -92,11 +77,11 @@ DWORD CKVFBookmark::GetRecordBytes() const
     return kHeadBytes + GetTextBytes() + Pad4(GetTextBytes()) + GetDataBytes() + Pad4(GetDataBytes());
 }
 
-BOOL CKVFBookmark::Write(HANDLE file) const
+void CKVFBookmark::AppendRecord(std::vector<BYTE>& out) const
 {
-    if (!IsUsable(file))
-        return FALSE;
-    BYTE head[kHeadBytes];
+    const size_t start = out.size();
+    out.resize(start + kHeadBytes);
+    BYTE* head = out.data() + start;
     StoreLE32(head, m_zoomMode);
     StoreLE16(head + 4, m_normalZoom);
     StoreLE16(head + 6, m_zoomModeZoom);
@@ -104,22 +89,53 @@ BOOL CKVFBookmark::Write(HANDLE file) const
     StoreLE32(head + 12, static_cast<DWORD>(m_time >> 32));
     m_start.Write(head + 16);
     m_return.Write(head + 36);
-    const DWORD textBytes = GetTextBytes();
-    const DWORD dataBytes = GetDataBytes();
-    StoreLE32(head + 56, textBytes);
-    StoreLE32(head + 60, dataBytes);
-    if (!WriteAll(file, head, kHeadBytes))
+    StoreLE32(head + 56, GetTextBytes());
+    StoreLE32(head + 60, GetDataBytes());
+    for (char16_t unit : m_text)
+        AppendLE16(out, static_cast<WORD>(unit));
+    out.resize(out.size() + Pad4(GetTextBytes()), 0);
+    out.insert(out.end(), m_data.begin(), m_data.end());
+    out.resize(out.size() + Pad4(GetDataBytes()), 0);
+}
+
+BOOL CKVFBookmark::ReadRecord(const BYTE* bytes, size_t available, DWORD* bytesRead)
+{
+    if (!bytesRead)
         return FALSE;
-    if (textBytes) {
-        std::vector<BYTE> text(textBytes);
-        for (size_t i = 0; i < m_text.size(); ++i)
-            StoreLE16(text.data() + 2 * i, static_cast<WORD>(m_text[i]));
-        if (!WriteAll(file, text.data(), textBytes) || !WritePadding(file, textBytes))
-            return FALSE;
-    }
-    if (dataBytes && (!WriteAll(file, m_data.data(), dataBytes) || !WritePadding(file, dataBytes)))
+    m_text.clear();
+    m_data.clear();
+    *bytesRead = 0;
+    if (!bytes || available < kHeadBytes)
         return FALSE;
+    const DWORD textBytes = LoadLE32(bytes + 56);
+    const DWORD dataBytes = LoadLE32(bytes + 60);
+    const uint64_t textSpan = uint64_t(textBytes) + Pad4(textBytes);
+    const uint64_t dataSpan = uint64_t(dataBytes) + Pad4(dataBytes);
+    if (kHeadBytes + textSpan + dataSpan > available)
+        return FALSE;
+    m_zoomMode = LoadLE32(bytes);
+    m_normalZoom = LoadLE16(bytes + 4);
+    m_zoomModeZoom = LoadLE16(bytes + 6);
+    m_time = LoadLE32(bytes + 8) | (static_cast<uint64_t>(LoadLE32(bytes + 12)) << 32);
+    m_start = SStoredLocation::Read(bytes + 16);
+    m_return = SStoredLocation::Read(bytes + 36);
+    const BYTE* text = bytes + kHeadBytes;
+    m_text.resize(textBytes / 2);
+    for (size_t i = 0; i < m_text.size(); ++i)
+        m_text[i] = static_cast<char16_t>(LoadLE16(text + 2 * i));
+    const BYTE* data = text + textSpan;
+    m_data.assign(data, data + dataBytes);
+    *bytesRead = static_cast<DWORD>(kHeadBytes + textSpan + dataSpan);
     return TRUE;
+}
+
+BOOL CKVFBookmark::Write(HANDLE file) const
+{
+    if (!IsUsable(file))
+        return FALSE;
+    std::vector<BYTE> record;
+    AppendRecord(record);
+    return WriteAll(file, record.data(), static_cast<DWORD>(record.size()));
 }
 
 BOOL CKVFBookmark::Read(HANDLE file, DWORD* bytesRead)
@@ -129,32 +145,21 @@ BOOL CKVFBookmark::Read(HANDLE file, DWORD* bytesRead)
     m_text.clear();
     m_data.clear();
     *bytesRead = 0;
-    BYTE head[kHeadBytes];
-    if (!ReadAll(file, head, kHeadBytes, bytesRead))
+    std::vector<BYTE> record(kHeadBytes);
+    DWORD got = 0;
+    if (!ReadAll(file, record.data(), kHeadBytes, &got))
         return FALSE;
-    const DWORD textBytes = LoadLE32(head + 56);
-    const DWORD dataBytes = LoadLE32(head + 60);
+    const DWORD textBytes = LoadLE32(record.data() + 56);
+    const DWORD dataBytes = LoadLE32(record.data() + 60);
     LARGE_INTEGER fileSize;
     if (!GetFileSizeEx(file, &fileSize) || textBytes > static_cast<ULONGLONG>(fileSize.QuadPart) ||
         dataBytes > static_cast<ULONGLONG>(fileSize.QuadPart))
         return FALSE;
-
-    std::vector<BYTE> text(textBytes);
-    std::vector<BYTE> data(dataBytes);
-    if (textBytes && (!ReadAll(file, text.data(), textBytes, bytesRead) || !SkipPadding(file, textBytes, bytesRead)))
+    const uint64_t rest = uint64_t(textBytes) + Pad4(textBytes) + dataBytes + Pad4(dataBytes);
+    if (rest > static_cast<ULONGLONG>(fileSize.QuadPart))
         return FALSE;
-    if (dataBytes && (!ReadAll(file, data.data(), dataBytes, bytesRead) || !SkipPadding(file, dataBytes, bytesRead)))
+    record.resize(kHeadBytes + rest);
+    if (rest && !ReadAll(file, record.data() + kHeadBytes, static_cast<DWORD>(rest), &got))
         return FALSE;
-
-    m_zoomMode = LoadLE32(head);
-    m_normalZoom = LoadLE16(head + 4);
-    m_zoomModeZoom = LoadLE16(head + 6);
-    m_time = LoadLE32(head + 8) | (static_cast<uint64_t>(LoadLE32(head + 12)) << 32);
-    m_start = SStoredLocation::Read(head + 16);
-    m_return = SStoredLocation::Read(head + 36);
-    m_text.resize(textBytes / 2);
-    for (size_t i = 0; i < m_text.size(); ++i)
-        m_text[i] = static_cast<char16_t>(LoadLE16(text.data() + 2 * i));
-    m_data = std::move(data);
-    return TRUE;
+    return ReadRecord(record.data(), record.size(), bytesRead);
 }

@@ -41,6 +41,13 @@ public:
     // The record's size when written: 64 + the text and the data, each padded to 4 bytes.
     DWORD GetRecordBytes() const;
 
+    // Appends the record's bytes to out.
+    void AppendRecord(std::vector<BYTE>& out) const;
+    // Decodes a record from the first `available` bytes, replacing every stored field;
+    // *bytesRead counts the bytes it takes, padding included. FALSE, with the text and data
+    // empty, when the record does not fit in the bytes (checked before anything is allocated).
+    BOOL ReadRecord(const BYTE* bytes, size_t available, DWORD* bytesRead);
+
     // Writes the record at the file's position; FALSE for a bad handle or a short write.
     BOOL Write(HANDLE file) const;
     // Reads a record at the file's position, replacing every stored field; *bytesRead counts

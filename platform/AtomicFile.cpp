@@ -106,7 +106,11 @@ BOOL CAtomicFileWriter::Commit()
     }
     BOOL flushed = FlushFileBuffers(m_handle);
     DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
-    CloseHandle(m_handle);
+    // A close can report a write the flush did not (a network or removable volume).
+    if (!CloseHandle(m_handle) && flushed) {
+        flushed = FALSE;
+        error = GetLastError();
+    }
     m_handle = INVALID_HANDLE_VALUE;
     if (!flushed) {
         ::unlink(m_tempPath.c_str());

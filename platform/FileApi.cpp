@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileErrors.h"
+#include "platform/FileFaults.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,7 @@ public:
     bool CanRead() const { return (m_access & GENERIC_READ) != 0; }
     bool CanWrite() const { return (m_access & GENERIC_WRITE) != 0; }
     const std::string& Path() const { return m_path; }
+    DWORD OnClose() override { return CheckFileFault(FILE_FAULT_CLOSE, m_path.c_str()); }
 
 protected:
     ~CFileObject() override { ::close(m_fd); }
@@ -137,6 +139,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, S
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    if (DWORD fault =
+            CheckFileFault(creationDisposition == OPEN_EXISTING ? FILE_FAULT_OPEN : FILE_FAULT_CREATE, fileName))
+        return FailOpen(fault);
     const bool reads = (desiredAccess & GENERIC_READ) != 0;
     const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
     const bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
@@ -222,6 +227,8 @@ BOOL TransferFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, bool wr
         return Fail(ERROR_ACCESS_DENIED);
     if (!buffer && count)
         return Fail(ERROR_INVALID_PARAMETER);
+    if (DWORD fault = CheckFileFault(write ? FILE_FAULT_WRITE : FILE_FAULT_READ, file->Path().c_str()))
+        return Fail(fault);
     size_t moved = 0;
     bool ok = write ? WriteAll(file->Fd(), buffer, count, &moved) : ReadAll(file->Fd(), buffer, count, &moved);
     int err = errno;
@@ -348,6 +355,8 @@ BOOL FlushFileBuffers(HANDLE handle)
     CKernelRef<CFileObject> file = FileFromHandle(handle);
     if (!file)
         return FALSE;
+    if (DWORD fault = CheckFileFault(FILE_FAULT_FLUSH, file->Path().c_str()))
+        return Fail(fault);
     if (::fsync(file->Fd()) != 0)
         return FailErrno(errno);
     return TRUE;
@@ -398,8 +407,43 @@ const char* GetFileHandlePath(HANDLE handle)
     return file ? file->Path().c_str() : "";
 }
 
+BOOL CopyFileChunk(HANDLE sourceHandle, HANDLE destinationHandle, DWORD toCopy, DWORD* copied)
+{
+    if (copied)
+        *copied = 0;
+    CKernelRef<CFileObject> source = FileFromHandle(sourceHandle);
+    CKernelRef<CFileObject> destination = FileFromHandle(destinationHandle);
+    if (!source || !destination)
+        return FALSE;
+    if (!source->CanRead() || !destination->CanWrite())
+        return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD fault = CheckFileFault(FILE_FAULT_READ, source->Path().c_str()))
+        return Fail(fault);
+    if (DWORD fault = CheckFileFault(FILE_FAULT_WRITE, destination->Path().c_str()))
+        return Fail(fault);
+    ssize_t moved = ::copy_file_range(source->Fd(), nullptr, destination->Fd(), nullptr, toCopy, 0);
+    if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        char buffer[65536];
+        const size_t wanted = toCopy < sizeof buffer ? toCopy : sizeof buffer;
+        size_t got = 0;
+        if (!ReadAll(source->Fd(), buffer, wanted, &got))
+            return FailErrno(errno);
+        size_t put = 0;
+        if (got && !WriteAll(destination->Fd(), buffer, got, &put))
+            return FailErrno(errno);
+        moved = static_cast<ssize_t>(got);
+    }
+    if (moved < 0)
+        return FailErrno(errno);
+    if (copied)
+        *copied = static_cast<DWORD>(moved);
+    return TRUE;
+}
+
 BOOL DeleteFileA(const char* fileName)
 {
+    if (DWORD fault = CheckFileFault(FILE_FAULT_DELETE, fileName))
+        return Fail(fault);
     std::string path;
     if (!ResolvePathNoCase(fileName, &path))
         return FALSE;
@@ -417,6 +461,8 @@ BOOL DeleteFileA(const char* fileName)
 
 BOOL MoveFileExA(const char* existingName, const char* newName, DWORD flags)
 {
+    if (DWORD fault = CheckFileFault(FILE_FAULT_RENAME, existingName, newName))
+        return Fail(fault);
     std::string source;
     if (!ResolvePathNoCase(existingName, &source))
         return FALSE;
@@ -490,8 +536,17 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
     char buffer[65536];
     bool ok = true;
     int err = 0;
+    const std::string sourcePath = GetFileHandlePath(source);
+    DWORD injected = ERROR_SUCCESS;
     for (;;) {
         size_t got = 0;
+        injected = CheckFileFault(FILE_FAULT_READ, sourcePath.c_str());
+        if (injected == ERROR_SUCCESS)
+            injected = CheckFileFault(FILE_FAULT_WRITE, targetPath.c_str());
+        if (injected != ERROR_SUCCESS) {
+            ok = false;
+            break;
+        }
         if (!ReadAll(in, buffer, sizeof buffer, &got)) {
             ok = false;
             err = errno;
@@ -517,6 +572,8 @@ BOOL CopyFileA(const char* existingName, const char* newName, BOOL failIfExists)
     CloseHandle(target);
     if (!ok) {
         ::unlink(targetPath.c_str());
+        if (injected != ERROR_SUCCESS)
+            return Fail(injected);
         SetLastErrorFromErrno(err);
         return FALSE;
     }

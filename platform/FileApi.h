@@ -15,8 +15,9 @@
 // cleared: the owner's write bit set). As on Windows, a file with READONLY is not opened for
 // writing, deleted, replaced or overwritten (ERROR_ACCESS_DENIED), whatever the user's rights.
 // DIRECTORY comes from the file type; HIDDEN is reported for names that begin with "."; setting
-// HIDDEN, SYSTEM, ARCHIVE or TEMPORARY is accepted and has no effect. A plain file with none of
-// these reports NORMAL. On a volume mounted read-only every attribute change fails with
+// HIDDEN, SYSTEM, ARCHIVE or TEMPORARY is accepted and has no effect. A symbolic link reports
+// REPARSE_POINT besides the attributes of what it points to, as a Windows link does; DeleteFileA
+// removes the link itself. A plain file with none of these reports NORMAL. On a volume mounted read-only every attribute change fails with
 // ERROR_WRITE_PROTECT, as on a write-protected medium.
 #pragma once
 
@@ -44,6 +45,7 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 // Accepted by CreateFileA and ignored, but for the attribute bits above on a new file.
@@ -102,6 +104,11 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 // Null times stay as they are; the creation time cannot be set here and is ignored.
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
+
+// Copies up to toCopy bytes from the source's position to the destination's, advancing both,
+// inside the kernel where the file system allows it (copy_file_range), else through a buffer.
+// *copied 0 with TRUE: the source is at its end.
+BOOL CopyFileChunk(HANDLE source, HANDLE destination, DWORD toCopy, DWORD* copied);
 
 BOOL DeleteFileA(const char* fileName);
 // Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the new name exists (a new

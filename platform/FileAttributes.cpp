@@ -24,6 +24,9 @@ DWORD GetFileAttributesA(const char* fileName)
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (IsReadOnlyMode(st.st_mode))
         attributes |= FILE_ATTRIBUTE_READONLY;
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     std::string_view name(path);
     while (name.size() > 1 && name.back() == '/')
         name.remove_suffix(1);

@@ -70,8 +70,13 @@ BOOL CloseHandle(HANDLE handle)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    const DWORD error = object->OnClose();
     // Released outside the lock: the object's destructor may close handles of its own.
     object->Release();
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
     return TRUE;
 }
 

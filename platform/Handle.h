@@ -37,6 +37,10 @@ public:
             delete this;
     }
 
+    // Called by CloseHandle before it drops the handle's reference: an error makes CloseHandle
+    // fail with it (the handle is closed all the same).
+    virtual DWORD OnClose() { return ERROR_SUCCESS; }
+
 protected:
     virtual ~CKernelObject() = default;
 

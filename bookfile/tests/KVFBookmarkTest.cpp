@@ -207,3 +207,26 @@ TEST(KVFBookmark, RefusesShortRecordsAndLengthsBeyondTheFile)
     EXPECT_FALSE(bookmark.Read(INVALID_HANDLE_VALUE, &bytesRead));
     EXPECT_FALSE(bookmark.Write(nullptr));
 }
+
+TEST(KVFBookmark, RecordFromBytesTakesItsWholeSpanAndRefusesEveryShortenedOne)
+{
+    const std::vector<BYTE> text = {'A', 0, 'B', 0, 'C'}; // an odd length keeps its whole units
+    const std::vector<BYTE> data = {1, 2, 3};
+    std::vector<BYTE> record = Record(5, text, 3, data);
+    record.push_back(0xEE); // the next record's first byte is not taken
+    CKVFBookmark bookmark;
+    DWORD taken = 0;
+    ASSERT_TRUE(bookmark.ReadRecord(record.data(), record.size(), &taken));
+    EXPECT_EQ(record.size() - 1, taken);
+    EXPECT_EQ(std::u16string(u"AB"), bookmark.GetText());
+    EXPECT_EQ(3u, bookmark.GetDataBytes());
+    std::vector<BYTE> again;
+    bookmark.AppendRecord(again);
+    EXPECT_EQ(Record(4, {'A', 0, 'B', 0}, 3, data), again);
+    for (size_t length = 0; length + 1 < record.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(bookmark.ReadRecord(record.data(), length, &taken));
+        EXPECT_EQ(0u, taken);
+        EXPECT_EQ(0u, bookmark.GetTextBytes());
+    }
+}

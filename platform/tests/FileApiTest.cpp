@@ -259,6 +259,25 @@ TEST(FileApiTest, FoldersAndFreeSpace)
     EXPECT_FALSE(GetDiskFreeSpaceExA((folder / "none").c_str(), &available, nullptr, nullptr));
 }
 
+TEST(FileApiTest, SymbolicLinksReportAsReparsePointsAndDeleteAsLinks)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(CreateDirectoryA((folder / "target").c_str(), nullptr));
+    folder.Write("target/file", "kept");
+    ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "folderLink").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "target/file").c_str(), (folder / "fileLink").c_str()), 0);
+
+    EXPECT_EQ(GetFileAttributesA((folder / "folderLink").c_str()),
+              FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(GetFileAttributesA((folder / "fileLink").c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(GetFileAttributesA((folder / "target").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+
+    EXPECT_TRUE(DeleteFileA((folder / "folderLink").c_str()));
+    EXPECT_TRUE(DeleteFileA((folder / "fileLink").c_str()));
+    EXPECT_EQ(GetFileAttributesA((folder / "folderLink").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((folder / "target/file").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(FileApiTest, FileTimesSurviveTheRoundTrip)
 {
     FILETIME t = FileTimeFromUnix(1700000000, 123456700);

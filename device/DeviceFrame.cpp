@@ -1,0 +1,63 @@
+// Frames of the device link: a fixed little-endian header, then the payload.
+#include "device/DeviceFrame.h"
+
+#include "platform/ByteOrder.h"
+#include "platform/Clock.h"
+
+#include <cstring>
+
+BOOL AppendDeviceFrame(std::vector<BYTE>* out, WORD kind, const void* payload, size_t length)
+{
+    if (length > kMaxFramePayload)
+        return FALSE;
+    size_t at = out->size();
+    out->resize(at + kFrameHeaderLength + length);
+    BYTE* bytes = out->data() + at;
+    StoreLE16(bytes, kind);
+    StoreLE16(bytes + 2, 0);
+    StoreLE32(bytes + 4, static_cast<DWORD>(length));
+    if (length > 0)
+        std::memcpy(bytes + kFrameHeaderLength, payload, length);
+    return TRUE;
+}
+
+BOOL SendDeviceFrame(CLocalConnection& connection, WORD kind, const void* payload, size_t length, DWORD timeoutMs)
+{
+    // One send per frame: header and payload together.
+    std::vector<BYTE> bytes;
+    return AppendDeviceFrame(&bytes, kind, payload, length) &&
+           connection.SendAll(bytes.data(), bytes.size(), timeoutMs);
+}
+
+BOOL SendDeviceFrameValue(CLocalConnection& connection, WORD kind, DWORD value, DWORD timeoutMs)
+{
+    BYTE bytes[4];
+    StoreLE32(bytes, value);
+    return SendDeviceFrame(connection, kind, bytes, sizeof(bytes), timeoutMs);
+}
+
+BOOL ReceiveDeviceFrame(CLocalConnection& connection, SDeviceFrame* frame, size_t maxPayload, DWORD timeoutMs)
+{
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    auto remaining = [deadline] {
+        ULONGLONG now = GetTickCount64();
+        return now >= deadline ? DWORD(0) : static_cast<DWORD>(deadline - now);
+    };
+    BYTE header[kFrameHeaderLength];
+    if (!connection.ReceiveAll(header, sizeof(header), timeoutMs))
+        return FALSE;
+    DWORD length = LoadLE32(header + 4);
+    if (length > maxPayload || length > kMaxFramePayload)
+        return FALSE;
+    frame->kind = LoadLE16(header);
+    frame->payload.resize(length);
+    return length == 0 || connection.ReceiveAll(frame->payload.data(), length, remaining());
+}
+
+BOOL GetFrameValue(const SDeviceFrame& frame, DWORD* value)
+{
+    if (frame.payload.size() != 4)
+        return FALSE;
+    *value = LoadLE32(frame.payload.data());
+    return TRUE;
+}

@@ -1,0 +1,86 @@
+#include "shelf/SIDFile.h"
+
+#include "shelf/DicFileHeader.h"
+
+#include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <new>
+
+namespace {
+
+constexpr ULONGLONG kSetEntryOffset = 32;
+
+// The last two parts of the absolute path with "\" between them, the extension in upper case.
+CString SetRelativeName(const char* path)
+{
+    const std::string full = AbsolutePath(path);
+    const size_t fileSlash = full.rfind('/');
+    const std::string parent = fileSlash == std::string::npos ? std::string() : full.substr(0, fileSlash);
+    const size_t folderSlash = parent.rfind('/');
+    const std::string folder = folderSlash == std::string::npos ? parent : parent.substr(folderSlash + 1);
+    return CString(folder) + "\\" + UpperCaseExtension(full.substr(fileSlash + 1).c_str());
+}
+
+} // namespace
+
+CDicInfoRecord* CSIDFile::GetEntry(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool CSIDFile::ReadEntries(CFile& file)
+{
+    if (!ReadDicFileMagic(file) || file.Seek(kSetEntryOffset, CFile::begin) != kSetEntryOffset)
+        return false;
+    m_setEntry = std::make_unique<CDicInfoRecord>();
+    if (m_setEntry->ReadFileForm(file, TRUE) != kDicKindSet)
+        return false;
+    const CString name = SetRelativeName(m_path);
+    m_setEntry->SetString1(name);
+    CString expected;
+    if (!m_setEntry->MakeSidFileName(expected) || expected.CompareNoCase(DicFileNameOf(m_path)) != 0)
+        return false;
+    for (WORD i = 0; i < m_setEntry->GetCount(); ++i) {
+        auto entry = std::make_unique<CDicInfoRecord>();
+        const int kind = entry->ReadFileForm(file, TRUE);
+        if (kind != kDicKindMemberFirst && kind != kDicKindMemberSecond && kind != kDicKindDisplay)
+            return false;
+        if (kind == kDicKindDisplay)
+            entry->SetString1(name);
+        m_entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+BOOL CSIDFile::ReadSetIndex()
+{
+    m_setEntry.reset();
+    m_entries.clear();
+    m_foundInvalid = false;
+    try {
+        CFile file;
+        int cause = 0;
+        if (!OpenDicFile(file, m_path, &cause)) {
+            m_state = DicReaderStateForCause(cause, m_state);
+            return FALSE;
+        }
+        const bool read = ReadEntries(file);
+        file.Close();
+        if (read)
+            return TRUE;
+        m_foundInvalid = true;
+    } catch (CFileException* error) {
+        m_state = DicReaderStateForCause(error->m_cause, m_state);
+        error->Delete();
+    } catch (CMemoryException* error) {
+        m_state = kDicReaderOutOfMemory;
+        error->Delete();
+    } catch (const std::bad_alloc&) {
+        m_state = kDicReaderOutOfMemory;
+    }
+    m_setEntry.reset();
+    m_entries.clear();
+    return FALSE;
+}
