@@ -94,8 +94,6 @@ protected:
     int DeleteDictionaryFile(const CString& path);
     int ImportSetMember(int* continueFlag, CPCHDDStorage* source, tag_MgrContentsTbl* record, int newSet);
 
-    // The annotation folder a record's file goes to; the card storage's read-only form differs.
-    virtual CString AnnotationFolderFor(const tag_MgrContentsTbl* record);
     // folder + name made absolute; empty for an empty name or a path over MAX_PATH bytes.
     static CString JoinAbsolute(const CString& folder, const CString& name);
 
