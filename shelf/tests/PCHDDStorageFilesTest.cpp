@@ -2,6 +2,7 @@
 // copy over an existing file, a card pulled out, side files and their rollback.
 #include "shelf/PCHDDStorage.h"
 
+#include "DicTestFolder.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "bookfile/KVFFile.h"
@@ -158,7 +159,7 @@ TEST_F(PCHDDFiles, CardPulledOutMidCopyIsAMissingMedium)
     FileFaultPlan plan;
     plan.ops = FILE_FAULT_WRITE;
     plan.nth = 2;
-    plan.error = ERROR_GEN_FAILURE;
+    plan.error = ERROR_DISK_FULL; // what the system says; the folder being gone decides
     plan.sticky = true;
     plan.folder = card;
     plan.action = [&](FileFaultOp, const char*) { fs::remove_all(card); };
@@ -168,6 +169,24 @@ TEST_F(PCHDDFiles, CardPulledOutMidCopyIsAMissingMedium)
     EXPECT_FALSE(fs::exists(card));
     EXPECT_EQ(Pattern(3 * 1024 * 1024, 4), ReadBytes(source));
     EXPECT_EQ(pcTable, ReadBytes(m_root.File("pc/DATA/BOOKLIST/MgrTbl.dat")));
+}
+
+TEST_F(PCHDDFiles, SourceThatShrinksEndsTheCopyAsAFailure)
+{
+    const std::string source = m_root.File("source.kvf");
+    WriteBytes(source, Pattern(3 * 1024 * 1024, 5));
+    const std::string destination = Book(m_storage, "A.kvf");
+    WriteBytes(destination, {1, 2, 3});
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_READ;
+    plan.nth = 2;
+    plan.folder = source;
+    plan.action = [&](FileFaultOp, const char*) { fs::resize_file(source, 1024 * 1024); };
+    CFileFaultInjector injector(plan);
+    int go = 1;
+    EXPECT_EQ(STORAGE_FAILED, m_storage.CopyFileWithProgress(&go, destination.c_str(), source.c_str()));
+    EXPECT_EQ((std::vector<BYTE>{1, 2, 3}), ReadBytes(destination));
+    EXPECT_EQ(std::vector<std::string>{"A.kvf"}, FolderEntries(m_storage.GetBookFolder().GetString()));
 }
 
 TEST_F(PCHDDFiles, DeleteTakesTheSideFiles)
@@ -302,4 +321,78 @@ TEST_F(PCHDDFiles, ScrapbookRecordAndTheRefusedImports)
     record->fileSize = 1;
     m_storage.RefreshScrapbookSize(record.get());
     EXPECT_EQ(1u, record->fileSize);
+}
+
+namespace {
+
+// The set "SSET0001" with a member of each sort, written into the storage's DIC folder.
+void WriteSetInto(CPCHDDStorage& storage)
+{
+    DicTestFolder dic;
+    const std::string folder = dic.WriteSet("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}});
+    fs::copy(folder, std::string(storage.GetDictionaryFolder().GetString()) + SetFolderName("SET0001"),
+             fs::copy_options::recursive);
+}
+
+// The record of the table whose path ends in name.
+tag_MgrContentsTbl* RecordNamed(tag_MgrContentsTbl* table, const std::string& name)
+{
+    for (; table; table = table->next) {
+        const std::string path = table->path;
+        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+            return table;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PCHDDFiles, DeletingSetMembersHidesTheSetAndTheLastDeletesItsFolder)
+{
+    WriteSetInto(m_card);
+    CPCHDDStorage card(m_root.File("card").c_str());
+    Chain table(card.RebuildIndex());
+    tag_MgrContentsTbl* second = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    tag_MgrContentsTbl* first = RecordNamed(table.get(), FpdFileName("MEM0001"));
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, first);
+    const std::string setFolder = std::string(card.GetDictionaryFolder().GetString()) + SetFolderName("SET0001");
+    EXPECT_EQ(STORAGE_SET_RECORD_GONE, card.DeleteBook(second));
+    EXPECT_TRUE(fs::exists(setFolder));
+    EXPECT_EQ(STORAGE_SET_DELETED, card.DeleteBook(first));
+    EXPECT_FALSE(fs::exists(setFolder));
+}
+
+TEST_F(PCHDDFiles, ImportOfANewSetMakesItsHiddenRecordAndAFailedStepLeavesNoSetFolder)
+{
+    WriteSetInto(m_card);
+    CPCHDDStorage card(m_root.File("card").c_str());
+    Chain table(card.RebuildIndex());
+    // The member of the second sort shows the set's display entry on the target.
+    tag_MgrContentsTbl* member = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    ASSERT_NE(nullptr, member);
+    Chain clone(m_storage.CloneRecord(member));
+    ASSERT_NE(nullptr, clone);
+    const std::string setFolder = std::string(m_storage.GetDictionaryFolder().GetString()) + SetFolderName("SET0001");
+    const std::string list = std::string(m_storage.GetDictionaryFolder().GetString()) + "LIBRARY.MBF";
+    const bool listedBefore = fs::exists(list);
+    {
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_WRITE;
+        plan.nth = 2; // the index file is copied, the member is not
+        plan.error = ERROR_DISK_FULL;
+        plan.folder = m_storage.GetDictionaryFolder().GetString();
+        CFileFaultInjector injector(plan);
+        int go = 1;
+        EXPECT_EQ(STORAGE_FAILED, m_storage.ImportBook(&go, &card, clone.get(), 1));
+        EXPECT_FALSE(fs::exists(setFolder));
+        EXPECT_EQ(listedBefore, fs::exists(list));
+    }
+    int go = 1;
+    EXPECT_EQ(STORAGE_SET_RECORD_ADDED, m_storage.ImportBook(&go, &card, clone.get(), 1));
+    Chain added(m_storage.GetAddedSetRecord());
+    ASSERT_NE(nullptr, added);
+    EXPECT_TRUE(added->flags & CONTENTS_HIDDEN_SET);
+    EXPECT_TRUE(fs::exists(setFolder + "/" + FpdFileName("MEM0002")));
+    EXPECT_TRUE(fs::exists(setFolder + "/" + SidFileName("SET0001")));
 }
