@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -395,4 +396,37 @@ TEST_F(PCHDDFiles, ImportOfANewSetMakesItsHiddenRecordAndAFailedStepLeavesNoSetF
     EXPECT_TRUE(added->flags & CONTENTS_HIDDEN_SET);
     EXPECT_TRUE(fs::exists(setFolder + "/" + FpdFileName("MEM0002")));
     EXPECT_TRUE(fs::exists(setFolder + "/" + SidFileName("SET0001")));
+}
+
+TEST_F(PCHDDFiles, SetIndexNameFromTheListMustStayInItsFolder)
+{
+    WriteSetInto(m_card);
+    Chain table(m_card.RebuildIndex());
+    tag_MgrContentsTbl* member = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    ASSERT_NE(nullptr, member);
+    const std::string target = m_root.File("target");
+    fs::create_directories(target);
+    int go = 1;
+    EXPECT_EQ(STORAGE_OK, m_card.CopySetIndexFile(&go, target.c_str(), member));
+    EXPECT_EQ(std::vector<std::string>{SidFileName("SET0001")}, FolderEntries(target));
+    // The list file rewritten by another program: its index name climbs out of the folders.
+    const std::string listPath = std::string(m_card.GetDictionaryFolder().GetString()) + "LIBRARY.MBF";
+    std::vector<BYTE> list = ReadBytes(listPath);
+    const std::string name = "SSET0001\\SSET0001.SID";
+    const std::string hostile = "SSET0001\\..\\..\\12.SID";
+    ASSERT_EQ(name.size(), hostile.size());
+    auto at = std::search(list.begin(), list.end(), name.begin(), name.end());
+    ASSERT_NE(list.end(), at);
+    std::copy(hostile.begin(), hostile.end(), at);
+    WriteBytes(listPath, list);
+    CPCHDDStorage reloaded(m_root.File("card").c_str());
+    fs::remove_all(target);
+    fs::create_directories(target);
+    // The list refuses the name (or rebuilds from the folder); nothing lands outside the folder.
+    const int result = reloaded.CopySetIndexFile(&go, target.c_str(), member);
+    EXPECT_TRUE(result == STORAGE_OK || result == STORAGE_FAILED) << result;
+    for (const std::string& entry : FolderEntries(target))
+        EXPECT_EQ(SidFileName("SET0001"), entry);
+    EXPECT_FALSE(fs::exists(fs::path(target).parent_path().parent_path() / "12.SID"));
+    EXPECT_FALSE(fs::exists(m_root.File("card/EBOOK/KOVA/12.SID")));
 }
