@@ -2,6 +2,7 @@
 // copy over an existing file, a card pulled out, side files and their rollback.
 #include "shelf/PCHDDStorage.h"
 
+#include "DicTestFolder.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "bookfile/KVFFile.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -158,7 +160,7 @@ TEST_F(PCHDDFiles, CardPulledOutMidCopyIsAMissingMedium)
     FileFaultPlan plan;
     plan.ops = FILE_FAULT_WRITE;
     plan.nth = 2;
-    plan.error = ERROR_GEN_FAILURE;
+    plan.error = ERROR_DISK_FULL; // what the system says; the folder being gone decides
     plan.sticky = true;
     plan.folder = card;
     plan.action = [&](FileFaultOp, const char*) { fs::remove_all(card); };
@@ -168,6 +170,24 @@ TEST_F(PCHDDFiles, CardPulledOutMidCopyIsAMissingMedium)
     EXPECT_FALSE(fs::exists(card));
     EXPECT_EQ(Pattern(3 * 1024 * 1024, 4), ReadBytes(source));
     EXPECT_EQ(pcTable, ReadBytes(m_root.File("pc/DATA/BOOKLIST/MgrTbl.dat")));
+}
+
+TEST_F(PCHDDFiles, SourceThatShrinksEndsTheCopyAsAFailure)
+{
+    const std::string source = m_root.File("source.kvf");
+    WriteBytes(source, Pattern(3 * 1024 * 1024, 5));
+    const std::string destination = Book(m_storage, "A.kvf");
+    WriteBytes(destination, {1, 2, 3});
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_READ;
+    plan.nth = 2;
+    plan.folder = source;
+    plan.action = [&](FileFaultOp, const char*) { fs::resize_file(source, 1024 * 1024); };
+    CFileFaultInjector injector(plan);
+    int go = 1;
+    EXPECT_EQ(STORAGE_FAILED, m_storage.CopyFileWithProgress(&go, destination.c_str(), source.c_str()));
+    EXPECT_EQ((std::vector<BYTE>{1, 2, 3}), ReadBytes(destination));
+    EXPECT_EQ(std::vector<std::string>{"A.kvf"}, FolderEntries(m_storage.GetBookFolder().GetString()));
 }
 
 TEST_F(PCHDDFiles, DeleteTakesTheSideFiles)
@@ -279,4 +299,134 @@ TEST_F(PCHDDFiles, AddBookFromFile)
     EXPECT_EQ(nullptr, m_storage.AddBookFromFile(&refused, &status, 0));
     EXPECT_EQ(-1, status);
     EXPECT_EQ(std::vector<std::string>{"ADDED001.kvf"}, FolderEntries(m_storage.GetBookFolder().GetString()));
+}
+
+TEST_F(PCHDDFiles, ScrapbookRecordAndTheRefusedImports)
+{
+    // A book that carries the scrapbook's ID but is no scrapbook.
+    WriteTestBook(Book(m_storage, "CBSCRAP.kvf"), "CBSCRAP");
+    Chain record(m_storage.MakeScrapbookRecord());
+    ASSERT_NE(nullptr, record);
+    EXPECT_STREQ("/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf", record->path);
+    record->fileSize = 1;
+    m_storage.RefreshScrapbookSize(record.get());
+    EXPECT_EQ(fs::file_size(Book(m_storage, "CBSCRAP.kvf")), record->fileSize);
+    const std::vector<BYTE> before = ReadBytes(Book(m_storage, "CBSCRAP.kvf"));
+    EXPECT_EQ(STORAGE_SCRAP_REFUSED, m_storage.ImportScrapbook(record.get()));
+    EXPECT_EQ(before, ReadBytes(Book(m_storage, "CBSCRAP.kvf")));
+    EXPECT_EQ(std::u16string(u"CBSCRAP"), std::u16string(record->bookId));
+    // A dated scrapbook is not the current one.
+    const std::u16string dated = u"CBSCRAP_04040900";
+    std::copy(dated.begin(), dated.end(), record->bookId);
+    EXPECT_EQ(STORAGE_FAILED, m_storage.ImportScrapbook(record.get()));
+    record->fileSize = 1;
+    m_storage.RefreshScrapbookSize(record.get());
+    EXPECT_EQ(1u, record->fileSize);
+}
+
+namespace {
+
+// The set "SSET0001" with a member of each sort, written into the storage's DIC folder.
+void WriteSetInto(CPCHDDStorage& storage)
+{
+    DicTestFolder dic;
+    const std::string folder = dic.WriteSet("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}});
+    fs::copy(folder, std::string(storage.GetDictionaryFolder().GetString()) + SetFolderName("SET0001"),
+             fs::copy_options::recursive);
+}
+
+// The record of the table whose path ends in name.
+tag_MgrContentsTbl* RecordNamed(tag_MgrContentsTbl* table, const std::string& name)
+{
+    for (; table; table = table->next) {
+        const std::string path = table->path;
+        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+            return table;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PCHDDFiles, DeletingSetMembersHidesTheSetAndTheLastDeletesItsFolder)
+{
+    WriteSetInto(m_card);
+    CPCHDDStorage card(m_root.File("card").c_str());
+    Chain table(card.RebuildIndex());
+    tag_MgrContentsTbl* second = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    tag_MgrContentsTbl* first = RecordNamed(table.get(), FpdFileName("MEM0001"));
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, first);
+    const std::string setFolder = std::string(card.GetDictionaryFolder().GetString()) + SetFolderName("SET0001");
+    EXPECT_EQ(STORAGE_SET_RECORD_GONE, card.DeleteBook(second));
+    EXPECT_TRUE(fs::exists(setFolder));
+    EXPECT_EQ(STORAGE_SET_DELETED, card.DeleteBook(first));
+    EXPECT_FALSE(fs::exists(setFolder));
+}
+
+TEST_F(PCHDDFiles, ImportOfANewSetMakesItsHiddenRecordAndAFailedStepLeavesNoSetFolder)
+{
+    WriteSetInto(m_card);
+    CPCHDDStorage card(m_root.File("card").c_str());
+    Chain table(card.RebuildIndex());
+    // The member of the second sort shows the set's display entry on the target.
+    tag_MgrContentsTbl* member = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    ASSERT_NE(nullptr, member);
+    Chain clone(m_storage.CloneRecord(member));
+    ASSERT_NE(nullptr, clone);
+    const std::string setFolder = std::string(m_storage.GetDictionaryFolder().GetString()) + SetFolderName("SET0001");
+    const std::string list = std::string(m_storage.GetDictionaryFolder().GetString()) + "LIBRARY.MBF";
+    const bool listedBefore = fs::exists(list);
+    {
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_WRITE;
+        plan.nth = 2; // the index file is copied, the member is not
+        plan.error = ERROR_DISK_FULL;
+        plan.folder = m_storage.GetDictionaryFolder().GetString();
+        CFileFaultInjector injector(plan);
+        int go = 1;
+        EXPECT_EQ(STORAGE_FAILED, m_storage.ImportBook(&go, &card, clone.get(), 1));
+        EXPECT_FALSE(fs::exists(setFolder));
+        EXPECT_EQ(listedBefore, fs::exists(list));
+    }
+    int go = 1;
+    EXPECT_EQ(STORAGE_SET_RECORD_ADDED, m_storage.ImportBook(&go, &card, clone.get(), 1));
+    Chain added(m_storage.GetAddedSetRecord());
+    ASSERT_NE(nullptr, added);
+    EXPECT_TRUE(added->flags & CONTENTS_HIDDEN_SET);
+    EXPECT_TRUE(fs::exists(setFolder + "/" + FpdFileName("MEM0002")));
+    EXPECT_TRUE(fs::exists(setFolder + "/" + SidFileName("SET0001")));
+}
+
+TEST_F(PCHDDFiles, SetIndexNameFromTheListMustStayInItsFolder)
+{
+    WriteSetInto(m_card);
+    Chain table(m_card.RebuildIndex());
+    tag_MgrContentsTbl* member = RecordNamed(table.get(), FpdFileName("MEM0002"));
+    ASSERT_NE(nullptr, member);
+    const std::string target = m_root.File("target");
+    fs::create_directories(target);
+    int go = 1;
+    EXPECT_EQ(STORAGE_OK, m_card.CopySetIndexFile(&go, target.c_str(), member));
+    EXPECT_EQ(std::vector<std::string>{SidFileName("SET0001")}, FolderEntries(target));
+    // The list file rewritten by another program: its index name climbs out of the folders.
+    const std::string listPath = std::string(m_card.GetDictionaryFolder().GetString()) + "LIBRARY.MBF";
+    std::vector<BYTE> list = ReadBytes(listPath);
+    const std::string name = "SSET0001\\SSET0001.SID";
+    const std::string hostile = "SSET0001\\..\\..\\12.SID";
+    ASSERT_EQ(name.size(), hostile.size());
+    auto at = std::search(list.begin(), list.end(), name.begin(), name.end());
+    ASSERT_NE(list.end(), at);
+    std::copy(hostile.begin(), hostile.end(), at);
+    WriteBytes(listPath, list);
+    CPCHDDStorage reloaded(m_root.File("card").c_str());
+    fs::remove_all(target);
+    fs::create_directories(target);
+    // The list refuses the name (or rebuilds from the folder); nothing lands outside the folder.
+    const int result = reloaded.CopySetIndexFile(&go, target.c_str(), member);
+    EXPECT_TRUE(result == STORAGE_OK || result == STORAGE_FAILED) << result;
+    for (const std::string& entry : FolderEntries(target))
+        EXPECT_EQ(SidFileName("SET0001"), entry);
+    EXPECT_FALSE(fs::exists(fs::path(target).parent_path().parent_path() / "12.SID"));
+    EXPECT_FALSE(fs::exists(m_root.File("card/EBOOK/KOVA/12.SID")));
 }
