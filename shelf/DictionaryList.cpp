@@ -74,19 +74,25 @@ tag_MgrContentsTbl* CMBFFile::MakeRecord(const CDicInfoRecord& entry, const CDic
     name.Replace('\\', '/');
 
     auto* record = new tag_MgrContentsTbl;
-    record->flags = static_cast<BYTE>(RecordFlags(entry) | (m_pcForm ? 0 : CONTENTS_ON_CARD));
-    if (set)
-        std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
-    if (!hidden)
-        StoreIdInBookId(entry.GetId(), record->bookId);
-    const DicDate& date = (hidden ? *set : entry).GetDate();
-    std::memcpy(record->creationDate, date.data(), date.size());
-    const CString prefix = m_pcForm ? kDiskDictionaryFolder : kCardDictionaryFolder;
-    const bool made = SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
-                      SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
-                      SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
-                      SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) &&
-                      SetRecordPath(*record, prefix + name) && UpdateRecordLength(*record);
+    bool made = false;
+    try {
+        record->flags = static_cast<BYTE>(RecordFlags(entry) | (m_pcForm ? 0 : CONTENTS_ON_CARD));
+        if (set)
+            std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
+        if (!hidden)
+            StoreIdInBookId(entry.GetId(), record->bookId);
+        const DicDate& date = (hidden ? *set : entry).GetDate();
+        std::memcpy(record->creationDate, date.data(), date.size());
+        const CString prefix = m_pcForm ? kDiskDictionaryFolder : kCardDictionaryFolder;
+        made = SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
+               SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
+               SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
+               SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) &&
+               SetRecordPath(*record, prefix + name) && UpdateRecordLength(*record);
+    } catch (...) {
+        FreeRecordList(record);
+        throw;
+    }
     if (!made) {
         FreeRecordList(record);
         return nullptr;

@@ -4,7 +4,8 @@
 //
 // The list is loaded (or rebuilt from the folder) by the storage that owns it, changed by the
 // operations below, each of which saves it; "LIBRARY.MBF" always holds the list as last saved,
-// replaced whole, and an empty list has no file. No operation throws to its caller.
+// replaced whole, and an empty list has no file. File errors never reach the callers: they become
+// the results below.
 //
 // Record paths: the PC form gives "/DATA/EBOOK/KOVA/DIC/" + string 1, the card form
 // "a:/EBOOK/KOVA/DIC/" + string 1 and flag 0x40; "\" in string 1 becomes "/" there.
