@@ -108,6 +108,12 @@ private:
     // up to the next set entry or the list's end; dictionaries between them are not the set's.
     std::vector<POSITION> SetEntryPositions(POSITION set) const;
     void RemoveSet(POSITION set);
+    struct SetCensus {
+        CDicInfoRecord* display = nullptr; // the set's first display entry
+        int present = 0; // present members
+        int presentSecond = 0; // present members of the second sort
+    };
+    SetCensus CountSet(POSITION set) const;
     void Append(std::unique_ptr<CDicInfoRecord> entry);
     bool ReadListFile(CFile& file);
     void RebuildSets();
