@@ -37,25 +37,28 @@ const KindEntry kKindTable[] = {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+} // namespace
+
 // Gives a file with an open handle its two new records and reads both headers into them; FALSE
 // also when memory runs out on the way. The caller closes the file on failure.
 BOOL ReadHeaderRecords(CKVFFile& file, DWORD flags)
 {
+    file.m_dwReadError = ERROR_SUCCESS;
     try {
         file.m_pFileHeader = new tagKVFFileHeader;
         file.m_pBookHeader = new tagKVFBookHeader;
         return file.ReadFileHeader() && file.ReadBookHeader(flags);
     } catch (const std::bad_alloc&) {
+        file.m_dwReadError = ERROR_NOT_ENOUGH_MEMORY;
         return FALSE;
     } catch (CException* e) {
         if (dynamic_cast<CMemoryException*>(e) == nullptr)
             throw;
         e->Delete();
+        file.m_dwReadError = ERROR_NOT_ENOUGH_MEMORY;
         return FALSE;
     }
 }
-
-} // namespace
 
 tagKVFBookHeader::~tagKVFBookHeader()
 {
@@ -105,11 +108,19 @@ BOOL CKVFFile::OpenHandle(const char* path)
 
 BOOL CKVFFile::Open(const char* path)
 {
-    if (!OpenHandle(path))
+    if (!OpenHandle(path)) {
+        m_dwOpenError = m_hFile != INVALID_HANDLE_VALUE ? ERROR_INVALID_PARAMETER : GetLastError();
+        if (m_dwOpenError == ERROR_SUCCESS)
+            m_dwOpenError = ERROR_INVALID_PARAMETER;
         return FALSE;
-    if (ReadHeaderRecords(*this, 0))
+    }
+    if (ReadHeaderRecords(*this, 0)) {
+        m_dwOpenError = ERROR_SUCCESS;
         return TRUE;
+    }
+    m_dwOpenError = m_dwReadError != ERROR_SUCCESS ? m_dwReadError : ERROR_INVALID_DATA;
     Close();
+    SetLastError(m_dwOpenError);
     return FALSE;
 }
 
@@ -142,6 +153,8 @@ BOOL CKVFFile::Read(void* dst, DWORD length)
         return FALSE;
     DWORD read = 0;
     BOOL ok = ReadFile(m_hFile, dst, length, &read, nullptr);
+    if (!ok)
+        m_dwReadError = GetLastError();
     // The position follows the file even after a short read, so that a later seek back to an
     // earlier position is never taken for a seek to where the file already is.
     m_dwReadPos += read;

@@ -5,6 +5,7 @@
 
 #include "bookfile/StringX.h"
 #include "platform/CString.h"
+#include "platform/Errors.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
 #include "platform/Types.h"
@@ -81,7 +82,13 @@ public:
 
     // TRUE when the file is open and both headers are read and valid (metadata parsed in full,
     // thumbnail kept); otherwise the file is closed again and FALSE. An open file stays as it was.
+    // GetOpenError tells why an Open failed.
     virtual BOOL Open(const char* path);
+    // After Open: ERROR_SUCCESS when it succeeded; ERROR_INVALID_DATA when the file was read and
+    // is not a book (a foreign or damaged file, one too short for its headers); otherwise the
+    // error that kept it from being read (missing, access denied, a sharing violation, an I/O
+    // error, memory running out).
+    DWORD GetOpenError() const { return m_dwOpenError; }
     // Frees both header records, closes the handle and empties the path; harmless when closed.
     virtual void Close();
 
@@ -116,7 +123,10 @@ public:
     tagKVFBookHeader* m_pBookHeader;
 
 private:
+    friend BOOL ReadHeaderRecords(CKVFFile& file, DWORD flags);
     BOOL ReadMetadata(DWORD flags);
+    DWORD m_dwOpenError = ERROR_SUCCESS;
+    DWORD m_dwReadError = ERROR_SUCCESS; // the last failed read of the system, not a short read
     DWORD BytesAfterReadPos() const;
 };
 

@@ -28,8 +28,9 @@ bool IsUnder(const std::string& folder, const char* path)
     if (!path)
         return false;
     const size_t length = folder.size() - (folder.size() > 1 && folder.back() == '/' ? 1 : 0);
-    return std::char_traits<char>::compare(path, folder.data(), length) == 0 &&
-           std::char_traits<char>::length(path) >= length && (path[length] == '/' || path[length] == 0);
+    return std::char_traits<char>::length(path) >= length &&
+           std::char_traits<char>::compare(path, folder.data(), length) == 0 &&
+           (path[length] == '/' || path[length] == 0);
 }
 
 bool Applies(const CFileFaultInjector::State& state, FileFaultOp op, const char* path, const char* otherPath)

@@ -18,8 +18,8 @@
 #include <atomic>
 #include <vector>
 
-class CEBookStorage;
-class CDictionaryList;
+class CPCHDDStorage;
+class CMBFFile;
 class CKVFFile;
 class CShelfByteReader;
 
@@ -44,6 +44,29 @@ public:
     int WriteTblFile(const tag_MgrContentsTbl* records) const { return Write(records, FALSE); }
     int WriteTblFileForCard(const tag_MgrContentsTbl* records) const { return Write(records, TRUE); }
     BOOL DeleteTblFile() const;
+
+    // The storage's table: read, with the records whose files are gone dropped (and the table
+    // written back when one was), or rebuilt when it is missing or invalid.
+    tag_MgrContentsTbl* LoadOrRebuildTblFile(CPCHDDStorage* storage, CMBFFile* dictionaries) const;
+    // A new table of the book folder's books, then the dictionary list's records, also written.
+    tag_MgrContentsTbl* RebuildTblFromFolder(CPCHDDStorage* storage, CMBFFile* dictionaries) const;
+    // Appends to *list a record of every book of the storage's book folder named after its BookID
+    // and returns their number. A file read and found not to be a book, or a book under another
+    // name, is deleted; a file that could not be read, or whose record cannot be stored, stays.
+    static int ScanBookFolder(CPCHDDStorage* storage, tag_MgrContentsTbl** list);
+    // A new record of the open book, or null: a book not under its canonical name (with
+    // checkName), one whose texts and path pass 65,535 bytes or whose file name has no exact code
+    // page 932 form. A record that would pass 65,535 bytes with its thumbnail is made without it.
+    static tag_MgrContentsTbl* MakeRecordFromBook(CPCHDDStorage* storage, CKVFFile& file, BOOL checkName);
+    // Book ID, path, creation date, title, title reading, author, author reading and file size
+    // from the open book; the rest stays. FALSE, changing nothing, when the record cannot hold them.
+    static BOOL FillRecordFromBook(tag_MgrContentsTbl* record, CKVFFile& file);
+    // 1 when the book file on the storage carries the record's book ID, else 0.
+    static int VerifyRecordBookId(CPCHDDStorage* storage, const tag_MgrContentsTbl* record);
+    // The chain without the records whose files are gone; *changed -1 when one was dropped. While
+    // the book folder cannot be read, no book record is dropped; once IndexScanAbort is raised,
+    // every record not yet tested is kept.
+    static tag_MgrContentsTbl* RemoveMissingRecords(CPCHDDStorage* storage, tag_MgrContentsTbl* chain, int* changed);
 
     // One record from the reader, or null at the end of the table or for an invalid record.
     static tag_MgrContentsTbl* ReadTblRecord(CShelfByteReader& in);

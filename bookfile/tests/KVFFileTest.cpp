@@ -1,6 +1,7 @@
 #include "bookfile/KVFFile.h"
 
 #include "bookfile/KVFXMLInfo.h"
+#include "platform/FileFaults.h"
 #include "platform/TextConv.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/TestFolder.h"
@@ -198,10 +199,40 @@ TEST_F(KVFFileTest, RefusesDamagedFilesAndStaysClosed)
         EXPECT_EQ(file.m_pFileHeader, nullptr);
         EXPECT_EQ(file.m_pBookHeader, nullptr);
         EXPECT_TRUE(file.m_strPath.IsEmpty());
+        EXPECT_EQ(ERROR_INVALID_DATA, file.GetOpenError());
     }
     CKVFFile file;
     EXPECT_FALSE(file.Open(folder.File("missing.kvf").c_str()));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, file.GetOpenError());
     EXPECT_FALSE(file.Open(nullptr));
+    EXPECT_NE(ERROR_INVALID_DATA, file.GetOpenError());
+}
+
+// A file that could not be read is not taken for one that is not a book.
+TEST_F(KVFFileTest, OpenErrorTellsAnUnreadableFileFromAForeignOne)
+{
+    const std::string path = Write(BookBuilder());
+    for (unsigned nth : {1u, 2u, 3u}) {
+        SCOPED_TRACE(nth);
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_READ;
+        plan.nth = nth;
+        plan.error = ERROR_IO_DEVICE;
+        CFileFaultInjector injector(plan);
+        CKVFFile file;
+        EXPECT_FALSE(file.Open(path.c_str()));
+        EXPECT_EQ(ERROR_IO_DEVICE, file.GetOpenError());
+    }
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_OPEN;
+    plan.nth = 1;
+    plan.error = ERROR_SHARING_VIOLATION;
+    CFileFaultInjector injector(plan);
+    CKVFFile file;
+    EXPECT_FALSE(file.Open(path.c_str()));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, file.GetOpenError());
+    EXPECT_TRUE(file.Open(path.c_str()));
+    EXPECT_EQ(ERROR_SUCCESS, file.GetOpenError());
 }
 
 TEST_F(KVFFileTest, OpenOnAnOpenFileFailsAndKeepsIt)

@@ -3,7 +3,7 @@
 #include "shelf/BookmarkHistoryFile.h"
 #include "shelf/MgrTblFile.h"
 
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "platform/ByteOrder.h"
 #include "platform/Errors.h"

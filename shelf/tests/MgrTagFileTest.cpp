@@ -2,7 +2,7 @@
 // old file.
 #include "shelf/MgrTagFile.h"
 
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "tests/support/ByteWriter.h"
 #include "tests/support/TestFolder.h"

@@ -2,7 +2,7 @@
 #include "shelf/MgrTblFile.h"
 #include "shelf/ShelfFile.h"
 
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "platform/FileApi.h"
 #include "tests/support/ByteWriter.h"

@@ -3,7 +3,7 @@
 #include "shelf/SearchHistoryFile.h"
 #include "shelf/MgrTblFile.h"
 
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "platform/Errors.h"
 #include "platform/FileFaults.h"

@@ -1,11 +1,12 @@
 // Shared helpers of the shelf tests.
-#include "ShelfTestSupport.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "shelf/MgrTblFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileFaults.h"
+#include "tests/support/BookBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,21 @@ int RunOnReadOnlyVolume(const std::string& mountPoint, const std::function<void(
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+void WriteTestBook(const std::string& path, const std::string& bookId, size_t thumbnailBytes, const std::string& title)
+{
+    BookBuilder book;
+    book.metadata.bookId = bookId;
+    book.metadata.title = title;
+    book.metadata.titleReading = "わがはいはねこである";
+    book.metadata.author = "夏目漱石";
+    book.metadata.authorReading = "なつめそうせき";
+    book.metadata.publisher = "青空文庫";
+    book.metadata.creationDate = "2004-01-30";
+    book.bookHeader.thumbnailType = 19;
+    book.thumbnail.resize(thumbnailBytes);
+    for (size_t i = 0; i < thumbnailBytes; ++i)
+        book.thumbnail[i] = static_cast<BYTE>(i * 13);
+    book.WriteTo(path);
 }

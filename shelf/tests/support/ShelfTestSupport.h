@@ -41,3 +41,8 @@ void ExpectFaultsLeaveOldFile(const std::string& path, const std::function<bool(
 constexpr int kNoReadOnlyVolume = 77;
 int RunOnReadOnlyVolume(const std::string& mountPoint, const std::function<void(const std::string&)>& fill,
                         const std::function<int(const std::string&)>& check);
+
+// A book made by the book builder at path: the given BookID, a Japanese title and author with
+// readings, a publisher, a creation date and a BMP-typed thumbnail of the given size.
+void WriteTestBook(const std::string& path, const std::string& bookId, size_t thumbnailBytes = 64,
+                   const std::string& title = "吾輩は猫である");
