@@ -78,6 +78,7 @@ public:
     WORD GetType() const { return m_type; }
     void SetType(WORD type) { m_type = type; }
     int GetKind() const { return KindOfType(m_type); }
+    bool IsMember() const { return m_type == kDicTypeMemberFirst || m_type == kDicTypeMemberSecond; }
     static int KindOfType(WORD type);
     // Bytes of the list form, from the type field on; the file form is 2 + string 1 shorter.
     DWORD GetRecordSize() const;

@@ -34,11 +34,6 @@ DicId IdFromBookId(const WCHAR* bookId)
     return id;
 }
 
-bool IsMember(const CDicInfoRecord& entry)
-{
-    return entry.GetType() == kDicTypeMemberFirst || entry.GetType() == kDicTypeMemberSecond;
-}
-
 bool SetRecordAnsiText(WCHAR*& field, WORD& length, const std::string& cp932)
 {
     const std::u16string units = Cp932ToUtf16(cp932);
@@ -74,19 +69,25 @@ tag_MgrContentsTbl* CMBFFile::MakeRecord(const CDicInfoRecord& entry, const CDic
     name.Replace('\\', '/');
 
     auto* record = new tag_MgrContentsTbl;
-    record->flags = static_cast<BYTE>(RecordFlags(entry) | (m_pcForm ? 0 : CONTENTS_ON_CARD));
-    if (set)
-        std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
-    if (!hidden)
-        StoreIdInBookId(entry.GetId(), record->bookId);
-    const DicDate& date = (hidden ? *set : entry).GetDate();
-    std::memcpy(record->creationDate, date.data(), date.size());
-    const CString prefix = m_pcForm ? kDiskDictionaryFolder : kCardDictionaryFolder;
-    const bool made = SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
-                      SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
-                      SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
-                      SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) &&
-                      SetRecordPath(*record, prefix + name) && UpdateRecordLength(*record);
+    bool made = false;
+    try {
+        record->flags = static_cast<BYTE>(RecordFlags(entry) | (m_pcForm ? 0 : CONTENTS_ON_CARD));
+        if (set)
+            std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
+        if (!hidden)
+            StoreIdInBookId(entry.GetId(), record->bookId);
+        const DicDate& date = (hidden ? *set : entry).GetDate();
+        std::memcpy(record->creationDate, date.data(), date.size());
+        const CString prefix = m_pcForm ? kDiskDictionaryFolder : kCardDictionaryFolder;
+        made = SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
+               SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
+               SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
+               SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) &&
+               SetRecordPath(*record, prefix + name) && UpdateRecordLength(*record);
+    } catch (...) {
+        FreeRecordList(record);
+        throw;
+    }
     if (!made) {
         FreeRecordList(record);
         return nullptr;
@@ -187,42 +188,31 @@ int CMBFFile::SetMemberPresence(BOOL present, POSITION set, const BYTE memberId[
     const CDicInfoRecord* setEntry = m_list.GetAt(set);
     if (setEntry->GetCount() == 0)
         return kDicSetEmptied;
-    CDicInfoRecord* display = nullptr;
-    bool changed = false;
-    int presentMembers = 0;
-    int presentSecond = 0;
     for (POSITION at : SetEntryPositions(set)) {
         CDicInfoRecord* entry = m_list.GetAt(at);
-        if (entry->GetType() == kDicTypeDisplay) {
-            if (!display)
-                display = entry;
+        if (!entry->IsMember() || !entry->HasId(memberId))
             continue;
+        if (present) {
+            const CString folder = setEntry->GetString1();
+            entry->SetString1(folder.Left(folder.Find('\\') + 1) + file->GetExpectedName());
+            entry->SetPresence(kDicPresent);
+        } else {
+            entry->SetString1("");
+            entry->SetPresence(kDicAbsent);
         }
-        if (!changed && entry->HasId(memberId)) {
-            changed = true;
-            if (present) {
-                const CString folder = setEntry->GetString1();
-                entry->SetString1(folder.Left(folder.Find('\\') + 1) + file->GetExpectedName());
-                entry->SetPresence(kDicPresent);
-            } else {
-                entry->SetString1("");
-                entry->SetPresence(kDicAbsent);
-            }
-        }
-        if (entry->IsPresent()) {
-            ++presentMembers;
-            presentSecond += entry->GetType() == kDicTypeMemberSecond;
-        }
+        break;
     }
-    if (presentMembers == 0)
+    const SetCensus census = CountSet(set);
+    CDicInfoRecord* display = census.display;
+    if (census.present == 0)
         return kDicSetEmptied;
     if (!display)
         return kDicPresenceChanged;
-    if (!display->IsPresent() && presentSecond > 0) {
+    if (!display->IsPresent() && census.presentSecond > 0) {
         display->SetPresence(kDicPresent);
         return kDicDisplayShown;
     }
-    if (display->IsPresent() && presentSecond == 0) {
+    if (display->IsPresent() && census.presentSecond == 0) {
         display->SetPresence(kDicAbsent);
         return kDicDisplayHidden;
     }
@@ -337,7 +327,7 @@ BOOL CMBFFile::DictionaryEntryExists(const tag_MgrContentsTbl* record) const
         return FALSE;
     for (POSITION at : SetEntryPositions(set)) {
         const CDicInfoRecord* entry = m_list.GetAt(at);
-        if (IsMember(*entry) && entry->HasId(id.data()))
+        if (entry->IsMember() && entry->HasId(id.data()))
             return entry->IsPresent();
     }
     return FALSE;

@@ -62,6 +62,21 @@ std::vector<POSITION> CMBFFile::SetEntryPositions(POSITION set) const
     return positions;
 }
 
+CMBFFile::SetCensus CMBFFile::CountSet(POSITION set) const
+{
+    SetCensus census;
+    for (POSITION at : SetEntryPositions(set)) {
+        CDicInfoRecord* entry = m_list.GetAt(at);
+        if (entry->GetType() == kDicTypeDisplay && !census.display)
+            census.display = entry;
+        if (entry->IsMember() && entry->IsPresent()) {
+            ++census.present;
+            census.presentSecond += entry->GetType() == kDicTypeMemberSecond;
+        }
+    }
+    return census;
+}
+
 void CMBFFile::RemoveSet(POSITION set)
 {
     for (POSITION at : SetEntryPositions(set)) {
@@ -252,35 +267,22 @@ bool CMBFFile::DropMissingInSet(POSITION set, bool* removed)
         return true;
     }
     bool changed = false;
-    CDicInfoRecord* display = nullptr;
-    int present = 0;
-    int presentSecond = 0;
     for (POSITION at : SetEntryPositions(set)) {
         CDicInfoRecord* entry = m_list.GetAt(at);
-        if (entry->GetType() == kDicTypeDisplay) {
-            if (!display)
-                display = entry;
-            continue;
-        }
-        if (!entry->IsPresent())
-            continue;
-        if (IsMissing(entry->GetString1())) {
+        if (entry->IsMember() && entry->IsPresent() && IsMissing(entry->GetString1())) {
             entry->SetPresence(kDicAbsent);
             entry->SetString1("");
             changed = true;
-            continue;
         }
-        ++present;
-        if (entry->GetType() == kDicTypeMemberSecond)
-            ++presentSecond;
     }
-    if (present == 0) {
+    const SetCensus census = CountSet(set);
+    if (census.present == 0) {
         RemoveSet(set);
         *removed = true;
         return true;
     }
-    if (presentSecond == 0 && display && display->IsPresent()) {
-        display->SetPresence(kDicAbsent);
+    if (census.presentSecond == 0 && census.display && census.display->IsPresent()) {
+        census.display->SetPresence(kDicAbsent);
         changed = true;
     }
     return changed;

@@ -4,7 +4,8 @@
 //
 // The list is loaded (or rebuilt from the folder) by the storage that owns it, changed by the
 // operations below, each of which saves it; "LIBRARY.MBF" always holds the list as last saved,
-// replaced whole, and an empty list has no file. No operation throws to its caller.
+// replaced whole, and an empty list has no file. File errors never reach the callers: they become
+// the results below.
 //
 // Record paths: the PC form gives "/DATA/EBOOK/KOVA/DIC/" + string 1, the card form
 // "a:/EBOOK/KOVA/DIC/" + string 1 and flag 0x40; "\" in string 1 becomes "/" there.
@@ -107,6 +108,12 @@ private:
     // up to the next set entry or the list's end; dictionaries between them are not the set's.
     std::vector<POSITION> SetEntryPositions(POSITION set) const;
     void RemoveSet(POSITION set);
+    struct SetCensus {
+        CDicInfoRecord* display = nullptr; // the set's first display entry
+        int present = 0; // present members
+        int presentSecond = 0; // present members of the second sort
+    };
+    SetCensus CountSet(POSITION set) const;
     void Append(std::unique_ptr<CDicInfoRecord> entry);
     bool ReadListFile(CFile& file);
     void RebuildSets();

@@ -2,11 +2,8 @@
 
 #include "shelf/DicFileHeader.h"
 
-#include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-
-#include <new>
 
 namespace {
 
@@ -58,28 +55,10 @@ BOOL CSIDFile::ReadSetIndex()
 {
     m_setEntry.reset();
     m_entries.clear();
-    m_foundInvalid = false;
-    try {
-        CFile file;
-        int cause = 0;
-        if (!OpenDicFile(file, m_path, &cause)) {
-            m_state = DicReaderStateForCause(cause, m_state);
-            return FALSE;
-        }
-        const bool read = ReadEntries(file);
-        file.Close();
-        if (read)
-            return TRUE;
-        m_foundInvalid = true;
-    } catch (CFileException* error) {
-        m_state = DicReaderStateForCause(error->m_cause, m_state);
-        error->Delete();
-    } catch (CMemoryException* error) {
-        m_state = kDicReaderOutOfMemory;
-        error->Delete();
-    } catch (const std::bad_alloc&) {
-        m_state = kDicReaderOutOfMemory;
-    }
+    const DicFileRead read = ReadDicFile(m_path, &m_state, [this](CFile& file) { return ReadEntries(file); });
+    m_foundInvalid = read == DicFileRead::Invalid;
+    if (read == DicFileRead::Read)
+        return TRUE;
     m_setEntry.reset();
     m_entries.clear();
     return FALSE;

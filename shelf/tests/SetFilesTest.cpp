@@ -84,27 +84,29 @@ TEST(FPDFileTest, TellsAFileFoundInvalidFromOneThatCouldNotBeRead)
     }
 
     // A medium error while reading, and a file that does not open, are no proof of anything.
-    {
+    struct Fault {
+        unsigned op;
+        unsigned nth;
+        DWORD error;
+        int state;
+    };
+    const Fault faults[] = {
+        {FILE_FAULT_READ, 2, ERROR_IO_DEVICE, kDicReaderMediumError},
+        {FILE_FAULT_OPEN, 1, ERROR_NOT_READY, kDicReaderMediumError},
+        {FILE_FAULT_OPEN, 1, ERROR_SHARING_VIOLATION, kDicReaderOk},
+        {FILE_FAULT_OPEN, 1, ERROR_ACCESS_DENIED, kDicReaderOk},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.error);
         FileFaultPlan plan;
-        plan.ops = FILE_FAULT_READ;
-        plan.nth = 2;
-        plan.error = ERROR_IO_DEVICE;
+        plan.ops = fault.op;
+        plan.nth = fault.nth;
+        plan.error = fault.error;
         CFileFaultInjector injector(plan);
         CFPDFile file(good.c_str());
         EXPECT_FALSE(file.ReadSetMember());
         EXPECT_FALSE(file.IsFoundInvalid());
-        EXPECT_EQ(file.GetState(), kDicReaderMediumError);
-    }
-    {
-        FileFaultPlan plan;
-        plan.ops = FILE_FAULT_OPEN;
-        plan.nth = 1;
-        plan.error = ERROR_SHARING_VIOLATION;
-        CFileFaultInjector injector(plan);
-        CFPDFile file(good.c_str());
-        EXPECT_FALSE(file.ReadSetMember());
-        EXPECT_FALSE(file.IsFoundInvalid());
-        EXPECT_EQ(file.GetState(), kDicReaderOk);
+        EXPECT_EQ(file.GetState(), fault.state);
     }
 }
 
