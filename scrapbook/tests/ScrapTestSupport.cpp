@@ -41,7 +41,7 @@ const ScrapSourceCallbackTable kSource = {CheckObject, OpenObject, ReadBytes, Re
 
 ULONGLONG FreeSpace(const char* folder)
 {
-    return std::strcmp(folder, PrivateTempFolder().c_str()) == 0 ? ScrapTestEnvironment::tempFree
+    return std::strcmp(folder, ProcessTempFolder().c_str()) == 0 ? ScrapTestEnvironment::tempFree
                                                                  : ScrapTestEnvironment::rootFree;
 }
 
