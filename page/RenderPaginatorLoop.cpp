@@ -194,6 +194,10 @@ private:
                     node = PassOverObject(node, before);
                     continue;
                 }
+                if (m_panelBegin && RenderStatus::IsNegative(status)) {
+                    node = PassOverPanelRest(node);
+                    continue;
+                }
             }
             SRenderElementNode* next = nullptr;
             if (!Handle(node, status, next))
@@ -309,6 +313,27 @@ private:
     static bool IsRefusal(DWORD status)
     {
         return status != RenderStatus::kDone && status < RenderStatus::kResumeAfterStop;
+    }
+
+    // A header or footer has no later screen to go on on: what it cannot hold (a block larger than
+    // its panel) is passed over with the rest of it, the panel keeps what it took, and the page is
+    // laid out on. The header's or footer's own end is processed next and closes its panel.
+    SRenderElementNode* PassOverPanelRest(SRenderElementNode* node)
+    {
+        SRenderElementNode* end = EndOf(m_panelBegin);
+        if (!end || !IsAtOrAfter(end, node)) {
+            m_panelBegin = nullptr;
+            return node->next;
+        }
+        CRenderPaginator::ReleaseConsumed(node, end, true);
+        const WORD type = m_panelBegin->element->code;
+        while (m_screen->TopNesting() && m_screen->TopNesting()->type != type)
+            m_screen->PopNesting();
+        for (SRenderElementNode** open : {&m_outer, &m_inner, &m_textBegin})
+            if (*open && IsAtOrAfter(*open, m_panelBegin) && IsAtOrAfter(end, *open))
+                *open = nullptr;
+        ClearRunState();
+        return end;
     }
 
     // A begin whose object could not be placed: the object goes with everything inside it, which
@@ -505,7 +530,9 @@ private:
         const bool panelObject = element->code == KVF_TYPE_HEADER || element->code == KVF_TYPE_FOOTER;
         if (element->kind == RENDER_ELEMENT_BEGIN && panelObject) {
             m_panelId = element->value;
+            m_panelBegin = node;
         } else if (element->kind == RENDER_ELEMENT_END && panelObject && element->value == m_panelId) {
+            m_panelBegin = nullptr;
             for (int slot = 0; slot < 4; ++slot)
                 if (!m_panels[slot])
                     m_panels[slot] = *PanelSlot(*m_screen, slot);
@@ -777,6 +804,7 @@ private:
     bool m_breakMode = false;
     bool m_screenEmpty = true;
     DWORD m_panelId = 0;
+    SRenderElementNode* m_panelBegin = nullptr; // the header or footer being read
     CRenderHeaderFooter* m_panels[4] = {};
     SRenderElement* m_retryElement = nullptr;
     int m_retryCount = 0;
