@@ -692,6 +692,24 @@ BOOL CRenderTextBox::CanAbsorbOverflow(CRenderParts* last, LONG overflow)
     return overflow < m_footMargin ? TRUE : FALSE;
 }
 
+namespace {
+
+// The smallest text scale a line that fits no box is shrunk to: 1/4.
+bool AtSmallestShrink()
+{
+    const SRatio scale = GetTextScale();
+    return scale.den > 0 && int64_t{scale.num} * 4 <= scale.den;
+}
+
+} // namespace
+
+bool CRenderTextBox::IsFirstLineOfEmptyBox() const
+{
+    const bool atStart = m_parent && (IsVertical() ? m_layoutRect.right == m_parent->m_layoutRect.right
+                                                   : m_layoutRect.top == m_parent->m_layoutRect.top);
+    return m_children.IsEmpty() && m_balancedHeight <= 0 && atStart;
+}
+
 BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign)
 {
     const bool v = IsVertical();
@@ -699,7 +717,10 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     GetContentRect(col);
     LONG overflow = 0;
     LONG a = ComputeLineAdvance(overflow);
-    if (m_fixedArea || m_recountPending)
+    // A first line that no box can hold (a yokomoji squeezed to the block's width with the line's
+    // spacing around it), shrunk as far as the text is shrunk, is set as it is rather than fail
+    // its page: it overflows its box.
+    if (m_fixedArea || m_recountPending || (overflow > 0 && IsFirstLineOfEmptyBox() && AtSmallestShrink()))
         overflow = 0;
     if (overflow > 0 && m_balancedHeight <= 0 && CanAbsorbOverflow(last, overflow)) {
         // The last line of the text may use part of the foot margin.
@@ -805,9 +826,7 @@ DWORD CRenderTextBox::CommitLine(BOOL noJustify, BOOL noAlign)
         MarkLineLastGlyph(last);
     }
     if (!FinishLine(first, last, noJustify, noAlign)) {
-        const bool atStart = m_parent && (IsVertical() ? m_layoutRect.right == m_parent->m_layoutRect.right
-                                                       : m_layoutRect.top == m_parent->m_layoutRect.top);
-        if (m_children.IsEmpty() && m_balancedHeight <= 0 && atStart)
+        if (IsFirstLineOfEmptyBox())
             return RenderStatus::kShrinkText;
         FinishDropCap();
         if (!IsVertical() && m_balancedHeight > 0) {
