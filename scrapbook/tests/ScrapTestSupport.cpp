@@ -39,10 +39,13 @@ int ReleaseObject(tagQBObjInfoSet*) { return 0; }
 WORD KeyWord() { return 0; }
 const ScrapSourceCallbackTable kSource = {CheckObject, OpenObject, ReadBytes, ReleaseObject, KeyWord};
 
+// The temporary volume is the private temporary folder and every folder inside it (the session's
+// working files lie in the process's own folder there).
 ULONGLONG FreeSpace(const char* folder)
 {
-    return std::strcmp(folder, ProcessTempFolder().c_str()) == 0 ? ScrapTestEnvironment::tempFree
-                                                                 : ScrapTestEnvironment::rootFree;
+    const std::string& temp = PrivateTempFolder(); // ends with "/"
+    return std::strncmp(folder, temp.c_str(), temp.size()) == 0 ? ScrapTestEnvironment::tempFree
+                                                                : ScrapTestEnvironment::rootFree;
 }
 
 } // namespace
