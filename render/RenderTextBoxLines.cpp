@@ -404,6 +404,11 @@ void CRenderTextBox::DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, PO
     UndoControls(list, first, nullptr, nullptr, TRUE, TRUE);
 }
 
+// How many items a line gives to the next one so that neither breaks against kinsoku: three, so
+// that a run like 「ちょ before っ moves whole (two would leave the bracket or a small kana at a
+// line's edge).
+constexpr int kMaxPushOut = 3;
+
 int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
 {
     (void)item;
@@ -433,7 +438,7 @@ int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
     if (parts.size() < 5)
         return 0;
     const size_t n = parts.size();
-    for (int j = 1; j <= 2; ++j) {
+    for (int j = 1; j <= kMaxPushOut; ++j) {
         CRenderParts* lj = parts[n - j];
         CRenderParts* before = parts[n - j - 1];
         if (IsKinsokuItem(lj) || IsKinsokuItem(before, this))

@@ -97,6 +97,32 @@ TEST_P(ScreenBreakKinsokuPageTest, NoScreenBeginsOrEndsAgainstTheRules)
     }
 }
 
+// Dialogue across a screen break: wherever the break falls in 「ちょっと、」, the rules hold (the
+// break before っ needs three items moved to the next screen).
+TEST_P(ScreenBreakKinsokuPageTest, DialogueAcrossTheBreakAtEveryPlace)
+{
+    const std::u16string filler(1200, u'あ');
+    Paginate(filler);
+    const size_t firstScreen = ScreenTexts().at(0).size();
+    const std::u16string dialogue = u"「ちょっと、」";
+    static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
+    static const std::u16string kNoLineEnd = u"「（";
+    for (int shift = -int(dialogue.size()); shift <= 1; ++shift) {
+        SCOPED_TRACE(shift);
+        std::u16string text = filler;
+        text.replace(firstScreen + shift, dialogue.size(), dialogue);
+        Paginate(text);
+        const std::vector<std::u16string> shown = ScreenTexts();
+        ASSERT_GE(shown.size(), 2u);
+        std::u16string all;
+        for (const std::u16string& s : shown)
+            all += s;
+        EXPECT_EQ(all, text);
+        EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
+        EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Breaks, ScreenBreakKinsokuPageTest,
     ::testing::Values(BreakCase{"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
