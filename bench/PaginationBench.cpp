@@ -1,7 +1,9 @@
 // Paginating a long page into screens: a chapter of 10 blocks of about 2000 characters each, with
 // rubies, emphasis and paragraph ends, measured and laid out with the real drawing manager on the
 // book's 600 x 800 screen. One iteration builds the element list, feeds it to the screens and
-// frees both, as the view controller does for every page it shows.
+// frees both, as the view controller does for every page it shows. The long pages hold one text
+// of 1,000 to 500,000 characters: their pagination is read against the building of their element
+// list alone, which it should outgrow by a constant, never by the page's length.
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTagCodes.h"
 #include "page/RenderPaginator.h"
@@ -14,6 +16,10 @@
 #include "tests/support/TestFolder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -39,14 +45,35 @@ Bytes ChapterBlock(int seed)
     return text.bytes();
 }
 
+// One text of the given number of characters, a paragraph end after every 200.
+Bytes LongText(int64_t characters)
+{
+    static const char16_t kSentence[] = u"山路を登りながら、こう考えた。智に働けば角が立つ。情に棹させば流される。";
+    constexpr int64_t kSentenceLength = std::size(kSentence) - 1;
+    TagWriter text;
+    for (int64_t written = 0; written < characters;) {
+        const int64_t n = std::min(kSentenceLength, characters - written);
+        text.Chars(std::u16string(kSentence, static_cast<size_t>(n)));
+        written += n;
+        if (written % 200 < n)
+            text.Tag(KVF_TAG_PARAGRAPH_END);
+    }
+    return text.bytes();
+}
+
 struct Chapter {
-    Chapter()
+    // The chapter of ten blocks, or one page of one text of that many characters.
+    explicit Chapter(int64_t longTextCharacters = 0)
     {
         BookBuilder builder;
         PagedBookWriter book(builder);
         std::vector<DWORD> blocks;
-        for (int i = 0; i < 10; ++i)
-            blocks.push_back(book.TextBlock(ChapterBlock(i)));
+        if (longTextCharacters > 0) {
+            blocks.push_back(book.TextBlock(LongText(longTextCharacters)));
+        } else {
+            for (int i = 0; i < 10; ++i)
+                blocks.push_back(book.TextBlock(ChapterBlock(i)));
+        }
         pageId = book.Page(blocks);
         book.Finish();
         const std::string path = folder.File("chapter.kvf");
@@ -67,9 +94,8 @@ struct Chapter {
     DWORD pageId = 0;
 };
 
-void BM_PaginateChapter(benchmark::State& state)
+void Paginate(benchmark::State& state, Chapter& chapter)
 {
-    Chapter chapter;
     CRenderScreenAttr* attr = chapter.paginator.CreateScreenAttr(chapter.pageId, 1, 100);
     attr->AddRef();
     int64_t screens = 0;
@@ -87,6 +113,30 @@ void BM_PaginateChapter(benchmark::State& state)
     state.counters["screens"] = static_cast<double>(screens);
     state.SetItemsProcessed(state.iterations() * screens);
 }
+
+void BM_PaginateChapter(benchmark::State& state)
+{
+    Chapter chapter;
+    Paginate(state, chapter);
+}
 BENCHMARK(BM_PaginateChapter)->Unit(benchmark::kMillisecond);
+
+void BM_PaginateLongPage(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    Paginate(state, page);
+}
+BENCHMARK(BM_PaginateLongPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The baseline of the long pages: building their element list and freeing it.
+void BM_LongPageElements(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    for (auto _ : state) {
+        SRenderElementNode* head = page.paginator.BuildPageElements(page.pageId);
+        CRenderPaginator::FreeElements(&head);
+    }
+}
+BENCHMARK(BM_LongPageElements)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 } // namespace

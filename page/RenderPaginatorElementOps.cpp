@@ -57,9 +57,24 @@ SRenderElementNode* EndOf(SRenderElementNode* begin)
 
 bool IsAtOrAfter(const SRenderElementNode* later, const SRenderElementNode* node)
 {
-    for (; node; node = node->next)
-        if (node == later)
-            return true;
+    // Searched outward from node both ways at once: the cost is the distance between the two,
+    // never the length of the list before or after them.
+    if (!later || !node)
+        return false;
+    const SRenderElementNode* ahead = node;
+    const SRenderElementNode* behind = node->previous;
+    while (ahead || behind) {
+        if (ahead) {
+            if (ahead == later)
+                return true;
+            ahead = ahead->next;
+        }
+        if (behind) {
+            if (behind == later)
+                return false;
+            behind = behind->previous;
+        }
+    }
     return false;
 }
 

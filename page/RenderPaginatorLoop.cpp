@@ -170,7 +170,7 @@ private:
                 continue;
             }
             if (!(element->flags & RENDER_ELEMENT_PENDING)) {
-                node = element->kind == RENDER_ELEMENT_BEGIN ? SkipObject(node) : node->next;
+                node = element->kind == RENDER_ELEMENT_BEGIN ? SkipObject(node) : PastConsumed(node);
                 continue;
             }
             DWORD status = 0;
@@ -194,6 +194,10 @@ private:
                     node = PassOverObject(node, before);
                     continue;
                 }
+                if (m_panelBegin && RenderStatus::IsNegative(status)) {
+                    node = PassOverPanelRest(node);
+                    continue;
+                }
             }
             SRenderElementNode* next = nullptr;
             if (!Handle(node, status, next))
@@ -201,6 +205,39 @@ private:
             node = next;
         }
     }
+
+    // Whether the loop steps over the node as part of a run consumed on earlier screens: a fenced
+    // tag, character or end (a fenced begin is stepped over with its object).
+    static bool InFencedRun(const SRenderElementNode* node)
+    {
+        return node && node->element && (node->element->flags & RENDER_ELEMENT_FENCE) &&
+               node->element->kind != RENDER_ELEMENT_BEGIN;
+    }
+
+    // The node after a consumed tag, character or end. Every new screen walks again from the outer
+    // block over what the screens before it consumed, and fences never lift, so the end of each
+    // run of fenced nodes is remembered: the walk costs what the screen itself lays out, not the
+    // length of the page before it.
+    SRenderElementNode* PastConsumed(SRenderElementNode* node)
+    {
+        if (!InFencedRun(node))
+            return node->next;
+        SRenderElementNode* const start = node;
+        while (InFencedRun(node)) {
+            auto jump = m_fencedRunEnds.find(node);
+            // A jump is taken while the node before its end still belongs to the run: a node put
+            // in before the end since then would otherwise be stepped over.
+            if (jump != m_fencedRunEnds.end() && (!jump->second || InFencedRun(jump->second->previous)))
+                node = jump->second;
+            else
+                node = node->next;
+        }
+        m_fencedRunEnds[start] = node;
+        return node;
+    }
+
+    // Nodes were moved or put in: the remembered runs are found again.
+    void ForgetFencedRuns() { m_fencedRunEnds.clear(); }
 
     // The node after a consumed object: past its end, or the list's end when it has none. An end
     // that a damaged list puts before its begin is not followed back.
@@ -278,6 +315,27 @@ private:
         return status != RenderStatus::kDone && status < RenderStatus::kResumeAfterStop;
     }
 
+    // A header or footer has no later screen to go on on: what it cannot hold (a block larger than
+    // its panel) is passed over with the rest of it, the panel keeps what it took, and the page is
+    // laid out on. The header's or footer's own end is processed next and closes its panel.
+    SRenderElementNode* PassOverPanelRest(SRenderElementNode* node)
+    {
+        SRenderElementNode* end = EndOf(m_panelBegin);
+        if (!end || !IsAtOrAfter(end, node)) {
+            m_panelBegin = nullptr;
+            return node->next;
+        }
+        CRenderPaginator::ReleaseConsumed(node, end, true);
+        const WORD type = m_panelBegin->element->code;
+        while (m_screen->TopNesting() && m_screen->TopNesting()->type != type)
+            m_screen->PopNesting();
+        for (SRenderElementNode** open : {&m_outer, &m_inner, &m_textBegin})
+            if (*open && IsAtOrAfter(*open, m_panelBegin) && IsAtOrAfter(end, *open))
+                *open = nullptr;
+        ClearRunState();
+        return end;
+    }
+
     // A begin whose object could not be placed: the object goes with everything inside it, which
     // has nowhere to go. The node after its end is returned.
     SRenderElementNode* PassOverObject(SRenderElementNode* begin, const NestingState& before)
@@ -335,6 +393,7 @@ private:
             if (element->code == KVF_TYPE_MINI_PAGE)
                 m_inMiniPage = false;
             if (IsTextType(element->code) && m_afterParagraphEnd) {
+                ForgetFencedRuns();
                 if (SRenderElementNode* lineEnd = CRenderPaginator::InsertLineEnd(node)) {
                     m_afterParagraphEnd = false;
                     return Bookkeeping(lineEnd);
@@ -471,7 +530,9 @@ private:
         const bool panelObject = element->code == KVF_TYPE_HEADER || element->code == KVF_TYPE_FOOTER;
         if (element->kind == RENDER_ELEMENT_BEGIN && panelObject) {
             m_panelId = element->value;
+            m_panelBegin = node;
         } else if (element->kind == RENDER_ELEMENT_END && panelObject && element->value == m_panelId) {
+            m_panelBegin = nullptr;
             for (int slot = 0; slot < 4; ++slot)
                 if (!m_panels[slot])
                     m_panels[slot] = *PanelSlot(*m_screen, slot);
@@ -516,6 +577,7 @@ private:
     void MoveToNextMember(SRenderElementNode* list, SRenderElementNode* listEnd, SRenderElementNode* member,
                           SRenderElementNode* memberEnd)
     {
+        ForgetFencedRuns();
         if (member->next != memberEnd)
             m_discarded.Take(m_head, member->next, memberEnd->previous);
         if (list->next == listEnd)
@@ -546,6 +608,7 @@ private:
         if (!m_outer)
             return node;
         SRenderElementNode* first = m_outer->next;
+        ForgetFencedRuns();
         CRenderPaginator::RestoreBlockListTexts(first);
         CRenderPaginator::RemarkPending(first, EndOf(m_outer));
         ClearRunState();
@@ -650,6 +713,7 @@ private:
             GetFillRepeatState(state);
             SRenderElementNode* from = m_runStart ? m_runStart : node;
             CRenderPaginator::RemarkPending(from, node);
+            ForgetFencedRuns();
             SRenderElementNode* lineEnd = nullptr;
             if (state.flag != 0 && !node->element->IsTag(KVF_TAG_LINE_END))
                 lineEnd = CRenderPaginator::InsertLineEnd(node);
@@ -740,11 +804,13 @@ private:
     bool m_breakMode = false;
     bool m_screenEmpty = true;
     DWORD m_panelId = 0;
+    SRenderElementNode* m_panelBegin = nullptr; // the header or footer being read
     CRenderHeaderFooter* m_panels[4] = {};
     SRenderElement* m_retryElement = nullptr;
     int m_retryCount = 0;
 
     std::unordered_map<const SRenderElement*, int> m_passes;
+    std::unordered_map<const SRenderElementNode*, SRenderElementNode*> m_fencedRunEnds;
     int m_idleScreens = 0;
     DiscardedNodes m_discarded;
 };

@@ -258,6 +258,16 @@ int CRenderKoma::GetCentreOffset()
     return best;
 }
 
+namespace {
+
+// A koma grows no further along its line than this: a word of any length at any font keeps its
+// sums within 32 bits, and a koma this long is cut at its line's end in any case.
+constexpr int64_t kMaxKomaExtent = int64_t(1) << 30;
+
+LONG ClampExtent(int64_t position) { return static_cast<LONG>(std::clamp(position, -kMaxKomaExtent, kMaxKomaExtent)); }
+
+} // namespace
+
 DWORD CRenderKoma::AddItem(CRenderItem* item)
 {
     if (CRenderControl* control = AsControl(item)) {
@@ -286,18 +296,18 @@ DWORD CRenderKoma::AddItem(CRenderItem* item)
     const LONG w = Width(window->m_layoutRect);
     const LONG h = Height(window->m_layoutRect);
     RECT placed;
-    LONG total;
+    int64_t total;
     if (vertical) {
-        const LONG y = m_layoutRect.bottom + gap;
-        SetRect(&placed, m_layoutRect.left, y, m_layoutRect.left + w, y + h);
-        m_layoutRect.bottom += h + gap;
+        const LONG y = ClampExtent(int64_t(m_layoutRect.bottom) + gap);
+        SetRect(&placed, m_layoutRect.left, y, m_layoutRect.left + w, ClampExtent(int64_t(y) + h));
+        m_layoutRect.bottom = placed.bottom;
         if (w > Width(m_layoutRect))
             m_layoutRect.right += w - Width(m_layoutRect);
         total = Height(m_layoutRect);
     } else {
-        const LONG x = m_layoutRect.right + gap;
-        SetRect(&placed, x, m_layoutRect.top, x + w, m_layoutRect.top + h);
-        m_layoutRect.right += w + gap;
+        const LONG x = ClampExtent(int64_t(m_layoutRect.right) + gap);
+        SetRect(&placed, x, m_layoutRect.top, ClampExtent(int64_t(x) + w), m_layoutRect.top + h);
+        m_layoutRect.right = placed.right;
         if (h > Height(m_layoutRect))
             m_layoutRect.bottom += h - Height(m_layoutRect);
         total = Width(m_layoutRect);
@@ -306,7 +316,7 @@ DWORD CRenderKoma::AddItem(CRenderItem* item)
         if (CRenderKoma* koma = AsKoma(item)) {
             const int a = vertical ? koma->GetTopProtrusion() : koma->GetLeftProtrusion();
             const int b = vertical ? koma->GetBottomProtrusion() : koma->GetRightProtrusion();
-            total += std::max(a, 0) + std::max(b, 0);
+            total += int64_t(std::max(a, 0)) + std::max(b, 0);
         }
         if (total > m_availableLength)
             m_splitFlag = 1;
@@ -522,7 +532,9 @@ SRenderElementNode* CRenderKoma::TruncateKomaAt()
             continue;
         anyWindow = true;
         const LONG end = vertical ? w->m_layoutRect.bottom : w->m_layoutRect.right;
-        if (end - start > m_availableLength) {
+        // The first child stays even when it alone is longer than the line, so that every line
+        // takes something and the rest moves on.
+        if (keepEnd && static_cast<int64_t>(end) - start > m_availableLength) {
             resume = w->IsParts() ? static_cast<CRenderParts*>(w)->m_sourceElement : nullptr;
             cut = true;
             break;

@@ -6,6 +6,7 @@
 #include "bookfile/KVFText.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
+#include "render/RenderElement.h"
 #include "render/RenderKoma.h"
 #include "render/RenderKomaRuby.h"
 #include "render/RenderScreenBase.h"
@@ -321,8 +322,18 @@ DWORD CRenderTextBox::AddItem(CRenderItem* item)
     DWORD r = RenderStatus::kNotTaken;
     if (CRenderControl* control = AsControl(item))
         r = AddControlItem(control);
-    else if (CRenderParts* parts = AsParts(item))
+    else if (CRenderParts* parts = AsParts(item)) {
+        // A word that alone already runs past its line is cut before its next letter rather than
+        // at its end: the line takes what fits and the rest is read again from the word's begin,
+        // so a long word costs what its lines hold. The letter is not taken; it is read again.
+        if (m_openKoma && m_openKoma->m_komaKind == KomaKind::kWord && !m_openKoma->m_enclosingKoma &&
+            m_openKoma->m_splitFlag && m_openKoma->m_children.GetCount() > 1 && !PendingLineHasParts()) {
+            const DWORD cut = CloseKoma();
+            if ((cut & RenderStatus::kLineCommitted) || RenderStatus::IsNegative(cut))
+                return cut & ~(RenderStatus::kAccepted | RenderStatus::kSqueezed);
+        }
         r = AddPartsItem(parts);
+    }
     // The box is full with repeats still to count: they are counted on what was laid out.
     if (RenderStatus::IsNegative(r) && m_recountPending) {
         m_recountPending = 0;
@@ -353,6 +364,9 @@ CRenderKoma* CRenderTextBox::PopOpenKoma()
 
 DWORD CRenderTextBox::OpenKoma(CRenderKoma* koma, CRenderControl* control)
 {
+    // The koma's element is its begin tag's: a line cut inside the koma is read again from there.
+    if (!koma->m_sourceElement)
+        koma->m_sourceElement = reinterpret_cast<SRenderElementNode*>(control->m_source);
     delete control;
     koma->AttachToBlock(this);
     koma->m_parent = this;
@@ -366,11 +380,41 @@ DWORD CRenderTextBox::CloseKoma()
     if (!koma)
         return RenderStatus::kAccepted;
     koma->Layout();
+    // A koma alone at the start of a line that runs past its end (a word longer than its column)
+    // is cut there; the rest is read again on the next line.
+    SRenderElementNode* resume = nullptr;
+    if (koma->m_splitFlag && !PendingLineHasParts() && !m_openKoma)
+        resume = koma->TruncateKomaAt();
+    const DWORD r = AddItem(koma);
+    if (resume) {
+        // Marked before the line is committed: committing may hand the koma on, or drop it with
+        // the pending line when the box is full.
+        koma->ReopenControls(resume);
+        // The elements of the line's part of the word, from its first letter on this line.
+        SRenderElementNode* first = nullptr;
+        for (POSITION pos = koma->m_children.GetHeadPosition(); pos && !first;)
+            if (CRenderParts* part = AsParts(koma->m_children.GetNext(pos)))
+                first = part->m_sourceElement;
+        const DWORD b = BreakLine(koma);
+        if (static_cast<int32_t>(b) < 0) {
+            // The box is full and the line went with it: what the line held is read again on
+            // the next screen.
+            SetSplitElement(nullptr);
+            for (SRenderElementNode* node = resume->previous; first && node; node = node->previous) {
+                if (node->element && !(node->element->flags & RENDER_ELEMENT_FENCE))
+                    node->element->flags |= RENDER_ELEMENT_PENDING;
+                if (node == first)
+                    break;
+            }
+            return b & ~RenderStatus::kKomaCut;
+        }
+        return (r & ~RenderStatus::kAccepted) | RenderStatus::kLineCommitted;
+    }
     // Placed on the line, or in the enclosing koma; a koma that is not placed is deleted.
-    const DWORD r = AddItem(koma) & ~RenderStatus::kKomaCut;
-    if (r != 0 && !(r & (RenderStatus::kSqueezed | RenderStatus::kAccepted)))
+    const DWORD result = r & ~RenderStatus::kKomaCut;
+    if (result != 0 && !(result & (RenderStatus::kSqueezed | RenderStatus::kAccepted)))
         delete koma;
-    return r;
+    return result;
 }
 
 DWORD CRenderTextBox::CloseRubyKoma()

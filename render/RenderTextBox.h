@@ -246,6 +246,8 @@ private:
     bool PendingLineHasParts() const;
     void DeleteHeldSpaces();
     BOOL FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign);
+    // Whether the pending line is the first of a box that holds nothing yet, at its parent's start.
+    bool IsFirstLineOfEmptyBox() const;
     // Whether the line that ends in `last` may reach `overflow` into the foot margin.
     BOOL CanAbsorbOverflow(CRenderParts* last, LONG overflow);
     void DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, POSITION from);

@@ -404,6 +404,11 @@ void CRenderTextBox::DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, PO
     UndoControls(list, first, nullptr, nullptr, TRUE, TRUE);
 }
 
+// How many items a line gives to the next one so that neither breaks against kinsoku: three, so
+// that a run like 「ちょ before っ moves whole (two would leave the bracket or a small kana at a
+// line's edge).
+constexpr int kMaxPushOut = 3;
+
 int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
 {
     (void)item;
@@ -433,7 +438,7 @@ int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
     if (parts.size() < 5)
         return 0;
     const size_t n = parts.size();
-    for (int j = 1; j <= 2; ++j) {
+    for (int j = 1; j <= kMaxPushOut; ++j) {
         CRenderParts* lj = parts[n - j];
         CRenderParts* before = parts[n - j - 1];
         if (IsKinsokuItem(lj) || IsKinsokuItem(before, this))
@@ -692,6 +697,24 @@ BOOL CRenderTextBox::CanAbsorbOverflow(CRenderParts* last, LONG overflow)
     return overflow < m_footMargin ? TRUE : FALSE;
 }
 
+namespace {
+
+// The smallest text scale a line that fits no box is shrunk to: 1/4.
+bool AtSmallestShrink()
+{
+    const SRatio scale = GetTextScale();
+    return scale.den > 0 && int64_t{scale.num} * 4 <= scale.den;
+}
+
+} // namespace
+
+bool CRenderTextBox::IsFirstLineOfEmptyBox() const
+{
+    const bool atStart = m_parent && (IsVertical() ? m_layoutRect.right == m_parent->m_layoutRect.right
+                                                   : m_layoutRect.top == m_parent->m_layoutRect.top);
+    return m_children.IsEmpty() && m_balancedHeight <= 0 && atStart;
+}
+
 BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL noJustify, BOOL noAlign)
 {
     const bool v = IsVertical();
@@ -699,7 +722,10 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     GetContentRect(col);
     LONG overflow = 0;
     LONG a = ComputeLineAdvance(overflow);
-    if (m_fixedArea || m_recountPending)
+    // A first line that no box can hold (a yokomoji squeezed to the block's width with the line's
+    // spacing around it), shrunk as far as the text is shrunk, is set as it is rather than fail
+    // its page: it overflows its box.
+    if (m_fixedArea || m_recountPending || (overflow > 0 && IsFirstLineOfEmptyBox() && AtSmallestShrink()))
         overflow = 0;
     if (overflow > 0 && m_balancedHeight <= 0 && CanAbsorbOverflow(last, overflow)) {
         // The last line of the text may use part of the foot margin.
@@ -805,9 +831,7 @@ DWORD CRenderTextBox::CommitLine(BOOL noJustify, BOOL noAlign)
         MarkLineLastGlyph(last);
     }
     if (!FinishLine(first, last, noJustify, noAlign)) {
-        const bool atStart = m_parent && (IsVertical() ? m_layoutRect.right == m_parent->m_layoutRect.right
-                                                       : m_layoutRect.top == m_parent->m_layoutRect.top);
-        if (m_children.IsEmpty() && m_balancedHeight <= 0 && atStart)
+        if (IsFirstLineOfEmptyBox())
             return RenderStatus::kShrinkText;
         FinishDropCap();
         if (!IsVertical() && m_balancedHeight > 0) {

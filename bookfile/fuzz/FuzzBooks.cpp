@@ -11,6 +11,7 @@
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,26 @@ std::vector<Bytes> SeedObjectInputs()
         }
         const Bytes whole = object.End();
         Bytes input = {static_cast<BYTE>(i)};
+        input.insert(input.end(), whole.begin() + 8, whole.end());
+        seeds.push_back(input);
+    }
+    // Texts whose runs no line can hold: a Latin word at a huge font, a yokomoji of many digits.
+    const size_t text = static_cast<size_t>(std::find(kFuzzObjectTypes.begin(), kFuzzObjectTypes.end(), KVF_TYPE_TEXT) -
+                                            kFuzzObjectTypes.begin());
+    const Bytes longRuns[] = {
+        TagWriter().Tag(KVF_TAG_FONT_SIZE, 2000).Chars(std::u16string(300, u'a')).bytes(),
+        TagWriter()
+            .Tag(KVF_TAG_FONT_SIZE, 160)
+            .Tag(KVF_TAG_YOKOMOJI_BEGIN)
+            .Chars(std::u16string(300, u'7'))
+            .Tag(KVF_TAG_YOKOMOJI_END)
+            .bytes(),
+    };
+    for (const Bytes& stream : longRuns) {
+        ObjectWriter object(kFuzzObjectId, KVF_TYPE_TEXT);
+        object.Stream(stream);
+        const Bytes whole = object.End();
+        Bytes input = {static_cast<BYTE>(text)};
         input.insert(input.end(), whole.begin() + 8, whole.end());
         seeds.push_back(input);
     }

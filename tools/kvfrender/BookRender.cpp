@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -131,6 +132,12 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
     CKVFReader reader;
     if (!reader.Open(options.bookPath.c_str(), TRUE))
         return fail("the book does not open");
+    if (!options.outDir.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(options.outDir, made);
+        if (made)
+            return fail("cannot make the folder " + options.outDir);
+    }
     ResetRenderGlobals();
 
     CHeadlessView view;

@@ -1,5 +1,5 @@
 // kvfrender run on a generated book: its JSON account covers the book's pages in reading order,
-// pair by pair, and every pair's PNG is written.
+// pair by pair, and every pair's PNG is written, into a folder it makes when it is missing.
 #include "tests/support/BookBuilder.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
@@ -59,8 +59,8 @@ TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
     const SampleBook book = WriteSampleBook(builder, 24);
     const std::string path = folder.File("SAMPLE.kvf");
     builder.WriteTo(path);
-    const std::string pictures = folder.File("pairs");
-    std::filesystem::create_directory(pictures);
+    // A folder that is not there yet, below another that is not either: kvfrender makes both.
+    const std::string pictures = folder.File("pairs/all");
 
     const RunResult run = RunKvfrender("--out '" + pictures + "' --pane 600x800 '" + path + "'", folder);
     ASSERT_EQ(run.status, 0) << run.json;

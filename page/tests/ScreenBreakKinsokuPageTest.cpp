@@ -1,0 +1,140 @@
+// Kinsoku where a screen ends: a character that may not begin a line never begins a screen, and
+// one that may not end a line never ends one, in vertical and horizontal books alike.
+#include "PaginatedPageFixtures.h"
+
+#include "bookfile/KVFTagCodes.h"
+#include "render/RenderContentsPanel.h"
+#include "tests/support/BlockObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPage = 10;
+constexpr DWORD kBlock = 20;
+constexpr DWORD kText = 21;
+
+struct BreakCase {
+    const char* name;
+    WORD direction;
+    // Put at the first place of the second screen (offset 0) or at the last of the first (-1).
+    char16_t character;
+    int offset;
+};
+
+class ScreenBreakKinsokuPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<BreakCase> {
+protected:
+    void Paginate(const std::u16string& text)
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        if (attr)
+            attr->Release();
+        attr = nullptr;
+        head = nullptr;
+        SetBookReader(nullptr);
+        reader.reset();
+        book.builder = BookBuilder();
+        book.builder.fileHeader.keyWord = 0x0100 | kTestKeyBase;
+        ObjectWriter page(kPage, KVF_TYPE_PAGE);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
+        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+        book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
+                     .Tag(KVF_TAG_DIRECTION, GetParam().direction)
+                     .Stream(BlockContentStream(kText)));
+        ObjectWriter object(kText, KVF_TYPE_TEXT);
+        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
+        book.Add(object.Stream(TagWriter().Chars(text).bytes()));
+        ASSERT_EQ(OpenAndPaginate(kPage), 1);
+    }
+
+    std::vector<std::u16string> ScreenTexts()
+    {
+        std::vector<std::u16string> texts;
+        for (POSITION pos = screens.GetHeadPosition(); pos;) {
+            CRenderScreen* screen = screens.GetNext(pos);
+            std::u16string text;
+            if (screen->m_contentsPanel)
+                Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+                    if (CRenderCharactor* glyph = AsGlyph(item))
+                        text += glyph->m_code;
+                });
+            if (!text.empty())
+                texts.push_back(text);
+        }
+        return texts;
+    }
+};
+
+TEST_P(ScreenBreakKinsokuPageTest, NoScreenBeginsOrEndsAgainstTheRules)
+{
+    const BreakCase& c = GetParam();
+    // Where the first screen of plain text ends.
+    const std::u16string filler(1200, u'あ');
+    Paginate(filler);
+    std::vector<std::u16string> plain = ScreenTexts();
+    ASSERT_GE(plain.size(), 2u);
+    const size_t firstScreen = plain[0].size();
+
+    std::u16string text = filler;
+    text[firstScreen + c.offset] = c.character;
+    Paginate(text);
+    const std::vector<std::u16string> shown = ScreenTexts();
+    ASSERT_GE(shown.size(), 2u);
+    std::u16string all;
+    for (const std::u16string& s : shown)
+        all += s;
+    EXPECT_EQ(all, text) << "every character once, in order";
+    static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
+    static const std::u16string kNoLineEnd = u"「（";
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kNoLineStart.find(shown[i + 1].front()), std::u16string::npos) << "screen begins with it";
+        EXPECT_EQ(kNoLineEnd.find(shown[i].back()), std::u16string::npos) << "screen ends with it";
+    }
+}
+
+// Dialogue across a screen break: wherever the break falls in 「ちょっと、」, the rules hold (the
+// break before っ needs three items moved to the next screen).
+TEST_P(ScreenBreakKinsokuPageTest, DialogueAcrossTheBreakAtEveryPlace)
+{
+    const std::u16string filler(1200, u'あ');
+    Paginate(filler);
+    const size_t firstScreen = ScreenTexts().at(0).size();
+    const std::u16string dialogue = u"「ちょっと、」";
+    static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
+    static const std::u16string kNoLineEnd = u"「（";
+    for (int shift = -int(dialogue.size()); shift <= 1; ++shift) {
+        SCOPED_TRACE(shift);
+        std::u16string text = filler;
+        text.replace(firstScreen + shift, dialogue.size(), dialogue);
+        Paginate(text);
+        const std::vector<std::u16string> shown = ScreenTexts();
+        ASSERT_GE(shown.size(), 2u);
+        std::u16string all;
+        for (const std::u16string& s : shown)
+            all += s;
+        EXPECT_EQ(all, text);
+        EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
+        EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ScreenBreakKinsokuPageTest,
+    ::testing::Values(BreakCase{"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
+                      BreakCase{"VerticalClosingBracket", WritingDirection::kVertical, u'」', 0},
+                      BreakCase{"VerticalFullStop", WritingDirection::kVertical, u'。', 0},
+                      BreakCase{"VerticalLongVowel", WritingDirection::kVertical, u'ー', 0},
+                      BreakCase{"VerticalIterationMark", WritingDirection::kVertical, u'々', 0},
+                      BreakCase{"VerticalOpeningBracket", WritingDirection::kVertical, u'「', -1},
+                      BreakCase{"VerticalOpeningParenthesis", WritingDirection::kVertical, u'（', -1},
+                      BreakCase{"HorizontalSmallTsu", WritingDirection::kHorizontal, u'っ', 0},
+                      BreakCase{"HorizontalFullStop", WritingDirection::kHorizontal, u'。', 0},
+                      BreakCase{"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+} // namespace
