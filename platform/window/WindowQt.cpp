@@ -355,6 +355,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (native->IsChild() && native->parent != nullptr &&
             SendMessage(native->parent->hwnd, WM_SETCURSOR, wParam, lParam) != 0)
             return TRUE;
+        if (LRESULT sized = 0; DefFrameProc(native, message, wParam, lParam, &sized))
+            return sized;
         if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && FromHandle(hwnd) != nullptr) {
             SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor
                                                               : LoadCursor(nullptr, IDC_ARROW));

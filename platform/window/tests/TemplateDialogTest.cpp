@@ -365,10 +365,14 @@ TEST_F(TemplateDialogTest, DialogsEndByAWorkersPostedOkAndByTheirTimer)
     ASSERT_TRUE(owner.MakeTop(0, 0, 300, 300));
     ProgressDlg progress;
     progress.m_pParentWnd = &owner;
-    m_dialogs.onOpen = [&](const DialogInfo&) { EXPECT_FALSE(owner.IsWindowEnabled()); };
+    m_dialogs.onOpen = [&](const DialogInfo& d) {
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_EQ(::GetLastActivePopup(owner.m_hWnd), d.hwnd); // the dialog is open over its owner
+    };
     EXPECT_EQ(progress.DoModal(), IDOK);
     EXPECT_GE(progress.m_kicks, 1);
     EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(::GetLastActivePopup(owner.m_hWnd), owner.m_hWnd);
     m_dialogs.onOpen = nullptr;
     TimedDlg timed;
     EXPECT_EQ(timed.DoModal(), 7);
