@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -43,6 +45,20 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT item) override { states.push_back(item->itemState); }
     std::vector<UINT> states;
 };
+
+// How many pixels differ from the picture's most common colour: a picture with text and
+// controls has many.
+int Busy(const gfx::Bitmap& bitmap)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            ++counts[reinterpret_cast<const uint32_t*>(bitmap.Scanline(y))[x]];
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, n);
+    return bitmap.Width() * bitmap.Height() - most;
+}
 
 class ControlTest : public WindowTest {
 protected:
@@ -115,6 +131,44 @@ TEST_F(ControlTest, NotificationsAndOwnerDrawingStates)
     EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
 }
 
+TEST_F(ControlTest, BitmapButtonShowsTheBitmapOfItsState)
+{
+    CBitmapButton button;
+    ASSERT_TRUE(button.Create(u"", WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 20, 20), &m_parent, 2022));
+    ASSERT_TRUE(button.LoadBitmaps(329, 327, 328));
+    button.SizeToContent();
+    CRect rect;
+    button.GetClientRect(&rect);
+    EXPECT_EQ(rect.Size(), CSize(169, 46));
+    auto centre = [](const gfx::Bitmap& b) {
+        return reinterpret_cast<const uint32_t*>(b.Scanline(b.Height() / 2))[b.Width() / 2];
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> set;
+        UINT bitmap;
+    } cases[] = {
+        {"normal", [] {}, 329},
+        {"pressed", [&] { button.SetState(TRUE); }, 327},
+        {"focused",
+         [&] {
+             button.SetState(FALSE);
+             button.SetFocus();
+         },
+         328},
+        {"disabled without a bitmap of its own", [&] { button.EnableWindow(FALSE); }, 329},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.set();
+        auto picture = CaptureWindowPicture(button.m_hWnd);
+        auto expected = LoadBitmapResource(c.bitmap);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(centre(*picture), centre(*expected));
+    }
+}
+
 // An edit box whose class keeps some characters from the toolkit's widget, as a handler that
 // does not call Default does.
 class NoDigits : public CEdit {
@@ -144,6 +198,52 @@ TEST_F(ControlTest, AHandlerThatDoesNotCallDefaultKeepsTheWidgetOut)
     edit.ReplaceSel(u"しおり");
     EXPECT_EQ(edit.GetWindowText(), u"しおり");
     EXPECT_TRUE(edit.CanUndo());
+}
+
+TEST_F(ControlTest, RichEditStreamsUnicodeTextInAndOutAndStaticsShowSystemIcons)
+{
+    CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 300, 35), &m_parent, 1068));
+    EXPECT_TRUE(edit.SetTextMode(TM_PLAINTEXT));
+    EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT);
+    edit.SetLangOptions(IMF_AUTOKEYBOARD);
+    EXPECT_EQ(edit.GetLangOptions(), IMF_AUTOKEYBOARD);
+    struct Buffer {
+        std::string bytes;
+        size_t read = 0;
+    } in, out;
+    std::u16string text = u"吾輩は猫である😀";
+    in.bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&in), 0, [](DWORD_PTR cookie, BYTE* buf, LONG cb, LONG* pcb) {
+                          auto* b = reinterpret_cast<Buffer*>(cookie);
+                          size_t n = std::min<size_t>(static_cast<size_t>(cb), b->bytes.size() - b->read);
+                          std::memcpy(buf, b->bytes.data() + b->read, n);
+                          b->read += n;
+                          *pcb = static_cast<LONG>(n);
+                          return DWORD(0);
+                      }};
+    EXPECT_EQ(edit.StreamIn(SF_TEXT | SF_UNICODE, stream), static_cast<long>(text.size()));
+    EXPECT_EQ(edit.GetWindowText(), text);
+    EDITSTREAM back{reinterpret_cast<DWORD_PTR>(&out), 0, [](DWORD_PTR cookie, BYTE* buf, LONG cb, LONG* pcb) {
+                        reinterpret_cast<Buffer*>(cookie)->bytes.append(reinterpret_cast<const char*>(buf),
+                                                                        static_cast<size_t>(cb));
+                        *pcb = cb;
+                        return DWORD(0);
+                    }};
+    edit.StreamOut(SF_TEXT | SF_UNICODE, back);
+    EXPECT_EQ(out.bytes, in.bytes);
+    edit.LimitText(4); // the limit counts units and keeps text the program set
+    EXPECT_EQ(edit.GetLimitText(), 4u);
+    EXPECT_EQ(edit.GetWindowText(), text);
+
+    CStatic icon;
+    ASSERT_TRUE(icon.Create(u"", WS_VISIBLE | SS_ICON, CRect(10, 50, 42, 82), &m_parent, 1084));
+    HICON exclamation = LoadIcon(nullptr, IDI_EXCLAMATION);
+    EXPECT_EQ(icon.SetIcon(exclamation), nullptr);
+    EXPECT_EQ(icon.GetIcon(), exclamation);
+    auto picture = CaptureWindowPicture(icon.m_hWnd);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(Busy(*picture), 50); // the icon shows
 }
 
 // An owner-drawn list of item data, as the bookshelf's lists are.
@@ -233,20 +333,6 @@ void SaveImage(const QImage& image, const char* name)
 {
     if (const char* dir = std::getenv("KVF_PICTURE_DIR"))
         image.save(QString::fromUtf8(dir) + "/" + name);
-}
-
-// How many pixels differ from the picture's most common colour: a picture with text and
-// controls has many.
-int Busy(const gfx::Bitmap& bitmap)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            ++counts[reinterpret_cast<const uint32_t*>(bitmap.Scanline(y))[x]];
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        most = std::max(most, n);
-    return bitmap.Width() * bitmap.Height() - most;
 }
 
 class AddBookShown : public CDialog {
