@@ -316,6 +316,40 @@ TEST_F(ControlTest, ComboBoxChoicesAndProgressBarPositions)
     EXPECT_EQ(progress.SendMessage(PBM_GETRANGE, FALSE), 100);
 }
 
+// The shelf selector's kind of combo box: item data and a face the control draws itself.
+class SkinnedCombo : public CComboBox {
+public:
+    void DrawItem(LPDRAWITEMSTRUCT item) override
+    {
+        drawn.emplace_back(item->itemID, item->itemState);
+        CDC dc(item->hDC);
+        dc.FillSolidRect(item->rcItem, (item->itemState & ODS_COMBOBOXEDIT) ? RGB(0, 160, 0) : RGB(255, 255, 255));
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 50; }
+    std::vector<std::pair<UINT, UINT>> drawn;
+};
+
+TEST_F(ControlTest, OwnerDrawnComboDrawsItsFaceAsTheComboBoxEdit)
+{
+    SkinnedCombo combo;
+    ASSERT_TRUE(
+        combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CRect(10, 10, 87, 300), &m_parent, 1019));
+    CRect rect;
+    combo.GetWindowRect(&rect);
+    EXPECT_EQ(rect.Height(), 56); // the face, not the opened list
+    EXPECT_TRUE(CaptureWindowPicture(combo.m_hWnd) != nullptr);
+    EXPECT_TRUE(combo.drawn.empty()); // an empty box draws nothing on its face
+    combo.AddString(reinterpret_cast<LPCWSTR>(0));
+    combo.AddString(reinterpret_cast<LPCWSTR>(4));
+    EXPECT_EQ(combo.GetItemData(1), 4u);
+    combo.SetCurSel(1);
+    auto picture = CaptureWindowPicture(combo.m_hWnd);
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back().first, 1u);
+    EXPECT_TRUE(combo.drawn.back().second & ODS_COMBOBOXEDIT);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture->Scanline(20))[30], 0xFF00A000u);
+}
+
 // Pictures for a person to look at, written when KVF_PICTURE_DIR names a folder.
 void Save(const gfx::Bitmap& bitmap, const char* name)
 {

@@ -215,6 +215,21 @@ TEST_F(FrameTest, SystemMenuLacksRemovedItemsAndShowsByAltSpaceAndItsMessage)
     EXPECT_FALSE(m_menus.seen[1].Find(SC_RESTORE)->grayed);
 }
 
+TEST_F(FrameTest, AnOwnerSetLaterHasItsPopupOpenOverIt)
+{
+    FrameWnd frame;
+    ASSERT_TRUE(frame.Make());
+    LogWnd popup;
+    ASSERT_TRUE(popup.MakeTop(10, 10, 50, 50));
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), frame.m_hWnd);
+    EXPECT_EQ(SetWindowLongPtr(popup.m_hWnd, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(frame.m_hWnd)), 0);
+    EXPECT_EQ(GetWindowOwner(popup.m_hWnd), frame.m_hWnd);
+    EXPECT_EQ(popup.GetTopLevelOwner(), &frame);
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), popup.m_hWnd);
+    popup.EnableWindow(FALSE);
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), frame.m_hWnd);
+}
+
 TEST_F(FrameTest, LeavingTheApplicationMinimisesAndComingBackRestores)
 {
     FrameWnd frame;
