@@ -171,6 +171,7 @@ TEST_F(TemplateDialogTest, RadioGroupsExchangeTheirIndexes)
     ScrapModeDlg dialog;
     dialog.m_page = 1;
     m_dialogs.onOpen = [](const DialogInfo& d) {
+        EXPECT_TRUE(d.Find(1069)->focused); // the first tab stop
         EXPECT_EQ(d.Find(1069)->check, BST_CHECKED);
         EXPECT_EQ(d.Find(1070)->check, BST_CHECKED); // page 1
         EXPECT_EQ(d.Find(1072)->check, BST_UNCHECKED);
