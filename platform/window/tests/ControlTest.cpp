@@ -246,6 +246,45 @@ TEST_F(ControlTest, RichEditStreamsUnicodeTextInAndOutAndStaticsShowSystemIcons)
     EXPECT_GT(Busy(*picture), 50); // the icon shows
 }
 
+TEST_F(ControlTest, FontsOfTheProgramsFacesShowInTheirInstalledStandIns)
+{
+    struct Case {
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+        const char* family;
+    } cases[] = {
+        {u"ＭＳ ゴシック", -15, FW_NORMAL, "IPAGothic"},
+        {u"IWAゴ-中N-eb", -20, FW_BOLD, "IPAGothic"},
+        {u"MS UI Gothic", -12, FW_NORMAL, "IPAPGothic"},
+    };
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_CENTER, CRect(10, 10, 200, 40), &m_parent, 120));
+    auto* line = qobject_cast<QLineEdit*>(FaceOf(edit.m_hWnd));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        LOGFONT lf;
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        std::copy_n(c.face, std::char_traits<char16_t>::length(c.face) + 1, lf.lfFaceName);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        edit.SetFont(&font);
+        EXPECT_EQ(edit.GetFont()->GetSafeHandle(), font.GetSafeHandle());
+        EXPECT_EQ(line->font().family(), QString::fromLatin1(c.family));
+        EXPECT_EQ(line->font().pixelSize(), -c.height);
+        EXPECT_EQ(line->font().bold(), c.weight >= FW_BOLD);
+        edit.SetFont(CFont::FromHandle(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
+    }
+    LOGFONT gui;
+    ASSERT_EQ(GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui), static_cast<int>(sizeof gui));
+    EXPECT_EQ(gui.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(gui.lfHeight, PointsToPixels(9));
+}
+
 // An owner-drawn list of item data, as the bookshelf's lists are.
 class RowList : public CListBox {
 public:
