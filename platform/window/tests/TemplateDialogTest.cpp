@@ -175,6 +175,10 @@ TEST_F(TemplateDialogTest, RadioGroupsExchangeTheirIndexes)
         EXPECT_EQ(d.Find(1069)->check, BST_CHECKED);
         EXPECT_EQ(d.Find(1070)->check, BST_CHECKED); // page 1
         EXPECT_EQ(d.Find(1072)->check, BST_UNCHECKED);
+        // The radio button is found under the point, not the group box framing it.
+        RECT radio;
+        GetWindowRect(GetDlgItem(d.hwnd, 1071), &radio);
+        EXPECT_EQ(WindowFromPoint(POINT{radio.left + 2, radio.top + 2}), GetDlgItem(d.hwnd, 1071));
         EXPECT_TRUE(DialogClick(d.hwnd, 1071));
         EXPECT_TRUE(DialogClick(d.hwnd, 1072));
         EXPECT_EQ(DescribeDialog(d.hwnd).Find(1069)->check, BST_UNCHECKED); // the group's other one
