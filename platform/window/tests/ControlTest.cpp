@@ -285,6 +285,33 @@ TEST_F(ControlTest, FontsOfTheProgramsFacesShowInTheirInstalledStandIns)
     EXPECT_EQ(gui.lfHeight, PointsToPixels(9));
 }
 
+// The rename box's way of colouring itself: the parent reflects the colour message to it.
+class ColouredEdit : public CEdit {
+public:
+    ColouredEdit() : m_brush(CreateSolidBrush(RGB(0xF7, 0xDB, 0xCA))) {}
+    ~ColouredEdit() override { DeleteObject(m_brush); }
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM, LRESULT* result) override
+    {
+        if (message != WM_CTLCOLOREDIT)
+            return FALSE;
+        ++m_asked;
+        *result = reinterpret_cast<LRESULT>(m_brush);
+        return TRUE;
+    }
+    HBRUSH m_brush;
+    int m_asked = 0;
+};
+
+TEST_F(ControlTest, AnEditTakesTheBackgroundItsColourMessageAnswers)
+{
+    ColouredEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_CENTER, CRect(10, 10, 210, 40), &m_parent, 0));
+    auto picture = CaptureWindowPicture(edit.m_hWnd);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(edit.m_asked, 1);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture->Scanline(15))[5] & 0xFFFFFF, 0xF7DBCAu);
+}
+
 // An owner-drawn list of item data, as the bookshelf's lists are.
 class RowList : public CListBox {
 public:
