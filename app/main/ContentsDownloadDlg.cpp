@@ -123,7 +123,7 @@ LRESULT CContentsDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
             OnCancel();
             return 0;
         default:
-            return m_target ? m_target->OnCommand(LOWORD(wParam)) : 0;
+            return m_target ? m_target->OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr, nullptr) : 0;
         }
     case WM_SYSCOMMAND:
         OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
@@ -154,7 +154,7 @@ void CContentsDownloadDlg::OnCancel()
     if (AfxMessageBox(5010, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return;
     if (m_target)
-        m_target->OnCommand(IDCANCEL);
+        m_target->OnCmdMsg(IDCANCEL, CN_COMMAND, nullptr, nullptr);
 }
 
 void CContentsDownloadDlg::OnSysCommand(UINT command)

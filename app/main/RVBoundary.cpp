@@ -238,38 +238,33 @@ void CRVBoundary::Probe()
     m_probing = false;
 }
 
-BOOL CRVBoundary::OnCommand(UINT id)
+BEGIN_MESSAGE_MAP(CRVBoundary, CCmdTarget)
+ON_COMMAND(ID_STORE_TOP, &CRVBoundary::OnStoreTop)
+ON_COMMAND(ID_STORE_ENTRANCE, &CRVBoundary::OnStoreEntrance)
+ON_COMMAND(ID_SUPPORT_SITE, &CRVBoundary::OnSupportSite)
+ON_COMMAND_EX(IDCANCEL, &CRVBoundary::OnCancelDownload)
+ON_UPDATE_COMMAND_UI(ID_STORE_TOP, &CRVBoundary::OnUpdateAlwaysEnabled)
+ON_UPDATE_COMMAND_UI(ID_SUPPORT_SITE, &CRVBoundary::OnUpdateAlwaysEnabled)
+ON_UPDATE_COMMAND_UI(ID_STORE_ENTRANCE, &CRVBoundary::OnUpdateStoreEntrance)
+END_MESSAGE_MAP()
+
+void CRVBoundary::OnStoreTop() { OpenStorePage(ID_STORE_TOP); }
+
+void CRVBoundary::OnStoreEntrance() { OpenStorePage(ID_STORE_ENTRANCE); }
+
+void CRVBoundary::OnSupportSite() { OpenStorePage(ID_SUPPORT_SITE); }
+
+BOOL CRVBoundary::OnCancelDownload(UINT)
 {
-    switch (id) {
-    case ID_STORE_TOP:
-    case ID_STORE_ENTRANCE:
-    case ID_SUPPORT_SITE:
-        OpenStorePage(id);
-        return TRUE;
-    case IDCANCEL:
-        if (!m_purchaser)
-            return FALSE;
-        Rv_CancelDownload();
-        return TRUE;
-    default:
+    if (!m_purchaser)
         return FALSE;
-    }
+    Rv_CancelDownload();
+    return TRUE;
 }
 
-BOOL CRVBoundary::OnUpdateCommand(UINT id, BOOL* enable)
-{
-    switch (id) {
-    case ID_STORE_TOP:
-    case ID_SUPPORT_SITE:
-        *enable = TRUE;
-        return TRUE;
-    case ID_STORE_ENTRANCE:
-        *enable = IsStoreReachable(1000) != 0 ? TRUE : FALSE;
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
+void CRVBoundary::OnUpdateAlwaysEnabled(CCmdUI* ui) { ui->Enable(TRUE); }
+
+void CRVBoundary::OnUpdateStoreEntrance(CCmdUI* ui) { ui->Enable(IsStoreReachable(1000) != 0 ? TRUE : FALSE); }
 
 void CRVBoundary::OpenStorePage(UINT id)
 {

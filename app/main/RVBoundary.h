@@ -6,6 +6,7 @@
 #include "app/main/RV.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
+#include "platform/window/CmdTarget.h"
 
 #include <deque>
 #include <functional>
@@ -31,7 +32,7 @@ typedef BOOL (*PFNOPENURLINBROWSER)(const char* url);
 // Installs the opener of the store's pages (null: the desktop's); returns the one it replaces.
 PFNOPENURLINBROWSER SetStorePageOpener(PFNOPENURLINBROWSER opener);
 
-class CRVBoundary : public CRVPurchaser::IProgressObserver {
+class CRVBoundary : public CCmdTarget, public CRVPurchaser::IProgressObserver {
 public:
     CRVBoundary();
     ~CRVBoundary() override;
@@ -54,15 +55,21 @@ public:
     // probe older than ms starts a new one on a worker thread.
     int IsStoreReachable(DWORD ms);
 
-    // TRUE when the boundary handles the command.
-    BOOL OnCommand(UINT id);
-    // TRUE when the boundary has an update handler for the command; *enable its state.
-    BOOL OnUpdateCommand(UINT id, BOOL* enable);
+    // Command handlers: the store's pages, and the cancel of the running download that the
+    // progress dialog passes on (not taken while no download runs).
+    void OnStoreTop();
+    void OnStoreEntrance();
+    void OnSupportSite();
+    BOOL OnCancelDownload(UINT id);
+    void OnUpdateAlwaysEnabled(CCmdUI* ui);
+    void OnUpdateStoreEntrance(CCmdUI* ui);
 
     const std::deque<CString>& GetQueue() const { return m_queue; }
     CContentsDownloadDlg* GetDialog() const { return m_dialog; }
 
 private:
+    DECLARE_MESSAGE_MAP()
+
     void OpenStorePage(UINT id);
     void DeleteTicketCopy(const CString& path);
     void Probe();

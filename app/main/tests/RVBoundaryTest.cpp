@@ -564,23 +564,37 @@ TEST_F(RVBoundaryTest, AClientThatCannotStartIsReportedOnceAndItsTicketsWait)
     EXPECT_TRUE(boundary.GetQueue().empty());
 }
 
+// The state an update handler gives the command; false when the boundary has none.
+bool Update(CRVBoundary& boundary, UINT id, BOOL* enable)
+{
+    CTestCmdUI ui;
+    ui.m_nID = id;
+    ui.m_bEnabled = *enable;
+    if (!boundary.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr))
+        return false;
+    *enable = ui.m_bEnabled;
+    return true;
+}
+
+BOOL Command(CRVBoundary& boundary, UINT id) { return boundary.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+
 TEST_F(RVBoundaryTest, ReachabilityIsAnsweredAtOnceFromOneProbe)
 {
     m_server.Serve("/store/", SHttpReply{});
     {
         CRVBoundary boundary;
         BOOL enable = TRUE;
-        EXPECT_TRUE(boundary.OnUpdateCommand(ID_STORE_ENTRANCE, &enable));
+        EXPECT_TRUE(Update(boundary, ID_STORE_ENTRANCE, &enable));
         EXPECT_FALSE(enable) << "unknown before any answer";
         EXPECT_EQ(0, boundary.IsStoreReachable(1000));
         ASSERT_TRUE(WaitFor([&] { return m_server.Requests("/store/") == 1; }));
         ASSERT_TRUE(WaitFor([&] { return boundary.IsStoreReachable(1000) == 1; }, std::chrono::seconds(5)));
-        EXPECT_TRUE(boundary.OnUpdateCommand(ID_STORE_ENTRANCE, &enable));
+        EXPECT_TRUE(Update(boundary, ID_STORE_ENTRANCE, &enable));
         EXPECT_TRUE(enable);
         EXPECT_EQ(1, m_server.Requests("/store/"));
         for (UINT always : {ID_STORE_TOP, ID_SUPPORT_SITE}) {
             enable = FALSE;
-            EXPECT_TRUE(boundary.OnUpdateCommand(always, &enable));
+            EXPECT_TRUE(Update(boundary, always, &enable));
             EXPECT_TRUE(enable);
         }
     }
@@ -593,7 +607,7 @@ TEST_F(RVBoundaryTest, ReachabilityIsAnsweredAtOnceFromOneProbe)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(0, boundary.IsStoreReachable(1000));
         BOOL enable = TRUE;
-        boundary.OnUpdateCommand(ID_STORE_ENTRANCE, &enable);
+        Update(boundary, ID_STORE_ENTRANCE, &enable);
         EXPECT_FALSE(enable);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     }
@@ -616,25 +630,25 @@ TEST_F(RVBoundaryTest, StorePagesOpenTheirAddressOrSayWhyNot)
     CRVBoundary boundary;
     g_opened.clear();
 
-    EXPECT_TRUE(boundary.OnCommand(ID_STORE_TOP));
+    EXPECT_TRUE(Command(boundary, ID_STORE_TOP));
     EXPECT_EQ(std::vector<std::string>{"https://store.example/top"}, g_opened);
     EXPECT_TRUE(m_boxes.texts.empty());
 
-    EXPECT_TRUE(boundary.OnCommand(ID_STORE_ENTRANCE));
-    EXPECT_TRUE(boundary.OnCommand(ID_SUPPORT_SITE));
+    EXPECT_TRUE(Command(boundary, ID_STORE_ENTRANCE));
+    EXPECT_TRUE(Command(boundary, ID_SUPPORT_SITE));
     ASSERT_EQ(2u, m_boxes.texts.size());
     EXPECT_EQ(Text(6010), m_boxes.texts[0]);
     EXPECT_EQ(MB_ICONSTOP, m_boxes.types[0] & MB_ICONMASK);
     EXPECT_EQ(1u, g_opened.size());
 
     g_openerResult = FALSE;
-    EXPECT_TRUE(boundary.OnCommand(ID_STORE_TOP));
+    EXPECT_TRUE(Command(boundary, ID_STORE_TOP));
     g_openerResult = TRUE;
     ASSERT_EQ(3u, m_boxes.texts.size());
     EXPECT_EQ(Text(6013), m_boxes.texts[2]);
     EXPECT_EQ(MB_ICONEXCLAMATION, m_boxes.types[2] & MB_ICONMASK);
 
-    EXPECT_FALSE(boundary.OnCommand(IDCANCEL)) << "no download to cancel";
+    EXPECT_FALSE(Command(boundary, IDCANCEL)) << "no download to cancel";
     SetStorePageOpener(previous);
 }
 
