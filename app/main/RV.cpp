@@ -4,10 +4,14 @@
 #include "platform/Interlocked.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<CRVPurchaser*> g_purchaser{nullptr};
+// Held around a change of the guard count together with its Rv_Init or Rv_Fin, so that the last
+// guard's Rv_Fin on one thread never comes after the next first guard's Rv_Init on another.
+std::mutex g_guardMutex;
 
 DWORD StatusOfRecordType(BYTE type)
 {
@@ -31,6 +35,7 @@ LONG volatile CRV::s_guards = 0;
 
 CRV::CRV()
 {
+    std::lock_guard lock(g_guardMutex);
     if (InterlockedIncrement(&s_guards) == 1 && !Rv_Init()) {
         InterlockedDecrement(&s_guards);
         AfxThrowResourceException();
@@ -39,6 +44,7 @@ CRV::CRV()
 
 CRV::~CRV()
 {
+    std::lock_guard lock(g_guardMutex);
     if (InterlockedDecrement(&s_guards) == 0)
         Rv_Fin();
 }

@@ -445,6 +445,18 @@ TEST_F(RVBoundaryTest, QueueTakesEachTicketOnceAndOnlyTickets)
     EXPECT_FALSE(Exists(Download("second.dlkbt")));
     EXPECT_TRUE(boundary.GetQueue().empty());
 
+    // A copy that fails names the source and its error.
+    std::string vanished = m_folder.File("tickets/vanished.dlkbt");
+    try {
+        boundary.QueueDownloadTicket(vanished.c_str());
+        ADD_FAILURE() << "no exception";
+    } catch (CFileException* failure) {
+        EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), failure->m_lOsError);
+        EXPECT_EQ(vanished, failure->m_strFileName.GetString());
+        failure->Delete();
+    }
+    EXPECT_TRUE(boundary.GetQueue().empty());
+
     // A ticket already in the download folder is queued where it is, not copied onto itself.
     std::string inPlace = Download("here.dlkbt");
     WriteFile(inPlace, TicketText({{"books/a.kvx", "a.kvx", "T", "A"}}));
