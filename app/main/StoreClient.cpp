@@ -191,6 +191,11 @@ private:
         std::lock_guard lock(m_client.m_callbackMutex);
         if (type != RV_RECORD_PROGRESS)
             m_client.m_errorCode = code;
+        if (type != RV_RECORD_PROGRESS || (percent == 100 && m_current == m_total)) {
+            // Once its end is out, the next download may start: only this thread's return is left.
+            std::lock_guard run(m_client.m_runMutex);
+            m_client.m_ended = true;
+        }
         if (m_client.m_callback)
             m_client.m_callback(&record);
     }
@@ -250,7 +255,7 @@ BOOL CStoreClient::ContentDownload(const char* ticket, const char* folder, const
 {
     {
         std::lock_guard lock(m_runMutex);
-        if (m_running) {
+        if (m_running && !m_ended) {
             SetLastError(ERROR_BUSY);
             return FALSE;
         }
@@ -259,6 +264,7 @@ BOOL CStoreClient::ContentDownload(const char* ticket, const char* folder, const
     JoinWorker();
     std::lock_guard lock(m_runMutex);
     m_running = true;
+    m_ended = false;
     m_abort = new CUrlAbort;
     CUrlAbort* abort = m_abort;
     auto run = std::make_shared<CRun>(*this, ticket ? ticket : "", FolderWithSeparator(folder), *abort);

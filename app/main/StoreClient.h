@@ -118,5 +118,7 @@ private:
     std::mutex m_runMutex;
     std::thread m_worker;
     bool m_running = false;
+    // The running download has delivered its final record.
+    bool m_ended = false;
     CUrlAbort* m_abort = nullptr;
 };

@@ -227,10 +227,8 @@ TEST_F(RVBoundaryTest, DownloadsEachTicketUnderTheDialogUntilItsLastBook)
         EXPECT_FALSE(last.cancelEnabled);
         EXPECT_FALSE(last.codeVisible);
         for (const std::string& book : books) {
-            EXPECT_EQ(CLocalHttpServer::PatternBody(book == "one.kvx"   ? 300000
-                                                    : book == "two.kvx" ? 200000
-                                                                        : 100000),
-                      ReadFile(Download(book)));
+            uint64_t size = book == "one.kvx" ? 300000 : book == "two.kvx" ? 200000 : 100000;
+            EXPECT_TRUE(CLocalHttpServer::PatternBody(size) == ReadFile(Download(book))) << book;
             EXPECT_FALSE(Exists(Download(book + ".part")));
         }
         EXPECT_FALSE(Exists(copy)) << "the ticket copy is deleted";
@@ -258,7 +256,7 @@ TEST_F(RVBoundaryTest, EachTicketOfARunGetsItsOwnEnd)
     m_user.onShown = nullptr;
     ASSERT_EQ(2u, openedIn.size());
     EXPECT_NE(DOWNLOAD_STATE_DONE, openedIn[1]);
-    EXPECT_EQ(CLocalHttpServer::PatternBody(200000), ReadFile(Download("b.kvx")));
+    EXPECT_TRUE(CLocalHttpServer::PatternBody(200000) == ReadFile(Download("b.kvx")));
     EXPECT_FALSE(Exists(Download("b.kvx.part")));
     EXPECT_FALSE(Exists(Download("second.dlkbt")));
 }
