@@ -65,7 +65,6 @@ public:
     void OnUpdateStoreEntrance(CCmdUI* ui);
 
     const std::deque<CString>& GetQueue() const { return m_queue; }
-    CContentsDownloadDlg* GetDialog() const { return m_dialog; }
 
 private:
     DECLARE_MESSAGE_MAP()
