@@ -1,34 +1,21 @@
 #include "app/main/ContentsDownloadDlg.h"
 
 #include "app/main/RVBoundary.h"
+#include "platform/TextConv.h"
+#include "platform/window/DataExchange.h"
+#include "platform/window/Menu.h"
 #include "platform/window/MessageBox.h"
-#include "platform/window/Window.h"
 
-#include <algorithm>
-
-namespace {
-
-constexpr UINT kSysCommandClose = 0xF060;
-CDownloadDialogObserver* g_observer = nullptr;
-
-CString Number(DWORD value)
-{
-    CString text;
-    text.Format("%u", value);
-    return text;
-}
-
-} // namespace
-
-CContentsDownloadDlg::CContentsDownloadDlg(CRVBoundary* commandTarget) : m_target(commandTarget) {}
+CContentsDownloadDlg::CContentsDownloadDlg(CRVBoundary* commandTarget)
+    : CDialog(IDD_CONTENTS_DOWNLOAD),
+      m_target(commandTarget)
+{}
 
 CContentsDownloadDlg::~CContentsDownloadDlg()
 {
     CSingleLock lock(&m_lock, TRUE);
     m_progressWindow = nullptr;
 }
-
-void CContentsDownloadDlg::SetObserver(CDownloadDialogObserver* observer) { g_observer = observer; }
 
 void CContentsDownloadDlg::Reset()
 {
@@ -41,71 +28,62 @@ void CContentsDownloadDlg::Reset()
     m_statusText.Empty();
     m_errorCode = 0;
     m_state = DOWNLOAD_STATE_NONE;
-    m_controls = SControls{};
 }
 
-INT_PTR CContentsDownloadDlg::DoModal()
+int CContentsDownloadDlg::GetState()
 {
-    m_ended = false;
-    m_result = 0;
-    if (!CreateMessageWindow())
-        return -1;
-    OnInitDialog();
-    if (g_observer)
-        g_observer->OnDialogShown(*this);
-    RunModalLoop([](void* self) { return static_cast<CContentsDownloadDlg*>(self)->m_ended; }, this);
-    {
-        CSingleLock lock(&m_lock, TRUE);
-        m_progressWindow = nullptr;
-    }
-    DestroyWindow();
-    return m_result;
+    CSingleLock lock(&m_lock, TRUE);
+    return m_state;
 }
 
 BOOL CContentsDownloadDlg::OnInitDialog()
 {
-    CSingleLock lock(&m_lock, TRUE);
-    m_controls.progressMin = 0;
-    m_controls.progressMax = 100;
-    m_controls.progressPos = 0;
-    m_progressWindow = GetSafeHwnd();
-    bool early = m_state != DOWNLOAD_STATE_NONE;
-    lock.Unlock();
-    // Records that came before the window existed (during the download's start) are shown now,
-    // so that an end reported that early still enables OK.
-    if (early)
-        UpdateData(FALSE);
-    return TRUE;
+    if (CWnd* bar = GetDlgItem(IDC_DOWNLOAD_PROGRESS)) {
+        bar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        bar->SendMessage(PBM_SETPOS, 0);
+    }
+    if (CWnd* code = GetDlgItem(IDC_DOWNLOAD_CODE))
+        code->ShowWindow(SW_HIDE);
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(FALSE);
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        m_progressWindow = m_hWnd;
+    }
+    // Loads the data: records that came before the window existed (while the download started)
+    // are shown at once, so that an end reported that early still enables OK.
+    return CDialog::OnInitDialog();
 }
 
-BOOL CContentsDownloadDlg::UpdateData(BOOL save)
+void CContentsDownloadDlg::DoDataExchange(CDataExchange* dx)
 {
     CSingleLock lock(&m_lock, TRUE);
-    if (save) {
-        m_percent = m_controls.progressPos;
-        return TRUE;
+    DDX_Control(dx, IDC_DOWNLOAD_PROGRESS, m_progress);
+    if (dx->m_bSaveAndValidate) {
+        m_percent = m_progress.GetPos();
+        return;
     }
-    m_controls.title = m_title;
-    m_controls.author = m_author;
-    m_controls.current = Number(m_current);
-    m_controls.total = Number(m_total);
-    m_controls.status = m_statusText;
-    m_controls.progressPos = std::max(m_controls.progressMin, std::min(m_controls.progressMax, m_percent));
+    DDX_Text(dx, IDC_DOWNLOAD_TITLE, m_title);
+    DDX_Text(dx, IDC_DOWNLOAD_AUTHOR, m_author);
+    DDX_Text(dx, IDC_DOWNLOAD_CURRENT, m_current);
+    DDX_Text(dx, IDC_DOWNLOAD_TOTAL, m_total);
+    DDX_Text(dx, IDC_DOWNLOAD_STATUS, m_statusText);
+    m_progress.SetPos(m_percent);
     if (m_state == DOWNLOAD_STATE_DONE || m_state == DOWNLOAD_STATE_FAILED) {
-        m_controls.cancelEnabled = FALSE;
-        m_controls.okEnabled = TRUE;
-        m_controls.focus = IDOK;
+        GetDlgItem(IDCANCEL)->EnableWindow(FALSE);
+        CWnd* ok = GetDlgItem(IDOK);
+        ok->EnableWindow(TRUE);
+        GotoDlgCtrl(ok);
     }
     if (m_errorCode != 0) {
         CString format;
         format.LoadString(5401);
-        m_controls.code.Format(format.GetString(), m_errorCode);
-        m_controls.codeVisible = TRUE;
+        CString code;
+        code.Format(format.GetString(), m_errorCode);
+        CWnd* item = GetDlgItem(IDC_DOWNLOAD_CODE);
+        item->SetWindowText(Utf8ToUtf16(code.GetString()).c_str());
+        item->ShowWindow(SW_SHOW);
     }
-    lock.Unlock();
-    if (g_observer)
-        g_observer->OnDialogUpdated(*this);
-    return TRUE;
 }
 
 LRESULT CContentsDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -114,42 +92,42 @@ LRESULT CContentsDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case UM_DOWNLOAD_PROGRESS:
         UpdateData(FALSE);
         return 0;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            OnOK();
-            return 0;
-        case IDCANCEL:
-            OnCancel();
-            return 0;
-        default:
-            return m_target ? m_target->OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr, nullptr) : 0;
-        }
     case WM_SYSCOMMAND:
-        OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
+        OnSysCommand(wParam, lParam);
         return 0;
-    case WM_CLOSE:
-        OnCancel();
-        return 0;
+    case WM_NCDESTROY:
+        // The dialog procedure frees the dialog's font on its last message; the object that
+        // takes the window's messages hands it on, as the layer's class procedure is no longer
+        // reached for a window that is going.
+        ::DefDlgProc(m_hWnd, message, wParam, lParam);
+        return CDialog::WindowProc(message, wParam, lParam);
     default:
-        return CMessageWindow::WindowProc(message, wParam, lParam);
+        return CDialog::WindowProc(message, wParam, lParam);
     }
+}
+
+BOOL CContentsDownloadDlg::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (CDialog::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    // OK and Cancel are the dialog's own (Cancel asks first); the rest go to the boundary.
+    if (id == IDOK || id == IDCANCEL)
+        return FALSE;
+    return m_target ? m_target->OnCmdMsg(id, code, extra, handlerInfo) : FALSE;
 }
 
 void CContentsDownloadDlg::OnOK()
 {
-    int state;
-    {
-        CSingleLock lock(&m_lock, TRUE);
-        state = m_state;
-    }
+    int state = GetState();
     if (state == DOWNLOAD_STATE_DONE || state == DOWNLOAD_STATE_FAILED)
         EndDialog(state);
 }
 
 void CContentsDownloadDlg::OnCancel()
 {
-    if (!m_controls.cancelEnabled)
+    // After the end there is nothing to cancel (the button is disabled; Esc does nothing).
+    int state = GetState();
+    if (state == DOWNLOAD_STATE_DONE || state == DOWNLOAD_STATE_FAILED)
         return;
     if (AfxMessageBox(5010, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return;
@@ -157,25 +135,14 @@ void CContentsDownloadDlg::OnCancel()
         m_target->OnCmdMsg(IDCANCEL, CN_COMMAND, nullptr, nullptr);
 }
 
-void CContentsDownloadDlg::OnSysCommand(UINT command)
+void CContentsDownloadDlg::OnSysCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (command != kSysCommandClose)
-        return;
-    int state;
-    {
-        CSingleLock lock(&m_lock, TRUE);
-        state = m_state;
-    }
-    if (state == DOWNLOAD_STATE_RUNNING)
+    UINT command = static_cast<UINT>(wParam & 0xFFF0);
+    int state = GetState();
+    if (command == SC_CLOSE && state == DOWNLOAD_STATE_RUNNING)
         PostMessage(WM_COMMAND, IDCANCEL, 0);
-    else if (state == DOWNLOAD_STATE_DONE || state == DOWNLOAD_STATE_FAILED)
+    else if (command == SC_CLOSE && (state == DOWNLOAD_STATE_DONE || state == DOWNLOAD_STATE_FAILED))
         PostMessage(WM_COMMAND, IDOK, 0);
     else
-        PostMessage(WM_CLOSE, 0, 0);
-}
-
-void CContentsDownloadDlg::EndDialog(int result)
-{
-    m_result = result;
-    m_ended = true;
+        CDialog::WindowProc(WM_SYSCOMMAND, wParam, lParam);
 }

@@ -9,6 +9,9 @@
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Menu.h"
 #include "platform/window/MessageBox.h"
 
 #include <algorithm>
@@ -18,8 +21,6 @@
 namespace {
 
 using namespace storetest;
-
-constexpr UINT kSysCommandClose = 0xF060;
 
 // Answers every message box through a function (No by default) and keeps what it saw.
 class BoxAnswerer : public CMessageBoxObserver {
@@ -52,36 +53,86 @@ struct SShown {
     BOOL cancelEnabled;
 };
 
-// Ends the dialog with OK once the download has ended, as a person would, after an optional step
-// of the test's own at each update.
-class DialogUser : public CDownloadDialogObserver {
+// What the progress dialog shows now, read from its controls.
+SShown Read(HWND hwnd)
+{
+    DialogInfo info = DescribeDialog(hwnd);
+    auto text = [&](UINT id) {
+        const DialogControlInfo* control = info.Find(id);
+        return control ? Utf16ToUtf8(control->text) : std::string();
+    };
+    auto* dialog = dynamic_cast<CContentsDownloadDlg*>(CWnd::FromHandlePermanent(hwnd));
+    const DialogControlInfo* code = info.Find(IDC_DOWNLOAD_CODE);
+    const DialogControlInfo* ok = info.Find(IDOK);
+    const DialogControlInfo* cancel = info.Find(IDCANCEL);
+    HWND bar = GetDlgItem(hwnd, IDC_DOWNLOAD_PROGRESS);
+    return SShown{dialog ? dialog->GetState() : -9,
+                  bar ? static_cast<int>(SendMessage(bar, PBM_GETPOS, 0, 0)) : -1,
+                  text(IDC_DOWNLOAD_CURRENT),
+                  text(IDC_DOWNLOAD_TOTAL),
+                  text(IDC_DOWNLOAD_STATUS),
+                  code && code->visible ? text(IDC_DOWNLOAD_CODE) : std::string(),
+                  code && code->visible ? TRUE : FALSE,
+                  ok && ok->enabled ? TRUE : FALSE,
+                  cancel && cancel->enabled ? TRUE : FALSE};
+}
+
+bool operator==(const SShown& a, const SShown& b)
+{
+    return a.state == b.state && a.percent == b.percent && a.current == b.current && a.total == b.total &&
+           a.status == b.status && a.code == b.code && a.codeVisible == b.codeVisible && a.okEnabled == b.okEnabled &&
+           a.cancelEnabled == b.cancelEnabled;
+}
+
+// Watches the progress dialog as a person at the screen would, every few milliseconds: keeps
+// each change of what it shows, takes a step of the test's own, and presses OK once it is
+// enabled.
+class DialogUser : public CDialogObserver {
 public:
-    void OnDialogShown(CContentsDownloadDlg& dialog) override
+    static DialogUser*& Current()
     {
-        ++shown;
-        if (onShown)
-            onShown(dialog);
+        static DialogUser* current = nullptr;
+        return current;
     }
-    void OnDialogUpdated(CContentsDownloadDlg& dialog) override
+    DialogUser() { Current() = this; }
+    ~DialogUser() override { Current() = nullptr; }
+
+    void OnDialogOpened(const DialogInfo& info) override
     {
-        CContentsDownloadDlg::SControls controls = dialog.GetControls();
-        int state;
-        {
-            CSingleLock lock(&dialog.m_lock, TRUE);
-            state = dialog.m_state;
-        }
-        seen.push_back({state, controls.progressPos, controls.current.GetString(), controls.total.GetString(),
-                        controls.status.GetString(), controls.code.GetString(), controls.codeVisible,
-                        controls.okEnabled, controls.cancelEnabled});
-        if (onUpdate)
-            onUpdate(dialog, seen.back());
-        if (controls.okEnabled)
-            dialog.PostMessage(WM_COMMAND, IDOK, 0);
+        if (info.templateId != IDD_CONTENTS_DOWNLOAD)
+            return;
+        ++shown;
+        auto* dialog = dynamic_cast<CContentsDownloadDlg*>(CWnd::FromHandlePermanent(info.hwnd));
+        if (onShown && dialog)
+            onShown(*dialog);
+        ::SetTimer(info.hwnd, 77, 5, &DialogUser::Tick);
+        Look(info.hwnd);
+    }
+    static void Tick(HWND hwnd, UINT, UINT_PTR, DWORD)
+    {
+        if (Current())
+            Current()->Look(hwnd);
+    }
+    void Look(HWND hwnd)
+    {
+        SShown now = Read(hwnd);
+        if (now.okEnabled)
+            PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+        if (hwnd == m_looked && !seen.empty() && seen.back() == now)
+            return;
+        m_looked = hwnd;
+        seen.push_back(now);
+        auto* dialog = dynamic_cast<CContentsDownloadDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (onUpdate && dialog)
+            onUpdate(*dialog, now);
     }
     int shown = 0;
     std::vector<SShown> seen;
     std::function<void(CContentsDownloadDlg&)> onShown;
     std::function<void(CContentsDownloadDlg&, const SShown&)> onUpdate;
+
+private:
+    HWND m_looked = nullptr;
 };
 
 // A client whose records a test scripts: during the start of a download, or later from a thread.
@@ -118,7 +169,7 @@ public:
         if (!later.empty()) {
             Fin();
             m_thread = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 for (const RV_DOWNLOAD_RECORD& record : later)
                     Deliver(record);
             });
@@ -171,13 +222,13 @@ protected:
         StoreTest::SetUp();
         InstallExceptionReporter();
         SetMessageBoxObserver(&m_boxes);
-        CContentsDownloadDlg::SetObserver(&m_user);
+        SetDialogObserver(&m_user);
         m_previous = SetStoreClient(&m_client);
     }
     void TearDown() override
     {
         SetStoreClient(m_previous);
-        CContentsDownloadDlg::SetObserver(nullptr);
+        SetDialogObserver(nullptr);
         SetMessageBoxObserver(nullptr);
         StoreTest::TearDown();
     }
@@ -210,12 +261,14 @@ TEST_F(RVBoundaryTest, DownloadsEachTicketUnderTheDialogUntilItsLastBook)
         std::string total = std::to_string(books.size());
         // Each update shows the latest record: running until the last book has ended.
         for (const SShown& shown : m_user.seen) {
+            if (shown.state == DOWNLOAD_STATE_NONE)
+                continue; // open before the first record
             EXPECT_EQ(total, shown.total);
-            if (shown.state == DOWNLOAD_STATE_DONE) {
+            if (shown.okEnabled) {
                 EXPECT_EQ(total, shown.current);
+                EXPECT_EQ(Text(5011), shown.status);
                 continue;
             }
-            EXPECT_EQ(DOWNLOAD_STATE_RUNNING, shown.state);
             EXPECT_TRUE(shown.status.starts_with(Text(5009))) << shown.status;
         }
         const SShown& last = m_user.seen.back();
@@ -524,7 +577,7 @@ TEST_F(RVBoundaryTest, CloseBoxActsByState)
             CSingleLock lock(&dialog.m_lock, TRUE);
             dialog.m_state = state;
         }
-        m_user.onShown = [](CContentsDownloadDlg& shown) { shown.PostMessage(WM_SYSCOMMAND, kSysCommandClose, 0); };
+        m_user.onShown = [](CContentsDownloadDlg& shown) { shown.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); };
         // No to the question; then the download ends, as the client would report it.
         m_boxes.answer = [&](const MessageBoxInfo&) {
             {
@@ -675,6 +728,36 @@ TEST(FormatStoreErrorTest, NamesTheOperationInEachText)
     };
     for (const auto& [status, text] : cases)
         EXPECT_EQ(std::string(text), FormatStoreError(status, STORE_OPERATION_DOWNLOAD).GetString()) << status;
+}
+
+// Pictures of the dialog while a book comes in and after a refused one, to look at.
+TEST_F(RVBoundaryTest, PicturesOfTheDialog)
+{
+    ScriptedClient client;
+    RV_DOWNLOAD_RECORD running = Record(RV_RECORD_PROGRESS, 42, 3, 2);
+    RV_DOWNLOAD_RECORD refused = Record(RV_RECORD_NETWORK, 42, 3, 2);
+    client.during = {running};
+    client.later = {refused};
+    client.errorCode = 404;
+    Install(client);
+    std::vector<std::string> written;
+    m_user.onUpdate = [&](CContentsDownloadDlg& dialog, const SShown& shown) {
+        const char* name = shown.okEnabled       ? "download-dialog-error.png"
+                           : shown.percent == 42 ? "download-dialog-running.png"
+                                                 : nullptr;
+        if (!name)
+            return;
+        std::unique_ptr<gfx::Bitmap> picture = CaptureWindowPicture(dialog.m_hWnd);
+        ASSERT_NE(nullptr, picture);
+        std::string path = std::string(KVF_TEST_OUTPUT_DIR) + "/" + name;
+        EXPECT_EQ(gfx::Status::Ok, picture->SavePng(path)) << path;
+        written.push_back(path);
+    };
+    CRVBoundary boundary;
+    boundary.QueueDownloadTicket(Ticket("t.dlkbt", {"a.kvx"}).c_str());
+    EXPECT_TRUE(boundary.ProcessDownloadQueue());
+    EXPECT_EQ(2u, written.size());
+    client.Fin();
 }
 
 } // namespace
