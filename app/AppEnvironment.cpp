@@ -227,6 +227,8 @@ void CAppEnvironment::GetDownloadFolder(CString& folder)
     AppendFolder(folder, "DOWNLOAD");
 }
 
+BOOL CAppEnvironment::GetStoreUrl(CString& url) { return ReadString(ROOT_MACHINE, kProductKey, "StoreUrl", url); }
+
 BOOL CAppEnvironment::GetServiceTopUrl(CString& url)
 {
     return ReadString(ROOT_MACHINE, kProductKey, "ServiceTopUrl", url);

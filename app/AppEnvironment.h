@@ -40,6 +40,8 @@ public:
     // TRUE when the data root reads and names an existing folder.
     BOOL CheckRootDataPath();
 
+    // The store's address, under which the books of a download ticket lie.
+    BOOL GetStoreUrl(CString& url);
     BOOL GetServiceTopUrl(CString& url);
     BOOL GetServiceRegistrationUrl(CString& url);
     BOOL GetSupportSiteUrl(CString& url);

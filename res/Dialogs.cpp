@@ -110,10 +110,11 @@ const SDialogItemResource kContentsDownload[] = {
     {u"Edit", 1057, kChild | WS_BORDER | ES_READONLY | ES_RIGHT, 0, 10, 52, 30, 12, u""},
     {u"Static", kStatic, kCentredText, 0, 42, 54, 8, 10, u"/"},
     {u"Edit", 1058, kChild | WS_BORDER | ES_READONLY, 0, 52, 52, 30, 12, u""},
-    {u"Static", 1065, kText, 0, 10, 70, 200, 10, u""},
-    {u"Static", 1073, kText, 0, 10, 82, 120, 10, u""},
-    {u"Button", 1, kDefault, 0, 106, 96, 50, 14, u"OK"},
-    {u"Button", 2, kButton, 0, 160, 96, 50, 14, u"Cancel"},
+    // Three lines: the longest error texts wrap twice.
+    {u"Static", 1065, kText, 0, 10, 70, 200, 28, u""},
+    {u"Static", 1073, kText, 0, 10, 100, 120, 10, u""},
+    {u"Button", 1, kDefault, 0, 106, 114, 50, 14, u"OK"},
+    {u"Button", 2, kButton, 0, 160, 114, 50, 14, u"Cancel"},
 };
 
 // 353: a book of the same title exists where it is sent.
@@ -213,7 +214,7 @@ const SDialogResource kDialogs[] = {
     {333, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | DS_CONTROL | DS_SETFONT, WS_EX_CONTROLPARENT, 0, 0, 585, 55, u"",
      kFont, 9, ITEMS(kViewControl)},
     {335, kModal, 0, 0, 0, 200, 56, u"Register Guidebook Memo", kFont, 9, ITEMS(kMakeBookmark)},
-    {352, kModal, 0, 0, 0, 220, 117, u"Quillo for Windows", kFont, 9, ITEMS(kContentsDownload)},
+    {352, kModal, 0, 0, 0, 220, 135, u"Quillo for Windows", kFont, 9, ITEMS(kContentsDownload)},
     {353, kModal, 0, 0, 0, 187, 90, kAppTitle, kFont, 9, ITEMS(kOverrideConfirm)},
     {354, kModal, 0, 0, 0, 200, 56, u"Guidebook Memo Compilation", kFont, 9, ITEMS(kEditBookmark)},
     {366, kModal & ~DS_MODALFRAME, 0, 0, 0, 234, 65, u"Search inside book", kFont, 9, ITEMS(kFindInput)},

@@ -28,7 +28,7 @@ constexpr SStringEntry kStrings[] = {
     {5021, "Character search: Search results ..."},
     {5022, "You have chosed to delete a guidebook memo.\nAre you sure?"},
     {5401, "Code: %05u"},
-    {5402, "%3d%"},
+    {5402, "%3d%%"},
     {5505, "downloading book"},
     {6001, "Quillo font not found.\nQuillo for Windows may not be properly installed.\nPlease re-install Quillo for "
            "Windows."},

@@ -130,6 +130,8 @@ TEST_F(AppEnvironmentTest, StoredValuesReadOnlyInTheirTypeAndSize)
          REG_BINARY,
          {9, 0, 0, 0, 0},
          false},
+        {"download address", HKEY_LOCAL_MACHINE, kProductKey, "StoreUrl", REG_SZ, Text("https://books/"), true},
+        {"download address in the user's scope", HKEY_CURRENT_USER, kProductKey, "StoreUrl", REG_SZ, Text("x"), false},
         {"store address", HKEY_LOCAL_MACHINE, kProductKey, "ServiceTopUrl", REG_SZ, Text("https://store/"), true},
         {"store address as bytes", HKEY_LOCAL_MACHINE, kProductKey, "ServiceTopUrl", REG_BINARY, {'h', 0}, false},
         {"entrance address", HKEY_LOCAL_MACHINE, kProductKey, "ServiceRegistrationUrl", REG_SZ, Text("https://in/"),
@@ -163,6 +165,11 @@ TEST_F(AppEnvironmentTest, StoredValuesReadOnlyInTheirTypeAndSize)
          [](CAppEnvironment& env) {
              DWORD v = 0;
              return env.GetBookListOpenedIndex(&v);
+         }},
+        {"StoreUrl",
+         [](CAppEnvironment& env) {
+             CString s;
+             return env.GetStoreUrl(s);
          }},
         {"ServiceTopUrl",
          [](CAppEnvironment& env) {

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -57,10 +58,12 @@ DWORD ErrorFromCurl(CURLcode code)
 
 class CCurlDownload final : public IUrlDownload {
 public:
-    explicit CCurlDownload(const SUrlDownloadLimits& limits) : m_limits(limits) {}
+    CCurlDownload(const SUrlDownloadLimits& limits, CUrlAbort* abort) : m_limits(limits), m_abort(abort) {}
 
     ~CCurlDownload() override
     {
+        if (m_abort)
+            m_abort->SetWaker({});
         if (m_multi && m_easy)
             curl_multi_remove_handle(m_multi, m_easy);
         if (m_easy)
@@ -77,6 +80,7 @@ public:
     // it ended in a failure before the body or the status is an error.
     BOOL Start(const char* url)
     {
+        SetLastRefusedHttpStatus(0);
         if (!url || !*url) {
             SetLastError(ERROR_INTERNET_INVALID_URL);
             return FALSE;
@@ -88,16 +92,22 @@ public:
             SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
             return FALSE;
         }
+        if (m_abort) {
+            CURLM* multi = m_multi;
+            m_abort->SetWaker([multi] { curl_multi_wakeup(multi); });
+        }
+        m_lastActivity = std::chrono::steady_clock::now();
         RunUntil([this] { return m_bodyStarted; });
 
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) {
+            SetLastRefusedHttpStatus(static_cast<DWORD>(status));
             SetLastError(ERROR_HTTP_STATUS_FAILED);
             return FALSE;
         }
-        if (!m_bodyStarted && m_result != CURLE_OK) {
-            SetLastError(ErrorFromCurl(m_result));
+        if (!m_bodyStarted && m_failure != 0) {
+            SetLastError(m_failure);
             return FALSE;
         }
         return TRUE;
@@ -128,12 +138,8 @@ public:
             *read = static_cast<DWORD>(count);
             return TRUE;
         }
-        if (m_tooLarge) {
-            SetLastError(ERROR_FILE_TOO_LARGE);
-            return FALSE;
-        }
-        if (m_result != CURLE_OK) {
-            SetLastError(ErrorFromCurl(m_result));
+        if (m_failure != 0) {
+            SetLastError(m_failure);
             return FALSE;
         }
         return TRUE;
@@ -159,6 +165,8 @@ private:
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         set(CURLOPT_WRITEFUNCTION, &CCurlDownload::OnBody);
         set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_HEADERFUNCTION, &CCurlDownload::OnHeader);
+        set(CURLOPT_HEADERDATA, this);
         return ok;
     }
 
@@ -166,15 +174,30 @@ private:
     void RunUntil(Ready ready)
     {
         while (!m_done && !ready()) {
+            if (m_abort && m_abort->IsAborted()) {
+                Fail(ERROR_INTERNET_OPERATION_CANCELLED);
+                return;
+            }
             int running = 0;
             if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-                Finish(CURLE_FAILED_INIT);
+                Fail(ERROR_INTERNET_INTERNAL_ERROR);
                 return;
             }
             CollectResult();
             if (m_done || ready())
                 return;
-            curl_multi_poll(m_multi, nullptr, 0, kPollIntervalMs, nullptr);
+            int waitMs = kPollIntervalMs;
+            if (m_limits.stallTimeoutMs > 0) {
+                auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                   m_lastActivity)
+                                 .count();
+                if (quiet >= m_limits.stallTimeoutMs) {
+                    Fail(ERROR_INTERNET_TIMEOUT);
+                    return;
+                }
+                waitMs = static_cast<int>(std::min<long long>(waitMs, m_limits.stallTimeoutMs - quiet));
+            }
+            curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
         }
     }
 
@@ -182,15 +205,27 @@ private:
     {
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
-                Finish(message->data.result);
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+                CURLcode result = message->data.result;
+                if (m_tooLarge)
+                    Fail(ERROR_FILE_TOO_LARGE);
+                else
+                    Fail(result == CURLE_OK ? 0 : ErrorFromCurl(result));
+            }
         }
     }
 
-    void Finish(CURLcode result)
+    // Ends the transfer; failure 0 is a complete one.
+    void Fail(DWORD failure)
     {
         m_done = true;
-        m_result = result;
+        m_failure = failure;
+    }
+
+    static size_t OnHeader(char*, size_t size, size_t count, void* context)
+    {
+        static_cast<CCurlDownload*>(context)->m_lastActivity = std::chrono::steady_clock::now();
+        return size * count;
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* context)
@@ -198,6 +233,7 @@ private:
         auto* self = static_cast<CCurlDownload*>(context);
         size_t length = size * count;
         self->m_bodyStarted = true;
+        self->m_lastActivity = std::chrono::steady_clock::now();
         if (self->m_received + length > self->m_limits.maxBodyBytes) {
             self->m_tooLarge = true;
             return 0;
@@ -208,6 +244,7 @@ private:
     }
 
     SUrlDownloadLimits m_limits;
+    CUrlAbort* m_abort;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     std::vector<char> m_pending;
@@ -216,16 +253,17 @@ private:
     bool m_bodyStarted = false;
     bool m_tooLarge = false;
     bool m_done = false;
-    CURLcode m_result = CURLE_OK;
+    DWORD m_failure = 0;
+    std::chrono::steady_clock::time_point m_lastActivity;
 };
 
 } // namespace
 
 CCurlUrlDownloader::CCurlUrlDownloader(const SUrlDownloadLimits& limits) : m_limits(limits) {}
 
-std::unique_ptr<IUrlDownload> CCurlUrlDownloader::Open(const char* url)
+std::unique_ptr<IUrlDownload> CCurlUrlDownloader::Open(const char* url, CUrlAbort* abort)
 {
-    auto download = std::make_unique<CCurlDownload>(m_limits);
+    auto download = std::make_unique<CCurlDownload>(m_limits, abort);
     if (!download->Start(url))
         return nullptr;
     return download;

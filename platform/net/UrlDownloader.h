@@ -5,7 +5,9 @@
 #include "platform/Errors.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 // The thread's last error after a failed open or read, numbered as WinINet numbers them; a body
 // over the size cap gives ERROR_FILE_TOO_LARGE.
@@ -14,6 +16,7 @@
 #define ERROR_INTERNET_INVALID_URL 12005u
 #define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006u
 #define ERROR_INTERNET_NAME_NOT_RESOLVED 12007u
+#define ERROR_INTERNET_OPERATION_CANCELLED 12017u
 #define ERROR_INTERNET_CANNOT_CONNECT 12029u
 #define ERROR_INTERNET_CONNECTION_ABORTED 12030u
 #define ERROR_INTERNET_SECURE_FAILURE 12175u
@@ -23,9 +26,12 @@
 // Limits every download of the program runs under.
 struct SUrlDownloadLimits {
     long connectTimeoutMs = 15000;
+    // 0: no limit on the whole transfer.
     long totalTimeoutMs = 120000;
     // Largest body accepted; a larger one fails the download.
     ULONGLONG maxBodyBytes = 64ull * 1024 * 1024;
+    // A transfer that receives nothing for this long fails with ERROR_INTERNET_TIMEOUT; 0: none.
+    long stallTimeoutMs = 0;
 };
 
 inline constexpr SUrlDownloadLimits kDefaultUrlDownloadLimits{};
@@ -44,15 +50,42 @@ public:
     virtual BOOL Read(void* buffer, DWORD size, DWORD* read) = 0;
 };
 
+// The cancel of one download, which any thread may call at any time: a waiting open or read of
+// the download it was given to ends at once and fails with ERROR_INTERNET_OPERATION_CANCELLED.
+class CUrlAbort {
+public:
+    CUrlAbort() = default;
+    CUrlAbort(const CUrlAbort&) = delete;
+    CUrlAbort& operator=(const CUrlAbort&) = delete;
+
+    void Abort();
+    BOOL IsAborted() const;
+
+    // For downloaders: the function that wakes the transfer that waits (empty: none). Abort calls
+    // it under the abort's lock, so a waker that is cleared is never called afterwards.
+    void SetWaker(std::function<void()> waker);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_aborted = false;
+    std::function<void()> m_waker;
+};
+
 class IUrlDownloader {
 public:
     virtual ~IUrlDownloader() = default;
 
     // Opens the address and waits for the response headers. Null, with the thread's last error
     // set, when the scheme is not http or https, the server cannot be reached or it answers with
-    // an error status (400 and above).
-    virtual std::unique_ptr<IUrlDownload> Open(const char* url) = 0;
+    // an error status (400 and above; GetLastRefusedHttpStatus then gives it), or when abort was
+    // called. The abort, when given, outlives the download.
+    virtual std::unique_ptr<IUrlDownload> Open(const char* url, CUrlAbort* abort = nullptr) = 0;
 };
+
+// The status of the response that the thread's last open refused (400 and above); 0 after an
+// open that succeeded or failed for another reason.
+DWORD GetLastRefusedHttpStatus();
+void SetLastRefusedHttpStatus(DWORD status);
 
 // The process's downloader: the installed one, or the libcurl downloader by default.
 IUrlDownloader& GetUrlDownloader();

@@ -13,7 +13,7 @@ TEST(StringTableTest, LoadsTextsExactlyAsTheProgramShowsThem)
     };
     const Case cases[] = {
         {5009, "Downloading book ..."},
-        {5402, "%3d%"},
+        {5402, "%3d%%"},
         {6302, "This book cannot be displayed because it is\ndamaged or does not coform to the Kova Book format."},
         {6705, "Please enter text to search for."},
         {57344, "Quillo for Windows"},

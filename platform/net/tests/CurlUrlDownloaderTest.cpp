@@ -1,12 +1,14 @@
 #include "platform/net/CurlUrlDownloader.h"
 
 #include "platform/Handle.h"
-#include "platform/net/tests/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -106,6 +108,118 @@ TEST(CurlUrlDownloaderTest, DeliversOnlyCompleteHttpBodiesWithinItsLimits)
             EXPECT_TRUE(fetched.body == c.body) << "body of " << fetched.body.size() << " bytes";
             EXPECT_EQ(fetched.length, c.length);
         }
+    }
+}
+
+TEST(CurlUrlDownloaderTest, RefusedResponseLeavesItsStatus)
+{
+    CLocalHttpServer server;
+    SHttpReply gone;
+    gone.status = 404;
+    server.Serve("/gone", gone);
+    SHttpReply failing;
+    failing.status = 500;
+    server.Serve("/failing", failing);
+    SHttpReply fine;
+    fine.body = "fine";
+    server.Serve("/fine", fine);
+
+    CCurlUrlDownloader downloader;
+    EXPECT_EQ(nullptr, downloader.Open(server.Url("/gone").c_str()));
+    EXPECT_EQ(404u, GetLastRefusedHttpStatus());
+    EXPECT_EQ(nullptr, downloader.Open(server.Url("/failing").c_str()));
+    EXPECT_EQ(500u, GetLastRefusedHttpStatus());
+    EXPECT_NE(nullptr, downloader.Open(server.Url("/fine").c_str()));
+    EXPECT_EQ(0u, GetLastRefusedHttpStatus());
+    EXPECT_EQ(nullptr, downloader.Open("http://127.0.0.1:1/closed"));
+    EXPECT_EQ(0u, GetLastRefusedHttpStatus());
+}
+
+// A body that keeps arriving, however slowly, is not a stall; one that stops is, with no total
+// time-out in force.
+TEST(CurlUrlDownloaderTest, StallLimitEndsOnlyATransferThatReceivesNothing)
+{
+    CLocalHttpServer server;
+    SHttpReply slow;
+    slow.bodyBytes = 2000;
+    slow.pieceBytes = 100;
+    slow.pauseMs = 60;
+    server.Serve("/slow", slow);
+    SHttpReply stalls = slow;
+    stalls.pauseMs = 0;
+    stalls.stallAfter = 500;
+    server.Serve("/stalls", stalls);
+    SHttpReply silent;
+    silent.stallBeforeHeaders = true;
+    server.Serve("/silent", silent);
+
+    CCurlUrlDownloader downloader(SUrlDownloadLimits{2000, 0, 1 << 20, 400});
+    SFetched fetched = Fetch(downloader, server.Url("/slow"));
+    EXPECT_TRUE(fetched.complete);
+    EXPECT_TRUE(fetched.body == CLocalHttpServer::PatternBody(2000));
+    for (const char* path : {"/stalls", "/silent"}) {
+        SCOPED_TRACE(path);
+        auto started = std::chrono::steady_clock::now();
+        fetched = Fetch(downloader, server.Url(path));
+        EXPECT_FALSE(fetched.complete);
+        EXPECT_EQ(ERROR_INTERNET_TIMEOUT, fetched.error);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+}
+
+// An abort from another thread ends a waiting open or read at once, and one made before the open
+// keeps it from starting.
+TEST(CurlUrlDownloaderTest, AbortFromAnotherThreadEndsAWaitingTransfer)
+{
+    CLocalHttpServer server;
+    SHttpReply silent;
+    silent.stallBeforeHeaders = true;
+    server.Serve("/silent", silent);
+    SHttpReply stalls;
+    stalls.bodyBytes = 1000;
+    stalls.stallAfter = 10;
+    server.Serve("/stalls", stalls);
+    CCurlUrlDownloader downloader(SUrlDownloadLimits{15000, 0, 1 << 20, 0});
+
+    {
+        CUrlAbort abort;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            abort.Abort();
+        });
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(nullptr, downloader.Open(server.Url("/silent").c_str(), &abort));
+        EXPECT_EQ(ERROR_INTERNET_OPERATION_CANCELLED, GetLastError());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        canceller.join();
+    }
+    {
+        CUrlAbort abort;
+        auto download = downloader.Open(server.Url("/stalls").c_str(), &abort);
+        ASSERT_NE(nullptr, download);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            abort.Abort();
+        });
+        char buffer[4096];
+        DWORD read = 0;
+        BOOL ok = TRUE;
+        auto started = std::chrono::steady_clock::now();
+        while (ok && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+            ok = download->Read(buffer, sizeof(buffer), &read);
+            if (ok && read == 0)
+                break;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ERROR_INTERNET_OPERATION_CANCELLED, GetLastError());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        canceller.join();
+    }
+    {
+        CUrlAbort abort;
+        abort.Abort();
+        EXPECT_EQ(nullptr, downloader.Open(server.Url("/stalls").c_str(), &abort));
+        EXPECT_EQ(ERROR_INTERNET_OPERATION_CANCELLED, GetLastError());
     }
 }
 

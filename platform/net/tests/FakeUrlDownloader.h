@@ -29,7 +29,7 @@ public:
     }
 
     // An address that is not served fails to open.
-    std::unique_ptr<IUrlDownload> Open(const char* url) override
+    std::unique_ptr<IUrlDownload> Open(const char* url, CUrlAbort* = nullptr) override
     {
         std::lock_guard lock(m_mutex);
         auto found = m_responses.find(url ? url : "");
