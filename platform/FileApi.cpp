@@ -407,6 +407,39 @@ const char* GetFileHandlePath(HANDLE handle)
     return file ? file->Path().c_str() : "";
 }
 
+BOOL CopyFileChunk(HANDLE sourceHandle, HANDLE destinationHandle, DWORD toCopy, DWORD* copied)
+{
+    if (copied)
+        *copied = 0;
+    CKernelRef<CFileObject> source = FileFromHandle(sourceHandle);
+    CKernelRef<CFileObject> destination = FileFromHandle(destinationHandle);
+    if (!source || !destination)
+        return FALSE;
+    if (!source->CanRead() || !destination->CanWrite())
+        return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD fault = CheckFileFault(FILE_FAULT_READ, source->Path().c_str()))
+        return Fail(fault);
+    if (DWORD fault = CheckFileFault(FILE_FAULT_WRITE, destination->Path().c_str()))
+        return Fail(fault);
+    ssize_t moved = ::copy_file_range(source->Fd(), nullptr, destination->Fd(), nullptr, toCopy, 0);
+    if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        char buffer[65536];
+        const size_t wanted = toCopy < sizeof buffer ? toCopy : sizeof buffer;
+        size_t got = 0;
+        if (!ReadAll(source->Fd(), buffer, wanted, &got))
+            return FailErrno(errno);
+        size_t put = 0;
+        if (got && !WriteAll(destination->Fd(), buffer, got, &put))
+            return FailErrno(errno);
+        moved = static_cast<ssize_t>(got);
+    }
+    if (moved < 0)
+        return FailErrno(errno);
+    if (copied)
+        *copied = static_cast<DWORD>(moved);
+    return TRUE;
+}
+
 BOOL DeleteFileA(const char* fileName)
 {
     if (DWORD fault = CheckFileFault(FILE_FAULT_DELETE, fileName))

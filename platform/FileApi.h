@@ -105,6 +105,11 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
 // Null times stay as they are; the creation time cannot be set here and is ignored.
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
+// Copies up to toCopy bytes from the source's position to the destination's, advancing both,
+// inside the kernel where the file system allows it (copy_file_range), else through a buffer.
+// *copied 0 with TRUE: the source is at its end.
+BOOL CopyFileChunk(HANDLE source, HANDLE destination, DWORD toCopy, DWORD* copied);
+
 BOOL DeleteFileA(const char* fileName);
 // Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the new name exists (a new
 // name that names the same entry in another case renames it to that case). Files move across

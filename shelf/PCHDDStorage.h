@@ -14,6 +14,8 @@
 #include "shelf/MBFFile.h"
 #include "shelf/SearchHistoryFile.h"
 
+class CKVFFile;
+
 class CPCHDDStorage : public CEBookStorage {
 public:
     // The PC disk storage over the data root; makes the folder tree and loads the dictionary list.
@@ -37,6 +39,42 @@ public:
     // MgrTag.dat read, or the default categories written.
     CategoryTableNode* LoadCategoryTable() override;
 
+    int DeleteBook(tag_MgrContentsTbl* record) override;
+    int ImportBook(int* continueFlag, CEBookStorage* source, tag_MgrContentsTbl* record, int newSet) override;
+    int CopySetIndexFile(int* continueFlag, const CString& destinationFolder,
+                         const tag_MgrContentsTbl* record) override;
+    BOOL VerifyEntry(const tag_MgrContentsTbl* record) override;
+
+    // Copies sourcePath to destinationPath in chunks with progress while *continueFlag stays
+    // non-zero. The copy goes to a temporary file beside the destination and is renamed over it
+    // only when complete: a failed, cancelled or interrupted copy leaves an existing destination
+    // as it was and no partial file. STORAGE_OK, NO_SPACE, FAILED, CANCELLED, MEDIUM_MISSING
+    // (also when the destination's folder vanished) or ACCESS_DENIED.
+    int CopyFileWithProgress(int* continueFlag, const CString& destinationPath, const CString& sourcePath);
+    // 1 when the folder's volume has room for size bytes with 8192 and one cluster to spare, 0
+    // when not, -1 when the free space cannot be queried.
+    static int CheckFreeSpace(const CString& folder, ULONGLONG size);
+    // For tests: the free-space query CheckFreeSpace asks (null: the volume's own); FALSE when
+    // the free space cannot be had, else the bytes free to the caller and, when it can be had
+    // (*clusterBytes non-zero), the volume's cluster size.
+    typedef BOOL (*FreeSpaceQuery)(const char* folder, ULONGLONG* freeBytes, DWORD* clusterBytes);
+    static void SetFreeSpaceQuery(FreeSpaceQuery query);
+
+    // A dictionary file or set member just arrived in this storage's folders, entered into the
+    // dictionary list: STORAGE_OK, SET_RECORD_ADDED or FAILED (the file then deleted).
+    int RegisterDictionaryFile(const tag_MgrContentsTbl* record);
+    // A set folder (its name in the DIC folder) just arrived: STORAGE_OK, SET_RECORD_ADDED or
+    // FAILED (the folder deleted).
+    int RegisterDictionarySet(const CString& setFolder);
+    // A record of the open book (anywhere on the PC) with the book copied into the BOOK folder
+    // under its canonical name, or null with *status 0 (no room) or -1 (any other failure, a
+    // BookID that cannot name a file or has no code page 932 form among them).
+    tag_MgrContentsTbl* AddBookFromFile(CKVFFile* openBook, int* status, int replace);
+    // Sets the file size of the current scrapbook's record from its file.
+    void RefreshScrapbookSize(tag_MgrContentsTbl* record);
+    // A record of BOOK/"CBSCRAP.kvf", or null when it does not open as a book.
+    tag_MgrContentsTbl* MakeScrapbookRecord();
+
     // Whether the record's file is still there: for a dictionary, set member or hidden set record
     // the dictionary list holds its entry; for a book its file exists at GetBookPath. A file
     // whose presence cannot be told (an error other than a missing file) counts as there.
@@ -50,6 +88,12 @@ public:
     BOOL IsCardForm() const { return m_dictionaryList.GetPathForm() == 0; }
 
 protected:
+    class CStagedCopy;
+    // Writes the copy of sourcePath into a temporary file beside destinationPath, held by staged.
+    int StageCopy(int* continueFlag, const CString& destinationPath, const CString& sourcePath, CStagedCopy& staged);
+    int DeleteDictionaryFile(const CString& path);
+    int ImportSetMember(int* continueFlag, CPCHDDStorage* source, tag_MgrContentsTbl* record, int newSet);
+
     // The annotation folder a record's file goes to; the card storage's read-only form differs.
     virtual CString AnnotationFolderFor(const tag_MgrContentsTbl* record);
     // folder + name made absolute; empty for an empty name or a path over MAX_PATH bytes.

@@ -33,30 +33,6 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t count)
     return true;
 }
 
-// Deletes what a replacement of path left when the process ended before its rename: the
-// atomic writer's temporary files, named path + "." + 12 hexadecimal digits + ".tmp".
-void DeleteStaleTempFiles(const char* path)
-{
-    const std::string pattern = std::string(path) + ".*.tmp";
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    const std::string target(path);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = target.substr(folder.size());
-    do {
-        const std::string entry = found.cFileName;
-        const bool isTemp = entry.size() == name.size() + 17 && entry.compare(entry.size() - 4, 4, ".tmp") == 0 &&
-                            entry.find_first_not_of("0123456789abcdef", name.size() + 1) == name.size() + 13;
-        if (!isTemp || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            continue;
-        DeleteFileA((folder + entry).c_str());
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
 } // namespace
 
 bool CShelfByteReader::U8(BYTE* out) { return Bytes(out, 1); }
@@ -135,6 +111,28 @@ ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* e
             *error = failure;
     }
     return result;
+}
+
+void DeleteStaleTempFiles(const char* path)
+{
+    const std::string pattern = std::string(path) + ".*.tmp";
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    const std::string target(path);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    do {
+        const std::string entry = found.cFileName;
+        const bool isTemp = entry.size() == name.size() + 17 && entry.compare(entry.size() - 4, 4, ".tmp") == 0 &&
+                            entry.find_first_not_of("0123456789abcdef", name.size() + 1) == name.size() + 13;
+        if (!isTemp || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        DeleteFileA((folder + entry).c_str());
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
 }
 
 DWORD ReplaceShelfFile(const char* path, const std::vector<BYTE>& bytes)

@@ -45,6 +45,10 @@ ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* e
 // stays whole and no temporary file is left. ERROR_SUCCESS, or the system error.
 DWORD ReplaceShelfFile(const char* path, const std::vector<BYTE>& bytes);
 
+// Deletes the temporary files a replacement of path left when its process ended before the
+// rename (path + "." + 12 hexadecimal digits + ".tmp").
+void DeleteStaleTempFiles(const char* path);
+
 // True when the error's cause is a generic error, a bad path or a hardware I/O error: a missing or
 // unreadable medium. Access denied, a full disk and the rest are other failures.
 bool IsMediumError(DWORD error);
