@@ -283,7 +283,9 @@ int CPCHDDStorage::ImportBook(int* continueFlag, CEBookStorage* sourceStorage, t
             result = book.Commit();
         if (result == STORAGE_OK && withMemo && (result = memo.Commit()) != STORAGE_OK)
             DeleteQuietly(GetBookPath(record));
-        if (result != STORAGE_OK && !withMemo)
+        // A memo file of the failed book's name goes, unless the book it belongs to is still
+        // here (a copy over it that did not complete).
+        if (result != STORAGE_OK && !withMemo && !FileExists(GetBookPath(record)))
             DeleteQuietly(GetAnnotationPath(record));
     } else if (record->flags & CONTENTS_DICTIONARY) {
         result = CopyFileWithProgress(continueFlag, GetBookPath(record), source->GetBookPath(record));
