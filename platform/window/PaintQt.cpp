@@ -77,11 +77,6 @@ COLORREF GetSysColor(int index)
 
 namespace {
 
-// Brushes and regions made by the program, freed by DeleteObject.
-struct GdiObject {
-    virtual ~GdiObject() = default;
-};
-
 struct SolidBrush : GdiObject {
     explicit SolidBrush(COLORREF c) : colour(c) {}
     COLORREF colour;

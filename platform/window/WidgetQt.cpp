@@ -5,6 +5,8 @@
 #include "platform/window/WindowQt.h"
 
 #include "platform/Clock.h"
+#include "platform/window/Menu.h"
+#include "platform/window/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -19,6 +21,9 @@
 #include <cmath>
 
 namespace winqt {
+
+int g_inputPassed = 0;
+int g_inputDelivered = 0;
 
 namespace {
 
@@ -262,6 +267,30 @@ bool IsExtendedKey(UINT vk)
     }
 }
 
+// A mouse message of a window without the capture goes by the window's hit code: the client
+// message in the client area, the non-client one with the code and the screen point elsewhere.
+void DeliverMouse(HWND hwnd, UINT message, UINT keys, POINT pt, bool setCursor = true)
+{
+    if (g_capture != nullptr) {
+        DeliverInput(hwnd, message, keys, MAKELPARAM(pt.x, pt.y));
+        return;
+    }
+    auto hit = static_cast<int>(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(g_cursorPos.x, g_cursorPos.y)));
+    if (!IsWindow(hwnd))
+        return;
+    if (hit == HTNOWHERE || hit == HTTRANSPARENT)
+        hit = HTCLIENT;
+    if (setCursor)
+        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, message));
+    if (!IsWindow(hwnd))
+        return;
+    if (hit == HTCLIENT)
+        DeliverInput(hwnd, message, keys, MAKELPARAM(pt.x, pt.y));
+    else
+        DeliverInput(hwnd, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                     MAKELPARAM(g_cursorPos.x, g_cursorPos.y));
+}
+
 // The window that takes keys arriving at a widget: the focus window when it lies in the same
 // top-level window, else the widget's own.
 HWND KeyTarget(NativeWindow* source)
@@ -342,7 +371,7 @@ bool Widget::event(QEvent* e)
 
 void Widget::paintEvent(QPaintEvent*)
 {
-    if (native == nullptr)
+    if (native == nullptr || native->transparent)
         return;
     double ratio = native->Ratio();
     // The picture is retained: an exposed area shows the backing store again; a new or resized
@@ -360,6 +389,48 @@ void Widget::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), image);
 }
 
+bool Widget::ForwardControlEvent(QEvent* e)
+{
+    int passedBefore = g_inputPassed;
+    int deliveredBefore = g_inputDelivered;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonDblClick:
+        mouseDoubleClickEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::Wheel:
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        break;
+    case QEvent::KeyPress:
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        break;
+    case QEvent::KeyRelease:
+        keyReleaseEvent(static_cast<QKeyEvent*>(e));
+        break;
+    case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (im->commitString().isEmpty())
+            return true; // composition shows in the toolkit's widget
+        DeliverText(KeyTarget(native), im->commitString(), false, 1);
+        break;
+    }
+    default:
+        return true;
+    }
+    // The toolkit gets the event when every message made of it reached the control's default
+    // handling: a handler that keeps a key down or a character keeps the widget out.
+    int delivered = g_inputDelivered - deliveredBefore;
+    return delivered > 0 && g_inputPassed - passedBefore == delivered;
+}
+
 void Widget::mousePressEvent(QMouseEvent* e)
 {
     NoteModifiers(e->modifiers());
@@ -371,10 +442,7 @@ void Widget::mousePressEvent(QMouseEvent* e)
     UINT message = ButtonMessage(e->button(), twice && (target->cls.style & CS_DBLCLKS) ? 2 : 0);
     if (message == 0)
         return;
-    HWND hwnd = target->hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, message));
-    DeliverInput(hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+    DeliverMouse(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), pt);
 }
 
 void Widget::mouseReleaseEvent(QMouseEvent* e)
@@ -385,7 +453,7 @@ void Widget::mouseReleaseEvent(QMouseEvent* e)
     NativeWindow* target = MouseTarget(native, e, &pt);
     UINT message = ButtonMessage(e->button(), 1);
     if (message != 0)
-        DeliverInput(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+        DeliverMouse(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), pt, false);
 }
 
 // Double clicks are told from the presses themselves. Where the toolkit's double click follows a
@@ -408,9 +476,7 @@ void Widget::mouseMoveEvent(QMouseEvent* e)
     NativeWindow* target = MouseTarget(native, e, &pt);
     HWND hwnd = target->hwnd;
     g_cursorWindow = hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    DeliverInput(hwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+    DeliverMouse(hwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), pt);
 }
 
 void Widget::wheelEvent(QWheelEvent* e)
@@ -503,12 +569,24 @@ void Widget::contextMenuEvent(QContextMenuEvent* e)
 void Widget::closeEvent(QCloseEvent* e)
 {
     e->ignore();
+    // The desktop's close button is the system menu's Close.
     if (native != nullptr)
-        SendMessage(native->hwnd, WM_CLOSE, 0, 0);
+        SendMessage(native->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void Widget::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    // Only the desktop's own changes are requests; the program's go through ShowWindow.
+    if (native != nullptr && !native->IsChild() && e->type() == QEvent::WindowStateChange && e->spontaneous())
+        DesktopStateRequest(native, windowState());
 }
 
 void Widget::resizeEvent(QResizeEvent* e)
 {
+    // A control's toolkit widget fills its window.
+    if (QWidget* face = focusProxy(); face != nullptr && face->parentWidget() == this)
+        face->setGeometry(rect());
     // Sizes the program set are reported by SetWindowPos; only the user's resizing of a
     // top-level window arrives here.
     if (native == nullptr || native->IsChild() || !e->spontaneous())
