@@ -131,7 +131,8 @@ const CBookShelf::RecordList& CBookShelf::SearchBooks(int* continueFlag, DWORD f
     RecordList sorted;
     SortBooks(static_cast<int>(field), sorted);
     std::vector<const tag_MgrContentsTbl*> found;
-    for (POSITION pos = sorted.GetHeadPosition(); pos && *continueFlag && found.size() < kMaxSearchResults;) {
+    for (POSITION pos = sorted.GetHeadPosition();
+         pos && (!continueFlag || *continueFlag) && found.size() < kMaxSearchResults;) {
         tag_MgrContentsTbl* record = sorted.GetNext(pos);
         if (record->flags & CONTENTS_HIDDEN_SET)
             continue;
