@@ -21,6 +21,7 @@ struct BookFolder {
     BookFolder()
     {
         root = (std::filesystem::temp_directory_path() / ("rebuild-bench-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(root);
         CPCHDDStorage storage(root.c_str());
         const std::string folder = storage.GetBookFolder().GetString();
         BookBuilder book;

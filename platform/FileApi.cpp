@@ -398,6 +398,19 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, con
     return TRUE;
 }
 
+BOOL GetFileIdentity(HANDLE handle, ULONGLONG* volume, ULONGLONG* index)
+{
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
+    if (!file)
+        return FALSE;
+    struct stat st;
+    if (::fstat(file->Fd(), &st) != 0)
+        return FailErrno(errno);
+    *volume = static_cast<ULONGLONG>(st.st_dev);
+    *index = static_cast<ULONGLONG>(st.st_ino);
+    return TRUE;
+}
+
 const char* GetFileHandlePath(HANDLE handle)
 {
     // The path lives as long as the handle; looking it up leaves the last error as it was.

@@ -139,6 +139,10 @@ BOOL GetDiskFreeSpaceA(const char* rootPath, DWORD* sectorsPerCluster, DWORD* by
 FILETIME FileTimeFromUnix(LONGLONG seconds, LONG nanoseconds = 0);
 LONGLONG UnixTimeFromFileTime(const FILETIME& time, LONG* nanoseconds = nullptr);
 
+// The identity of an open file: its volume and its number on the volume (device and inode), which
+// tell a file apart from another of the same name (a rewritten file, another card in the slot).
+BOOL GetFileIdentity(HANDLE file, ULONGLONG* volume, ULONGLONG* index);
+
 // The path an open file handle was opened with (the name found on disk); empty for other handles.
 const char* GetFileHandlePath(HANDLE file);
 

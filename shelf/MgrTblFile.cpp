@@ -134,7 +134,6 @@ BOOL CMgrTblFile::WriteTblRecord(std::vector<BYTE>& out, const tag_MgrContentsTb
     for (int i = 0; i < 5; ++i)
         if (lengths[i] && !texts[i])
             return FALSE;
-    out.reserve(out.size() + r.recordLength);
     AppendLE16(out, r.recordLength);
     for (WORD length : lengths)
         AppendLE16(out, length);
@@ -199,7 +198,11 @@ int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
 
 int CMgrTblFile::Write(const tag_MgrContentsTbl* records, BOOL keepExpiry) const
 {
+    size_t total = 0;
+    for (const tag_MgrContentsTbl* r = records; r; r = r->next)
+        total += r->recordLength;
     std::vector<BYTE> bytes;
+    bytes.reserve(total);
     for (const tag_MgrContentsTbl* r = records; r; r = r->next)
         if (!WriteTblRecord(bytes, *r, keepExpiry))
             return TBL_WRITE_FAILED;

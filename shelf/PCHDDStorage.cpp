@@ -88,8 +88,6 @@ CString CPCHDDStorage::GetBookPath(const tag_MgrContentsTbl* record)
     return JoinAbsolute(m_bookFolder, name);
 }
 
-CString CPCHDDStorage::AnnotationFolderFor(const tag_MgrContentsTbl*) { return m_annotationFolder; }
-
 CString CPCHDDStorage::GetAnnotationPath(const tag_MgrContentsTbl* record)
 {
     if (!record || !IsBookRecord(*record))
@@ -99,7 +97,7 @@ CString CPCHDDStorage::GetAnnotationPath(const tag_MgrContentsTbl* record)
         return CString();
     name = name.Left(name.GetLength() - 3) + "ant";
     const char* kindFolder = (record->flags & CONTENTS_BOOK) ? "KVF/" : "KVX/";
-    return JoinAbsolute(AnnotationFolderFor(record) + kindFolder, name);
+    return JoinAbsolute(m_annotationFolder + kindFolder, name);
 }
 
 CString CPCHDDStorage::GetDevicePath(const tag_MgrContentsTbl* record)

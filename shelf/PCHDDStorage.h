@@ -70,6 +70,11 @@ public:
     // under its canonical name, or null with *status 0 (no room) or -1 (any other failure, a
     // BookID that cannot name a file or has no code page 932 form among them).
     tag_MgrContentsTbl* AddBookFromFile(CKVFFile* openBook, int* status, int replace);
+    // Turns the current scrapbook (the record of "CBSCRAP") into the day's dated book: the record
+    // follows the new book, its memo file is carried over to the new book ID. STORAGE_OK,
+    // SCRAP_MEMO_NOT_CARRIED (the book is in place, its memo file not), NO_SPACE, SCRAP_NOT_MADE,
+    // SCRAP_REFUSED, NO_DATA_ROOT or FAILED (among them a record of another book).
+    int ImportScrapbook(tag_MgrContentsTbl* record);
     // Sets the file size of the current scrapbook's record from its file.
     void RefreshScrapbookSize(tag_MgrContentsTbl* record);
     // A record of BOOK/"CBSCRAP.kvf", or null when it does not open as a book.
@@ -94,8 +99,6 @@ protected:
     int DeleteDictionaryFile(const CString& path);
     int ImportSetMember(int* continueFlag, CPCHDDStorage* source, tag_MgrContentsTbl* record, int newSet);
 
-    // The annotation folder a record's file goes to; the card storage's read-only form differs.
-    virtual CString AnnotationFolderFor(const tag_MgrContentsTbl* record);
     // folder + name made absolute; empty for an empty name or a path over MAX_PATH bytes.
     static CString JoinAbsolute(const CString& folder, const CString& name);
 

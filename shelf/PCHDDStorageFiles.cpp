@@ -6,10 +6,12 @@
 #include "shelf/SetDirectory.h"
 #include "shelf/ShelfFile.h"
 
+#include "bookfile/AnnotationFile.h"
 #include "bookfile/KVFFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "scrapbook/ScrapRegularBook.h"
 
 #include <atomic>
 #include <cstring>
@@ -449,10 +451,60 @@ tag_MgrContentsTbl* CPCHDDStorage::AddBookFromFile(CKVFFile* openBook, int* stat
     return record;
 }
 
+namespace {
+
+const WCHAR kScrapId[kMgrBookIdUnits] = {u'C', u'B', u'S', u'C', u'R', u'A', u'P'};
+
+bool IsCurrentScrapbook(const tag_MgrContentsTbl* record)
+{
+    return record && std::memcmp(record->bookId, kScrapId, sizeof kScrapId) == 0;
+}
+
+} // namespace
+
+int CPCHDDStorage::ImportScrapbook(tag_MgrContentsTbl* record)
+{
+    if (!IsCurrentScrapbook(record))
+        return STORAGE_FAILED;
+    WCHAR oldId[kMgrBookIdUnits];
+    std::memcpy(oldId, record->bookId, sizeof oldId);
+    const CString oldMemo = GetAnnotationPath(record);
+    const CString bookPath = GetBookPath(record);
+    char newPath[MAX_PATH] = {};
+    switch (ScrapMakeRegularBook(nullptr, newPath, record->bookId, bookPath)) {
+    case 0:
+        break;
+    case -1:
+        return STORAGE_SCRAP_REFUSED;
+    case -5:
+        return STORAGE_NO_SPACE;
+    case -6:
+        return STORAGE_SCRAP_NOT_MADE;
+    case -9:
+        return STORAGE_NO_DATA_ROOT;
+    default:
+        return STORAGE_FAILED;
+    }
+    // The record, the book opened and the memo file follow the book the engine made.
+    CKVFFile book;
+    if (!book.Open(newPath) || !CMgrTblFile::FillRecordFromBook(record, book)) {
+        std::memcpy(record->bookId, oldId, sizeof oldId);
+        return STORAGE_FAILED;
+    }
+    book.Close();
+    if (!FileExists(oldMemo))
+        return STORAGE_OK;
+    static const WCHAR kOldId[] = u"CBSCRAP";
+    CAnnotationFile memo;
+    return memo.RekeyAnnotationFile(oldMemo, kOldId, sizeof kOldId, GetAnnotationPath(record), record->bookId,
+                                    sizeof record->bookId)
+               ? STORAGE_OK
+               : STORAGE_SCRAP_MEMO_NOT_CARRIED;
+}
+
 void CPCHDDStorage::RefreshScrapbookSize(tag_MgrContentsTbl* record)
 {
-    static const WCHAR kScrapId[kMgrBookIdUnits] = {u'C', u'B', u'S', u'C', u'R', u'A', u'P'};
-    if (!record || std::memcmp(record->bookId, kScrapId, sizeof kScrapId) != 0)
+    if (!IsCurrentScrapbook(record))
         return;
     CSourceFile file(GetBookPath(record));
     LARGE_INTEGER size;

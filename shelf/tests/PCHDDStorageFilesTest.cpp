@@ -280,3 +280,26 @@ TEST_F(PCHDDFiles, AddBookFromFile)
     EXPECT_EQ(-1, status);
     EXPECT_EQ(std::vector<std::string>{"ADDED001.kvf"}, FolderEntries(m_storage.GetBookFolder().GetString()));
 }
+
+TEST_F(PCHDDFiles, ScrapbookRecordAndTheRefusedImports)
+{
+    // A book that carries the scrapbook's ID but is no scrapbook.
+    WriteTestBook(Book(m_storage, "CBSCRAP.kvf"), "CBSCRAP");
+    Chain record(m_storage.MakeScrapbookRecord());
+    ASSERT_NE(nullptr, record);
+    EXPECT_STREQ("/DATA/EBOOK/KOVA/BOOK/CBSCRAP.kvf", record->path);
+    record->fileSize = 1;
+    m_storage.RefreshScrapbookSize(record.get());
+    EXPECT_EQ(fs::file_size(Book(m_storage, "CBSCRAP.kvf")), record->fileSize);
+    const std::vector<BYTE> before = ReadBytes(Book(m_storage, "CBSCRAP.kvf"));
+    EXPECT_EQ(STORAGE_SCRAP_REFUSED, m_storage.ImportScrapbook(record.get()));
+    EXPECT_EQ(before, ReadBytes(Book(m_storage, "CBSCRAP.kvf")));
+    EXPECT_EQ(std::u16string(u"CBSCRAP"), std::u16string(record->bookId));
+    // A dated scrapbook is not the current one.
+    const std::u16string dated = u"CBSCRAP_04040900";
+    std::copy(dated.begin(), dated.end(), record->bookId);
+    EXPECT_EQ(STORAGE_FAILED, m_storage.ImportScrapbook(record.get()));
+    record->fileSize = 1;
+    m_storage.RefreshScrapbookSize(record.get());
+    EXPECT_EQ(1u, record->fileSize);
+}
