@@ -75,3 +75,29 @@ void BM_BookShelfLoadAndSortByTitle(benchmark::State& state)
 BENCHMARK(BM_BookShelfLoadAndSortByTitle)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The parts of the above: the storage's table load (with its missing-file check) and the sort.
+void BM_BookShelfTableLoadOnly(benchmark::State& state)
+{
+    static ShelfFolder folder;
+    CPCHDDStorage storage(folder.root.c_str());
+    for (auto _ : state)
+        FreeRecordList(storage.LoadBookTable());
+}
+BENCHMARK(BM_BookShelfTableLoadOnly)->Unit(benchmark::kMillisecond);
+
+void BM_BookShelfSortByTitle(benchmark::State& state)
+{
+    static ShelfFolder folder;
+    CBookShelf shelf(new CPCHDDStorage(folder.root.c_str()));
+    for (auto _ : state) {
+        CBookShelf::RecordList sorted;
+        shelf.SortBooks(0, sorted);
+        benchmark::DoNotOptimize(sorted.GetCount());
+    }
+}
+BENCHMARK(BM_BookShelfSortByTitle)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -136,6 +136,9 @@ public:
     // The scrapbook on the PC disk shelf.
     tag_MgrContentsTbl* FindCurrentScrapbook() const;
     int HasTodaysScrapbook() const;
+    // Closes the current scrapbook into today's dated book; *title gets its title. A memo file
+    // that could not follow gives SHELF_SCRAP_MEMO_NOT_CARRIED with the book on the shelf.
+    int CreateScrapbook(CString* title);
     void RefreshScrapbook();
 
 protected:

@@ -46,6 +46,29 @@ int CBookShelf::HasTodaysScrapbook() const
     return 0;
 }
 
+int CBookShelf::CreateScrapbook(CString* title)
+{
+    if (GetShelfStatus() != SHELF_OK)
+        return SHELF_READ_ONLY;
+    auto* disk = dynamic_cast<CPCHDDStorage*>(m_storage);
+    tag_MgrContentsTbl* current = FindCurrentScrapbook();
+    if (!current)
+        return SHELF_NO_SCRAPBOOK;
+    if (HasTodaysScrapbook())
+        return SHELF_SCRAP_EXISTS;
+    if (!disk || disk->IsCardForm())
+        return SHELF_FAILED;
+    int result = MapStorageError(disk->ImportScrapbook(current));
+    if (result == SHELF_SCRAP_MEMO_NOT_CARRIED)
+        current->lastRead = 0;
+    else if (result != SHELF_OK)
+        return result;
+    if (title)
+        *title = current->title ? CString(current->title) : CString();
+    const int saved = SaveBookTable();
+    return saved != SHELF_OK ? saved : result;
+}
+
 void CBookShelf::RefreshScrapbook()
 {
     auto* disk = dynamic_cast<CPCHDDStorage*>(m_storage);

@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/FileFaults.h"
 #include "scrapbook/ScrapEngine.h"
+#include "scrapbook/tests/ScrapTestSupport.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -459,4 +460,76 @@ TEST_F(ShelfTransfer, ScrapbookRecordsAndTodaysDatedBook)
     m_pcShelf->RefreshScrapbook();
     EXPECT_EQ(current, m_pcShelf->FindCurrentScrapbook());
     EXPECT_EQ(fs::file_size(PcBook("CBSCRAP")), current->fileSize);
+}
+
+namespace {
+
+// A scrapbook of one picture scrap, written by the engine on its day.
+void WriteScrapbook()
+{
+    const std::vector<BYTE> bmp = Bmp32(60, 80, 255, 255, 255);
+    ScrapPicture picture;
+    picture.bytes = bmp.data();
+    picture.length = DWORD(bmp.size());
+    ASSERT_GT(ScrapAdd(u"猫", 2, 10, 0, 0, 0, 0, &picture), 0);
+}
+
+class WriteStateStorage : public CPCHDDStorage {
+public:
+    WriteStateStorage(const char* root, int state) : CPCHDDStorage(root), m_state(state) {}
+    int GetWriteState() override { return m_state; }
+
+private:
+    int m_state;
+};
+
+} // namespace
+
+TEST(ShelfScrapbook, ClosedIntoTodaysDatedBook)
+{
+    ScrapTestEnvironment engine; // today is 9 April 2004
+    const std::string root = engine.Root() + "/Tarn Corporation/Lectoria";
+    const std::string books = root + "/DATA/EBOOK/KOVA/BOOK/";
+    CString title;
+    {
+        CBookShelf empty(new CPCHDDStorage(root.c_str()));
+        EXPECT_EQ(SHELF_NO_SCRAPBOOK, empty.CreateScrapbook(&title));
+    }
+    WriteScrapbook();
+    {
+        CBookShelf readOnly(new WriteStateStorage(root.c_str(), STORAGE_CARD_READ_ONLY));
+        EXPECT_EQ(SHELF_READ_ONLY, readOnly.CreateScrapbook(&title));
+    }
+    auto shelf = std::make_unique<CBookShelf>(new CPCHDDStorage(root.c_str()));
+    shelf->RefreshScrapbook(); // the table was saved before the scrapbook was written
+    ASSERT_NE(nullptr, shelf->FindCurrentScrapbook());
+    ASSERT_EQ(SHELF_OK, shelf->CreateScrapbook(&title));
+    EXPECT_EQ(CString(u"ＳＣＲＡＰＢＯＯＫ\u3000\u2015\u2015 040409 版 \u2015\u2015"), title);
+    EXPECT_EQ(nullptr, shelf->FindCurrentScrapbook());
+    EXPECT_EQ(1, shelf->HasTodaysScrapbook());
+    EXPECT_EQ((std::vector<std::string>{"CBSCRAP_04040900.kvf"}), FolderEntries(books));
+    // The table was saved with the dated book.
+    shelf = std::make_unique<CBookShelf>(new CPCHDDStorage(root.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"CBSCRAP_04040900/0/32"}), Contents(*shelf));
+
+    // A new scrapbook of the same day cannot be closed.
+    WriteScrapbook();
+    shelf->RefreshScrapbook();
+    ASSERT_NE(nullptr, shelf->FindCurrentScrapbook());
+    EXPECT_EQ(SHELF_SCRAP_EXISTS, shelf->CreateScrapbook(&title));
+
+    // The next day, with a memo file that cannot be read to re-key: the book is made and listed,
+    // and the caller hears that its memos stayed behind.
+    ScrapTestEnvironment::SetToday(2004, 4, 10);
+    const std::string memo = root + "/DATA/READER/BOOK/KVF/CBSCRAP.ant";
+    WriteBytes(memo, Pattern(40, 5));
+    tag_MgrContentsTbl* current = shelf->FindCurrentScrapbook();
+    current->lastRead = 1234;
+    EXPECT_EQ(SHELF_SCRAP_MEMO_NOT_CARRIED, shelf->CreateScrapbook(&title));
+    EXPECT_EQ(0u, current->lastRead);
+    EXPECT_EQ("CBSCRAP_04041000", IdOf(current));
+    EXPECT_TRUE(FileExists(books + "CBSCRAP_04041000.kvf"));
+    EXPECT_TRUE(FileExists(memo));
+    shelf = std::make_unique<CBookShelf>(new CPCHDDStorage(root.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"CBSCRAP_04040900/0/32", "CBSCRAP_04041000/0/32"}), Contents(*shelf));
 }
