@@ -4,6 +4,7 @@
 // the refresh, book files imported, and the scrapbook's record.
 #include "shelf/BookShelf.h"
 
+#include "shelf/PCFPStorage.h"
 #include "shelf/PCHDDStorage.h"
 #include "shelf/tests/DicTestFolder.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
@@ -103,8 +104,7 @@ protected:
         m_cardShelf.reset();
         m_pcShelf.reset();
         m_pcShelf = std::make_unique<CBookShelf>(new CPCHDDStorage(m_pcRoot.c_str()));
-        m_cardShelf = std::make_unique<CBookShelf>(
-            new CPCHDDStorage(m_cardBooklist.c_str(), m_cardBooks.c_str(), m_cardDic.c_str(), m_cardMemos.c_str()));
+        m_cardShelf = std::make_unique<CBookShelf>(new CPCFPStorage(m_card.c_str(), m_pcRoot.c_str()));
         m_cardShelf->SetOverwritePrompt(&m_prompt);
     }
     CPCHDDStorage& Pc() { return *static_cast<CPCHDDStorage*>(m_pcShelf->GetStorage()); }
