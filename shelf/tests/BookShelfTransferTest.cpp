@@ -533,3 +533,23 @@ TEST(ShelfScrapbook, ClosedIntoTodaysDatedBook)
     shelf = std::make_unique<CBookShelf>(new CPCHDDStorage(root.c_str()));
     EXPECT_EQ((std::vector<std::string>{"CBSCRAP_04040900/0/32", "CBSCRAP_04041000/0/32"}), Contents(*shelf));
 }
+
+TEST_F(ShelfTransfer, TransferProgressOnlyWhileTheStorageCopies)
+{
+    fs::create_directories(fs::path(PcBook("x")).parent_path());
+    WriteTestBook(PcBook("BOOK0001"), "BOOK0001", 64, "猫の本");
+    Open();
+    float during = -1, after = -1;
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_RENAME; // the copy put in place
+    plan.nth = 1;
+    plan.action = [&](FileFaultOp, const char*) { m_cardShelf->GetTransferProgress(&during); };
+    {
+        CFileFaultInjector injector(plan);
+        ASSERT_EQ(SHELF_OK, CopyToCard("BOOK0001"));
+        EXPECT_TRUE(injector.HasTriggered());
+    }
+    m_cardShelf->GetTransferProgress(&after);
+    EXPECT_EQ(0.0f, during); // written: the copy's progress is back to 0 once it is complete
+    EXPECT_EQ(-1.0f, after); // left alone
+}
