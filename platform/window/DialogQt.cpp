@@ -57,9 +57,11 @@ void Controls(HWND parent, std::vector<HWND>* out)
     }
 }
 
+// A control the keyboard can reach: shown and enabled itself (the dialog may not be shown yet).
 bool Reachable(HWND control)
 {
-    return IsWindowVisible(control) && IsWindowEnabled(control) &&
+    DWORD style = GetWindowStyle(control);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED) &&
            (GetParent(control) == nullptr || IsWindowEnabled(GetParent(control)));
 }
 

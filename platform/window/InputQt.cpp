@@ -27,8 +27,10 @@ Qt::CursorShape CursorShape(HCURSOR cursor)
     static const struct {
         LPCWSTR id;
         Qt::CursorShape shape;
-    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},    {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
-                  {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_SIZENS, Qt::SizeVerCursor}, {IDC_HAND, Qt::PointingHandCursor}};
+    } shapes[] = {
+        {IDC_IBEAM, Qt::IBeamCursor},        {IDC_WAIT, Qt::WaitCursor},          {IDC_CROSS, Qt::CrossCursor},
+        {IDC_SIZEWE, Qt::SizeHorCursor},     {IDC_SIZENS, Qt::SizeVerCursor},     {IDC_HAND, Qt::PointingHandCursor},
+        {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEALL, Qt::SizeAllCursor}};
     for (const auto& entry : shapes) {
         if (reinterpret_cast<HCURSOR>(const_cast<char16_t*>(entry.id)) == cursor)
             return entry.shape;

@@ -85,15 +85,15 @@ struct SolidBrush : GdiObject {
 // Brushes below this value are system colour indexes + 1.
 constexpr uintptr_t kSysBrushLimit = 0x100;
 
-gfx::ARGB BrushColour(HBRUSH brush)
+} // namespace
+
+gfx::ARGB winqt::BrushColour(HBRUSH brush)
 {
     uintptr_t value = reinterpret_cast<uintptr_t>(brush);
     COLORREF c = value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1)
                                         : static_cast<SolidBrush*>(reinterpret_cast<GdiObject*>(brush))->colour;
     return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-
-} // namespace
 
 HBRUSH CreateSolidBrush(COLORREF colour)
 {

@@ -226,6 +226,9 @@ inline const LPCWSTR IDC_WAIT = reinterpret_cast<LPCWSTR>(32514);
 inline const LPCWSTR IDC_CROSS = reinterpret_cast<LPCWSTR>(32515);
 inline const LPCWSTR IDC_SIZEWE = reinterpret_cast<LPCWSTR>(32644);
 inline const LPCWSTR IDC_SIZENS = reinterpret_cast<LPCWSTR>(32645);
+inline const LPCWSTR IDC_SIZENWSE = reinterpret_cast<LPCWSTR>(32642);
+inline const LPCWSTR IDC_SIZENESW = reinterpret_cast<LPCWSTR>(32643);
+inline const LPCWSTR IDC_SIZEALL = reinterpret_cast<LPCWSTR>(32646);
 inline const LPCWSTR IDC_HAND = reinterpret_cast<LPCWSTR>(32649);
 inline LPCWSTR MAKEINTRESOURCE(UINT id) { return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id)); }
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);

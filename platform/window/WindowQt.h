@@ -206,6 +206,9 @@ LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves the focus, sending WM_KILLFOCUS and WM_SETFOCUS each naming the other window.
 void MoveFocus(HWND to);
 
+// The colour a brush fills with (PaintQt.cpp).
+gfx::ARGB BrushColour(HBRUSH brush);
+
 // Device and logical pixels, and rectangles of both kinds.
 int RoundToInt(double v);
 POINT DevicePoint(QPointF logical, double ratio);

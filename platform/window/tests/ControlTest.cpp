@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -43,6 +45,20 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT item) override { states.push_back(item->itemState); }
     std::vector<UINT> states;
 };
+
+// How many pixels differ from the picture's most common colour: a picture with text and
+// controls has many.
+int Busy(const gfx::Bitmap& bitmap)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            ++counts[reinterpret_cast<const uint32_t*>(bitmap.Scanline(y))[x]];
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, n);
+    return bitmap.Width() * bitmap.Height() - most;
+}
 
 class ControlTest : public WindowTest {
 protected:
@@ -115,6 +131,44 @@ TEST_F(ControlTest, NotificationsAndOwnerDrawingStates)
     EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
 }
 
+TEST_F(ControlTest, BitmapButtonShowsTheBitmapOfItsState)
+{
+    CBitmapButton button;
+    ASSERT_TRUE(button.Create(u"", WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 20, 20), &m_parent, 2022));
+    ASSERT_TRUE(button.LoadBitmaps(329, 327, 328));
+    button.SizeToContent();
+    CRect rect;
+    button.GetClientRect(&rect);
+    EXPECT_EQ(rect.Size(), CSize(169, 46));
+    auto centre = [](const gfx::Bitmap& b) {
+        return reinterpret_cast<const uint32_t*>(b.Scanline(b.Height() / 2))[b.Width() / 2];
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> set;
+        UINT bitmap;
+    } cases[] = {
+        {"normal", [] {}, 329},
+        {"pressed", [&] { button.SetState(TRUE); }, 327},
+        {"focused",
+         [&] {
+             button.SetState(FALSE);
+             button.SetFocus();
+         },
+         328},
+        {"disabled without a bitmap of its own", [&] { button.EnableWindow(FALSE); }, 329},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.set();
+        auto picture = CaptureWindowPicture(button.m_hWnd);
+        auto expected = LoadBitmapResource(c.bitmap);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(centre(*picture), centre(*expected));
+    }
+}
+
 // An edit box whose class keeps some characters from the toolkit's widget, as a handler that
 // does not call Default does.
 class NoDigits : public CEdit {
@@ -144,6 +198,118 @@ TEST_F(ControlTest, AHandlerThatDoesNotCallDefaultKeepsTheWidgetOut)
     edit.ReplaceSel(u"しおり");
     EXPECT_EQ(edit.GetWindowText(), u"しおり");
     EXPECT_TRUE(edit.CanUndo());
+}
+
+TEST_F(ControlTest, RichEditStreamsUnicodeTextInAndOutAndStaticsShowSystemIcons)
+{
+    CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 300, 35), &m_parent, 1068));
+    EXPECT_TRUE(edit.SetTextMode(TM_PLAINTEXT));
+    EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT);
+    edit.SetLangOptions(IMF_AUTOKEYBOARD);
+    EXPECT_EQ(edit.GetLangOptions(), IMF_AUTOKEYBOARD);
+    struct Buffer {
+        std::string bytes;
+        size_t read = 0;
+    } in, out;
+    std::u16string text = u"吾輩は猫である😀";
+    in.bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&in), 0, [](DWORD_PTR cookie, BYTE* buf, LONG cb, LONG* pcb) {
+                          auto* b = reinterpret_cast<Buffer*>(cookie);
+                          size_t n = std::min<size_t>(static_cast<size_t>(cb), b->bytes.size() - b->read);
+                          std::memcpy(buf, b->bytes.data() + b->read, n);
+                          b->read += n;
+                          *pcb = static_cast<LONG>(n);
+                          return DWORD(0);
+                      }};
+    EXPECT_EQ(edit.StreamIn(SF_TEXT | SF_UNICODE, stream), static_cast<long>(text.size()));
+    EXPECT_EQ(edit.GetWindowText(), text);
+    EDITSTREAM back{reinterpret_cast<DWORD_PTR>(&out), 0, [](DWORD_PTR cookie, BYTE* buf, LONG cb, LONG* pcb) {
+                        reinterpret_cast<Buffer*>(cookie)->bytes.append(reinterpret_cast<const char*>(buf),
+                                                                        static_cast<size_t>(cb));
+                        *pcb = cb;
+                        return DWORD(0);
+                    }};
+    edit.StreamOut(SF_TEXT | SF_UNICODE, back);
+    EXPECT_EQ(out.bytes, in.bytes);
+    edit.LimitText(4); // the limit counts units and keeps text the program set
+    EXPECT_EQ(edit.GetLimitText(), 4u);
+    EXPECT_EQ(edit.GetWindowText(), text);
+
+    CStatic icon;
+    ASSERT_TRUE(icon.Create(u"", WS_VISIBLE | SS_ICON, CRect(10, 50, 42, 82), &m_parent, 1084));
+    HICON exclamation = LoadIcon(nullptr, IDI_EXCLAMATION);
+    EXPECT_EQ(icon.SetIcon(exclamation), nullptr);
+    EXPECT_EQ(icon.GetIcon(), exclamation);
+    auto picture = CaptureWindowPicture(icon.m_hWnd);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(Busy(*picture), 50); // the icon shows
+}
+
+TEST_F(ControlTest, FontsOfTheProgramsFacesShowInTheirInstalledStandIns)
+{
+    struct Case {
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+        const char* family;
+    } cases[] = {
+        {u"ＭＳ ゴシック", -15, FW_NORMAL, "IPAGothic"},
+        {u"IWAゴ-中N-eb", -20, FW_BOLD, "IPAGothic"},
+        {u"MS UI Gothic", -12, FW_NORMAL, "IPAPGothic"},
+    };
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_CENTER, CRect(10, 10, 200, 40), &m_parent, 120));
+    auto* line = qobject_cast<QLineEdit*>(FaceOf(edit.m_hWnd));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        LOGFONT lf;
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        std::copy_n(c.face, std::char_traits<char16_t>::length(c.face) + 1, lf.lfFaceName);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        edit.SetFont(&font);
+        EXPECT_EQ(edit.GetFont()->GetSafeHandle(), font.GetSafeHandle());
+        EXPECT_EQ(line->font().family(), QString::fromLatin1(c.family));
+        EXPECT_EQ(line->font().pixelSize(), -c.height);
+        EXPECT_EQ(line->font().bold(), c.weight >= FW_BOLD);
+        edit.SetFont(CFont::FromHandle(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
+    }
+    LOGFONT gui;
+    ASSERT_EQ(GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui), static_cast<int>(sizeof gui));
+    EXPECT_EQ(gui.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(gui.lfHeight, PointsToPixels(9));
+}
+
+// The rename box's way of colouring itself: the parent reflects the colour message to it.
+class ColouredEdit : public CEdit {
+public:
+    ColouredEdit() : m_brush(CreateSolidBrush(RGB(0xF7, 0xDB, 0xCA))) {}
+    ~ColouredEdit() override { DeleteObject(m_brush); }
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM, LRESULT* result) override
+    {
+        if (message != WM_CTLCOLOREDIT)
+            return FALSE;
+        ++m_asked;
+        *result = reinterpret_cast<LRESULT>(m_brush);
+        return TRUE;
+    }
+    HBRUSH m_brush;
+    int m_asked = 0;
+};
+
+TEST_F(ControlTest, AnEditTakesTheBackgroundItsColourMessageAnswers)
+{
+    ColouredEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_CENTER, CRect(10, 10, 210, 40), &m_parent, 0));
+    auto picture = CaptureWindowPicture(edit.m_hWnd);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(edit.m_asked, 1);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture->Scanline(15))[5] & 0xFFFFFF, 0xF7DBCAu);
 }
 
 // An owner-drawn list of item data, as the bookshelf's lists are.
@@ -216,6 +382,40 @@ TEST_F(ControlTest, ComboBoxChoicesAndProgressBarPositions)
     EXPECT_EQ(progress.SendMessage(PBM_GETRANGE, FALSE), 100);
 }
 
+// The shelf selector's kind of combo box: item data and a face the control draws itself.
+class SkinnedCombo : public CComboBox {
+public:
+    void DrawItem(LPDRAWITEMSTRUCT item) override
+    {
+        drawn.emplace_back(item->itemID, item->itemState);
+        CDC dc(item->hDC);
+        dc.FillSolidRect(item->rcItem, (item->itemState & ODS_COMBOBOXEDIT) ? RGB(0, 160, 0) : RGB(255, 255, 255));
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 50; }
+    std::vector<std::pair<UINT, UINT>> drawn;
+};
+
+TEST_F(ControlTest, OwnerDrawnComboDrawsItsFaceAsTheComboBoxEdit)
+{
+    SkinnedCombo combo;
+    ASSERT_TRUE(
+        combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CRect(10, 10, 87, 300), &m_parent, 1019));
+    CRect rect;
+    combo.GetWindowRect(&rect);
+    EXPECT_EQ(rect.Height(), 56); // the face, not the opened list
+    EXPECT_TRUE(CaptureWindowPicture(combo.m_hWnd) != nullptr);
+    EXPECT_TRUE(combo.drawn.empty()); // an empty box draws nothing on its face
+    combo.AddString(reinterpret_cast<LPCWSTR>(0));
+    combo.AddString(reinterpret_cast<LPCWSTR>(4));
+    EXPECT_EQ(combo.GetItemData(1), 4u);
+    combo.SetCurSel(1);
+    auto picture = CaptureWindowPicture(combo.m_hWnd);
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back().first, 1u);
+    EXPECT_TRUE(combo.drawn.back().second & ODS_COMBOBOXEDIT);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture->Scanline(20))[30], 0xFF00A000u);
+}
+
 // Pictures for a person to look at, written when KVF_PICTURE_DIR names a folder.
 void Save(const gfx::Bitmap& bitmap, const char* name)
 {
@@ -233,20 +433,6 @@ void SaveImage(const QImage& image, const char* name)
 {
     if (const char* dir = std::getenv("KVF_PICTURE_DIR"))
         image.save(QString::fromUtf8(dir) + "/" + name);
-}
-
-// How many pixels differ from the picture's most common colour: a picture with text and
-// controls has many.
-int Busy(const gfx::Bitmap& bitmap)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            ++counts[reinterpret_cast<const uint32_t*>(bitmap.Scanline(y))[x]];
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        most = std::max(most, n);
-    return bitmap.Width() * bitmap.Height() - most;
 }
 
 class AddBookShown : public CDialog {

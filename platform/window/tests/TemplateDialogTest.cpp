@@ -171,9 +171,14 @@ TEST_F(TemplateDialogTest, RadioGroupsExchangeTheirIndexes)
     ScrapModeDlg dialog;
     dialog.m_page = 1;
     m_dialogs.onOpen = [](const DialogInfo& d) {
+        EXPECT_TRUE(d.Find(1069)->focused); // the first tab stop
         EXPECT_EQ(d.Find(1069)->check, BST_CHECKED);
         EXPECT_EQ(d.Find(1070)->check, BST_CHECKED); // page 1
         EXPECT_EQ(d.Find(1072)->check, BST_UNCHECKED);
+        // The radio button is found under the point, not the group box framing it.
+        RECT radio;
+        GetWindowRect(GetDlgItem(d.hwnd, 1071), &radio);
+        EXPECT_EQ(WindowFromPoint(POINT{radio.left + 2, radio.top + 2}), GetDlgItem(d.hwnd, 1071));
         EXPECT_TRUE(DialogClick(d.hwnd, 1071));
         EXPECT_TRUE(DialogClick(d.hwnd, 1072));
         EXPECT_EQ(DescribeDialog(d.hwnd).Find(1069)->check, BST_UNCHECKED); // the group's other one
@@ -365,10 +370,14 @@ TEST_F(TemplateDialogTest, DialogsEndByAWorkersPostedOkAndByTheirTimer)
     ASSERT_TRUE(owner.MakeTop(0, 0, 300, 300));
     ProgressDlg progress;
     progress.m_pParentWnd = &owner;
-    m_dialogs.onOpen = [&](const DialogInfo&) { EXPECT_FALSE(owner.IsWindowEnabled()); };
+    m_dialogs.onOpen = [&](const DialogInfo& d) {
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_EQ(::GetLastActivePopup(owner.m_hWnd), d.hwnd); // the dialog is open over its owner
+    };
     EXPECT_EQ(progress.DoModal(), IDOK);
     EXPECT_GE(progress.m_kicks, 1);
     EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(::GetLastActivePopup(owner.m_hWnd), owner.m_hWnd);
     m_dialogs.onOpen = nullptr;
     TimedDlg timed;
     EXPECT_EQ(timed.DoModal(), 7);
