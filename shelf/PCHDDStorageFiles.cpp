@@ -281,11 +281,16 @@ int CPCHDDStorage::ImportBook(int* continueFlag, CEBookStorage* sourceStorage, t
             HoldProgress(1);
             result = StageCopy(continueFlag, GetAnnotationPath(record), sourceMemo, memo);
         }
-        if (result == STORAGE_OK)
-            result = book.Commit();
-        if (result == STORAGE_OK && withMemo && (result = memo.Commit()) != STORAGE_OK)
-            DeleteQuietly(GetBookPath(record));
-        if (result != STORAGE_OK && !withMemo)
+        // The memo file goes into place first, so that a book which then fails to follow leaves
+        // the book it would have replaced; a book new here takes the memo file away again.
+        const bool replacing = FileExists(GetBookPath(record));
+        if (result == STORAGE_OK && withMemo)
+            result = memo.Commit();
+        if (result == STORAGE_OK && (result = book.Commit()) != STORAGE_OK && withMemo && !replacing)
+            DeleteQuietly(GetAnnotationPath(record));
+        // A memo file of the failed book's name goes, unless the book it belongs to is still
+        // here (a copy over it that did not complete).
+        if (result != STORAGE_OK && !withMemo && !FileExists(GetBookPath(record)))
             DeleteQuietly(GetAnnotationPath(record));
     } else if (record->flags & CONTENTS_DICTIONARY) {
         result = CopyFileWithProgress(continueFlag, GetBookPath(record), source->GetBookPath(record));

@@ -47,7 +47,7 @@ std::string DicTestFolder::WriteSet(const std::string& name, const std::vector<T
     return folder;
 }
 
-bool FileExists(const std::string& path)
+bool EntryExists(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;

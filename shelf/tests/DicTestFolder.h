@@ -40,7 +40,7 @@ private:
     std::string m_dic;
 };
 
-bool FileExists(const std::string& path);
+bool EntryExists(const std::string& path);
 
 class CMBFFile;
 

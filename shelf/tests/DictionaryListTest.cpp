@@ -140,7 +140,7 @@ TEST_F(DictionaryListTest, PresenceRulesDecideWhenTheSetAndItsHiddenRecordExist)
         saved.LoadDictionaryList();
         EXPECT_EQ(DescribeList(saved), step.after);
     }
-    EXPECT_FALSE(FileExists(m_folder.Path("LIBRARY.MBF")));
+    EXPECT_FALSE(EntryExists(m_folder.Path("LIBRARY.MBF")));
 }
 
 TEST_F(DictionaryListTest, RecordsInThePcAndTheCardForm)
@@ -223,16 +223,16 @@ TEST_F(DictionaryListTest, FindsAddsAndRemovesDictionaries)
     member.entry = MemberEntry(4, "SET0001", "MEM0001");
     WriteDicFile(m_folder.Path("CMEM0001.FPD"), member.Build());
     EXPECT_FALSE(list.AddDictionaryFile(m_folder.Path("CMEM0001.FPD").c_str()));
-    EXPECT_TRUE(FileExists(m_folder.Path("CMEM0001.FPD")));
+    EXPECT_TRUE(EntryExists(m_folder.Path("CMEM0001.FPD")));
     WriteDicFile(m_folder.Path("CDIC0002.FPD"), {'B', 'D', 0, 1});
     EXPECT_FALSE(list.AddDictionaryFile(m_folder.Path("CDIC0002.FPD").c_str()));
-    EXPECT_FALSE(FileExists(m_folder.Path("CDIC0002.FPD")));
+    EXPECT_FALSE(EntryExists(m_folder.Path("CDIC0002.FPD")));
 
     EXPECT_EQ(list.RemoveDictionary(DicIdFor("DIC0009").data()), kDicSaveFailed);
     EXPECT_EQ(list.RemoveDictionary(id.data()), kDicSaved);
     EXPECT_EQ(list.FindDictionary(id.data()), nullptr);
     EXPECT_FALSE(list.DictionaryEntryExists(chain.head));
-    EXPECT_FALSE(FileExists(m_folder.Path("LIBRARY.MBF")));
+    EXPECT_FALSE(EntryExists(m_folder.Path("LIBRARY.MBF")));
 }
 
 TEST_F(DictionaryListTest, LooksUpASetsIndexFileAndDisplayEntry)

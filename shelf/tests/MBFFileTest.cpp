@@ -98,15 +98,15 @@ TEST(MBFFileTest, AnEmptyListHasNoFile)
     CMBFFile list(folder.Dic().c_str(), 1);
     list.RebuildDictionaryList();
     EXPECT_EQ(list.GetEntryCount(), 0);
-    EXPECT_FALSE(FileExists(ListPath(folder)));
+    EXPECT_FALSE(EntryExists(ListPath(folder)));
 
     folder.WriteDictionary("DIC0001");
     list.RebuildDictionaryList();
-    ASSERT_TRUE(FileExists(ListPath(folder)));
+    ASSERT_TRUE(EntryExists(ListPath(folder)));
     fs::permissions(ListPath(folder), fs::perms::owner_read);
     list.ClearList();
     EXPECT_EQ(list.SaveDictionaryList(), kDicSaved);
-    EXPECT_FALSE(FileExists(ListPath(folder)));
+    EXPECT_FALSE(EntryExists(ListPath(folder)));
 }
 
 TEST(MBFFileTest, RefusesADamagedListAndRebuildsItFromTheFolder)
@@ -192,12 +192,12 @@ TEST(MBFFileTest, RebuildDeletesOnlyWhatWasReadWholeAndFoundInvalid)
     const Lines expected = {"set SSET0001\\SSET0001.SID", "display shown", "member4 SSET0001\\CMEM0001.FPD",
                             "member1 absent", "dictionary CDIC0001.FPD"};
     EXPECT_EQ(DescribeList(list), expected);
-    EXPECT_FALSE(FileExists(folder.Path("SSET0001/CMEM0008.FPD")));
-    EXPECT_FALSE(FileExists(other));
-    EXPECT_FALSE(FileExists(folder.Path("SSET0003")));
-    EXPECT_FALSE(FileExists(folder.Path("CDIC0009.FPD")));
-    EXPECT_TRUE(FileExists(unreadable));
-    EXPECT_TRUE(FileExists(folder.Path("CMEM0006.FPD")));
+    EXPECT_FALSE(EntryExists(folder.Path("SSET0001/CMEM0008.FPD")));
+    EXPECT_FALSE(EntryExists(other));
+    EXPECT_FALSE(EntryExists(folder.Path("SSET0003")));
+    EXPECT_FALSE(EntryExists(folder.Path("CDIC0009.FPD")));
+    EXPECT_TRUE(EntryExists(unreadable));
+    EXPECT_TRUE(EntryExists(folder.Path("CMEM0006.FPD")));
     EXPECT_TRUE(injector.HasTriggered());
 }
 
@@ -215,9 +215,9 @@ TEST(MBFFileTest, RebuildOfAVanishingCardDeletesNothing)
     CMBFFile list(folder.Dic().c_str(), 1);
     list.RebuildDictionaryList();
     EXPECT_EQ(list.GetEntryCount(), 0);
-    EXPECT_TRUE(FileExists(folder.Path("SSET0001/SSET0001.SID")));
-    EXPECT_TRUE(FileExists(folder.Path("SSET0001/CMEM0001.FPD")));
-    EXPECT_TRUE(FileExists(folder.Path("CDIC0001.FPD")));
+    EXPECT_TRUE(EntryExists(folder.Path("SSET0001/SSET0001.SID")));
+    EXPECT_TRUE(EntryExists(folder.Path("SSET0001/CMEM0001.FPD")));
+    EXPECT_TRUE(EntryExists(folder.Path("CDIC0001.FPD")));
 }
 
 TEST(MBFFileTest, DropsEntriesWhoseFilesWereDeletedBehindItsBack)

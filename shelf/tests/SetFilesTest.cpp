@@ -236,7 +236,7 @@ TEST(SetDirectoryTest, DeletesAMemberFileNamedUnlikeItsIdButKeepsOneThatCouldNot
     {
         CSetDirectory directory(folder.Dic().c_str(), set.c_str());
         ASSERT_TRUE(directory.LoadDictionarySet());
-        EXPECT_FALSE(FileExists(set + "/CMEM0009.FPD"));
+        EXPECT_FALSE(EntryExists(set + "/CMEM0009.FPD"));
         EXPECT_FALSE(directory.GetEntry(2)->IsPresent());
     }
     // The only member's file cannot be read: the set does not load, the file stays, and the
@@ -252,7 +252,7 @@ TEST(SetDirectoryTest, DeletesAMemberFileNamedUnlikeItsIdButKeepsOneThatCouldNot
     EXPECT_FALSE(directory.LoadDictionarySet());
     EXPECT_FALSE(directory.IsFoundInvalid());
     EXPECT_EQ(directory.GetState(), kDicReaderMediumError);
-    EXPECT_TRUE(FileExists(set + "/CMEM0001.FPD"));
+    EXPECT_TRUE(EntryExists(set + "/CMEM0001.FPD"));
 }
 
 TEST(DeleteFolderTreeTest, DeletesNestedFoldersWithReadOnlyFiles)
@@ -266,12 +266,12 @@ TEST(DeleteFolderTreeTest, DeletesNestedFoldersWithReadOnlyFiles)
 
     int state = kDicReaderOk;
     EXPECT_TRUE(DeleteFolderTree(folder.Dic().c_str(), set.c_str(), &state));
-    EXPECT_FALSE(FileExists(set));
+    EXPECT_FALSE(EntryExists(set));
     EXPECT_EQ(state, kDicReaderOk);
     // An empty folder goes too.
     fs::create_directory(folder.Path("SEMPTY00"));
     EXPECT_TRUE(DeleteFolderTree(folder.Dic().c_str(), folder.Path("SEMPTY00/").c_str()));
-    EXPECT_FALSE(FileExists(folder.Path("SEMPTY00")));
+    EXPECT_FALSE(EntryExists(folder.Path("SEMPTY00")));
 }
 
 TEST(DeleteFolderTreeTest, RemovesALinkToAFolderOutsideWithoutFollowingIt)
@@ -286,15 +286,15 @@ TEST(DeleteFolderTreeTest, RemovesALinkToAFolderOutsideWithoutFollowingIt)
     fs::create_symlink(outside + "/keep", set + "/fileLink");
 
     EXPECT_TRUE(DeleteFolderTree(folder.Dic().c_str(), set.c_str()));
-    EXPECT_FALSE(FileExists(set));
-    EXPECT_TRUE(FileExists(outside + "/keep"));
+    EXPECT_FALSE(EntryExists(set));
+    EXPECT_TRUE(EntryExists(outside + "/keep"));
     EXPECT_EQ(fs::status(outside + "/keep").permissions() & fs::perms::owner_write, fs::perms::none);
 
     // A set folder that is itself a link: the link goes, the folder it names stays.
     fs::create_directory_symlink(outside, folder.Path("SLINK000"));
     EXPECT_TRUE(DeleteFolderTree(folder.Dic().c_str(), folder.Path("SLINK000").c_str()));
-    EXPECT_FALSE(FileExists(folder.Path("SLINK000")));
-    EXPECT_TRUE(FileExists(outside + "/keep"));
+    EXPECT_FALSE(EntryExists(folder.Path("SLINK000")));
+    EXPECT_TRUE(EntryExists(outside + "/keep"));
 }
 
 TEST(DeleteFolderTreeTest, TouchesNothingButADirectChildOfTheDicFolder)
@@ -314,8 +314,8 @@ TEST(DeleteFolderTreeTest, TouchesNothingButADirectChildOfTheDicFolder)
         SCOPED_TRACE(path);
         EXPECT_FALSE(DeleteFolderTree(dic.c_str(), path.c_str()));
     }
-    EXPECT_TRUE(FileExists(set + "/inner"));
-    EXPECT_TRUE(FileExists(set + "/CMEM0001.FPD"));
+    EXPECT_TRUE(EntryExists(set + "/inner"));
+    EXPECT_TRUE(EntryExists(set + "/CMEM0001.FPD"));
 }
 
 TEST(DeleteFolderTreeTest, AMediumErrorFailsAndAnotherCauseEndsEarlyWithTheFolderLeft)
@@ -343,7 +343,7 @@ TEST(DeleteFolderTreeTest, AMediumErrorFailsAndAnotherCauseEndsEarlyWithTheFolde
         EXPECT_TRUE(DeleteFolderTree(folder.Dic().c_str(), set.c_str(), &state));
         EXPECT_EQ(state, kDicReaderOk);
     }
-    EXPECT_TRUE(FileExists(set + "/SSET0001.SID"));
+    EXPECT_TRUE(EntryExists(set + "/SSET0001.SID"));
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The book shelf's orders and search: the reading comparison, the view kinds' orders, the sort
+// whose steps fix the order of equal records, the title and author search and its history.
+#include "shelf/BookShelf.h"
+
+#include "platform/TextConv.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+WCHAR FoldReadingUnit(WCHAR unit)
+{
+    if (unit >= 0x30A1 && unit <= 0x30FE)
+        return static_cast<WCHAR>(unit - 0x60);
+    if (unit >= u'A' && unit <= u'Z')
+        return static_cast<WCHAR>(unit - u'A' + 0xFF21);
+    if (unit >= u'a' && unit <= u'z')
+        return static_cast<WCHAR>(unit - u'a' + 0xFF21);
+    if (unit >= 0xFF41 && unit <= 0xFF5A)
+        return static_cast<WCHAR>(unit - 0x20);
+    if (unit == 0x3000 || unit == 0x3001 || unit == 0x3002 || unit == 0x300C || unit == 0x300D)
+        return static_cast<WCHAR>(0xFFF0 | (unit & 0xFF));
+    return unit;
+}
+
+const WCHAR* Text(const WCHAR* text) { return text ? text : u""; }
+
+const WCHAR* AuthorKey(const tag_MgrContentsTbl* record)
+{
+    return record->authorReading && record->authorReading[0] ? record->authorReading : Text(record->titleReading);
+}
+
+bool NewerFirst(DWORD pivot, DWORD other, const tag_MgrContentsTbl* p, const tag_MgrContentsTbl* o)
+{
+    if (pivot || other)
+        return static_cast<std::int32_t>(pivot) < static_cast<std::int32_t>(other);
+    return CompareReading(Text(p->titleReading), Text(o->titleReading));
+}
+
+// The search text's words, split at U+0020 and U+3000, no empty ones.
+std::vector<std::u16string> SearchTerms(const CString& text)
+{
+    std::vector<std::u16string> terms;
+    std::u16string term;
+    for (char16_t unit : Utf8ToUtf16(text.str())) {
+        if (unit == u' ' || unit == 0x3000) {
+            if (!term.empty())
+                terms.push_back(std::move(term));
+            term.clear();
+        } else {
+            term += unit;
+        }
+    }
+    if (!term.empty())
+        terms.push_back(std::move(term));
+    return terms;
+}
+
+} // namespace
+
+bool CompareReading(const WCHAR* a, const WCHAR* b)
+{
+    a = Text(a);
+    b = Text(b);
+    for (; *a && *b; ++a, ++b) {
+        const WCHAR foldedA = FoldReadingUnit(*a);
+        const WCHAR foldedB = FoldReadingUnit(*b);
+        if (foldedA != foldedB)
+            return foldedB < foldedA;
+    }
+    // One is a prefix of the other: true when a is at least as long as b.
+    return *b == 0;
+}
+
+bool CompareBooks(int viewKind, const tag_MgrContentsTbl* pivot, const tag_MgrContentsTbl* other)
+{
+    switch (viewKind) {
+    case 0:
+        return CompareReading(Text(pivot->titleReading), Text(other->titleReading));
+    case 1:
+        return CompareReading(AuthorKey(pivot), AuthorKey(other));
+    case 2:
+        return static_cast<std::int32_t>(pivot->fileSize) < static_cast<std::int32_t>(other->fileSize);
+    case 5:
+        return NewerFirst(pivot->lastRead, other->lastRead, pivot, other);
+    case 6:
+        return NewerFirst(pivot->date, other->date, pivot, other);
+    default:
+        return false;
+    }
+}
+
+void CBookShelf::SortBooks(int viewKind, RecordList& out) const
+{
+    std::vector<tag_MgrContentsTbl*> records;
+    for (tag_MgrContentsTbl* r = m_records; r; r = r->next)
+        records.push_back(r);
+    std::vector<std::pair<int, int>> intervals;
+    intervals.emplace_back(0, static_cast<int>(records.size()) - 1);
+    while (!intervals.empty()) {
+        const auto [l, r] = intervals.back();
+        intervals.pop_back();
+        if (l >= r)
+            continue;
+        const int middle = (l + r) / 2;
+        tag_MgrContentsTbl* pivot = records[middle];
+        records[middle] = records[l];
+        int i = l;
+        for (int j = l + 1; j <= r; ++j)
+            if (CompareBooks(viewKind, pivot, records[j]))
+                std::swap(records[++i], records[j]);
+        records[l] = records[i];
+        records[i] = pivot;
+        intervals.emplace_back(l, i - 1);
+        intervals.emplace_back(i + 1, r);
+    }
+    for (tag_MgrContentsTbl* r : records)
+        out.AddTail(r);
+}
+
+const CBookShelf::RecordList& CBookShelf::SearchBooks(int* continueFlag, DWORD field, const CString& text, DWORD time)
+{
+    m_lastSearch.field = field;
+    m_lastSearch.text = text;
+    m_lastSearch.time = time;
+    m_lastSearch.results.RemoveAll();
+    const std::vector<std::u16string> terms = SearchTerms(text);
+    RecordList sorted;
+    SortBooks(static_cast<int>(field), sorted);
+    std::vector<const tag_MgrContentsTbl*> found;
+    for (POSITION pos = sorted.GetHeadPosition();
+         pos && (!continueFlag || *continueFlag) && found.size() < kMaxSearchResults;) {
+        tag_MgrContentsTbl* record = sorted.GetNext(pos);
+        if (record->flags & CONTENTS_HIDDEN_SET)
+            continue;
+        const WCHAR* searched = field == SEARCH_TITLE    ? record->title
+                                : field == SEARCH_AUTHOR ? record->author
+                                                         : nullptr;
+        if (!searched)
+            continue;
+        const std::u16string_view haystack(searched);
+        for (const std::u16string& term : terms) {
+            if (haystack.find(term) != std::u16string_view::npos) {
+                m_lastSearch.results.AddTail(record);
+                found.push_back(record);
+                break;
+            }
+        }
+    }
+    if (m_storage)
+        m_storage->SaveSearchHistory(found, field, text, time);
+    return m_lastSearch.results;
+}
+
+void CBookShelf::LoadLastSearch()
+{
+    m_lastSearch.results.RemoveAll();
+    if (!m_storage)
+        return;
+    std::vector<CString> paths;
+    m_storage->LoadSearchHistory(&paths, &m_lastSearch.field, &m_lastSearch.text, &m_lastSearch.time);
+    for (const CString& path : paths)
+        for (tag_MgrContentsTbl* r = m_records; r; r = r->next)
+            if (r->path && path == r->path)
+                m_lastSearch.results.AddTail(r);
+}
