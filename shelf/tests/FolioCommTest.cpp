@@ -119,15 +119,15 @@ TEST_F(FolioCommTest, IndexFilesAreCopiedWholeAndCardCopiesGoWithTheCard)
     WriteWholeFile(device.CardRoot() + "/FPTARN/QUILLO/BOOKLIST/MgrTag.dat", "card tags");
     ASSERT_TRUE(device.Start());
     ASSERT_EQ(link->ConnectDevice(), DEVICE_LINK_CARD);
-    EXPECT_EQ(ReadWholeFile(memoryIndex + "MgrTag.dat"), std::string(9000, 't'));
-    EXPECT_EQ(ReadWholeFile(cardIndex + "MgrTag.dat"), "card tags");
+    EXPECT_EQ(ReadFileBytes(memoryIndex + "MgrTag.dat"), std::string(9000, 't'));
+    EXPECT_EQ(ReadFileBytes(cardIndex + "MgrTag.dat"), "card tags");
     EXPECT_TRUE(fs::exists(cardIndex + "MgrTbl.dat"));
 
     // A device pulled out in the middle of a copy leaves the copy there before as it was.
     link->DisconnectDevice();
     ASSERT_EQ(device.Control("fault pull chunk 2"), "ok");
     EXPECT_EQ(link->ConnectDevice(), DEVICE_LINK_NOT_CONNECTED);
-    EXPECT_EQ(ReadWholeFile(memoryIndex + "MgrTag.dat"), std::string(9000, 't'));
+    EXPECT_EQ(ReadFileBytes(memoryIndex + "MgrTag.dat"), std::string(9000, 't'));
     EXPECT_EQ(ListFiles(memoryIndex), (std::vector<std::string>{"MgrTag.dat", "MgrTbl.dat"}));
 
     // A final status other than 0 fails the connection (packet 9 of a device without card).

@@ -92,7 +92,7 @@ TEST_F(FolioCommTransferTest, BookAndMemoGoToTheDeviceComeBackAndAreDeleted)
     WriteWholeFile(bookPath, Bytes(3 * 4096 + 7, 'a'));
     WriteWholeFile(memoPath, "memo");
     ASSERT_EQ(link->SendBookToDevice(kTargetMemory, &go, &storage, book.record), DEVICE_RESULT_OK);
-    EXPECT_EQ(ReadWholeFile(device.MemoryBooks() + "B0001.kvf"), Bytes(3 * 4096 + 7, 'a'));
+    EXPECT_EQ(ReadFileBytes(device.MemoryBooks() + "B0001.kvf"), Bytes(3 * 4096 + 7, 'a'));
     // The request and the first file header, byte for byte: target 0, two files of 12295 + 4
     // bytes, the record's date and category.
     std::vector<std::string> packets = device.TakePcPackets();
@@ -103,8 +103,8 @@ TEST_F(FolioCommTransferTest, BookAndMemoGoToTheDeviceComeBackAndAreDeleted)
     fs::remove(bookPath);
     WriteWholeFile(memoPath, "older memo");
     ASSERT_EQ(link->FetchDeviceBook(kTargetMemory, &go, &storage, book.record), DEVICE_RESULT_OK);
-    EXPECT_EQ(ReadWholeFile(bookPath), Bytes(3 * 4096 + 7, 'a'));
-    EXPECT_EQ(ReadWholeFile(memoPath), "memo");
+    EXPECT_EQ(ReadFileBytes(bookPath), Bytes(3 * 4096 + 7, 'a'));
+    EXPECT_EQ(ReadFileBytes(memoPath), "memo");
 
     ASSERT_EQ(link->DeleteDeviceBook(kTargetMemory, book.record), DEVICE_RESULT_OK);
     EXPECT_EQ(device.Control("index memory"), "ok KOJIEN.FPD");
@@ -151,7 +151,7 @@ TEST_F(FolioCommTransferTest, CancelMissingCardBuiltInsAndARequestThatCannotGo)
     ASSERT_EQ(link->SendBookToDevice(kTargetMemory, &go, &storage, book.record), DEVICE_RESULT_OK);
     WriteWholeFile(storage.GetBookPath(book.record).str(), "older");
     EXPECT_EQ(link->FetchDeviceBook(kTargetMemory, &stop, &storage, book.record), DEVICE_RESULT_CANCELLED);
-    EXPECT_EQ(ReadWholeFile(storage.GetBookPath(book.record).str()), "older");
+    EXPECT_EQ(ReadFileBytes(storage.GetBookPath(book.record).str()), "older");
 
     SRecord builtIn("/DATA/EBOOK/KOVA/DIC/KOJIEN.FPD", CONTENTS_DICTIONARY);
     EXPECT_EQ(link->DeleteDeviceBook(kTargetMemory, builtIn.record), DEVICE_RESULT_BUILT_IN);
@@ -198,14 +198,14 @@ TEST_F(FolioCommTransferTest, PulledOutAtEveryPacketAndChunkLeavesThePcAndTheDev
     } transactions[] = {
         {"book send", [&] { WriteWholeFile(bookPath, book_bytes); },
          [&] { return link->SendBookToDevice(kTargetMemory, &go, &storage, book.record); },
-         [&] { EXPECT_EQ(ReadWholeFile(bookPath), book_bytes); }},
+         [&] { EXPECT_EQ(ReadFileBytes(bookPath), book_bytes); }},
         {"book fetch",
          [&] {
              putBookOnDevice();
              WriteWholeFile(bookPath, "older copy");
          },
          [&] { return link->FetchDeviceBook(kTargetMemory, &go, &storage, book.record); },
-         [&] { EXPECT_EQ(ReadWholeFile(bookPath), "older copy"); }},
+         [&] { EXPECT_EQ(ReadFileBytes(bookPath), "older copy"); }},
         {"set member with its index",
          [&] {
              putSetOnDevice();
@@ -241,7 +241,7 @@ TEST_F(FolioCommTransferTest, PulledOutAtEveryPacketAndChunkLeavesThePcAndTheDev
             }
         }
     }
-    EXPECT_EQ(ReadWholeFile(memberPath), Bytes(4097, 'm'));
+    EXPECT_EQ(ReadFileBytes(memberPath), Bytes(4097, 'm'));
 }
 
 } // namespace

@@ -64,8 +64,8 @@ TEST_F(DeviceTransferTest, BookAndMemoGoToTheDeviceComeBackAndAreDeleted)
     const std::string book = Bytes(10000, 'a');
     const std::string memo = Bytes(300, 'm');
     ASSERT_EQ(PcSendBook(kTargetMemory, "B0001.kvf", book, memo), 0);
-    EXPECT_EQ(ReadWholeFile(device.MemoryBooks() + "B0001.kvf"), book);
-    EXPECT_EQ(ReadWholeFile(device.MemoryRoot() + "/DATA/READER/BOOK/KVF/B0001.ant"), memo);
+    EXPECT_EQ(ReadFileBytes(device.MemoryBooks() + "B0001.kvf"), book);
+    EXPECT_EQ(ReadFileBytes(device.MemoryRoot() + "/DATA/READER/BOOK/KVF/B0001.ant"), memo);
     EXPECT_EQ(device.Control("index memory"), "ok B0001.kvf KOJIEN.FPD");
 
     std::vector<SReceivedFile> files;
@@ -147,8 +147,8 @@ TEST_F(DeviceTransferTest, SetMemberWithItsIndexLandsInTheSetFolderAndLeavesWith
     const SReceivedFile member{"C7654321.FPD", Bytes(5000, 'd')};
     ASSERT_EQ(PcSendSetMember(kTargetMemory, "S2345678", &index, member), 0);
     const std::string folder = device.MemoryDictionaries() + "S2345678/";
-    EXPECT_EQ(ReadWholeFile(folder + "S2345678.SID"), index.bytes);
-    EXPECT_EQ(ReadWholeFile(folder + "C7654321.FPD"), member.bytes);
+    EXPECT_EQ(ReadFileBytes(folder + "S2345678.SID"), index.bytes);
+    EXPECT_EQ(ReadFileBytes(folder + "C7654321.FPD"), member.bytes);
     EXPECT_EQ(device.Control("index memory"), "ok KOJIEN.FPD S2345678/C7654321.FPD");
 
     SReceivedFile fetched;

@@ -112,7 +112,7 @@ void CDeviceProcess::WaitIdle()
 
 std::vector<std::string> CDeviceProcess::TakePcPackets()
 {
-    std::string trace = ReadWholeFile(m_trace);
+    std::string trace = ReadFileBytes(m_trace);
     std::vector<std::string> packets;
     size_t at = std::min(m_traceRead, trace.size());
     const std::string prefix = "pc packet ";
@@ -144,7 +144,7 @@ std::vector<std::string> ListFiles(const std::string& folder)
     return names;
 }
 
-std::string ReadWholeFile(const std::string& path)
+std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -50,5 +50,5 @@ private:
 
 // The names of the files under a folder, with their paths below it, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
-std::string ReadWholeFile(const std::string& path);
+std::string ReadFileBytes(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
