@@ -101,6 +101,13 @@ protected:
 };
 
 NativeWindow* FromHandle(HWND hwnd);
+// The registered class of a name, or null (WindowClassQt.cpp).
+const WindowClass* FindWindowClass(LPCWSTR className);
+void ForgetWindowClasses();
+// Top-level windows, top first, and the list a window is stacked in (WindowQt.cpp).
+std::vector<NativeWindow*>& TopLevelWindows();
+std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w);
+void DestroyTopLevelWindows();
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return
