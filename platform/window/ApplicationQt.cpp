@@ -137,6 +137,8 @@ void EnsureApplication()
     SetMessageQueueWakeHook([pump] { pump->Wake(); });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g_pump,
                      [pump] { pump->Idle(); });
+    QObject::connect(g_app, &QGuiApplication::applicationStateChanged, g_pump,
+                     [](Qt::ApplicationState state) { SendActivateApp(state == Qt::ApplicationActive); });
     pump->Wake();
 }
 

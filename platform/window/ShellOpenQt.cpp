@@ -4,6 +4,7 @@
 
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextConv.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WindowQt.h"
 
@@ -163,7 +164,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         OnFileNew();
         return m_pMainWnd != nullptr ? TRUE : FALSE;
     case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : FALSE;
+        return OpenDocumentFile(Utf8ToUtf16(static_cast<const char*>(info.m_strFileName)).c_str()) != nullptr ? TRUE
+                                                                                                              : FALSE;
     default:
         return TRUE;
     }
@@ -179,8 +181,6 @@ BOOL CWinApp::OnDDECommand(char* command)
     const std::string path = text.substr(head.size(), text.size() - head.size() - tail.size());
     if (path.find('"') != std::string::npos)
         return FALSE;
-    OpenDocumentFile(path.c_str());
+    OpenDocumentFile(Utf8ToUtf16(path).c_str());
     return TRUE;
 }
-
-CDocument* CWinApp::OpenDocumentFile(LPCSTR) { return nullptr; }

@@ -12,7 +12,12 @@ BOOL ShowWindow(HWND hwnd, int command)
     if (native == nullptr)
         return FALSE;
     BOOL wasVisible = (native->style & WS_VISIBLE) ? TRUE : FALSE;
-    bool show = command != SW_HIDE && command != SW_MINIMIZE;
+    if (ApplyShowState(native, command))
+        return wasVisible;
+    native = FromHandle(hwnd);
+    if (native == nullptr)
+        return wasVisible;
+    bool show = command != SW_HIDE;
     if (show == (wasVisible != FALSE))
         return wasVisible;
     SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -113,8 +118,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         next.left = x;
         next.top = y;
     }
+    if (!(flags & SWP_NOSIZE)) {
+        ApplyTrackSizes(native, &cx, &cy);
+        if ((native = FromHandle(hwnd)) == nullptr)
+            return FALSE;
+    }
     next.right = next.left + ((flags & SWP_NOSIZE) ? old.right - old.left : std::max(cx, 0));
     next.bottom = next.top + ((flags & SWP_NOSIZE) ? old.bottom - old.top : std::max(cy, 0));
+    if (flags & SWP_FRAMECHANGED)
+        FrameChanged(native);
     if (!(flags & SWP_NOZORDER)) {
         auto& siblings = SiblingsOf(native);
         NativeWindow* after = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||

@@ -96,6 +96,17 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     native = FromHandle(hwnd);
     if (native == nullptr)
         return nullptr;
+    // A frame starts within its tracking sizes.
+    int cx = native->rect.right - native->rect.left;
+    int cy = native->rect.bottom - native->rect.top;
+    ApplyTrackSizes(native, &cx, &cy);
+    if ((native = FromHandle(hwnd)) == nullptr)
+        return nullptr;
+    if (cx != native->rect.right - native->rect.left || cy != native->rect.bottom - native->rect.top) {
+        native->rect.right = native->rect.left + cx;
+        native->rect.bottom = native->rect.top + cy;
+        native->ApplyGeometry();
+    }
     SIZE size = native->ClientSize();
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(native->rect.left, native->rect.top));
@@ -206,6 +217,7 @@ LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (g_cursorWindow == hwnd)
         g_cursorWindow = nullptr;
     std::erase(SiblingsOf(this), this);
+    DestroyWindowMenus(this);
     CWindowObject* owner = object;
     object = nullptr;
     if (owner != nullptr)
@@ -303,6 +315,17 @@ CWindowObject* GetWindowObject(HWND hwnd)
     return native != nullptr ? native->object : nullptr;
 }
 
+BOOL SetWindowObject(HWND hwnd, CWindowObject* object)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr || (object != nullptr && native->object != nullptr))
+        return FALSE;
+    native->object = object;
+    if (object != nullptr)
+        object->m_hWnd = hwnd;
+    return TRUE;
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     NativeWindow* native = FromHandle(hwnd);
@@ -365,6 +388,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             native->widget->setWindowTitle(
                 QString::fromUtf16(native->text.c_str(), static_cast<qsizetype>(native->text.size())));
         return TRUE;
+    case WM_SETFONT:
+        native->font = reinterpret_cast<void*>(wParam);
+        if (LOWORD(static_cast<DWORD>(lParam)) != 0)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(native->font);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(native->text.size());
     case WM_GETTEXT: {
@@ -376,8 +406,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         buffer[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    default:
-        return 0;
+    default: {
+        LRESULT result = 0;
+        DefFrameProc(native, message, wParam, lParam, &result);
+        return result;
+    }
     }
 }
 
