@@ -269,6 +269,7 @@ void NativeWindow::ApplyGeometry()
         return;
     QRect logical = ToLogical(rect, Ratio());
     widget->setGeometry(logical);
+    ApplyFullScreen(this);
     if (!shape.isEmpty())
         widget->setMask(ScaleRegion(shape, 1.0 / Ratio()));
     else
@@ -355,6 +356,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (native->IsChild() && native->parent != nullptr &&
             SendMessage(native->parent->hwnd, WM_SETCURSOR, wParam, lParam) != 0)
             return TRUE;
+        if (LPCWSTR sizing = SizeCursorOf(LOWORD(static_cast<DWORD>(lParam)))) {
+            SetCursor(LoadCursor(nullptr, sizing));
+            return TRUE;
+        }
         if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && FromHandle(hwnd) != nullptr) {
             SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor
                                                               : LoadCursor(nullptr, IDC_ARROW));

@@ -146,6 +146,12 @@ void ApplyTrackSizes(NativeWindow* native, int* cx, int* cy);
 // A style change of SWP_FRAMECHANGED: the desktop's decoration follows the style.
 void FrameChanged(NativeWindow* native);
 bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A frameless top-level window that covers the screen is shown full screen (DesktopQt.cpp).
+void ApplyFullScreen(NativeWindow* native);
+// The screen's rectangle, for the desktop window's rectangles (DesktopQt.cpp).
+BOOL GetDesktopRect(RECT* rect);
+// The size cursor of a border hit-test code, null for other codes (DesktopQt.cpp).
+LPCWSTR SizeCursorOf(int hit);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return
