@@ -250,7 +250,7 @@ NativeWindow* DeepestAt(NativeWindow* native, POINT screen)
 HWND WindowFromPoint(POINT pt)
 {
     for (NativeWindow* top : TopLevelWindows()) {
-        if ((top->style & WS_VISIBLE) && HoldsPoint(top, pt))
+        if ((top->style & WS_VISIBLE) && !PassesOverPoints(top) && HoldsPoint(top, pt))
             return DeepestAt(top, pt)->hwnd;
     }
     return nullptr;

@@ -148,6 +148,13 @@ void FrameChanged(NativeWindow* native);
 bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // A frameless top-level window that covers the screen is shown full screen (DesktopQt.cpp).
 void ApplyFullScreen(NativeWindow* native);
+// Layered windows (LayeredQt.cpp): the toolkit flags of WS_EX_LAYERED and WS_EX_TRANSPARENT at
+// creation, whether WindowFromPoint passes over a window, the colour key and alpha applied to the
+// backing store after each paint, and forgetting them with the window.
+void ApplyExtendedStyle(NativeWindow* native);
+bool PassesOverPoints(const NativeWindow* native);
+void ApplyLayeredAttributes(NativeWindow* native);
+void ForgetLayered(HWND hwnd);
 // The screen's rectangle, for the desktop window's rectangles (DesktopQt.cpp).
 BOOL GetDesktopRect(RECT* rect);
 // The size cursor of a border hit-test code, null for other codes (DesktopQt.cpp).
