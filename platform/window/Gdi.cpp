@@ -244,6 +244,23 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
 }
 
+HBITMAP CreateBitmapFromPicture(std::unique_ptr<gfx::Bitmap> picture)
+{
+    if (!picture)
+        return nullptr;
+    auto* bitmap = new BitmapObject;
+    bitmap->width = picture->Width();
+    bitmap->height = picture->Height();
+    bitmap->picture = std::move(picture);
+    return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
+}
+
+gfx::Bitmap* BitmapPicture(HBITMAP handle)
+{
+    auto* bitmap = dynamic_cast<BitmapObject*>(ObjectOf(handle));
+    return bitmap != nullptr ? bitmap->picture.get() : nullptr;
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
 {
     if (bits != nullptr)

@@ -45,6 +45,7 @@ Qt::CursorShape CursorShape(HCURSOR cursor)
 LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hwnd, message, wParam, lParam, GetTickCount(), g_cursorPos};
+    ++g_inputDelivered;
     NoteRetrievedMessage(msg);
     NoteInputForIdle();
     if (g_preTranslate != nullptr && g_preTranslate(&msg))
