@@ -156,6 +156,7 @@ void EnsureApplication()
     }
     g_pump = new Pump;
     InstallExceptionReporter();
+    PrepareWorkerMessageBoxes();
     Pump* pump = g_pump;
     SetMessageQueueWakeHook([pump] { pump->Wake(); });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g_pump,

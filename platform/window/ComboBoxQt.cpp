@@ -26,6 +26,9 @@ public:
     bool ownerDraw = false;
     bool hasStrings = true;
     int itemHeight = 16;
+    int faceHeight = 0; // device pixels: the window's height
+    int listHeight = 0; // device pixels: the opened list's, as the program gives the window's height
+    bool sizing = false;
 };
 
 // Paints an owner-drawn item through the parent into a picture of the item's size.
@@ -129,6 +132,20 @@ private:
     HWND m_hwnd;
 };
 
+void KeepFaceHeight(HWND hwnd, ComboControl* combo)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    int height = native->rect.bottom - native->rect.top;
+    if (combo->sizing || height == combo->faceHeight)
+        return;
+    combo->listHeight = height;
+    combo->sizing = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, native->rect.right - native->rect.left, combo->faceHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((combo = ControlOf<ComboControl>(hwnd)) != nullptr)
+        combo->sizing = false;
+}
+
 void Make(NativeWindow* native)
 {
     auto control = std::make_unique<ComboControl>();
@@ -154,6 +171,17 @@ void Make(NativeWindow* native)
     combo->widget = box;
     QObject::connect(box, QOverload<int>::of(&QComboBox::activated), box,
                      [hwnd](int) { NotifyParent(hwnd, CBN_SELCHANGE); });
+    // The face is as high as its selection field; the height the program gives is the list's.
+    int face = RoundToInt(box->sizeHint().height() * native->Ratio());
+    if (combo->ownerDraw) {
+        MEASUREITEMSTRUCT measure{ODT_COMBOBOX, native->id, static_cast<UINT>(-1), 0, 0, 0};
+        if (HWND parent = GetParent(hwnd))
+            SendMessage(parent, WM_MEASUREITEM, native->id, reinterpret_cast<LPARAM>(&measure));
+        if (measure.itemHeight > 0)
+            face = static_cast<int>(measure.itemHeight) + 6;
+    }
+    combo->faceHeight = face;
+    KeepFaceHeight(hwnd, combo);
 }
 
 LRESULT Insert(ComboControl* combo, int at, LPARAM lParam)
@@ -292,6 +320,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return box->view() != nullptr && box->view()->isVisible() ? TRUE : FALSE;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SIZE:
+        KeepFaceHeight(hwnd, combo);
+        return 0;
     default:
         break;
     }

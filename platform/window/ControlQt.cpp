@@ -2,6 +2,7 @@
 // input passed to the widget, notifications to the parent, fonts and owner drawing.
 #include "platform/window/ControlQt.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/window/FontQt.h"
 
 #include <QEvent>
@@ -38,6 +39,9 @@ protected:
             return false;
         case QEvent::ContextMenu:
             return true; // WM_RBUTTONUP makes the program's context menus
+        case QEvent::Paint:
+            AskControlColours(host->native, widget);
+            return false;
         default:
             return false;
         }
@@ -58,6 +62,36 @@ void Register(const char16_t* name, WNDPROC proc, UINT style, HBRUSH background)
 }
 
 } // namespace
+
+void AskControlColours(NativeWindow* native, QWidget* widget)
+{
+    UINT message = native->cls.name == WC_EDIT || native->cls.name == RICHEDIT_CLASS ? WM_CTLCOLOREDIT
+                   : native->cls.name == WC_STATIC                                   ? WM_CTLCOLORSTATIC
+                   : native->cls.name == WC_LISTBOX                                  ? WM_CTLCOLORLISTBOX
+                                                                                     : WM_CTLCOLORBTN;
+    HWND parent = native->IsChild() && native->parent != nullptr ? native->parent->hwnd : nullptr;
+    if (parent == nullptr)
+        return;
+    auto bitmap = gfx::Bitmap::Create(1, 1);
+    HDC dc = MakeBitmapDC(bitmap.get());
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(native->hwnd)));
+    FreeBitmapDC(dc);
+    if (brush == nullptr)
+        return;
+    // The brush the parent (or the control's own class, to which it is reflected) answers with
+    // is the control's background.
+    gfx::ARGB argb = BrushColour(brush);
+    QColor colour((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    QPalette palette = widget->palette();
+    QPalette::ColorRole role =
+        message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? QPalette::Base : QPalette::Window;
+    if (palette.color(role) == colour)
+        return;
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(role == QPalette::Window);
+}
 
 void HostWidget(NativeWindow* native, QWidget* widget)
 {

@@ -29,6 +29,9 @@ T* ControlOf(HWND hwnd)
     NativeWindow* native = FromHandle(hwnd);
     return native != nullptr ? dynamic_cast<T*>(native->control.get()) : nullptr;
 }
+// Asks the parent for the control's colours (WM_CTLCOLOR*, reflected to the control's class as
+// the class library does) before the widget paints; the brush answered is the background.
+void AskControlColours(NativeWindow* native, QWidget* widget);
 // The default handling of an input message by a control with a widget: the widget gets it.
 LRESULT PassInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsInputMessage(UINT message);

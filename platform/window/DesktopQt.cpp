@@ -1,7 +1,6 @@
 // The desktop: display settings, full screen, the beep and the wait cursor.
 #include "platform/window/Desktop.h"
 
-#include "platform/window/WindowFrame.h"
 #include "platform/window/WindowQt.h"
 
 #include <QApplication>
@@ -105,30 +104,6 @@ HCURSOR GetShownCursor()
         return LoadCursor(nullptr, IDC_WAIT);
     return GetCursor();
 }
-
-namespace winqt {
-
-LPCWSTR SizeCursorOf(int hit)
-{
-    switch (hit) {
-    case HTLEFT:
-    case HTRIGHT:
-        return IDC_SIZEWE;
-    case HTTOP:
-    case HTBOTTOM:
-        return IDC_SIZENS;
-    case HTTOPLEFT:
-    case HTBOTTOMRIGHT:
-        return IDC_SIZENWSE;
-    case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-        return IDC_SIZENESW;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace winqt
 
 namespace winqt {
 

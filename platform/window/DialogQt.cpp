@@ -57,9 +57,11 @@ void Controls(HWND parent, std::vector<HWND>* out)
     }
 }
 
+// A control the keyboard can reach: shown and enabled itself (the dialog may not be shown yet).
 bool Reachable(HWND control)
 {
-    return IsWindowVisible(control) && IsWindowEnabled(control) &&
+    DWORD style = GetWindowStyle(control);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED) &&
            (GetParent(control) == nullptr || IsWindowEnabled(GetParent(control)));
 }
 
@@ -178,7 +180,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETDLGCODE:
         return 0;
-    case WM_NCDESTROY:
+    case WM_DESTROY: // the handle is gone by WM_NCDESTROY
         if (found != Dialogs().end()) {
             HFONT font = found->second.font;
             Dialogs().erase(found);
@@ -297,6 +299,10 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     auto at = std::find(controls.begin(), controls.end(), from);
     if (at == controls.end())
         return previous ? stops.back() : stops.front();
+    // Backwards, a group counts as one stop: the search starts at the group's first control.
+    if (previous)
+        while (at != controls.begin() && !(GetWindowStyle(*at) & WS_GROUP))
+            --at;
     size_t index = static_cast<size_t>(at - controls.begin());
     size_t n = controls.size();
     for (size_t step = 1; step <= n; ++step) {
@@ -348,6 +354,18 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
             if (code & DLGC_WANTTAB)
                 return FALSE;
             HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+            // Into a group of radio buttons, the focus goes to the checked one.
+            if (next != nullptr && (DlgCode(next, nullptr) & DLGC_RADIOBUTTON)) {
+                for (HWND c = next;;) {
+                    if ((DlgCode(c, nullptr) & DLGC_RADIOBUTTON) && SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                        next = c;
+                        break;
+                    }
+                    c = GetNextDlgGroupItem(dialog, c, FALSE);
+                    if (c == next || c == nullptr)
+                        break;
+                }
+            }
             if (next != nullptr)
                 FocusControl(next);
             return TRUE;

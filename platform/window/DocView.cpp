@@ -216,12 +216,14 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     m_pCreateContext = context;
     BOOL created = CreateEx(0, nullptr, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, parent != nullptr ? parent->m_hWnd : nullptr, menu, context);
-    m_pCreateContext = nullptr;
     if (!created) {
-        if (menu != nullptr && m_hWnd == nullptr)
+        // A frame whose window was made and destroyed again has deleted itself (PostNcDestroy):
+        // nothing of it is touched. The menu went with the window unless the window never took it.
+        if (::IsMenu(menu))
             ::DestroyMenu(menu);
         return FALSE;
     }
+    m_pCreateContext = nullptr;
     if (menu != nullptr && ::GetMenu(m_hWnd) == nullptr && ::IsMenu(menu))
         ::SetMenu(m_hWnd, menu);
     if (m_hAccelTable == nullptr)
@@ -443,11 +445,9 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other)
     auto* frame = m_pFrameClass != nullptr ? dynamic_cast<CFrameWnd*>(m_pFrameClass->CreateObject()) : nullptr;
     if (frame == nullptr)
         return nullptr;
-    if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
-        if (frame->m_hWnd == nullptr)
-            delete frame;
+    // A frame that fails has deleted itself with its window.
+    if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context))
         return nullptr;
-    }
     return frame;
 }
 

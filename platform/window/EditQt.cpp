@@ -269,8 +269,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         NotifyParent(hwnd, EN_CHANGE);
         return 0;
     case EM_SCROLLCARET:
-        line->setCursorPosition(line->cursorPosition()); // the line edit keeps the caret in view
-        return TRUE;
+        return TRUE; // the line edit keeps its caret in view itself
     case EM_CANUNDO:
         return line->isUndoAvailable() ? TRUE : FALSE;
     case EM_UNDO:

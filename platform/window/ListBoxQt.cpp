@@ -180,7 +180,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint(hwnd, native, list);
         return 0;
-    case WM_NCDESTROY:
+    case WM_DESTROY: // rows go while the parent can still hear of them
         for (size_t i = 0; i < list->items.size(); ++i)
             DeleteNotice(hwnd, list, i);
         list->items.clear();

@@ -76,5 +76,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string id (an unknown id shows the id).
 int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
+// Called by the UI thread as the window layer starts: boxes of other threads are shown by it
+// from then on, wherever it serves sent messages.
+void PrepareWorkerMessageBoxes();
 // Sends CException::ReportError to AfxMessageBox; the window layer installs it when it starts.
 void InstallExceptionReporter();

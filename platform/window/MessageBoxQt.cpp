@@ -164,8 +164,52 @@ BOOL EndMessageBox(int answer)
     return TRUE;
 }
 
+namespace {
+
+// Boxes of other threads are shown by the UI thread, which serves the send wherever it serves
+// sent messages (its loops, modal loops and waits).
+constexpr UINT kShowBox = WM_APP + 0x7E0;
+struct BoxCall {
+    HWND owner;
+    LPCWSTR text;
+    LPCWSTR caption;
+    UINT type;
+    int answer = 0;
+};
+
+class BoxWindow : public CMessageWindow {
+public:
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message != kShowBox)
+            return 0;
+        auto* call = reinterpret_cast<BoxCall*>(lParam);
+        call->answer = MessageBox(call->owner, call->text, call->caption, call->type);
+        return call->answer;
+    }
+};
+
+DWORD g_uiThread = 0;
+BoxWindow* g_boxWindow = nullptr;
+
+} // namespace
+
+void PrepareWorkerMessageBoxes()
+{
+    if (g_boxWindow != nullptr)
+        return;
+    g_uiThread = GetCurrentThreadId();
+    g_boxWindow = new BoxWindow;
+    g_boxWindow->CreateMessageWindow();
+}
+
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
+    if (g_boxWindow != nullptr && GetCurrentThreadId() != g_uiThread) {
+        BoxCall call{owner, text, caption, type};
+        SendMessage(g_boxWindow->m_hWnd, kShowBox, 0, reinterpret_cast<LPARAM>(&call));
+        return call.answer;
+    }
     winqt::EnsureApplication();
     MessageBoxInfo info;
     info.owner = owner;
@@ -178,6 +222,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     while (top != nullptr && (GetWindowStyle(top) & WS_CHILD))
         top = GetParent(top);
     bool disabled = top != nullptr && IsWindowEnabled(top) && !EnableWindow(top, FALSE);
+    CMessageWindow marker; // stands for the box as the owner's last active pop-up
+    marker.CreateMessageWindow();
+    winqt::NoteModalOpened(top, marker.m_hWnd);
 
     OpenBox box{type, 0, nullptr};
     g_open.push_back(&box);
@@ -190,6 +237,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
         answer = ShowOnScreen(info, box);
     }
     std::erase(g_open, &box);
+    winqt::NoteModalClosed(marker.m_hWnd);
     if (disabled && IsWindow(top))
         EnableWindow(top, TRUE);
     return answer;

@@ -93,6 +93,8 @@ GdiObject* ObjectOf(HGDIOBJ object)
     return reinterpret_cast<uintptr_t>(object) < kSysBrushLimit ? nullptr : static_cast<GdiObject*>(object);
 }
 
+gfx::ARGB BrushColour(HBRUSH brush) { return OpaqueARGB(BrushColourRef(brush)); }
+
 } // namespace winqt
 
 HBRUSH CreateSolidBrush(COLORREF colour)

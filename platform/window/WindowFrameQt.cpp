@@ -340,6 +340,33 @@ bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lPar
         }
         return true;
     }
+    case WM_SETCURSOR: {
+        // The border codes show the sizing cursors.
+        LPCWSTR shape = nullptr;
+        switch (static_cast<int>(static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))))) {
+        case HTLEFT:
+        case HTRIGHT:
+            shape = IDC_SIZEWE;
+            break;
+        case HTTOP:
+        case HTBOTTOM:
+            shape = IDC_SIZENS;
+            break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT:
+            shape = IDC_SIZENWSE;
+            break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+            shape = IDC_SIZENESW;
+            break;
+        default:
+            return false;
+        }
+        SetCursor(LoadCursor(nullptr, shape));
+        *result = TRUE;
+        return true;
+    }
     case WM_NCRBUTTONUP:
         if (wParam == HTCAPTION || wParam == HTSYSMENU)
             ShowSystemMenu(TopOf(hwnd), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

@@ -238,8 +238,10 @@ bool HoldsPoint(const NativeWindow* native, POINT screen)
 
 NativeWindow* DeepestAt(NativeWindow* native, POINT screen)
 {
+    // A group box lets the controls it frames be found beneath it.
     for (NativeWindow* child : native->children) {
-        if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && HoldsPoint(child, screen))
+        if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && !child->transparent &&
+            HoldsPoint(child, screen))
             return DeepestAt(child, screen);
     }
     return native;

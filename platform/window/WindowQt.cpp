@@ -304,10 +304,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
 HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                            int x, int y, int width, int height, HWND parent, HMENU menu, LPVOID param)
 {
+    // A window that was made and destroyed again has given its object WM_NCDESTROY, after which
+    // the object may be gone: it is not touched; one that was never made never set its handle.
     NativeWindow* native =
         Create(object, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
-    if (native == nullptr && object != nullptr)
-        object->m_hWnd = nullptr;
     return native != nullptr ? native->hwnd : nullptr;
 }
 
@@ -357,10 +357,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (native->IsChild() && native->parent != nullptr &&
             SendMessage(native->parent->hwnd, WM_SETCURSOR, wParam, lParam) != 0)
             return TRUE;
-        if (LPCWSTR sizing = SizeCursorOf(LOWORD(static_cast<DWORD>(lParam)))) {
-            SetCursor(LoadCursor(nullptr, sizing));
-            return TRUE;
-        }
+        if (LRESULT sized = 0; DefFrameProc(native, message, wParam, lParam, &sized))
+            return sized;
         if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && FromHandle(hwnd) != nullptr) {
             SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor
                                                               : LoadCursor(nullptr, IDC_ARROW));

@@ -170,8 +170,6 @@ void ApplyLayeredAttributes(NativeWindow* native);
 void ForgetLayered(HWND hwnd);
 // The screen's rectangle, for the desktop window's rectangles (DesktopQt.cpp).
 BOOL GetDesktopRect(RECT* rect);
-// The size cursor of a border hit-test code, null for other codes (DesktopQt.cpp).
-LPCWSTR SizeCursorOf(int hit);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return
@@ -208,6 +206,9 @@ extern PFNPRETRANSLATE g_preTranslate;
 LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves the focus, sending WM_KILLFOCUS and WM_SETFOCUS each naming the other window.
 void MoveFocus(HWND to);
+
+// The colour a brush fills with (PaintQt.cpp).
+gfx::ARGB BrushColour(HBRUSH brush);
 
 // Device and logical pixels, and rectangles of both kinds.
 int RoundToInt(double v);

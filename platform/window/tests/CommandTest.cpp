@@ -176,12 +176,26 @@ TEST_F(CommandTest, CommandsGoToViewThenDocumentThenFrameThenApplication)
     Close(app, frame);
 }
 
-TEST_F(CommandTest, AFailedOpeningGivesUpItsFrame)
+// A frame whose creation fails, as one does when its view cannot be made.
+class FailingFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(FailingFrame)
+
+public:
+    int OnCreate(LPCREATESTRUCT) override { return -1; }
+};
+IMPLEMENT_DYNCREATE(FailingFrame, CFrameWnd)
+
+TEST_F(CommandTest, AFailedOpeningOrFrameGivesUpWhatWasMadeForIt)
 {
     TestApp app;
     EXPECT_EQ(Open(app, u"/bad.kvf"), nullptr);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     PumpWindowEvents();
+    EXPECT_TRUE(winqt::TopLevelWindows().empty());
+
+    CSingleDocTemplate failing(128, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(FailingFrame), RUNTIME_CLASS(TestView));
+    EXPECT_EQ(failing.OpenDocumentFile(u"/book.kvf"), nullptr); // the frame deleted itself, once
+    EXPECT_EQ(failing.m_pOnlyDoc, nullptr);
     EXPECT_TRUE(winqt::TopLevelWindows().empty());
 }
 

@@ -29,8 +29,10 @@ public:
         if (!m_keep)
             CWnd::OnSysCommand(id, lParam);
     }
-    void OnActivateApp(BOOL active, DWORD) override
+    void OnActivateApp(BOOL active, DWORD threadId) override
     {
+        if (!m_followApplication)
+            return CWnd::OnActivateApp(active, threadId);
         if (!active)
             ShowWindow(SW_SHOWMINNOACTIVE);
         else if (IsIconic())
@@ -46,6 +48,7 @@ public:
 
     POINT m_minTrack{};
     bool m_keep = false;
+    bool m_followApplication = false; // minimised while the application is inactive
     std::vector<UINT> m_sysCommands;
     std::function<LRESULT(CPoint)> m_hitCodes;
 };
@@ -212,9 +215,25 @@ TEST_F(FrameTest, SystemMenuLacksRemovedItemsAndShowsByAltSpaceAndItsMessage)
     EXPECT_FALSE(m_menus.seen[1].Find(SC_RESTORE)->grayed);
 }
 
+TEST_F(FrameTest, AnOwnerSetLaterHasItsPopupOpenOverIt)
+{
+    FrameWnd frame;
+    ASSERT_TRUE(frame.Make());
+    LogWnd popup;
+    ASSERT_TRUE(popup.MakeTop(10, 10, 50, 50));
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), frame.m_hWnd);
+    EXPECT_EQ(SetWindowLongPtr(popup.m_hWnd, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(frame.m_hWnd)), 0);
+    EXPECT_EQ(GetWindowOwner(popup.m_hWnd), frame.m_hWnd);
+    EXPECT_EQ(popup.GetTopLevelOwner(), &frame);
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), popup.m_hWnd);
+    popup.EnableWindow(FALSE);
+    EXPECT_EQ(GetLastActivePopup(frame.m_hWnd), frame.m_hWnd);
+}
+
 TEST_F(FrameTest, LeavingTheApplicationMinimisesAndComingBackRestores)
 {
     FrameWnd frame;
+    frame.m_followApplication = true;
     ASSERT_TRUE(frame.Make());
     winqt::SendActivateApp(false);
     EXPECT_TRUE(frame.IsIconic());
@@ -253,6 +272,9 @@ TEST_F(FrameTest, HitCodesTurnPressesIntoTheDesktopsMoveAndResize)
         QTest::mouseRelease(WidgetOf(frame.m_hWnd), Qt::LeftButton, Qt::NoModifier, c.at);
         EXPECT_EQ(winqt::LastSystemDrag().command & 0xFFFF, c.command == SC_MOVE ? (SC_MOVE | 2) : c.command);
         EXPECT_EQ(Taken(WM_LBUTTONDOWN).size(), c.command == 0 ? 1u : 0u);
+        if (c.code == HTLEFT) {
+            EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
+        }
         if (c.command != 0) {
             ASSERT_EQ(Taken(WM_NCLBUTTONDOWN).size(), 1u);
             EXPECT_EQ(Taken(WM_NCLBUTTONDOWN)[0].wParam, static_cast<WPARAM>(c.code));
