@@ -2,7 +2,10 @@
 // overrun the caller's buffer, nothing for a window that does not accept files.
 #include "WindowTestSupport.h"
 
+#include "platform/TextConv.h"
+#include "platform/window/DocView.h"
 #include "platform/window/DropFiles.h"
+#include "platform/window/WinApp.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -105,6 +108,27 @@ TEST_F(DropFilesTest, NamesNeverRunPastTheBuffer)
     EXPECT_EQ(DragQueryFileW(kept, 0, wide, 32), 20u);
     EXPECT_EQ(std::u16string(wide), u"/books/long-name.kvf");
     DragFinish(kept);
+}
+
+// A frame opens each dropped file through the application, as a file given by the shell.
+TEST_F(DropFilesTest, FrameOpensEachDroppedFileWithTheApplication)
+{
+    struct OpeningApp : CWinApp {
+        CDocument* OpenDocumentFile(LPCWSTR path) override
+        {
+            opened.push_back(Utf16ToUtf8(path));
+            return nullptr;
+        }
+        std::vector<std::string> opened;
+    } app;
+    auto* frame = new CFrameWnd; // a frame deletes itself when its window goes
+    ASSERT_TRUE(frame->CreateEx(0, LogWnd::ClassName(), u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                nullptr, nullptr));
+    HWND hwnd = frame->m_hWnd;
+    DragAcceptFiles(hwnd, TRUE);
+    DropOn(hwnd, {QUrl::fromLocalFile("/books/a.kvf"), QUrl::fromLocalFile("/books/b.kvf")}, QPointF(10, 10));
+    EXPECT_EQ(app.opened, (std::vector<std::string>{"/books/a.kvf", "/books/b.kvf"}));
+    DestroyWindow(hwnd);
 }
 
 } // namespace
