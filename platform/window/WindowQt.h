@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/window/GdiObjects.h"
 #include "platform/window/Window.h"
 
 #include <QRegion>
@@ -24,12 +25,6 @@ struct WindowClass {
     WNDPROC proc = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-};
-
-// The paint context behind an HDC.
-struct PaintContext {
-    gfx::Bitmap* target = nullptr;
-    std::unique_ptr<gfx::Graphics> graphics;
 };
 
 class NativeWindow : public CMessageWindow {
