@@ -1,11 +1,12 @@
 // What the reader's window tests share: an owner window that records the messages it is sent or
-// posted, the event pump with a time limit, bitmap resources as GDI bitmaps, and the PNG folder.
+// posted, the event pump with a time limit, and the PNG folder.
 #pragma once
 
 #include "platform/Resource.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/GdiObject.h"
 #include "platform/window/Wnd.h"
+#include "ui/BitmapResource.h"
 #include "ui/RegisterWindowClass.h"
 
 #include <gtest/gtest.h>
@@ -73,22 +74,6 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 2000
 inline void PumpFor(int milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
-}
-
-// A bitmap resource as a DIB section.
-inline BOOL LoadResourceBitmap(CBitmap& bitmap, UINT id)
-{
-    const SBitmapResource* found = FindBitmapResource(id);
-    if (found == nullptr)
-        return FALSE;
-    void* bits = nullptr;
-    HBITMAP made =
-        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(found->dib), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (made == nullptr)
-        return FALSE;
-    std::memcpy(bits, reinterpret_cast<const BYTE*>(found->dib) + sizeof(BITMAPINFOHEADER),
-                found->size - sizeof(BITMAPINFOHEADER));
-    return bitmap.Attach(made);
 }
 
 // With KVF_READER_PNG_DIR set, the window as it shows now is written there.
