@@ -47,4 +47,17 @@ UINT CommandOf(Half half)
     return 0;
 }
 
+Look LookFor(BOOL selected, BOOL focused, BOOL disabled, Half under)
+{
+    if (selected && under == Right)
+        return RightSelected;
+    if (selected && under == Left)
+        return LeftSelected;
+    if (focused && under != None)
+        return under == Right ? RightFocused : LeftFocused;
+    if (disabled)
+        return Disabled;
+    return Normal;
+}
+
 } // namespace PageButtonShape

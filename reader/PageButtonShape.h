@@ -18,4 +18,9 @@ Half HalfAt(int x, int y);
 // The command of a release in the half: 2008 on the right, 2007 on the left, 0 outside.
 UINT CommandOf(Half half);
 
+// Which of the six looks the button shows for its drawing state and the half under the pointer:
+// a selected or focused look only over a half, else disabled or normal.
+enum Look : int { Normal, RightSelected, LeftSelected, RightFocused, LeftFocused, Disabled };
+Look LookFor(BOOL selected, BOOL focused, BOOL disabled, Half under);
+
 } // namespace PageButtonShape

@@ -34,3 +34,26 @@ TEST(PageButtonShapeTest, ReleaseInAHalfTurnsThatWay)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageButtonShapeTest, LookFollowsTheStateOverTheHalfUnderThePointer)
+{
+    struct Case {
+        BOOL selected, focused, disabled;
+        Half under;
+        Look look;
+    } cases[] = {
+        {FALSE, FALSE, FALSE, Right, Normal},      {TRUE, FALSE, FALSE, Right, RightSelected},
+        {TRUE, TRUE, FALSE, Left, LeftSelected},   {TRUE, FALSE, FALSE, None, Normal},
+        {FALSE, TRUE, FALSE, Right, RightFocused}, {FALSE, TRUE, FALSE, Left, LeftFocused},
+        {FALSE, TRUE, FALSE, None, Normal},        {FALSE, FALSE, TRUE, Left, Disabled},
+        {FALSE, FALSE, TRUE, None, Disabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected << c.focused << c.disabled << " over " << int(c.under));
+        EXPECT_EQ(LookFor(c.selected, c.focused, c.disabled, c.under), c.look);
+    }
+}
+
+} // namespace
