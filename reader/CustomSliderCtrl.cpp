@@ -84,16 +84,10 @@ void CSliderThumb::OnPaint()
         look = Dragging;
     else if (GetFocus() == this)
         look = Focused;
-    CBitmap* bitmap = m_bitmaps[look].GetSafeHandle() != nullptr ? &m_bitmaps[look] : &m_bitmaps[Normal];
-    if (bitmap->GetSafeHandle() == nullptr)
-        return;
-    CDC memory;
-    if (!memory.CreateCompatibleDC(&dc))
-        return;
-    memory.SelectObject(bitmap);
+    CBitmap& bitmap = m_bitmaps[look].GetSafeHandle() != nullptr ? m_bitmaps[look] : m_bitmaps[Normal];
     CRect client;
     GetClientRect(&client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    DrawBitmap(dc, bitmap, client);
 }
 
 BOOL CCustomSliderCtrl::Create(CWnd* parent, DWORD style, UINT id, const RECT& rect)

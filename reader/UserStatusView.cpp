@@ -1,7 +1,7 @@
 // The status pop-up window.
 #include "reader/UserStatusView.h"
 
-#include "platform/window/GdiObject.h"
+#include "ui/BitmapResource.h"
 #include "ui/RegisterWindowClass.h"
 
 namespace {
@@ -38,15 +38,10 @@ void CUserStatusView::OnTimer(UINT_PTR id)
 void CUserStatusView::OnPaint()
 {
     CPaintDC dc(this);
-    if (m_bitmap == nullptr || m_bitmap->GetSafeHandle() == nullptr)
-        return;
-    CDC memory;
-    if (!memory.CreateCompatibleDC(&dc))
-        return;
-    memory.SelectObject(m_bitmap);
     CRect client;
     GetClientRect(&client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    if (m_bitmap != nullptr)
+        DrawBitmap(dc, *m_bitmap, client);
 }
 
 BOOL CUserStatusView::StartTimer(UINT id, UINT milliseconds) { return SetTimer(id, milliseconds) != 0; }

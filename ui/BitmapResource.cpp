@@ -2,6 +2,7 @@
 #include "ui/BitmapResource.h"
 
 #include "platform/Resource.h"
+#include "platform/window/DC.h"
 
 #include <cstring>
 
@@ -35,4 +36,15 @@ SIZE BitmapSize(const CBitmap& bitmap)
     if (bitmap.GetSafeHandle() == nullptr || bitmap.GetBitmap(&info) == 0)
         return SIZE{0, 0};
     return SIZE{info.bmWidth, info.bmHeight};
+}
+
+BOOL DrawBitmap(CDC& dc, CBitmap& bitmap, const RECT& dest)
+{
+    if (bitmap.GetSafeHandle() == nullptr)
+        return FALSE;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&dc))
+        return FALSE;
+    memory.SelectObject(&bitmap);
+    return dc.BitBlt(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, &memory, 0, 0, SRCCOPY);
 }
