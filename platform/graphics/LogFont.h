@@ -13,7 +13,7 @@ inline constexpr LONG FW_BOLD = 700;
 
 template <typename Char>
 struct LOGFONTT {
-    LONG lfHeight = 0; // negative: the em height in pixels; positive: the cell height
+    LONG lfHeight = 0; // device pixels; negative: the em height, positive: the cell height
     LONG lfWidth = 0;
     LONG lfEscapement = 0;
     LONG lfOrientation = 0;
@@ -21,7 +21,7 @@ struct LOGFONTT {
     BYTE lfItalic = 0;
     BYTE lfUnderline = 0;
     BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 0;
+    BYTE lfCharSet = 1; // DEFAULT_CHARSET
     BYTE lfOutPrecision = 0;
     BYTE lfClipPrecision = 0;
     BYTE lfQuality = 0;

@@ -2,6 +2,7 @@
 // rectangles and regions.
 #include "platform/window/Gdi.h"
 
+#include "platform/window/FontQt.h"
 #include "platform/window/WindowQt.h"
 
 #include <algorithm>
@@ -90,15 +91,8 @@ GdiObject* StockObject(int index)
     };
     if (index >= 0 && index < static_cast<int>(std::size(objects)))
         return objects[index];
-    if (index == DEFAULT_GUI_FONT) {
-        static GdiObject* const font = [] {
-            LOGFONTW guiFont;
-            guiFont.lfHeight = -12;
-            std::char_traits<char16_t>::copy(guiFont.lfFaceName, u"MS UI Gothic", 12);
-            return MakeStock(new FontObject(gfx::FontFromLogFont(guiFont)));
-        }();
-        return font;
-    }
+    if (index == DEFAULT_GUI_FONT)
+        return ObjectOf(StockGuiFont());
     return nullptr;
 }
 
@@ -311,6 +305,11 @@ int GetDIBits(HDC, HBITMAP handle, UINT start, UINT count, void* bits, BITMAPINF
 
 int GetObject(HGDIOBJ object, int size, void* out)
 {
+    if (const LOGFONTW* font = LogFontOf(object)) {
+        if (out != nullptr && size >= static_cast<int>(sizeof(LOGFONTW)))
+            std::memcpy(out, font, sizeof(LOGFONTW));
+        return static_cast<int>(sizeof(LOGFONTW));
+    }
     auto* bitmap = dynamic_cast<BitmapObject*>(ObjectOf(object));
     if (bitmap == nullptr || out == nullptr || size < static_cast<int>(sizeof(BITMAP)))
         return 0;
@@ -344,7 +343,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     }
     GdiObject** slot = dynamic_cast<PenObject*>(gdi)     ? &context->pen
                        : dynamic_cast<BrushObject*>(gdi) ? &context->brush
-                       : dynamic_cast<FontObject*>(gdi)  ? &context->font
+                       : LogFontOf(gdi) != nullptr       ? &context->font
                                                          : nullptr;
     if (slot == nullptr)
         return nullptr;
@@ -372,12 +371,6 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT kind)
     default:
         return nullptr;
     }
-}
-
-HFONT CreateFontIndirect(const LOGFONTW* logFont)
-{
-    std::shared_ptr<gfx::Font> font = logFont != nullptr ? gfx::FontFromLogFont(*logFont) : nullptr;
-    return font ? reinterpret_cast<HFONT>(HandleOf(new FontObject(std::move(font)))) : nullptr;
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour)
@@ -524,8 +517,9 @@ BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int length, SIZE* size)
     PaintContext* context = ContextOf(dc);
     if (context == nullptr || size == nullptr || (text == nullptr && length > 0) || length < 0)
         return FALSE;
-    auto* object = dynamic_cast<FontObject*>(context->font != nullptr ? context->font : StockObject(DEFAULT_GUI_FONT));
-    if (object == nullptr || !object->font)
+    const LOGFONTW* logFont = LogFontOf(context->font != nullptr ? context->font : StockObject(DEFAULT_GUI_FONT));
+    std::shared_ptr<gfx::Font> font = logFont != nullptr ? gfx::FontFromLogFont(*logFont) : nullptr;
+    if (!font)
         return FALSE;
     static std::unique_ptr<gfx::Bitmap> scratch = gfx::Bitmap::Create(1, 1);
     gfx::Graphics measure(scratch.get());
@@ -533,11 +527,11 @@ BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int length, SIZE* size)
     float width = 0;
     for (int i = 0; i < length; ++i) {
         gfx::RectF cell;
-        measure.MeasureGlyph(text[i], *object->font, format, gfx::PointF{width, 0}, &cell);
+        measure.MeasureGlyph(text[i], *font, format, gfx::PointF{width, 0}, &cell);
         width += cell.width;
     }
     size->cx = static_cast<LONG>(width + 0.5f);
-    size->cy = static_cast<LONG>(object->font->GetHeight() + 0.5f);
+    size->cy = static_cast<LONG>(font->GetHeight() + 0.5f);
     return TRUE;
 }
 

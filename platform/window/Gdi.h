@@ -80,6 +80,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 // asks (24 or 32 bits, bottom-up for a positive height); with null bits only the header is
 // filled. The number of rows copied, 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage);
+// A bitmap's BITMAP, a font's LOGFONT.
 int GetObject(HGDIOBJ object, int size, void* out);
 
 // The previous object of that kind; null when the object is unknown or a bitmap is selected
@@ -92,8 +93,6 @@ inline constexpr UINT OBJ_BRUSH = 2;
 inline constexpr UINT OBJ_FONT = 6;
 inline constexpr UINT OBJ_BITMAP = 7;
 HPEN CreatePen(int style, int width, COLORREF colour);
-// A font through the graphics layer's alias and substitution tables (gfx::FontFromLogFont).
-HFONT CreateFontIndirect(const LOGFONTW* logFont);
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
 // Nearest pixel: destination pixel i takes source pixel floor((i + 0.5) * source / dest).

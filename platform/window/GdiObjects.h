@@ -16,7 +16,8 @@
 
 namespace winqt {
 
-// Every object a GDI handle names; stock objects live for the whole run and are never deleted.
+// Every object a GDI handle names (fonts: FontQt.cpp); stock objects live for the whole run and
+// are never deleted.
 struct GdiObject {
     virtual ~GdiObject() = default;
     bool stock = false;
@@ -33,11 +34,6 @@ struct PenObject : GdiObject {
     int style;
     int width;
     COLORREF colour;
-};
-
-struct FontObject : GdiObject {
-    explicit FontObject(std::shared_ptr<const gfx::Font> f) : font(std::move(f)) {}
-    std::shared_ptr<const gfx::Font> font;
 };
 
 struct RegionObject : GdiObject {

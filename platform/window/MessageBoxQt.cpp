@@ -195,9 +195,11 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     return answer;
 }
 
-int AfxMessageBox(LPCWSTR text, UINT type, UINT)
+int AfxMessageBox(LPCWSTR text, UINT type, UINT helpId)
 {
     CWinApp* app = AfxGetApp();
+    if (app != nullptr)
+        return app->DoMessageBox(text, type, helpId);
     std::u16string caption = app != nullptr && !app->m_pszAppName.empty() ? app->m_pszAppName : u"Lectoria";
     CWnd* main = AfxGetMainWnd();
     return MessageBox(main != nullptr ? main->m_hWnd : nullptr, text, caption.c_str(), type);

@@ -5,6 +5,8 @@
 #include "platform/window/WindowQt.h"
 
 #include "platform/Clock.h"
+#include "platform/window/Menu.h"
+#include "platform/window/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -262,6 +264,30 @@ bool IsExtendedKey(UINT vk)
     }
 }
 
+// A mouse message of a window without the capture goes by the window's hit code: the client
+// message in the client area, the non-client one with the code and the screen point elsewhere.
+void DeliverMouse(HWND hwnd, UINT message, UINT keys, POINT pt, bool setCursor = true)
+{
+    if (g_capture != nullptr) {
+        DeliverInput(hwnd, message, keys, MAKELPARAM(pt.x, pt.y));
+        return;
+    }
+    auto hit = static_cast<int>(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(g_cursorPos.x, g_cursorPos.y)));
+    if (!IsWindow(hwnd))
+        return;
+    if (hit == HTNOWHERE || hit == HTTRANSPARENT)
+        hit = HTCLIENT;
+    if (setCursor)
+        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, message));
+    if (!IsWindow(hwnd))
+        return;
+    if (hit == HTCLIENT)
+        DeliverInput(hwnd, message, keys, MAKELPARAM(pt.x, pt.y));
+    else
+        DeliverInput(hwnd, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                     MAKELPARAM(g_cursorPos.x, g_cursorPos.y));
+}
+
 // The window that takes keys arriving at a widget: the focus window when it lies in the same
 // top-level window, else the widget's own.
 HWND KeyTarget(NativeWindow* source)
@@ -371,10 +397,7 @@ void Widget::mousePressEvent(QMouseEvent* e)
     UINT message = ButtonMessage(e->button(), twice && (target->cls.style & CS_DBLCLKS) ? 2 : 0);
     if (message == 0)
         return;
-    HWND hwnd = target->hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, message));
-    DeliverInput(hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+    DeliverMouse(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), pt);
 }
 
 void Widget::mouseReleaseEvent(QMouseEvent* e)
@@ -385,7 +408,7 @@ void Widget::mouseReleaseEvent(QMouseEvent* e)
     NativeWindow* target = MouseTarget(native, e, &pt);
     UINT message = ButtonMessage(e->button(), 1);
     if (message != 0)
-        DeliverInput(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+        DeliverMouse(target->hwnd, message, MouseKeys(e->buttons(), e->modifiers()), pt, false);
 }
 
 // Double clicks are told from the presses themselves. Where the toolkit's double click follows a
@@ -408,9 +431,7 @@ void Widget::mouseMoveEvent(QMouseEvent* e)
     NativeWindow* target = MouseTarget(native, e, &pt);
     HWND hwnd = target->hwnd;
     g_cursorWindow = hwnd;
-    if (g_capture == nullptr)
-        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    DeliverInput(hwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(pt.x, pt.y));
+    DeliverMouse(hwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), pt);
 }
 
 void Widget::wheelEvent(QWheelEvent* e)
@@ -503,8 +524,17 @@ void Widget::contextMenuEvent(QContextMenuEvent* e)
 void Widget::closeEvent(QCloseEvent* e)
 {
     e->ignore();
+    // The desktop's close button is the system menu's Close.
     if (native != nullptr)
-        SendMessage(native->hwnd, WM_CLOSE, 0, 0);
+        SendMessage(native->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void Widget::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    // Only the desktop's own changes are requests; the program's go through ShowWindow.
+    if (native != nullptr && !native->IsChild() && e->type() == QEvent::WindowStateChange && e->spontaneous())
+        DesktopStateRequest(native, windowState());
 }
 
 void Widget::resizeEvent(QResizeEvent* e)

@@ -1,127 +1,19 @@
-// Windows on Qt widgets: classes, creation and destruction, the default procedure, relations,
-// visibility, geometry and hit-testing, and the toolkit's application with the pump that serves
-// the thread's message queue from its loop.
+// Windows on Qt widgets: creation and destruction, the native window behind a handle, the default
+// procedure, and the conversions between device and logical pixels.
 #include "platform/window/WindowQt.h"
 
-#include "platform/Clock.h"
 #include "platform/Errors.h"
-#include "platform/Exception.h"
-#include "platform/Sync.h"
-#include "platform/window/MessageBox.h"
 
-#include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <QGuiApplication>
 
-#include <atomic>
 #include <cmath>
-#include <map>
 
 namespace winqt {
 
 namespace {
 
-// One UI thread: everything below is touched on it only, except the pump's pending flag.
-std::map<std::u16string, WindowClass> g_classes;
+// Touched on the UI thread only.
 std::vector<NativeWindow*> g_topLevels; // top first
-PFNIDLE g_idle = nullptr;
-
-int g_argc = 1;
-char g_arg0[] = "lectoria";
-char* g_argvDefault[] = {g_arg0, nullptr};
-char** g_argv = g_argvDefault;
-QApplication* g_app = nullptr;
-bool g_ownApp = false;
-
-const QEvent::Type kPumpEvent = static_cast<QEvent::Type>(QEvent::User + 0x4B56);
-
-// Serves the thread's message queue from the toolkit's loop: woken by the queue's hook when a
-// message arrives from any thread, and by a timer when the next queue timer is due.
-class Pump : public QObject {
-public:
-    Pump()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Run(); });
-    }
-    void Wake()
-    {
-        if (!m_pending.exchange(true))
-            QCoreApplication::postEvent(this, new QEvent(kPumpEvent));
-    }
-    void Run()
-    {
-        m_pending = false;
-        MSG msg;
-        for (int n = 0; n < 512; ++n) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                ArmTimer();
-                return;
-            }
-            if (msg.message == WM_QUIT) {
-                m_quitCode = static_cast<int>(msg.wParam);
-                m_quit = true;
-                QCoreApplication::exit(m_quitCode);
-                continue;
-            }
-            m_idleCount = 0;
-            m_idleArmed = true;
-            if (g_preTranslate == nullptr || !g_preTranslate(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-        }
-        Wake(); // more is waiting: let the toolkit's own events in first
-    }
-    void ArmTimer()
-    {
-        DWORD delay = GetQueueTimerDelay();
-        if (delay == INFINITE)
-            m_timer.stop();
-        else
-            m_timer.start(static_cast<int>(std::min<DWORD>(delay, 0x7FFFFFFF)));
-    }
-    void Idle()
-    {
-        if (!m_idleArmed || g_idle == nullptr)
-            return;
-        m_idleArmed = g_idle(m_idleCount++);
-    }
-    void NoteInput()
-    {
-        m_idleCount = 0;
-        m_idleArmed = true;
-    }
-
-    bool m_quit = false;
-    int m_quitCode = 0;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == kPumpEvent) {
-            Run();
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-private:
-    std::atomic<bool> m_pending{false};
-    QTimer m_timer;
-    LONG m_idleCount = 0;
-    bool m_idleArmed = true;
-};
-
-Pump* g_pump = nullptr;
-int g_execDepth = 0;
-
-std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w)
-{
-    return w->IsChild() && w->parent != nullptr ? w->parent->children : g_topLevels;
-}
 
 NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parentHandle, HMENU menu, LPVOID param)
@@ -131,8 +23,8 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto found = g_classes.find(className);
-    if (found == g_classes.end()) {
+    const WindowClass* found = FindWindowClass(className);
+    if (found == nullptr) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
@@ -142,7 +34,7 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
         return nullptr;
     }
     auto* native = new NativeWindow;
-    native->cls = found->second;
+    native->cls = *found;
     native->style = style;
     native->exStyle = exStyle;
     native->id = (style & WS_CHILD) ? static_cast<UINT>(reinterpret_cast<uintptr_t>(menu)) : 0;
@@ -204,6 +96,17 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     native = FromHandle(hwnd);
     if (native == nullptr)
         return nullptr;
+    // A frame starts within its tracking sizes.
+    int cx = native->rect.right - native->rect.left;
+    int cy = native->rect.bottom - native->rect.top;
+    ApplyTrackSizes(native, &cx, &cy);
+    if ((native = FromHandle(hwnd)) == nullptr)
+        return nullptr;
+    if (cx != native->rect.right - native->rect.left || cy != native->rect.bottom - native->rect.top) {
+        native->rect.right = native->rect.left + cx;
+        native->rect.bottom = native->rect.top + cy;
+        native->ApplyGeometry();
+    }
     SIZE size = native->ClientSize();
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(native->rect.left, native->rect.top));
@@ -216,6 +119,22 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
 }
 
 } // namespace
+
+std::vector<NativeWindow*>& TopLevelWindows() { return g_topLevels; }
+
+std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w)
+{
+    return w->IsChild() && w->parent != nullptr ? w->parent->children : g_topLevels;
+}
+
+void DestroyTopLevelWindows()
+{
+    while (!g_topLevels.empty()) {
+        NativeWindow* top = g_topLevels.front();
+        if (!DestroyWindow(top->hwnd))
+            std::erase(g_topLevels, top);
+    }
+}
 
 // ---------------------------------------------------------------- native windows
 
@@ -298,6 +217,7 @@ LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (g_cursorWindow == hwnd)
         g_cursorWindow = nullptr;
     std::erase(SiblingsOf(this), this);
+    DestroyWindowMenus(this);
     CWindowObject* owner = object;
     object = nullptr;
     if (owner != nullptr)
@@ -367,91 +287,9 @@ void NativeWindow::ApplyZOrder()
         widget->raise();
 }
 
-// ---------------------------------------------------------------- the application
-
-void NoteInputForIdle()
-{
-    if (g_pump != nullptr)
-        g_pump->NoteInput();
-}
-
-bool QuitTaken() { return g_pump != nullptr && g_pump->m_quit; }
-
-void EnsureApplication()
-{
-    if (g_pump != nullptr)
-        return;
-    if (QApplication::instance() == nullptr) {
-        g_app = new QApplication(g_argc, g_argv);
-        g_ownApp = true;
-    } else {
-        g_app = qobject_cast<QApplication*>(QApplication::instance());
-    }
-    g_pump = new Pump;
-    InstallExceptionReporter();
-    Pump* pump = g_pump;
-    SetMessageQueueWakeHook([pump] { pump->Wake(); });
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g_pump,
-                     [pump] { pump->Idle(); });
-    pump->Wake();
-}
-
 } // namespace winqt
 
 using namespace winqt;
-
-// ---------------------------------------------------------------- the calls
-
-LRESULT CWindowObject::CallClassProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    NativeWindow* native = FromHandle(m_hWnd);
-    if (native == nullptr)
-        return 0;
-    if (native->cls.proc != nullptr)
-        return native->cls.proc(m_hWnd, message, wParam, lParam);
-    return DefWindowProc(m_hWnd, message, wParam, lParam);
-}
-
-ATOM RegisterClass(const WNDCLASSW* wc)
-{
-    if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpszClassName[0] == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::u16string name = wc->lpszClassName;
-    if (g_classes.count(name) != 0) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    WindowClass cls{name, wc->style, wc->lpfnWndProc, wc->hCursor, wc->hbrBackground};
-    g_classes[name] = cls;
-    return static_cast<ATOM>(0xC000 + g_classes.size());
-}
-
-BOOL GetClassInfo(HINSTANCE, LPCWSTR className, WNDCLASSW* out)
-{
-    if (className == nullptr)
-        return FALSE;
-    auto it = g_classes.find(className);
-    if (it == g_classes.end()) {
-        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-        return FALSE;
-    }
-    if (out != nullptr) {
-        *out = WNDCLASSW{};
-        out->style = it->second.style;
-        out->lpfnWndProc = it->second.proc;
-        out->hCursor = it->second.cursor;
-        out->hbrBackground = it->second.background;
-        out->lpszClassName = it->first.c_str();
-    }
-    return TRUE;
-}
-
-BOOL UnregisterClass(LPCWSTR className, HINSTANCE)
-{
-    return className != nullptr && g_classes.erase(className) != 0 ? TRUE : FALSE;
-}
 
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE, LPVOID param)
@@ -477,7 +315,16 @@ CWindowObject* GetWindowObject(HWND hwnd)
     return native != nullptr ? native->object : nullptr;
 }
 
-void SetIdleHook(PFNIDLE hook) { g_idle = hook; }
+BOOL SetWindowObject(HWND hwnd, CWindowObject* object)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr || (object != nullptr && native->object != nullptr))
+        return FALSE;
+    native->object = object;
+    if (object != nullptr)
+        object->m_hWnd = hwnd;
+    return TRUE;
+}
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -541,6 +388,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             native->widget->setWindowTitle(
                 QString::fromUtf16(native->text.c_str(), static_cast<qsizetype>(native->text.size())));
         return TRUE;
+    case WM_SETFONT:
+        native->font = reinterpret_cast<void*>(wParam);
+        if (LOWORD(static_cast<DWORD>(lParam)) != 0)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(native->font);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(native->text.size());
     case WM_GETTEXT: {
@@ -552,419 +406,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         buffer[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    default:
-        return 0;
+    default: {
+        LRESULT result = 0;
+        DefFrameProc(native, message, wParam, lParam, &result);
+        return result;
+    }
     }
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return proc != nullptr ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
-HWND GetParent(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    return native != nullptr && native->parent != nullptr ? native->parent->hwnd : nullptr;
-}
-
-HWND GetWindow(HWND hwnd, UINT relation)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return nullptr;
-    if (relation == GW_CHILD)
-        return native->children.empty() ? nullptr : native->children.front()->hwnd;
-    if (relation == GW_OWNER)
-        return !native->IsChild() && native->parent != nullptr ? native->parent->hwnd : nullptr;
-    auto& siblings = SiblingsOf(native);
-    auto it = std::find(siblings.begin(), siblings.end(), native);
-    switch (relation) {
-    case GW_HWNDFIRST:
-        return siblings.front()->hwnd;
-    case GW_HWNDLAST:
-        return siblings.back()->hwnd;
-    case GW_HWNDNEXT:
-        return it + 1 != siblings.end() ? (*(it + 1))->hwnd : nullptr;
-    case GW_HWNDPREV:
-        return it != siblings.begin() ? (*(it - 1))->hwnd : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-HWND GetDlgItem(HWND parent, int id)
-{
-    NativeWindow* native = FromHandle(parent);
-    if (native == nullptr)
-        return nullptr;
-    for (NativeWindow* child : native->children) {
-        if (child->id == static_cast<UINT>(id))
-            return child->hwnd;
-    }
-    return nullptr;
-}
-
-int GetDlgCtrlID(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    return native != nullptr ? static_cast<int>(native->id) : 0;
-}
-
-HWND GetDesktopWindow() { return nullptr; }
-
-BOOL IsChild(HWND parent, HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    for (; native != nullptr && native->IsChild(); native = native->parent) {
-        if (native->parent != nullptr && native->parent->hwnd == parent)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-DWORD GetWindowStyle(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    return native != nullptr ? native->style : 0;
-}
-
-DWORD GetWindowExStyle(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    return native != nullptr ? native->exStyle : 0;
-}
-
-BOOL SetWindowText(HWND hwnd, LPCWSTR text)
-{
-    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : u"")) != 0;
-}
-
-int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount)
-{
-    if (buffer == nullptr || maxCount <= 0)
-        return 0;
-    return static_cast<int>(
-        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
-}
-
-std::u16string GetWindowTextString(HWND hwnd)
-{
-    auto length = SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0);
-    std::u16string text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
-    int got = GetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(got));
-    return text;
-}
-
-BOOL ShowWindow(HWND hwnd, int command)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    BOOL wasVisible = (native->style & WS_VISIBLE) ? TRUE : FALSE;
-    bool show = command != SW_HIDE && command != SW_MINIMIZE;
-    if (show == (wasVisible != FALSE))
-        return wasVisible;
-    SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    native = FromHandle(hwnd);
-    if (native == nullptr)
-        return wasVisible;
-    if (show) {
-        native->style |= WS_VISIBLE;
-        if (native->widget != nullptr) {
-            native->widget->setVisible(true);
-            if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && !native->IsChild() &&
-                PlatformHasWindowManager())
-                native->widget->raise();
-        }
-        native->Invalidate(QRegion(0, 0, native->ClientSize().cx, native->ClientSize().cy), true);
-    } else {
-        native->style &= ~WS_VISIBLE;
-        if (native->widget != nullptr)
-            native->widget->setVisible(false);
-        if (g_focus != nullptr && (g_focus == hwnd || IsChild(hwnd, g_focus)))
-            MoveFocus(native->IsChild() && native->parent ? native->parent->hwnd : nullptr);
-    }
-    return wasVisible;
-}
-
-BOOL IsWindowVisible(HWND hwnd)
-{
-    for (NativeWindow* native = FromHandle(hwnd); native != nullptr;
-         native = native->IsChild() ? native->parent : nullptr) {
-        if (!(native->style & WS_VISIBLE))
-            return FALSE;
-        if (!native->IsChild())
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL EnableWindow(HWND hwnd, BOOL enable)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr)
-        return FALSE;
-    BOOL wasDisabled = (native->style & WS_DISABLED) ? TRUE : FALSE;
-    if (enable)
-        native->style &= ~WS_DISABLED;
-    else
-        native->style |= WS_DISABLED;
-    if (native->widget != nullptr)
-        native->widget->setEnabled(enable != FALSE);
-    if (!enable && g_focus == hwnd)
-        MoveFocus(nullptr);
-    if (wasDisabled != (enable ? FALSE : TRUE))
-        SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-    return wasDisabled;
-}
-
-BOOL IsWindowEnabled(HWND hwnd)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    return native != nullptr && !(native->style & WS_DISABLED) ? TRUE : FALSE;
-}
-
-BOOL GetClientRect(HWND hwnd, RECT* rect)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || rect == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    SIZE size = native->ClientSize();
-    *rect = RECT{0, 0, size.cx, size.cy};
-    return TRUE;
-}
-
-BOOL GetWindowRect(HWND hwnd, RECT* rect)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || rect == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT origin = native->ScreenOrigin();
-    SIZE size = native->ClientSize();
-    *rect = RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
-    return TRUE;
-}
-
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    RECT old = native->rect;
-    RECT next = old;
-    if (!(flags & SWP_NOMOVE)) {
-        next.left = x;
-        next.top = y;
-    }
-    next.right = next.left + ((flags & SWP_NOSIZE) ? old.right - old.left : std::max(cx, 0));
-    next.bottom = next.top + ((flags & SWP_NOSIZE) ? old.bottom - old.top : std::max(cy, 0));
-    if (!(flags & SWP_NOZORDER)) {
-        auto& siblings = SiblingsOf(native);
-        NativeWindow* after = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
-                                      insertAfter == HWND_NOTOPMOST
-                                  ? nullptr
-                                  : FromHandle(insertAfter);
-        if (after != native) {
-            std::erase(siblings, native);
-            if (insertAfter == HWND_BOTTOM)
-                siblings.push_back(native);
-            else if (after != nullptr && std::find(siblings.begin(), siblings.end(), after) != siblings.end())
-                siblings.insert(std::find(siblings.begin(), siblings.end(), after) + 1, native);
-            else
-                siblings.insert(siblings.begin(), native);
-            native->ApplyZOrder();
-        }
-    }
-    bool moved = next.left != old.left || next.top != old.top;
-    bool sized = next.right - next.left != old.right - old.left || next.bottom - next.top != old.bottom - old.top;
-    native->rect = next;
-    if (moved || sized)
-        native->ApplyGeometry();
-    // The parent shows again what the window covered before.
-    if ((moved || sized) && native->IsChild() && native->parent != nullptr && !(flags & SWP_NOREDRAW))
-        native->parent->Invalidate(QRegion(ToQRect(old)), true);
-    if (sized) {
-        // A new size gets a new backing store, painted in full.
-        if (!(flags & SWP_NOREDRAW))
-            native->Invalidate(QRegion(0, 0, next.right - next.left, next.bottom - next.top), true);
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(next.right - next.left, next.bottom - next.top));
-    }
-    if (moved && FromHandle(hwnd) != nullptr)
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(next.left, next.top));
-    if (flags & SWP_SHOWWINDOW)
-        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-    else if (flags & SWP_HIDEWINDOW)
-        ShowWindow(hwnd, SW_HIDE);
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
-{
-    return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
-
-int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
-{
-    POINT a{}, b{};
-    if (from != nullptr) {
-        NativeWindow* native = FromHandle(from);
-        if (native == nullptr)
-            return 0;
-        a = native->ScreenOrigin();
-    }
-    if (to != nullptr) {
-        NativeWindow* native = FromHandle(to);
-        if (native == nullptr)
-            return 0;
-        b = native->ScreenOrigin();
-    }
-    int dx = a.x - b.x;
-    int dy = a.y - b.y;
-    for (UINT i = 0; points != nullptr && i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-    }
-    return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
-}
-
-BOOL ClientToScreen(HWND hwnd, POINT* pt)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || pt == nullptr)
-        return FALSE;
-    POINT origin = native->ScreenOrigin();
-    pt->x += origin.x;
-    pt->y += origin.y;
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* pt)
-{
-    NativeWindow* native = FromHandle(hwnd);
-    if (native == nullptr || pt == nullptr)
-        return FALSE;
-    POINT origin = native->ScreenOrigin();
-    pt->x -= origin.x;
-    pt->y -= origin.y;
-    return TRUE;
-}
-
-namespace {
-
-bool HoldsPoint(const NativeWindow* native, POINT screen)
-{
-    POINT origin = native->ScreenOrigin();
-    SIZE size = native->ClientSize();
-    int x = screen.x - origin.x;
-    int y = screen.y - origin.y;
-    if (x < 0 || y < 0 || x >= size.cx || y >= size.cy)
-        return false;
-    return native->shape.isEmpty() || native->shape.contains(QPoint(x, y));
-}
-
-NativeWindow* DeepestAt(NativeWindow* native, POINT screen)
-{
-    for (NativeWindow* child : native->children) {
-        if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && HoldsPoint(child, screen))
-            return DeepestAt(child, screen);
-    }
-    return native;
-}
-
-} // namespace
-
-HWND WindowFromPoint(POINT pt)
-{
-    for (NativeWindow* top : g_topLevels) {
-        if ((top->style & WS_VISIBLE) && HoldsPoint(top, pt))
-            return DeepestAt(top, pt)->hwnd;
-    }
-    return nullptr;
-}
-
-HWND ChildWindowFromPoint(HWND parent, POINT clientPt)
-{
-    NativeWindow* native = FromHandle(parent);
-    if (native == nullptr)
-        return nullptr;
-    POINT origin = native->ScreenOrigin();
-    POINT screen{clientPt.x + origin.x, clientPt.y + origin.y};
-    if (!HoldsPoint(native, screen))
-        return nullptr;
-    for (NativeWindow* child : native->children) {
-        if (HoldsPoint(child, screen))
-            return child->hwnd;
-    }
-    return parent;
-}
-
-void RunModalLoop(bool (*done)(void* context), void* context)
-{
-    EnsureApplication();
-    while (!done(context)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // A quit taken from the queue ends the modal loops inside the program's loop too.
-        if (g_pump != nullptr && g_pump->m_quit && g_execDepth > 0)
-            break;
-    }
-}
-
-int RunEventLoop()
-{
-    EnsureApplication();
-    g_pump->m_quit = false;
-    g_pump->Wake();
-    ++g_execDepth;
-    QApplication::exec();
-    --g_execDepth;
-    g_pump->m_quit = false;
-    return g_pump->m_quitCode;
-}
-
-void PumpWindowEvents()
-{
-    EnsureApplication();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    g_pump->Run();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void InitWindowLayer(int argc, char** argv)
-{
-    if (g_pump != nullptr || argc <= 0 || argv == nullptr)
-        return;
-    g_argc = argc;
-    g_argv = argv;
-}
-
-void ShutdownWindowLayer()
-{
-    if (g_pump == nullptr)
-        return;
-    while (!g_topLevels.empty()) {
-        NativeWindow* top = g_topLevels.front();
-        if (!DestroyWindow(top->hwnd))
-            std::erase(g_topLevels, top);
-    }
-    SetMessageQueueWakeHook({});
-    AfxSetExceptionReporter(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete g_pump;
-    g_pump = nullptr;
-    if (g_ownApp) {
-        delete g_app;
-        g_ownApp = false;
-    }
-    g_app = nullptr;
-    g_classes.clear();
 }

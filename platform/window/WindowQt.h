@@ -70,6 +70,14 @@ public:
     QRegion painting;
     bool paintingErase = false;
     QRegion shape; // device pixels, window coordinates; empty for the full rectangle
+    RECT normalRect{}; // the restored place while minimised or maximised
+    bool applyingState = false; // the layer itself changes the toolkit's window state
+    // States the layer gave the toolkit whose report from the platform may still come, with the
+    // time they were set: such a report is no request of the desktop.
+    std::vector<std::pair<int, DWORD>> stateEchoes;
+    void* font = nullptr; // HFONT of WM_SETFONT, not owned
+    HMENU menu = nullptr; // the menu bar, destroyed with the window
+    HMENU systemMenu = nullptr;
 };
 
 class Widget : public QWidget {
@@ -98,9 +106,46 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
 };
 
 NativeWindow* FromHandle(HWND hwnd);
+// The registered class of a name, or null (WindowClassQt.cpp).
+const WindowClass* FindWindowClass(LPCWSTR className);
+void ForgetWindowClasses();
+// Top-level windows, top first, and the list a window is stacked in (WindowQt.cpp).
+std::vector<NativeWindow*>& TopLevelWindows();
+std::vector<NativeWindow*>& SiblingsOf(NativeWindow* w);
+void DestroyTopLevelWindows();
+// Destroys the window's menu bar and system menu as the window goes (MenuQt.cpp).
+void DestroyWindowMenus(NativeWindow* native);
+// Ends the menu being tracked when its owner is the window going (MenuQt.cpp).
+void DropMenusOf(HWND hwnd);
+// Grays the system menu's items that do not apply to the window as it stands (WindowFrameQt.cpp).
+void SetSystemMenuStates(HWND hwnd, HMENU menu);
+// The default procedure's frame messages: system commands, non-client hit-testing and clicks,
+// the system menu, size limits (WindowFrameQt.cpp). FALSE for a message it does not take.
+// Hands a window state the desktop asks for (its buttons) to the window as WM_SYSCOMMAND.
+void DesktopStateRequest(NativeWindow* native, Qt::WindowStates requested);
+// Tells the top-level windows that the application became active or inactive.
+void SendActivateApp(bool active);
+// A modal box or dialog open over an owner's top-level window, for GetLastActivePopup.
+void NoteModalOpened(HWND owner, HWND marker);
+void NoteModalClosed(HWND marker);
+// The desktop move or resize last started for a window (SC_MOVE, or SC_SIZE with the WMSZ_ edge):
+// the offscreen platform of the tests has no desktop to carry it out.
+struct SystemDrag {
+    HWND hwnd = nullptr;
+    UINT command = 0;
+};
+SystemDrag& LastSystemDrag();
+// ShowWindow's minimise, maximise and restore commands; false for a plain show or hide.
+bool ApplyShowState(NativeWindow* native, int command);
+// Keeps a frame's new size within the tracking sizes its WM_GETMINMAXINFO gives.
+void ApplyTrackSizes(NativeWindow* native, int* cx, int* cy);
+// A style change of SWP_FRAMECHANGED: the desktop's decoration follows the style.
+void FrameChanged(NativeWindow* native);
+bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return

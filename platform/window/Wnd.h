@@ -5,15 +5,30 @@
 // needs; a handler that it does not override does the default processing, as does a call of
 // Default() from an override. Messages without a handler (private messages, WM_APP and up)
 // reach WindowProc unchanged: a class that takes them overrides WindowProc or OnWndMsg.
+//
+// Commands. WM_COMMAND goes to OnCommand: a control's notification is first offered to the
+// control's own class (ON_CONTROL_REFLECT); a menu or accelerator command is dropped while its
+// update handler disables it; then OnCmdMsg routes it through the command maps. Owner drawing
+// (WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM) and WM_CTLCOLOR* go to the control's OnChildNotify
+// first, as the class library reflects them.
 #pragma once
 
+#include "platform/window/CmdTarget.h"
+#include "platform/window/ControlMessages.h"
 #include "platform/window/DC.h"
+#include "platform/window/Menu.h"
 #include "platform/window/Rect.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowFrame.h"
 
 #include <memory>
 
-class CWnd : public CWindowObject {
+class CFont;
+class CMenu;
+
+class CWnd : public CWindowObject, public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
+
 public:
     CWnd();
     ~CWnd() override;
@@ -46,6 +61,15 @@ public:
     virtual void PostNcDestroy() {}
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // A message the parent reflects to this control; TRUE when the control took it.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Gives a window without an object of its own to this object; its class procedure stays the
+    // default processing.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    HWND UnsubclassWindow();
+    BOOL Attach(HWND hwnd) { return SubclassWindow(hwnd); }
+    HWND Detach() { return UnsubclassWindow(); }
     // Gives the message to PreTranslateMessage of the window and each parent up to (not
     // including) stop; TRUE when one took it.
     static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
@@ -86,6 +110,19 @@ public:
     virtual void OnCaptureChanged(CWnd* wnd);
     virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
     virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+    virtual void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    virtual void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    virtual void OnSysCommand(UINT id, LPARAM lParam);
+    virtual void OnGetMinMaxInfo(MINMAXINFO* info);
+    virtual void OnActivateApp(BOOL active, DWORD threadId);
+    virtual LRESULT OnNcHitTest(CPoint point);
+    virtual void OnNcLButtonDown(UINT hitTest, CPoint point);
+    virtual void OnNcRButtonUp(UINT hitTest, CPoint point);
+    virtual UINT OnGetDlgCode();
+    // The idle update of commands' user interface (WM_IDLEUPDATECMDUI).
+    virtual LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     // The calls of a window, on its handle.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -130,6 +167,39 @@ public:
     // Centred on the parent (or the owner, or the screen).
     void CenterWindow(CWnd* alternate = nullptr);
 
+    // Styles and frames.
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const { return ::GetWindowPlacement(m_hWnd, placement); }
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement) { return ::SetWindowPlacement(m_hWnd, placement); }
+    CWnd* GetTopLevelParent() const;
+    CWnd* GetTopLevelOwner() const;
+    CWnd* GetLastActivePopup() const;
+    CWnd* GetOwner() const;
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetSystemMenu(BOOL revert) const;
+    void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
+    // Sends the message to every child (and, deep, to their children).
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE);
+    // Runs the update handlers of the target for each child control's id.
+    void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
+
+    // Dialog items.
+    void SetDlgItemText(int id, LPCWSTR text);
+    std::u16string GetDlgItemText(int id) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void CheckRadioButton(int first, int last, int checked);
+    CWnd* GetNextDlgTabItem(CWnd* control, BOOL previous = FALSE) const;
+    CWnd* GetNextDlgGroupItem(CWnd* control, BOOL previous = FALSE) const;
+
+    // Fonts.
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const;
+
     // The message being handled, for Default.
     struct CurrentMessage {
         UINT message;
@@ -138,5 +208,8 @@ public:
     };
 
 protected:
+    // Owner drawing and control colours: the control's own class first, then the handlers.
+    BOOL OnOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
     CurrentMessage m_current{};
 };
