@@ -34,19 +34,19 @@ BOOL CCmdTarget::DispatchCmdMsg(UINT id, int code, void* extra, bool reflected)
             case AfxSig::end:
                 break;
             case AfxSig::vv:
-                (this->*e->pfn.vv)();
+                e->pfn.vv(this);
                 return TRUE;
             case AfxSig::vw:
-                (this->*e->pfn.vw)(id);
+                e->pfn.vw(this, id);
                 return TRUE;
             case AfxSig::bw:
-                if ((this->*e->pfn.bw)(id))
+                if (e->pfn.bw(this, id))
                     return TRUE;
                 continue;
             case AfxSig::cmdui: {
                 auto* ui = static_cast<CCmdUI*>(extra);
                 ui->m_bContinueRouting = FALSE;
-                (this->*e->pfn.cmdui)(ui);
+                e->pfn.cmdui(this, ui);
                 return ui->m_bContinueRouting ? FALSE : TRUE;
             }
             }

@@ -61,12 +61,34 @@ struct AFX_MSGMAP_ENTRY {
     bool reflected; // a notification the control's parent reflects to the control's own class
     AfxSig sig;
     union Handler {
-        void (CCmdTarget::*vv)();
-        void (CCmdTarget::*vw)(UINT);
-        BOOL (CCmdTarget::*bw)(UINT);
-        void (CCmdTarget::*cmdui)(CCmdUI*);
+        void (*vv)(CCmdTarget*);
+        void (*vw)(CCmdTarget*, UINT);
+        BOOL (*bw)(CCmdTarget*, UINT);
+        void (*cmdui)(CCmdTarget*, CCmdUI*);
     } pfn;
 };
+
+// Calls a handler of the class that lists it on the object that routing found.
+template <class T, auto Fn>
+void AfxCallVV(CCmdTarget* target)
+{
+    (static_cast<T*>(target)->*Fn)();
+}
+template <class T, auto Fn>
+void AfxCallVW(CCmdTarget* target, UINT id)
+{
+    (static_cast<T*>(target)->*Fn)(id);
+}
+template <class T, auto Fn>
+BOOL AfxCallBW(CCmdTarget* target, UINT id)
+{
+    return (static_cast<T*>(target)->*Fn)(id);
+}
+template <class T, auto Fn>
+void AfxCallUI(CCmdTarget* target, CCmdUI* ui)
+{
+    (static_cast<T*>(target)->*Fn)(ui);
+}
 
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
@@ -153,24 +175,27 @@ public:                                                                         
     return &map;                                                                                                       \
     }
 
-// Each handler is converted to a handler of CCmdTarget of the same signature (the base member
-// pointer keeps the object adjustment).
-#define AFX_ENTRY(code, first, last, reflected, sig, member, type, fn)                                                 \
-    {code,        static_cast<UINT>(first),         static_cast<UINT>(last), reflected,                                \
-     AfxSig::sig, {.member = static_cast<type>(fn)}},
-#define ON_COMMAND(id, fn) AFX_ENTRY(CN_COMMAND, id, id, false, vv, vv, void (ThisClass::*)(), fn)
+// Each entry calls its handler through a function made for the class and the handler.
+#define AFX_ENTRY(code, first, last, reflected, sig, caller, type, fn)                                                 \
+    {code,                                                                                                             \
+     static_cast<UINT>(first),                                                                                         \
+     static_cast<UINT>(last),                                                                                          \
+     reflected,                                                                                                        \
+     AfxSig::sig,                                                                                                      \
+     {.sig = &caller<ThisClass, static_cast<type>(fn)>}},
+#define ON_COMMAND(id, fn) AFX_ENTRY(CN_COMMAND, id, id, false, vv, AfxCallVV, void (ThisClass::*)(), fn)
 #define ON_COMMAND_RANGE(first, last, fn)                                                                              \
-    AFX_ENTRY(CN_COMMAND, first, last, false, vw, vw, void (ThisClass::*)(UINT), fn)
-#define ON_COMMAND_EX(id, fn) AFX_ENTRY(CN_COMMAND, id, id, false, bw, bw, BOOL (ThisClass::*)(UINT), fn)
+    AFX_ENTRY(CN_COMMAND, first, last, false, vw, AfxCallVW, void (ThisClass::*)(UINT), fn)
+#define ON_COMMAND_EX(id, fn) AFX_ENTRY(CN_COMMAND, id, id, false, bw, AfxCallBW, BOOL (ThisClass::*)(UINT), fn)
 #define ON_UPDATE_COMMAND_UI(id, fn)                                                                                   \
-    AFX_ENTRY(CN_UPDATE_COMMAND_UI, id, id, false, cmdui, cmdui, void (ThisClass::*)(CCmdUI*), fn)
+    AFX_ENTRY(CN_UPDATE_COMMAND_UI, id, id, false, cmdui, AfxCallUI, void (ThisClass::*)(CCmdUI*), fn)
 #define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                                    \
-    AFX_ENTRY(CN_UPDATE_COMMAND_UI, first, last, false, cmdui, cmdui, void (ThisClass::*)(CCmdUI*), fn)
-#define ON_CONTROL(code, id, fn) AFX_ENTRY(code, id, id, false, vv, vv, void (ThisClass::*)(), fn)
+    AFX_ENTRY(CN_UPDATE_COMMAND_UI, first, last, false, cmdui, AfxCallUI, void (ThisClass::*)(CCmdUI*), fn)
+#define ON_CONTROL(code, id, fn) AFX_ENTRY(code, id, id, false, vv, AfxCallVV, void (ThisClass::*)(), fn)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
 #define ON_EN_MAXTEXT(id, fn) ON_CONTROL(EN_MAXTEXT, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
-#define ON_CONTROL_REFLECT(code, fn) AFX_ENTRY(code, 0, 0, true, vv, vv, void (ThisClass::*)(), fn)
+#define ON_CONTROL_REFLECT(code, fn) AFX_ENTRY(code, 0, 0, true, vv, AfxCallVV, void (ThisClass::*)(), fn)
