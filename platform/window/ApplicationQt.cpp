@@ -19,6 +19,11 @@ namespace {
 
 // One UI thread: everything below is touched on it only, except the pump's pending flag.
 PFNIDLE g_idle = nullptr;
+struct ModalIdle {
+    bool (*idle)(void*, LONG);
+    void* context;
+};
+std::vector<ModalIdle> g_modalIdles;
 
 int g_argc = 1;
 char g_arg0[] = "lectoria";
@@ -78,9 +83,14 @@ public:
     }
     void Idle()
     {
-        if (!m_idleArmed || g_idle == nullptr)
+        if (!m_idleArmed)
             return;
-        m_idleArmed = g_idle(m_idleCount++);
+        if (!g_modalIdles.empty()) {
+            ModalIdle top = g_modalIdles.back();
+            m_idleArmed = top.idle(top.context, m_idleCount++);
+        } else if (g_idle != nullptr) {
+            m_idleArmed = g_idle(m_idleCount++);
+        }
     }
     void NoteInput()
     {
@@ -117,6 +127,19 @@ void NoteInputForIdle()
 {
     if (g_pump != nullptr)
         g_pump->NoteInput();
+}
+
+void PushModalIdle(bool (*idle)(void*, LONG), void* context)
+{
+    g_modalIdles.push_back(ModalIdle{idle, context});
+    NoteInputForIdle();
+}
+
+void PopModalIdle()
+{
+    if (!g_modalIdles.empty())
+        g_modalIdles.pop_back();
+    NoteInputForIdle();
 }
 
 bool QuitTaken() { return g_pump != nullptr && g_pump->m_quit; }

@@ -138,9 +138,14 @@ void FillArea(PaintContext* context, QRect area, COLORREF colour)
     PixelRows rows = RowsOf(context);
     area = area.intersected(DrawableArea(context, rows));
     const uint32_t rgb = ToRGB(colour);
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (rows.FastRows()) {
+            std::fill_n(rows.Row32(y) + area.left(), area.width(), 0xFF000000u | rgb);
+            continue;
+        }
         for (int x = area.left(); x <= area.right(); ++x)
             rows.Set(x, y, rgb);
+    }
     rows.Done();
 }
 
@@ -237,6 +242,23 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     }
     bitmap->picture->Clear(0xFF000000);
     return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
+}
+
+HBITMAP CreateBitmapFromPicture(std::unique_ptr<gfx::Bitmap> picture)
+{
+    if (!picture)
+        return nullptr;
+    auto* bitmap = new BitmapObject;
+    bitmap->width = picture->Width();
+    bitmap->height = picture->Height();
+    bitmap->picture = std::move(picture);
+    return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
+}
+
+gfx::Bitmap* BitmapPicture(HBITMAP handle)
+{
+    auto* bitmap = dynamic_cast<BitmapObject*>(ObjectOf(handle));
+    return bitmap != nullptr ? bitmap->picture.get() : nullptr;
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
@@ -414,6 +436,18 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         area = area.intersected(readable.translated(x - sourceX, y - sourceY));
     if (area.isEmpty())
         return TRUE;
+    if (width == sourceWidth && height == sourceHeight && in.FastRows() && out.FastRows()) {
+        // Rows copied whole; within one bitmap in the order that reads each row before it is written.
+        const int dx = x - sourceX, dy = y - sourceY;
+        const bool upwards = dy > 0;
+        for (int i = 0; i < area.height(); ++i) {
+            const int row = upwards ? area.bottom() - i : area.top() + i;
+            std::memmove(out.Row32(row) + area.left(), in.Row32(row - dy) + (area.left() - dx),
+                         static_cast<size_t>(area.width()) * sizeof(uint32_t));
+        }
+        out.Done();
+        return TRUE;
+    }
     // The source column and row of each destination pixel, nearest pixel centre.
     auto sourceOf = [](int i, int length, int sourceLength, int origin) {
         return origin + static_cast<int>(((2 * static_cast<int64_t>(i) + 1) * sourceLength) / (2 * length));
@@ -424,11 +458,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     for (int dy = area.top(); dy <= area.bottom(); ++dy) {
         const int sy = sourceOf(dy - y, height, sourceHeight, sourceY);
         const size_t base = static_cast<size_t>(dy - area.top()) * area.width();
-        if (in.FastRows() && out.FastRows() && width == sourceWidth) {
-            std::memcpy(&pixels[base], in.Row32(sy) + (area.left() - x + sourceX), area.width() * sizeof(uint32_t));
-            std::fill_n(have.begin() + static_cast<ptrdiff_t>(base), area.width(), 1);
-            continue;
-        }
         for (int dx = area.left(); dx <= area.right(); ++dx) {
             const int sx = sourceOf(dx - x, width, sourceWidth, sourceX);
             if (readable.contains(sx, sy)) {
@@ -439,10 +468,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     }
     for (int dy = area.top(); dy <= area.bottom(); ++dy) {
         const size_t base = static_cast<size_t>(dy - area.top()) * area.width();
-        if (out.FastRows() && in.FastRows() && width == sourceWidth) {
-            std::memcpy(out.Row32(dy) + area.left(), &pixels[base], area.width() * sizeof(uint32_t));
-            continue;
-        }
         for (int dx = area.left(); dx <= area.right(); ++dx)
             if (have[base + (dx - area.left())])
                 out.Set(dx, dy, pixels[base + (dx - area.left())]);
@@ -489,8 +514,29 @@ BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
 {
-    return DrawShape(dc, BoxOf(left, top, right, bottom),
-                     [](const QRect& box, int x, int y) { return box.contains(x, y); });
+    PaintContext* context = ContextOf(dc);
+    if (context == nullptr)
+        return FALSE;
+    auto* pen = dynamic_cast<PenObject*>(context->pen);
+    auto* brush = dynamic_cast<BrushObject*>(context->brush);
+    QRect box = BoxOf(left, top, right, bottom);
+    if (pen == nullptr || pen->style == PS_NULL) {
+        box.adjust(0, 0, -1, -1);
+        if (brush != nullptr && !brush->null)
+            FillArea(context, box, brush->colour);
+        return TRUE;
+    }
+    // The frame, its width inside the box, then the inside.
+    const int w = std::min({pen->width, (box.width() + 1) / 2, (box.height() + 1) / 2});
+    if (box.isEmpty())
+        return TRUE;
+    FillArea(context, QRect(box.left(), box.top(), box.width(), w), pen->colour);
+    FillArea(context, QRect(box.left(), box.bottom() - w + 1, box.width(), w), pen->colour);
+    FillArea(context, QRect(box.left(), box.top(), w, box.height()), pen->colour);
+    FillArea(context, QRect(box.right() - w + 1, box.top(), w, box.height()), pen->colour);
+    if (brush != nullptr && !brush->null)
+        FillArea(context, box.adjusted(w, w, -w, -w), brush->colour);
+    return TRUE;
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)

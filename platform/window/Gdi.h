@@ -16,6 +16,8 @@
 #include "platform/graphics/LogFont.h"
 #include "platform/window/Window.h"
 
+#include <memory>
+
 typedef void* HGDIOBJ;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
@@ -79,6 +81,10 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 // Rows start..start + count - 1 counted from the bottom of the bitmap, in the format the header
 // asks (24 or 32 bits, bottom-up for a positive height); with null bits only the header is
 // filled. The number of rows copied, 0 on failure.
+// A bitmap that takes over the picture (opaque pixels of the graphics layer); null for none.
+HBITMAP CreateBitmapFromPicture(std::unique_ptr<gfx::Bitmap> picture);
+// The graphics layer's pixels of a compatible bitmap; null for a DIB section or another object.
+gfx::Bitmap* BitmapPicture(HBITMAP bitmap);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage);
 // A bitmap's BITMAP, a font's LOGFONT.
 int GetObject(HGDIOBJ object, int size, void* out);

@@ -26,3 +26,9 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
     return Attach(::CreateCompatibleBitmap(dc != nullptr ? dc->GetSafeHdc() : nullptr, width, height));
 }
+
+SIZE CBitmap::GetSize() const
+{
+    BITMAP info{};
+    return GetBitmap(&info) != 0 ? SIZE{info.bmWidth, info.bmHeight} : SIZE{0, 0};
+}

@@ -40,6 +40,11 @@ class CDC;
 class CBitmap : public CGdiObject {
 public:
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+    // A bitmap of the program's resources (Controls.cpp).
+    BOOL LoadBitmap(UINT id);
+    // The pixels of a compatible or loaded bitmap; null for a DIB section or no bitmap.
+    gfx::Bitmap* GetImage() const { return BitmapPicture(*this); }
+    SIZE GetSize() const;
     int GetBitmap(BITMAP* info) const { return ::GetObject(m_hObject, sizeof(BITMAP), info); }
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };

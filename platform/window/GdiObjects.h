@@ -63,6 +63,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     uint32_t Get(int x, int y) const;
+    // The fourth byte of a 32-bit pixel (a DIB section's alpha, premultiplied); 255 otherwise.
+    uint32_t Alpha(int x, int y) const { return m_bytes == 4 ? Row(y)[static_cast<ptrdiff_t>(x) * 4 + 3] : 255; }
     void Set(int x, int y, uint32_t rgb);
     // Rows of opaque 32-bit pixels of the graphics layer, copied whole by blits between them.
     bool FastRows() const { return m_picture != nullptr; }

@@ -53,6 +53,7 @@ void NativeWindow::PaintNow()
     ::SendMessage(self, WM_PAINT, 0, 0);
     NativeWindow* alive = winqt::FromHandle(self);
     if (alive != nullptr && alive == this) {
+        ApplyLayeredAttributes(this);
         painting = QRegion();
         if (widget != nullptr && redraw)
             widget->update();

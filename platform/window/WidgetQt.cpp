@@ -22,6 +22,9 @@
 
 namespace winqt {
 
+int g_inputPassed = 0;
+int g_inputDelivered = 0;
+
 namespace {
 
 UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -368,7 +371,7 @@ bool Widget::event(QEvent* e)
 
 void Widget::paintEvent(QPaintEvent*)
 {
-    if (native == nullptr)
+    if (native == nullptr || native->transparent)
         return;
     double ratio = native->Ratio();
     // The picture is retained: an exposed area shows the backing store again; a new or resized
@@ -384,6 +387,48 @@ void Widget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), image);
+}
+
+bool Widget::ForwardControlEvent(QEvent* e)
+{
+    int passedBefore = g_inputPassed;
+    int deliveredBefore = g_inputDelivered;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseButtonDblClick:
+        mouseDoubleClickEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent*>(e));
+        break;
+    case QEvent::Wheel:
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        break;
+    case QEvent::KeyPress:
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        break;
+    case QEvent::KeyRelease:
+        keyReleaseEvent(static_cast<QKeyEvent*>(e));
+        break;
+    case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (im->commitString().isEmpty())
+            return true; // composition shows in the toolkit's widget
+        DeliverText(KeyTarget(native), im->commitString(), false, 1);
+        break;
+    }
+    default:
+        return true;
+    }
+    // The toolkit gets the event when every message made of it reached the control's default
+    // handling: a handler that keeps a key down or a character keeps the widget out.
+    int delivered = g_inputDelivered - deliveredBefore;
+    return delivered > 0 && g_inputPassed - passedBefore == delivered;
 }
 
 void Widget::mousePressEvent(QMouseEvent* e)
@@ -539,6 +584,9 @@ void Widget::changeEvent(QEvent* e)
 
 void Widget::resizeEvent(QResizeEvent* e)
 {
+    // A control's toolkit widget fills its window.
+    if (QWidget* face = focusProxy(); face != nullptr && face->parentWidget() == this)
+        face->setGeometry(rect());
     // Sizes the program set are reported by SetWindowPos; only the user's resizing of a
     // top-level window arrives here.
     if (native == nullptr || native->IsChild() || !e->spontaneous())

@@ -27,6 +27,13 @@ struct WindowClass {
     HBRUSH background = nullptr;
 };
 
+// The state of a standard control behind its window: the toolkit widget that shows it, when it
+// has one (ControlQt.h).
+class Control {
+public:
+    virtual ~Control() = default;
+};
+
 class NativeWindow : public CMessageWindow {
 public:
     NativeWindow() = default;
@@ -76,6 +83,8 @@ public:
     // time they were set: such a report is no request of the desktop.
     std::vector<std::pair<int, DWORD>> stateEchoes;
     void* font = nullptr; // HFONT of WM_SETFONT, not owned
+    std::unique_ptr<Control> control; // a standard control's state
+    bool transparent = false; // shows what lies beneath (group boxes)
     HMENU menu = nullptr; // the menu bar, destroyed with the window
     HMENU systemMenu = nullptr;
 };
@@ -83,6 +92,10 @@ public:
 class Widget : public QWidget {
 public:
     Widget(NativeWindow* native, QWidget* parent, Qt::WindowFlags flags);
+
+    // An event of a control's toolkit widget, as if it had come to this widget: it becomes the
+    // window's message; true when the message's default handling let the toolkit have it.
+    bool ForwardControlEvent(QEvent* e);
 
     NativeWindow* native;
     int eventDepth = 0;
@@ -146,17 +159,40 @@ void ApplyTrackSizes(NativeWindow* native, int* cx, int* cy);
 // A style change of SWP_FRAMECHANGED: the desktop's decoration follows the style.
 void FrameChanged(NativeWindow* native);
 bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A frameless top-level window that covers the screen is shown full screen (DesktopQt.cpp).
+void ApplyFullScreen(NativeWindow* native);
+// Layered windows (LayeredQt.cpp): the toolkit flags of WS_EX_LAYERED and WS_EX_TRANSPARENT at
+// creation, whether WindowFromPoint passes over a window, the colour key and alpha applied to the
+// backing store after each paint, and forgetting them with the window.
+void ApplyExtendedStyle(NativeWindow* native);
+bool PassesOverPoints(const NativeWindow* native);
+void ApplyLayeredAttributes(NativeWindow* native);
+void ForgetLayered(HWND hwnd);
+// The screen's rectangle, for the desktop window's rectangles (DesktopQt.cpp).
+BOOL GetDesktopRect(RECT* rect);
+// The size cursor of a border hit-test code, null for other codes (DesktopQt.cpp).
+LPCWSTR SizeCursorOf(int hit);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return
 // at once.
 bool QuitTaken();
+// While a modal dialog runs, the idle step is the dialog's (WM_KICKIDLE) instead of the
+// application's; innermost last.
+void PushModalIdle(bool (*idle)(void* context, LONG count), void* context);
+void PopModalIdle();
+// An edit control takes text as an input method commits it; false for other windows
+// (EditQt.cpp).
+bool CommitInputText(HWND control, const std::u16string& text);
 // Input restarts the idle count of the application's loop.
 void NoteInputForIdle();
 // Whether the platform stacks windows and grabs the mouse (the offscreen one of the tests does
 // not).
 bool PlatformHasWindowManager();
 
+// Counts the input messages whose default handling let a control's toolkit widget have the event.
+extern int g_inputPassed;
+extern int g_inputDelivered;
 // Input state of the UI thread (InputQt.cpp).
 extern HWND g_capture;
 extern HWND g_focus;
