@@ -1,7 +1,7 @@
 // The page slider and its knob.
 #include "reader/CustomSliderCtrl.h"
 
-#include "ui/BitmapResource.h"
+#include "ui/DrawBitmap.h"
 #include "ui/RegisterWindowClass.h"
 
 namespace {
@@ -22,7 +22,7 @@ BOOL CSliderThumb::LoadBitmaps(UINT normal, UINT dragging, UINT focused, UINT di
     for (int look = 0; look < LookCount; ++look) {
         m_bitmaps[look].DeleteObject();
         if (ids[look] != 0)
-            loaded &= LoadBitmapResource(m_bitmaps[look], ids[look]);
+            loaded &= m_bitmaps[look].LoadBitmap(ids[look]);
     }
     return loaded && m_bitmaps[Normal].GetSafeHandle() != nullptr;
 }
@@ -129,8 +129,8 @@ BOOL CCustomSliderCtrl::LoadBitmaps(UINT track, UINT fill, UINT knobNormal, UINT
 {
     m_trackBitmap.DeleteObject();
     m_fillBitmap.DeleteObject();
-    BOOL loaded = LoadBitmapResource(m_trackBitmap, track);
-    loaded &= LoadBitmapResource(m_fillBitmap, fill);
+    BOOL loaded = m_trackBitmap.LoadBitmap(track);
+    loaded &= m_fillBitmap.LoadBitmap(fill);
     loaded &= m_thumb.LoadBitmaps(knobNormal, knobDragging, knobFocused, knobDisabled);
     Invalidate(FALSE);
     return loaded;
@@ -212,7 +212,7 @@ void CCustomSliderCtrl::OnPaint()
             back.BitBlt(0, 0, client.Width(), client.Height(), &source, 0, 0, SRCCOPY);
         }
         if (m_fillBitmap.GetSafeHandle() != nullptr) {
-            const SIZE fill = BitmapSize(m_fillBitmap);
+            const SIZE fill = m_fillBitmap.GetSize();
             const RECT band = m_track.FillRect();
             source.SelectObject(&m_fillBitmap);
             if (band.right > band.left)

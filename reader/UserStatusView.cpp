@@ -1,7 +1,7 @@
 // The status pop-up window.
 #include "reader/UserStatusView.h"
 
-#include "ui/BitmapResource.h"
+#include "ui/DrawBitmap.h"
 #include "ui/RegisterWindowClass.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/GdiObject.h"
 #include "platform/window/Wnd.h"
-#include "ui/BitmapResource.h"
+#include "ui/DrawBitmap.h"
 #include "ui/RegisterWindowClass.h"
 
 #include <gtest/gtest.h>

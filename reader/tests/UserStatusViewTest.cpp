@@ -17,7 +17,7 @@ TEST(UserStatusViewTest, TimedWaitHidesWhenItsTimerFiresAndPostsOnlyWithNotify)
         EXPECT_FALSE(status.IsWindowVisible());
         EXPECT_EQ(status.GetDlgCtrlID(), 343);
         CBitmap sign;
-        ASSERT_TRUE(LoadBitmapResource(sign, 392));
+        ASSERT_TRUE(sign.LoadBitmap(392));
         const RECT rect{300, 40, 350, 89};
         ASSERT_TRUE(status.Show(&rect, 1, notify, TRUE, &sign));
         EXPECT_TRUE(status.IsWindowVisible());
@@ -61,7 +61,7 @@ TEST(UserStatusViewTest, ZoomLevelShowsItsPictureInTheRoundedRegion)
     ASSERT_TRUE(status.Create(&owner));
     status.SetWindowRgn(CreateRoundRectRgn(3, 2, 150, 236, 12, 12), FALSE);
     CBitmap level;
-    ASSERT_TRUE(LoadBitmapResource(level, 339));
+    ASSERT_TRUE(level.LoadBitmap(339));
     const RECT rect{30, 20, 182, 258};
     ASSERT_TRUE(status.Show(&rect, 30, FALSE, TRUE, &level));
     PumpFor(30);
