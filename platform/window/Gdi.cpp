@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace winqt {
 
@@ -59,6 +60,32 @@ void PixelRows::Done()
 }
 
 PaintContext* ContextOf(HDC dc) { return reinterpret_cast<PaintContext*>(dc); }
+
+namespace {
+
+// The picture of the large bitmap deleted last, for the next one of its size: a window that
+// paints through a memory bitmap of its client size makes one on every paint.
+std::mutex g_reuseLock;
+std::unique_ptr<gfx::Bitmap> g_reusable;
+constexpr int64_t kReuseFrom = 256 * 256;
+
+} // namespace
+
+BitmapObject::~BitmapObject()
+{
+    if (picture && int64_t(picture->Width()) * picture->Height() >= kReuseFrom) {
+        std::lock_guard<std::mutex> guard(g_reuseLock);
+        g_reusable = std::move(picture);
+    }
+}
+
+std::unique_ptr<gfx::Bitmap> ReusedPicture(int width, int height)
+{
+    std::lock_guard<std::mutex> guard(g_reuseLock);
+    if (g_reusable && g_reusable->Width() == width && g_reusable->Height() == height)
+        return std::move(g_reusable);
+    return nullptr;
+}
 
 } // namespace winqt
 
@@ -235,12 +262,17 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     BitmapObject* bitmap = NewBitmap(width, height, 32);
     if (bitmap == nullptr)
         return nullptr;
-    bitmap->picture = gfx::Bitmap::Create(width, height);
+    bitmap->picture = ReusedPicture(width, height);
+    if (!bitmap->picture)
+        bitmap->picture = gfx::Bitmap::Create(width, height);
     if (!bitmap->picture) {
         delete bitmap;
         return nullptr;
     }
-    bitmap->picture->Clear(0xFF000000);
+    PixelRows rows(bitmap->picture.get());
+    for (int y = 0; y < height; ++y)
+        std::fill_n(rows.Row32(y), width, 0xFF000000u);
+    rows.Done();
     return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
 }
 

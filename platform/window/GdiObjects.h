@@ -45,6 +45,7 @@ struct RegionObject : GdiObject {
 // its premultiplied rows are plain colours); a DIB section keeps them in the layout the program
 // was handed, 24 or 32 bits per pixel, rows bottom-up unless the height was negative.
 struct BitmapObject : GdiObject {
+    ~BitmapObject() override;
     int width = 0;
     int height = 0;
     int bitsPerPixel = 32;
@@ -100,6 +101,8 @@ struct PaintContext {
 };
 
 PaintContext* ContextOf(HDC dc);
+// The picture of a large bitmap deleted last when it has this size, else null.
+std::unique_ptr<gfx::Bitmap> ReusedPicture(int width, int height);
 GdiObject* ObjectOf(HGDIOBJ object);
 inline HGDIOBJ HandleOf(GdiObject* object) { return reinterpret_cast<HGDIOBJ>(object); }
 // The colour of a brush handle: a solid brush or a system colour index + 1.

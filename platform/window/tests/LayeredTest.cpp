@@ -7,6 +7,9 @@
 #include "platform/window/DC.h"
 #include "platform/window/Layered.h"
 
+#include <QTest>
+
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -192,6 +195,35 @@ TEST_F(LayeredTest, SkinnedWindowPaintsThroughOneBlitInItsRoundShape)
     EXPECT_EQ(At(*screen, 0, 0), 0xFFFFFFFFu); // outside the round corner: the screen
     EXPECT_EQ(At(*screen, 20, 55), 0xFFFCFCFCu); // the first row
     EXPECT_GT(gfx::blueOf(At(*screen, 5, 20)), gfx::redOf(At(*screen, 5, 20))); // the title's gradient
+}
+
+} // namespace
+
+namespace {
+
+// Dragging inside the program: the window that holds the capture gets the moves over another
+// window (in its own coordinates), and a move posted meanwhile can be taken back from the queue.
+TEST_F(LayeredTest, CaptureHoldsWhileThePointerLeavesAndPostedMovesCanBeTakenBack)
+{
+    LogWnd source, other;
+    ASSERT_TRUE(source.MakeTop(0, 0, 100, 100));
+    ASSERT_TRUE(other.MakeTop(200, 0, 100, 100));
+    Watch({WM_MOUSEMOVE});
+    SetCapture(source.m_hWnd);
+    QTest::mouseMove(WidgetOf(other.m_hWnd), QPoint(10, 10));
+    PumpWindowEvents();
+    std::vector<LoggedMessage> moves = Taken(WM_MOUSEMOVE);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().hwnd, source.m_hWnd);
+    const double ratio = WidgetOf(other.m_hWnd)->devicePixelRatioF();
+    EXPECT_EQ(GET_X_LPARAM(moves.back().lParam), 200 + static_cast<int>(std::lround(10 * ratio)));
+    ReleaseCapture();
+
+    PostMessage(source.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, source.m_hWnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(5, 5));
+    EXPECT_FALSE(PeekMessage(&msg, source.m_hWnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
 }
 
 } // namespace
