@@ -39,6 +39,13 @@ struct MSG {
 };
 typedef MSG* LPMSG;
 
+// The header of a WM_NOTIFY notice: the control, its id and the notice code.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
 typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time);
 
 // Message numbers.

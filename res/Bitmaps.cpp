@@ -1,14 +1,18 @@
 // The program's bitmap resources and the calls that find them. The bitmaps are drawn by this code the first time one is asked for: panels, buttons in
 // their states, page arrows and the cover placeholder, as 24-bit bottom-up DIBs of the sizes the
-// windows lay them out at. The pictures are the project's own simple designs.
+// windows lay them out at; the reader's controls are drawn in ControlBitmaps.cpp. The pictures
+// are the project's own simple designs.
 #include "platform/Resource.h"
 
 #include "platform/Errors.h"
 #include "platform/Handle.h"
+#include "platform/graphics/Bitmap.h"
+#include "res/ControlBitmaps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -126,18 +130,19 @@ struct Made {
     SBitmapResource resource{};
 };
 
-std::unique_ptr<Made> Draw(const Design& d)
+// A DIB of the size with the colour of each pixel, y from the top.
+std::unique_ptr<Made> MakeDib(int width, int height, const std::function<Colour(int, int)>& pixel)
 {
-    const size_t stride = (static_cast<size_t>(d.width) * 3 + 3) & ~size_t(3);
-    const size_t imageSize = stride * static_cast<size_t>(d.height);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    const size_t imageSize = stride * static_cast<size_t>(height);
     const size_t total = sizeof(BITMAPINFOHEADER) + imageSize;
     auto made = std::make_unique<Made>();
     made->storage = std::make_unique<uint32_t[]>((total + 3) / 4);
     auto* bytes = reinterpret_cast<BYTE*>(made->storage.get());
     auto* header = new (bytes) BITMAPINFOHEADER{};
     header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = d.width;
-    header->biHeight = d.height; // bottom-up
+    header->biWidth = width;
+    header->biHeight = height; // bottom-up
     header->biPlanes = 1;
     header->biBitCount = 24;
     header->biCompression = BI_RGB;
@@ -145,10 +150,10 @@ std::unique_ptr<Made> Draw(const Design& d)
     header->biXPelsPerMeter = 3780; // 96 dpi
     header->biYPelsPerMeter = 3780;
     BYTE* bits = bytes + sizeof(BITMAPINFOHEADER);
-    for (int y = 0; y < d.height; ++y) {
-        BYTE* row = bits + stride * static_cast<size_t>(d.height - 1 - y);
-        for (int x = 0; x < d.width; ++x) {
-            Colour c = PixelOf(d, x, y);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bits + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            Colour c = pixel(x, y);
             row[x * 3] = static_cast<BYTE>(std::clamp(c.b, 0, 255));
             row[x * 3 + 1] = static_cast<BYTE>(std::clamp(c.g, 0, 255));
             row[x * 3 + 2] = static_cast<BYTE>(std::clamp(c.r, 0, 255));
@@ -158,20 +163,42 @@ std::unique_ptr<Made> Draw(const Design& d)
     return made;
 }
 
+std::unique_ptr<Made> Draw(const Design& d)
+{
+    return MakeDib(d.width, d.height, [&d](int x, int y) { return PixelOf(d, x, y); });
+}
+
+// A control's picture, drawn over an opaque ground, as a DIB.
+std::unique_ptr<Made> DrawControl(UINT id)
+{
+    std::unique_ptr<gfx::Bitmap> picture = DrawControlBitmap(id);
+    if (!picture)
+        return nullptr;
+    return MakeDib(picture->Width(), picture->Height(), [&picture](int x, int y) {
+        gfx::ARGB c = 0;
+        picture->GetPixel(x, y, &c);
+        return Colour{gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c)};
+    });
+}
+
 } // namespace
 
 const SBitmapResource* FindBitmapResource(UINT id)
 {
-    static std::mutex mutex;
+    // Recursive: a control's drawing reads the panel picture it stands on.
+    static std::recursive_mutex mutex;
     static auto* made = new std::map<UINT, std::unique_ptr<Made>>;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto found = made->find(id);
+    if (found != made->end())
+        return &found->second->resource;
     const Design* design =
         std::find_if(std::begin(kDesigns), std::end(kDesigns), [id](const Design& d) { return d.id == id; });
-    if (design == std::end(kDesigns))
+    std::unique_ptr<Made> drawn = design != std::end(kDesigns) ? Draw(*design) : DrawControl(id);
+    if (!drawn)
         return nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
     auto& slot = (*made)[id];
-    if (!slot)
-        slot = Draw(*design);
+    slot = std::move(drawn);
     return &slot->resource;
 }
 

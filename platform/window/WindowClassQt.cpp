@@ -29,6 +29,8 @@ using namespace winqt;
 LRESULT CWindowObject::CallClassProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     NativeWindow* native = FromHandle(m_hWnd);
+    if (native == nullptr && g_finalMessageWindow != nullptr && g_finalMessageWindow->hwnd == m_hWnd)
+        native = g_finalMessageWindow;
     if (native == nullptr)
         return 0;
     if (native->cls.proc != nullptr)

@@ -10,6 +10,8 @@
 
 namespace winqt {
 
+NativeWindow* g_finalMessageWindow = nullptr;
+
 namespace {
 
 // Touched on the UI thread only.
@@ -221,9 +223,12 @@ LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     DestroyWindowMenus(this);
     CWindowObject* owner = object;
     object = nullptr;
-    if (owner != nullptr)
+    if (owner != nullptr) {
+        NativeWindow* outer = g_finalMessageWindow;
+        g_finalMessageWindow = this;
         owner->WindowProc(message, wParam, lParam);
-    else if (cls.proc != nullptr)
+        g_finalMessageWindow = outer;
+    } else if (cls.proc != nullptr)
         cls.proc(hwnd, message, wParam, lParam);
     if (widget != nullptr) {
         widget->native = nullptr;

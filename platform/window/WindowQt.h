@@ -196,6 +196,9 @@ extern HWND g_capture;
 extern HWND g_focus;
 // The window the mouse is over or that holds the capture: the one SetCursor shapes.
 extern HWND g_cursorWindow;
+// The window whose WM_NCDESTROY is being handled: its handle is no longer found, yet its object's
+// default processing still reaches the class procedure.
+extern NativeWindow* g_finalMessageWindow;
 // Keys and buttons down, as of the input message last delivered.
 extern std::array<bool, 256> g_keys;
 // The cursor as last seen, device pixels on the screen.

@@ -393,3 +393,27 @@ TEST_F(DialogTest, ThreadMessagesAndActivationReachTheApplicationAndItsWindows)
 }
 
 } // namespace
+
+namespace {
+
+// A window object's default processing of its last message still reaches its class procedure,
+// where a dialog frees what its template made.
+TEST_F(DialogTest, LastMessageOfAWindowObjectReachesItsClassProcedure)
+{
+    static UINT ncDestroys = 0;
+    WNDCLASSW wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_NCDESTROY)
+            ++ncDestroys;
+        return ::DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    wc.lpszClassName = u"FinalMessageProbeClass";
+    RegisterClass(&wc);
+    CWnd probe;
+    ASSERT_TRUE(probe.CreateEx(0, u"FinalMessageProbeClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ncDestroys = 0;
+    probe.DestroyWindow();
+    EXPECT_EQ(ncDestroys, 1u);
+}
+
+} // namespace
