@@ -261,8 +261,10 @@ TEST_F(RVBoundaryTest, DownloadsEachTicketUnderTheDialogUntilItsLastBook)
         std::string total = std::to_string(books.size());
         // Each update shows the latest record: running until the last book has ended.
         for (const SShown& shown : m_user.seen) {
-            if (shown.state == DOWNLOAD_STATE_NONE)
-                continue; // open before the first record
+            // Open before the first record, or before the first record's texts reached the
+            // controls (the state is read from the dialog, which the worker changes at once).
+            if (shown.state == DOWNLOAD_STATE_NONE || shown.total == "0")
+                continue;
             EXPECT_EQ(total, shown.total);
             if (shown.okEnabled) {
                 EXPECT_EQ(total, shown.current);
