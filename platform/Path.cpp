@@ -1,6 +1,8 @@
 // Path services on POSIX paths.
 #include "platform/Path.h"
 
+#include "platform/Drive.h"
+
 #include "platform/CString.h"
 #include "platform/Errors.h"
 #include "platform/Handle.h"
@@ -195,6 +197,12 @@ BOOL ResolvePathNoCase(const char* path, std::string* resolved)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    std::string volumePath;
+    bool onDrive = false;
+    if (!MapDrivePath(path, &volumePath, &onDrive))
+        return FALSE;
+    if (onDrive)
+        path = volumePath.c_str();
     std::string given(path);
     struct stat st;
     if (::lstat(given.c_str(), &st) == 0) {
@@ -234,6 +242,12 @@ BOOL ResolveNewPathNoCase(const char* path, std::string* resolved)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    std::string volumePath;
+    bool onDrive = false;
+    if (!MapDrivePath(path, &volumePath, &onDrive))
+        return FALSE;
+    if (onDrive)
+        path = volumePath.c_str();
     std::string given(path);
     while (given.size() > 1 && given.back() == '/')
         given.pop_back();

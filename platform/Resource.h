@@ -71,3 +71,15 @@ struct SBitmapResource {
     size_t size;
 };
 const SBitmapResource* FindBitmapResource(UINT id);
+
+// An animation clip of the program (the AVI resources of the progress dialog): frames of one size,
+// each width x height pixels 0x00RRGGBB from the top-left, shown one after another every frameMs.
+// Null for an unknown id. Defined in the res library, which draws the clips.
+struct SAnimationClip {
+    int width;
+    int height;
+    int frames;
+    int frameMs;
+    const uint32_t* pixels; // frames x height x width
+};
+const SAnimationClip* FindAnimationClip(UINT id);

@@ -1,4 +1,5 @@
-// Brushes: a solid colour, or a bitmap tiled under a texture transform. A texture brush shares
+// Brushes: a solid colour, a linear gradient between two colours, or a bitmap tiled under a
+// texture transform. A texture brush shares
 // ownership of its bitmap, so the bitmap lives as long as any brush made from it.
 #pragma once
 
@@ -24,6 +25,32 @@ public:
 
 private:
     ARGB m_colour;
+};
+
+enum class LinearGradientMode { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal };
+
+// The colour runs from the first colour at the start point to the second at the end point, lines
+// across that direction in one colour; beyond the two points the run repeats (tiles).
+class LinearGradientBrush : public Brush {
+public:
+    LinearGradientBrush(PointF start, PointF end, ARGB startColour, ARGB endColour)
+        : m_start(start),
+          m_end(end),
+          m_colours{startColour, endColour}
+    {}
+    // From the rectangle's left edge to its right (horizontal), top to bottom (vertical), top-left
+    // to bottom-right (forward) or top-right to bottom-left (backward).
+    LinearGradientBrush(const RectF& rect, ARGB startColour, ARGB endColour, LinearGradientMode mode);
+    PointF GetStart() const { return m_start; }
+    PointF GetEnd() const { return m_end; }
+    ARGB GetStartColor() const { return m_colours[0]; }
+    ARGB GetEndColor() const { return m_colours[1]; }
+    std::unique_ptr<Brush> Clone() const override { return std::make_unique<LinearGradientBrush>(*this); }
+
+private:
+    PointF m_start;
+    PointF m_end;
+    ARGB m_colours[2];
 };
 
 class TextureBrush : public Brush {

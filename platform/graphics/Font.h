@@ -60,6 +60,12 @@ private:
     int m_style;
 };
 
+enum class StringAlignment { Near, Center, Far };
+enum class StringTrimming { None, Character, Word, EllipsisCharacter, EllipsisWord, EllipsisPath };
+enum class HotkeyPrefix { None, Show, Hide };
+
+// How a string is laid out in its rectangle: flags, alignment across (horizontal) and down (line
+// alignment), trimming of what does not fit, and the hot-key prefix "&".
 class StringFormat {
 public:
     enum Flags : int {
@@ -67,6 +73,7 @@ public:
         NoFitBlackBox = 0x4,
         NoFontFallback = 0x400,
         MeasureTrailingSpaces = 0x800,
+        NoWrap = 0x1000,
         LineLimit = 0x2000,
         NoClip = 0x4000,
     };
@@ -77,9 +84,21 @@ public:
     int GetFormatFlags() const { return m_flags; }
     void SetFormatFlags(int flags) { m_flags = flags; }
     bool IsVertical() const { return (m_flags & DirectionVertical) != 0; }
+    void SetAlignment(StringAlignment a) { m_alignment = a; }
+    StringAlignment GetAlignment() const { return m_alignment; }
+    void SetLineAlignment(StringAlignment a) { m_lineAlignment = a; }
+    StringAlignment GetLineAlignment() const { return m_lineAlignment; }
+    void SetTrimming(StringTrimming t) { m_trimming = t; }
+    StringTrimming GetTrimming() const { return m_trimming; }
+    void SetHotkeyPrefix(HotkeyPrefix p) { m_hotkeyPrefix = p; }
+    HotkeyPrefix GetHotkeyPrefix() const { return m_hotkeyPrefix; }
 
 private:
     int m_flags;
+    StringAlignment m_alignment = StringAlignment::Near;
+    StringAlignment m_lineAlignment = StringAlignment::Near;
+    StringTrimming m_trimming = StringTrimming::Character;
+    HotkeyPrefix m_hotkeyPrefix = HotkeyPrefix::None;
 };
 
 } // namespace gfx

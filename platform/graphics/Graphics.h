@@ -65,6 +65,19 @@ public:
     // drawing or pixel access, together: the result is the same, at a fraction of the cost.
     Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin, const Brush& brush);
 
+    // A horizontal string laid out in the rectangle (TextLayout.cpp): lines broken at line feeds
+    // and, unless NoWrap, at spaces (between any two characters where a word does not fit); the
+    // lines that fit in the height (only whole lines with LineLimit); the last one, or with NoWrap
+    // each one that is too wide, trimmed as the format says. A width or height of 0 does not
+    // limit. Clipped to the rectangle unless NoClip.
+    Status DrawString(const char16_t* text, int length, const Font& font, const RectF& layout,
+                      const StringFormat& format, const Brush& brush);
+    // The bounds of what DrawString draws, the characters it lays out (prefixes included) and its
+    // lines.
+    Status MeasureString(const char16_t* text, int length, const Font& font, const RectF& layout,
+                         const StringFormat& format, RectF* bounds, int* codepointsFitted = nullptr,
+                         int* linesFilled = nullptr) const;
+
 private:
     // Readies the context (the bitmap's own when it is free) and draws the pending glyphs; false
     // without a target.

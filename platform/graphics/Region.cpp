@@ -117,6 +117,16 @@ cairo_pattern_t* CreatePattern(const Brush& brush)
         const ARGB c = solid->GetColor();
         return cairo_pattern_create_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
     }
+    if (auto* gradient = dynamic_cast<const LinearGradientBrush*>(&brush)) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(gradient->GetStart().x, gradient->GetStart().y,
+                                                         gradient->GetEnd().x, gradient->GetEnd().y);
+        const ARGB colours[2] = {gradient->GetStartColor(), gradient->GetEndColor()};
+        for (int i = 0; i < 2; ++i)
+            cairo_pattern_add_color_stop_rgba(p, i, redOf(colours[i]) / 255.0, greenOf(colours[i]) / 255.0,
+                                              blueOf(colours[i]) / 255.0, alphaOf(colours[i]) / 255.0);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        return p;
+    }
     auto& texture = dynamic_cast<const TextureBrush&>(brush);
     if (!texture.GetImage())
         return cairo_pattern_create_rgba(0, 0, 0, 0);
@@ -130,6 +140,27 @@ cairo_pattern_t* CreatePattern(const Brush& brush)
         cairo_pattern_set_matrix(p, &m);
     }
     return p;
+}
+
+LinearGradientBrush::LinearGradientBrush(const RectF& rect, ARGB startColour, ARGB endColour, LinearGradientMode mode)
+    : m_start{rect.x, rect.y},
+      m_end{rect.right(), rect.y},
+      m_colours{startColour, endColour}
+{
+    switch (mode) {
+    case LinearGradientMode::Horizontal:
+        break;
+    case LinearGradientMode::Vertical:
+        m_end = PointF{rect.x, rect.bottom()};
+        break;
+    case LinearGradientMode::ForwardDiagonal:
+        m_end = PointF{rect.right(), rect.bottom()};
+        break;
+    case LinearGradientMode::BackwardDiagonal:
+        m_start = PointF{rect.right(), rect.y};
+        m_end = PointF{rect.x, rect.bottom()};
+        break;
+    }
 }
 
 bool Region::IsVisible(float x, float y) const

@@ -282,5 +282,13 @@ inline constexpr const char16_t* WC_COMBOBOX = u"ComboBox";
 inline constexpr const char16_t* PROGRESS_CLASS = u"msctls_progress32";
 inline constexpr const char16_t* RICHEDIT_CLASS = u"RichEdit20A";
 inline constexpr const char16_t* ANIMATE_CLASS = u"SysAnimate32";
+// The animation control: ACM_OPEN with a clip's resource id (null closes), ACM_PLAY with the
+// repeat count in wParam (-1 for ever) and MAKELPARAM(from, to) (to -1: the last frame), ACM_STOP.
+inline constexpr UINT ACM_OPENA = WM_USER + 100;
+inline constexpr UINT ACM_PLAY = WM_USER + 101;
+inline constexpr UINT ACM_STOP = WM_USER + 102;
+inline constexpr UINT ACM_OPENW = WM_USER + 103;
+inline constexpr UINT ACM_ISPLAYING = WM_USER + 104;
+inline constexpr UINT ACM_OPEN = ACM_OPENA;
 // Registers the standard control classes; creating a dialog or a control does it first.
 void RegisterStandardControls();

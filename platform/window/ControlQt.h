@@ -53,6 +53,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The animation control (AnimateQt.cpp), and the frame it shows now (-1 without a clip).
 LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+int AnimateFrame(HWND hwnd);
 
 } // namespace winqt

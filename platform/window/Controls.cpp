@@ -93,18 +93,9 @@ std::unique_ptr<gfx::Bitmap> LoadBitmapResource(UINT id)
 
 BOOL CBitmap::LoadBitmap(UINT id)
 {
-    m_image = LoadBitmapResource(id);
-    return m_image != nullptr ? TRUE : FALSE;
+    DeleteObject();
+    return Attach(CreateBitmapFromPicture(LoadBitmapResource(id)));
 }
-
-BOOL CBitmap::DeleteObject()
-{
-    bool had = m_image != nullptr;
-    m_image.reset();
-    return had ? TRUE : FALSE;
-}
-
-SIZE CBitmap::GetSize() const { return m_image ? SIZE{m_image->Width(), m_image->Height()} : SIZE{0, 0}; }
 
 // ---------------------------------------------------------------- buttons
 

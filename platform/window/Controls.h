@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/ControlMessages.h"
+#include "platform/window/GdiObject.h"
 #include "platform/window/Wnd.h"
 
 #include <memory>
@@ -21,17 +22,6 @@ inline const LPCWSTR IDI_ASTERISK = reinterpret_cast<LPCWSTR>(32516);
 inline const LPCWSTR IDI_INFORMATION = IDI_ASTERISK;
 HICON LoadIcon(HINSTANCE instance, LPCWSTR id);
 
-// A bitmap of the program's resources (a DIB) as a bitmap of the graphics layer.
-class CBitmap {
-public:
-    BOOL LoadBitmap(UINT id);
-    BOOL DeleteObject();
-    gfx::Bitmap* GetImage() const { return m_image.get(); }
-    SIZE GetSize() const;
-
-private:
-    std::unique_ptr<gfx::Bitmap> m_image;
-};
 // The resource's pixels; null for an unknown id or a DIB the layer does not read.
 std::unique_ptr<gfx::Bitmap> LoadBitmapResource(UINT id);
 

@@ -131,6 +131,8 @@ public:
     void OnDestroy() override;
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
     void PostNcDestroy() override;
+    // Opens each dropped file with the application (DropFilesQt.cpp).
+    void OnDropFiles(HDROP__* drop) override;
 
     HACCEL m_hAccelTable = nullptr;
     // Menu items without an update or command handler are grayed when their pop-up opens.

@@ -3,46 +3,23 @@
 // the installed font the graphics layer's alias table gives for it.
 #pragma once
 
+#include "platform/window/Gdi.h"
 #include "platform/window/Window.h"
 
 #include <string>
 
 struct HFONT__;
 typedef HFONT__* HFONT;
-struct HGDIOBJ__;
-typedef HGDIOBJ__* HGDIOBJ;
-
-inline constexpr LONG FW_NORMAL = 400;
-inline constexpr LONG FW_BOLD = 700;
 inline constexpr BYTE SHIFTJIS_CHARSET = 128;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE PROOF_QUALITY = 2;
 inline constexpr BYTE VARIABLE_PITCH = 2;
-inline constexpr int LF_FACESIZE = 32;
 
-struct LOGFONTW {
-    LONG lfHeight = 0; // device pixels; negative: the character height, positive: the cell height
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
-    LONG lfWeight = FW_NORMAL;
-    BYTE lfItalic = 0;
-    BYTE lfUnderline = 0;
-    BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = DEFAULT_CHARSET;
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
-    char16_t lfFaceName[LF_FACESIZE] = {};
-};
 typedef LOGFONTW LOGFONT;
 
+// GetObject of a font gives its LOGFONT; GetStockObject(DEFAULT_GUI_FONT) the dialogs' and
+// controls' font, 9 points of the system's Japanese UI face (platform/window/Gdi.h).
 HFONT CreateFontIndirect(const LOGFONT* font);
-int GetObject(HGDIOBJ object, int size, void* out);
-// DEFAULT_GUI_FONT: the dialogs' and controls' font, 9 points of the system's Japanese UI face.
-inline constexpr int DEFAULT_GUI_FONT = 17;
-HGDIOBJ GetStockObject(int index);
 // The character height in device pixels of a point size on the primary screen.
 LONG PointsToPixels(int points);
 

@@ -17,7 +17,6 @@ namespace {
 
 struct FontObject : winqt::GdiObject {
     LOGFONT lf;
-    bool stock = false;
 };
 
 FontObject* AsFont(HFONT font) { return static_cast<FontObject*>(reinterpret_cast<winqt::GdiObject*>(font)); }
@@ -51,22 +50,16 @@ LONG PointsToPixels(int points) { return -winqt::RoundToInt(points * 96.0 / 72.0
 
 HFONT CreateFontIndirect(const LOGFONT* font) { return font != nullptr ? MakeFont(*font, false) : nullptr; }
 
-int GetObject(HGDIOBJ object, int size, void* out)
+namespace winqt {
+
+const LOGFONT* LogFontOf(void* object)
 {
-    if (object == nullptr)
-        return 0;
-    auto* font = dynamic_cast<FontObject*>(reinterpret_cast<winqt::GdiObject*>(object));
-    if (font == nullptr)
-        return 0;
-    if (out != nullptr && size >= static_cast<int>(sizeof(LOGFONT)))
-        std::memcpy(out, &font->lf, sizeof(LOGFONT));
-    return static_cast<int>(sizeof(LOGFONT));
+    auto* font = dynamic_cast<FontObject*>(ObjectOf(object));
+    return font != nullptr ? &font->lf : nullptr;
 }
 
-HGDIOBJ GetStockObject(int index)
+HGDIOBJ StockGuiFont()
 {
-    if (index != DEFAULT_GUI_FONT)
-        return nullptr;
     static HFONT gui = [] {
         LOGFONT lf;
         lf.lfHeight = PointsToPixels(9);
@@ -77,15 +70,13 @@ HGDIOBJ GetStockObject(int index)
     return reinterpret_cast<HGDIOBJ>(gui);
 }
 
-namespace winqt {
-
 bool IsStockFont(void* font) { return font != nullptr && AsFont(static_cast<HFONT>(font))->stock; }
 
 QFont ToQFont(void* handle, double ratio)
 {
     auto font = static_cast<HFONT>(handle);
     if (font == nullptr)
-        font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        font = reinterpret_cast<HFONT>(StockGuiFont());
     const LOGFONT& lf = AsFont(font)->lf;
     std::u16string face(lf.lfFaceName);
     std::u16string family = gfx::InstalledFontCollection::AliasTarget(face);

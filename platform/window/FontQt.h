@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/graphics/LogFont.h"
 
 #include <QFont>
 
@@ -10,6 +11,9 @@ namespace winqt {
 // The toolkit font of an HFONT (null for the stock GUI font) at a device pixel ratio.
 QFont ToQFont(void* font, double ratio);
 bool IsStockFont(void* font);
+// The LOGFONT behind a font handle; null for another object.
+const LOGFONTW* LogFontOf(void* object);
+void* StockGuiFont();
 // The dialog base units of a font in device pixels: the average character width and the height.
 SIZE DialogBaseUnits(void* font, double ratio);
 

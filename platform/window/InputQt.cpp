@@ -2,6 +2,8 @@
 // delivery of input messages as if they came from the queue.
 #include "platform/window/WindowQt.h"
 
+#include "platform/window/Desktop.h"
+
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
@@ -20,15 +22,17 @@ PFNPRETRANSLATE g_preTranslate = nullptr;
 namespace {
 
 HCURSOR g_cursor = nullptr;
-int g_waitDepth = 0;
 
 Qt::CursorShape CursorShape(HCURSOR cursor)
 {
     static const struct {
         LPCWSTR id;
         Qt::CursorShape shape;
-    } shapes[] = {{IDC_IBEAM, Qt::IBeamCursor},    {IDC_WAIT, Qt::WaitCursor},      {IDC_CROSS, Qt::CrossCursor},
-                  {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_SIZENS, Qt::SizeVerCursor}, {IDC_HAND, Qt::PointingHandCursor}};
+    } shapes[] = {
+        {IDC_IBEAM, Qt::IBeamCursor},        {IDC_WAIT, Qt::WaitCursor},       {IDC_CROSS, Qt::CrossCursor},
+        {IDC_SIZEWE, Qt::SizeHorCursor},     {IDC_SIZENS, Qt::SizeVerCursor},  {IDC_SIZENWSE, Qt::SizeFDiagCursor},
+        {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEALL, Qt::SizeAllCursor}, {IDC_HAND, Qt::PointingHandCursor},
+        {IDC_NO, Qt::ForbiddenCursor},       {IDC_APPSTARTING, Qt::BusyCursor}};
     for (const auto& entry : shapes) {
         if (reinterpret_cast<HCURSOR>(const_cast<char16_t*>(entry.id)) == cursor)
             return entry.shape;
@@ -85,18 +89,9 @@ HCURSOR SetCursor(HCURSOR cursor)
 
 HCURSOR GetCursor() { return g_cursor; }
 
-void BeginWaitCursor()
-{
-    EnsureApplication();
-    if (g_waitDepth++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+void BeginWaitCursor() { AfxDoWaitCursor(1); }
 
-void EndWaitCursor()
-{
-    if (g_waitDepth > 0 && --g_waitDepth == 0)
-        QApplication::restoreOverrideCursor();
-}
+void EndWaitCursor() { AfxDoWaitCursor(-1); }
 
 BOOL GetCursorPos(POINT* pt)
 {

@@ -53,6 +53,7 @@ void NativeWindow::PaintNow()
     ::SendMessage(self, WM_PAINT, 0, 0);
     NativeWindow* alive = winqt::FromHandle(self);
     if (alive != nullptr && alive == this) {
+        ApplyLayeredAttributes(this);
         painting = QRegion();
         if (widget != nullptr && redraw)
             widget->update();
@@ -75,55 +76,60 @@ COLORREF GetSysColor(int index)
     }
 }
 
-namespace {
-
-struct SolidBrush : GdiObject {
-    explicit SolidBrush(COLORREF c) : colour(c) {}
-    COLORREF colour;
-};
+namespace winqt {
 
 // Brushes below this value are system colour indexes + 1.
 constexpr uintptr_t kSysBrushLimit = 0x100;
 
-gfx::ARGB BrushColour(HBRUSH brush)
+COLORREF BrushColourRef(HBRUSH brush)
 {
     uintptr_t value = reinterpret_cast<uintptr_t>(brush);
-    COLORREF c = value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1)
-                                        : static_cast<SolidBrush*>(reinterpret_cast<GdiObject*>(brush))->colour;
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return value < kSysBrushLimit ? GetSysColor(static_cast<int>(value) - 1)
+                                  : static_cast<BrushObject*>(ObjectOf(brush))->colour;
 }
 
-} // namespace
+GdiObject* ObjectOf(HGDIOBJ object)
+{
+    return reinterpret_cast<uintptr_t>(object) < kSysBrushLimit ? nullptr : static_cast<GdiObject*>(object);
+}
+
+} // namespace winqt
 
 HBRUSH CreateSolidBrush(COLORREF colour)
 {
-    return reinterpret_cast<HBRUSH>(static_cast<GdiObject*>(new SolidBrush(colour)));
+    return reinterpret_cast<HBRUSH>(static_cast<GdiObject*>(new BrushObject(colour)));
 }
 
+// Stock objects and objects still selected into a context stay.
 BOOL DeleteObject(void* object)
 {
-    uintptr_t value = reinterpret_cast<uintptr_t>(object);
-    if (object == nullptr || value < kSysBrushLimit)
+    GdiObject* gdi = ObjectOf(object);
+    if (gdi == nullptr || gdi->stock)
         return FALSE;
-    delete static_cast<GdiObject*>(object);
+    if (auto* bitmap = dynamic_cast<BitmapObject*>(gdi); bitmap != nullptr && bitmap->selectedInto != nullptr)
+        return FALSE;
+    delete gdi;
     return TRUE;
 }
 
-namespace {
+namespace winqt {
 
-struct RegionObject : GdiObject {
-    explicit RegionObject(QRegion r) : region(std::move(r)) {}
-    QRegion region;
-};
+RegionObject* AsRegion(HRGN region) { return dynamic_cast<RegionObject*>(ObjectOf(region)); }
 
-RegionObject* AsRegion(HRGN region) { return static_cast<RegionObject*>(reinterpret_cast<GdiObject*>(region)); }
-
-QRegion* RegionOf(HRGN region) { return region != nullptr ? &AsRegion(region)->region : nullptr; }
+QRegion* RegionOf(HRGN region)
+{
+    RegionObject* object = AsRegion(region);
+    return object != nullptr ? &object->region : nullptr;
+}
 
 HRGN MakeRegion(QRegion region)
 {
     return reinterpret_cast<HRGN>(static_cast<GdiObject*>(new RegionObject(std::move(region))));
 }
+
+} // namespace winqt
+
+namespace {
 
 // A region from a filled path, rasterized at pixel centres.
 QRegion RegionFromPath(const QPainterPath& path)
@@ -286,6 +292,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
                                    : gfx::RectF{static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
                                                 static_cast<float>(bounds.width()),
                                                 static_cast<float>(bounds.height())});
+    context->clip = bounds;
     ps->hdc = reinterpret_cast<HDC>(context);
     ps->rcPaint = native->painting.isEmpty() ? RECT{} : ToRect(bounds);
     ps->fErase = FALSE;
@@ -336,18 +343,6 @@ gfx::Graphics* GetDCGraphics(HDC dc)
 }
 
 gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
-
-BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush)
-{
-    gfx::Graphics* graphics = GetDCGraphics(dc);
-    if (graphics == nullptr || rect == nullptr || brush == nullptr)
-        return FALSE;
-    gfx::SolidBrush solid(BrushColour(brush));
-    graphics->FillRectangle(solid, gfx::RectF{static_cast<float>(rect->left), static_cast<float>(rect->top),
-                                              static_cast<float>(rect->right - rect->left),
-                                              static_cast<float>(rect->bottom - rect->top)});
-    return TRUE;
-}
 
 std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd)
 {

@@ -217,12 +217,4 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // ACM_OPEN, ACM_PLAY and ACM_STOP: the clips are not played here; the control keeps its place.
-    if (message >= WM_USER + 100 && message <= WM_USER + 104)
-        return TRUE;
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 } // namespace winqt

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CCommandLineInfo;
 class CDocTemplate;
 class CDocument;
 
@@ -42,6 +43,20 @@ public:
     // A new document of the first template.
     virtual void OnFileNew();
     void CloseAllDocuments(BOOL endSession);
+    // Shell open (ShellOpenQt.cpp). ClaimSingleInstance makes this start the user's one instance
+    // (TRUE), or hands the command line to the running one (FALSE: end with status 0; a command
+    // line over the message bound is refused and also gives FALSE). The running instance answers a
+    // later start at once from the event loop, restores and raises its main window and gives each
+    // file of that command line, made absolute, to OnDDECommand as [open("path")]; files that
+    // arrive before EnableShellOpen wait for it.
+    BOOL ClaimSingleInstance(LPCSTR name);
+    void EnableShellOpen();
+    void ParseCommandLine(CCommandLineInfo& info);
+    // FileNew: OnFileNew, then FALSE without a main window; FileOpen: OpenDocumentFile; FALSE when
+    // that fails. FileDDE and FileNothing do nothing.
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+    // [open("path")] opens the path with OpenDocumentFile; TRUE when the command was understood.
+    virtual BOOL OnDDECommand(char* command);
 
     // The main window: closing it ends the program.
     CWnd* m_pMainWnd = nullptr;

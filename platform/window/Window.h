@@ -224,15 +224,21 @@ inline const LPCWSTR IDC_ARROW = reinterpret_cast<LPCWSTR>(32512);
 inline const LPCWSTR IDC_IBEAM = reinterpret_cast<LPCWSTR>(32513);
 inline const LPCWSTR IDC_WAIT = reinterpret_cast<LPCWSTR>(32514);
 inline const LPCWSTR IDC_CROSS = reinterpret_cast<LPCWSTR>(32515);
+inline const LPCWSTR IDC_SIZENWSE = reinterpret_cast<LPCWSTR>(32642);
+inline const LPCWSTR IDC_SIZENESW = reinterpret_cast<LPCWSTR>(32643);
 inline const LPCWSTR IDC_SIZEWE = reinterpret_cast<LPCWSTR>(32644);
 inline const LPCWSTR IDC_SIZENS = reinterpret_cast<LPCWSTR>(32645);
+inline const LPCWSTR IDC_SIZEALL = reinterpret_cast<LPCWSTR>(32646);
+inline const LPCWSTR IDC_NO = reinterpret_cast<LPCWSTR>(32648);
 inline const LPCWSTR IDC_HAND = reinterpret_cast<LPCWSTR>(32649);
+inline const LPCWSTR IDC_APPSTARTING = reinterpret_cast<LPCWSTR>(32650);
 inline LPCWSTR MAKEINTRESOURCE(UINT id) { return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id)); }
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);
 // The previous cursor; the cursor shows over the window that has the mouse (or the capture).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
-// The wait cursor shows over every window of the program until as many ends as begins.
+// The wait cursor shows over every window of the program, dialogs opened meanwhile included,
+// until as many ends as begins (platform/window/Desktop.h: CWaitCursor, RestoreWaitCursor).
 void BeginWaitCursor();
 void EndWaitCursor();
 
@@ -306,6 +312,8 @@ HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
+// The desktop: a handle of its own whose window and client rectangles are the primary screen's
+// (DesktopQt.cpp); no window can be drawn on it.
 HWND GetDesktopWindow();
 BOOL IsChild(HWND parent, HWND hwnd);
 DWORD GetWindowStyle(HWND hwnd);

@@ -82,6 +82,8 @@ BOOL IsWindowEnabled(HWND hwnd)
 
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
+    if (hwnd == GetDesktopWindow() && rect != nullptr)
+        return GetDesktopRect(rect);
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr || rect == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -94,6 +96,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
+    if (hwnd == GetDesktopWindow() && rect != nullptr)
+        return GetDesktopRect(rect);
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr || rect == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -246,7 +250,7 @@ NativeWindow* DeepestAt(NativeWindow* native, POINT screen)
 HWND WindowFromPoint(POINT pt)
 {
     for (NativeWindow* top : TopLevelWindows()) {
-        if ((top->style & WS_VISIBLE) && HoldsPoint(top, pt))
+        if ((top->style & WS_VISIBLE) && !PassesOverPoints(top) && HoldsPoint(top, pt))
             return DeepestAt(top, pt)->hwnd;
     }
     return nullptr;

@@ -75,6 +75,7 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
             parentWidget = parent->widget->window();
     }
     native->widget = new Widget(native, parentWidget, flags);
+    ApplyExtendedStyle(native);
     auto& siblings = SiblingsOf(native);
     if (style & WS_CHILD)
         siblings.push_back(native);
@@ -184,7 +185,7 @@ QRect ToLogical(const RECT& r, double ratio)
     return QRect(left, top, RoundToInt(r.right / ratio) - left, RoundToInt(r.bottom / ratio) - top);
 }
 
-NativeWindow::~NativeWindow() = default;
+NativeWindow::~NativeWindow() { ForgetLayered(hwnd); }
 
 double NativeWindow::Ratio() const { return widget != nullptr ? widget->devicePixelRatioF() : 1.0; }
 
@@ -269,6 +270,7 @@ void NativeWindow::ApplyGeometry()
         return;
     QRect logical = ToLogical(rect, Ratio());
     widget->setGeometry(logical);
+    ApplyFullScreen(this);
     if (!shape.isEmpty())
         widget->setMask(ScaleRegion(shape, 1.0 / Ratio()));
     else
@@ -355,6 +357,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (native->IsChild() && native->parent != nullptr &&
             SendMessage(native->parent->hwnd, WM_SETCURSOR, wParam, lParam) != 0)
             return TRUE;
+        if (LPCWSTR sizing = SizeCursorOf(LOWORD(static_cast<DWORD>(lParam)))) {
+            SetCursor(LoadCursor(nullptr, sizing));
+            return TRUE;
+        }
         if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && FromHandle(hwnd) != nullptr) {
             SetCursor(FromHandle(hwnd)->cls.cursor != nullptr ? FromHandle(hwnd)->cls.cursor
                                                               : LoadCursor(nullptr, IDC_ARROW));

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/window/GdiObjects.h"
 #include "platform/window/Window.h"
 
 #include <QRegion>
@@ -18,23 +19,12 @@ namespace winqt {
 
 class Widget;
 
-// Brushes, regions and fonts made by the program, freed by DeleteObject.
-struct GdiObject {
-    virtual ~GdiObject() = default;
-};
-
 struct WindowClass {
     std::u16string name;
     UINT style = 0;
     WNDPROC proc = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-};
-
-// The paint context behind an HDC.
-struct PaintContext {
-    gfx::Bitmap* target = nullptr;
-    std::unique_ptr<gfx::Graphics> graphics;
 };
 
 // The state of a standard control behind its window: the toolkit widget that shows it, when it
@@ -169,6 +159,19 @@ void ApplyTrackSizes(NativeWindow* native, int* cx, int* cy);
 // A style change of SWP_FRAMECHANGED: the desktop's decoration follows the style.
 void FrameChanged(NativeWindow* native);
 bool DefFrameProc(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A frameless top-level window that covers the screen is shown full screen (DesktopQt.cpp).
+void ApplyFullScreen(NativeWindow* native);
+// Layered windows (LayeredQt.cpp): the toolkit flags of WS_EX_LAYERED and WS_EX_TRANSPARENT at
+// creation, whether WindowFromPoint passes over a window, the colour key and alpha applied to the
+// backing store after each paint, and forgetting them with the window.
+void ApplyExtendedStyle(NativeWindow* native);
+bool PassesOverPoints(const NativeWindow* native);
+void ApplyLayeredAttributes(NativeWindow* native);
+void ForgetLayered(HWND hwnd);
+// The screen's rectangle, for the desktop window's rectangles (DesktopQt.cpp).
+BOOL GetDesktopRect(RECT* rect);
+// The size cursor of a border hit-test code, null for other codes (DesktopQt.cpp).
+LPCWSTR SizeCursorOf(int hit);
 // Makes the toolkit's application when there is none yet, and the queue's wake hook.
 void EnsureApplication();
 // Whether the loop has taken a quit message and is ending: the toolkit's modal loops then return

@@ -52,8 +52,6 @@ int GetDlgCtrlID(HWND hwnd)
     return native != nullptr ? static_cast<int>(native->id) : 0;
 }
 
-HWND GetDesktopWindow() { return nullptr; }
-
 BOOL IsChild(HWND parent, HWND hwnd)
 {
     NativeWindow* native = FromHandle(hwnd);

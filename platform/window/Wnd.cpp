@@ -1,6 +1,8 @@
 // CWnd's creation, dispatch and default handlers, and its calls on its window.
 #include "platform/window/Wnd.h"
 
+#include "platform/window/DropFiles.h"
+
 #include "platform/Errors.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Menu.h"
@@ -245,6 +247,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_CONTEXTMENU:
         OnContextMenu(FromHandle(reinterpret_cast<HWND>(wParam)), point);
         return TRUE;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
     case WM_CAPTURECHANGED:
         OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lParam)));
         return TRUE;
@@ -359,6 +364,8 @@ void CWnd::OnSetFocus(CWnd*) { Default(); }
 void CWnd::OnKillFocus(CWnd*) { Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+// The default procedure does nothing with a drop: the drop is freed here.
+void CWnd::OnDropFiles(HDROP drop) { DragFinish(drop); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CWnd*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CWnd*) { Default(); }

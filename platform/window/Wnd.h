@@ -26,6 +26,8 @@
 class CFont;
 class CMenu;
 
+struct HDROP__;
+
 class CWnd : public CWindowObject, public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
 
@@ -107,6 +109,8 @@ public:
     virtual void OnKillFocus(CWnd* newWnd);
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     virtual void OnContextMenu(CWnd* wnd, CPoint point);
+    // WM_DROPFILES (platform/window/DropFiles.h): the handler frees the drop with DragFinish.
+    virtual void OnDropFiles(HDROP__* drop);
     virtual void OnCaptureChanged(CWnd* wnd);
     virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
     virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);

@@ -1,6 +1,8 @@
 #include "scrapbook/ScrapConvertBitmap.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/Stream.h"
+#include "platform/graphics/ImageEncoder.h"
 #include "scrapbook/tests/ScrapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,51 @@ TEST(ScrapConvertBitmap, RejectsWhatIsNotAnUncompressed32BitPictureInsideItsLeng
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Convert(c.bytes).result, -1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The page picture as the reader encodes it: a bitmap of the graphics layer through the BMP encoder.
+std::vector<BYTE> EncodedBmp(const gfx::Bitmap& image)
+{
+    UINT count = 0, size = 0;
+    gfx::GetImageEncodersSize(&count, &size);
+    std::vector<gfx::ImageCodecInfo> encoders(count);
+    gfx::GetImageEncoders(count, size, encoders.data());
+    IStream* stream = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    for (const gfx::ImageCodecInfo& e : encoders)
+        if (std::u16string(e.MimeType) == u"image/bmp")
+            gfx::SaveImage(image, stream, &e.Clsid);
+    STATSTG stat;
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::vector<BYTE> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    stream->Release();
+    return bytes;
+}
+
+TEST(ScrapConvertBitmap, TakesThePagePictureTheEncoderWrites)
+{
+    auto page = gfx::Bitmap::Create(600, 800);
+    page->Clear(0xFF808080);
+    for (int x = 0; x < 600; ++x)
+        page->SetPixel(x, 0, 0xFF000000); // a black top row: the last row of the file
+    const std::vector<BYTE> bmp = EncodedBmp(*page);
+    ASSERT_EQ(bmp.size(), 1920054u);
+    std::vector<BYTE> expected = Bmp32(600, 800, 128, 128, 128);
+    for (int x = 0; x < 600; ++x)
+        StoreLE32(&expected[54 + size_t(799) * 2400 + x * 4], 0xFF000000);
+    Converted fromEncoder = Convert(bmp);
+    Converted fromHand = Convert(expected);
+    ASSERT_EQ(fromEncoder.result, 0);
+    ASSERT_EQ(fromHand.result, 0);
+    EXPECT_TRUE(fromEncoder.bytes == fromHand.bytes);
 }
 
 } // namespace
