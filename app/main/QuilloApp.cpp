@@ -122,6 +122,8 @@ BOOL CQuilloApp::StartUp()
         return fail(6002);
     if (!CAppEnvironment::Instance()->CheckRootDataPath())
         return fail(6010);
+    CString downloads;
+    CAppEnvironment::Instance()->GetDownloadFolder(downloads); // makes the data tree
     if (!CheckRequiredFonts(m_fonts != nullptr ? *m_fonts : gfx::InstalledFontCollection::Instance()))
         return fail(6001);
 
@@ -172,6 +174,8 @@ int CQuilloApp::ExitInstance()
         CloseHandle(m_sessionLock);
         m_sessionLock = INVALID_HANDLE_VALUE;
     }
+    // A document whose frame has no view outlives its frame: it goes with the program.
+    CloseAllDocuments(TRUE);
     int code = CWinApp::ExitInstance();
     return m_startFailed ? 1 : code;
 }

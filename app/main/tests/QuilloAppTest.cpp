@@ -177,9 +177,7 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     EXPECT_TRUE(boxes.texts.empty());
 
     // The data tree, and an empty frame of the bookshelf's size and title in front.
-    CString downloads;
-    CAppEnvironment::Instance()->GetDownloadFolder(downloads);
-    EXPECT_TRUE(Exists(static_cast<const char*>(downloads)));
+    EXPECT_TRUE(Exists(m_folder.File("userdata/Tarn Corporation/Lectoria/DATA/DOWNLOAD")));
     CWnd* shelf = app.GetBookshelfFrame();
     ASSERT_NE(shelf, nullptr);
     EXPECT_EQ(app.GetMainWnd(), shelf);
@@ -275,7 +273,79 @@ TEST_F(QuilloAppTest, ABookOpenHidesTheBookshelfAndRefusesFilesUntilItCloses)
     EXPECT_EQ(app.GetReaderFrame(), nullptr);
     EXPECT_TRUE(shelf->IsWindowVisible());
     EXPECT_EQ(app.GetMainWnd(), shelf);
-    Close(app);
+
+    // Closing the bookshelf frame ends the program's loop cleanly.
+    shelf->PostMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Starts the program with its own home, data and runtime folders; the process id.
+pid_t StartProgram(const std::string& home, const std::vector<std::string>& arguments)
+{
+    const std::string runtime = home + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    std::vector<std::string> environment = {"HOME=" + home,
+                                            "XDG_DATA_HOME=" + home + "/data",
+                                            "XDG_CONFIG_HOME=" + home + "/config",
+                                            "XDG_RUNTIME_DIR=" + runtime,
+                                            "QT_QPA_PLATFORM=offscreen",
+                                            "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> argv = {KVF_LECTORIA_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args, env;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        for (std::string& e : environment)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        ::execve(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status of a process that ends within the limit; -1 when it did not.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
+{
+    int status = 0;
+    const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QuilloProgramTest, ASecondStartHandsItsTicketToTheFirstAndEndsAtOnce)
+{
+    TestFolder home;
+    const std::string lock = home.File("data/Tarn Corporation/Lectoria/" + std::string(kSessionLockName));
+    const pid_t first = StartProgram(home.Path(), {});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitFor([&] { return Exists(lock); }));
+    // The first instance listens for later starts on a socket in its runtime folder.
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(home.File("runtime"), error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_socket(error))
+                return true;
+        return false;
+    }));
+
+    const std::string ticket = home.File("order.dlkbt");
+    WriteFile(ticket, TicketText({}));
+    const pid_t second = StartProgram(home.Path(), {ticket});
+    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0);
+    const std::string copy = home.File("data/Tarn Corporation/Lectoria/DATA/DOWNLOAD/order.dlkbt");
+    EXPECT_TRUE(WaitFor([&] { return Exists(copy); }));
+
+    ::kill(first, SIGTERM);
+    ::waitpid(first, nullptr, 0);
 }
 
 } // namespace
