@@ -5,6 +5,7 @@
 #include "StoreTestSupport.h"
 #include "app/main/PlaceholderShelf.h"
 #include "app/main/RVBoundary.h"
+#include "app/main/StoreClient.h"
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
@@ -281,6 +282,55 @@ TEST_F(QuilloAppTest, ABookOpenHidesTheBookshelfAndRefusesFilesUntilItCloses)
 }
 
 } // namespace
+
+// A store client that cannot start.
+class DeadClient : public IStoreClient {
+public:
+    BOOL Init() override
+    {
+        ++inits;
+        return FALSE;
+    }
+    void Fin() override {}
+    void SetCBDownload(RV_DOWNLOAD_CALLBACK) override {}
+    void CancelCBDownload() override {}
+    BOOL ContentDownload(const char*, const char*, const char*) override { return FALSE; }
+    void CancelDownload() override {}
+    DWORD GetErrorCode() override { return 0; }
+    BOOL HttpStatus() override { return FALSE; }
+    int inits = 0;
+};
+
+TEST_F(QuilloAppTest, IdleRunsTheQueueOnlyUnderTheShownBookshelfAndReportsAStoreThatCannotStartOnce)
+{
+    DeadClient client;
+    IStoreClient* previous = SetStoreClient(&client);
+    BoxRecorder boxes;
+    CQuilloApp app;
+    SQuilloTemplates templates;
+    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    app.SetTemplates(std::move(templates));
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* shelf = app.GetBookshelfFrame();
+    const std::string ticket = m_folder.File("t.dlkbt");
+    WriteFile(ticket, TicketText({}));
+    app.OpenDocumentFile(Utf8ToUtf16(ticket).c_str());
+
+    shelf->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(app.OnIdle(1));
+    EXPECT_EQ(client.inits, 0);
+    shelf->ShowWindow(SW_SHOW);
+    EXPECT_FALSE(app.OnIdle(1));
+    EXPECT_FALSE(app.OnIdle(1));
+    EXPECT_EQ(client.inits, 1);
+    CResourceException failure;
+    char text[512] = {};
+    failure.GetErrorMessage(text, sizeof text);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{text});
+    EXPECT_EQ(app.GetBoundary()->GetQueue().size(), 1u); // the ticket waits
+    Close(app);
+    SetStoreClient(previous);
+}
 
 namespace {
 
