@@ -374,7 +374,11 @@ TEST(QuilloProgramTest, ASecondStartHandsItsTicketToTheFirstAndEndsAtOnce)
 {
     TestFolder home;
     const std::string lock = home.File("data/Tarn Corporation/Lectoria/" + std::string(kSessionLockName));
-    const pid_t first = StartProgram(home.Path(), {});
+    const std::string downloads = home.File("data/Tarn Corporation/Lectoria/DATA/DOWNLOAD/");
+    // Started by a ticket: the bookshelf opens with no document path and the ticket is queued.
+    const std::string firstTicket = home.File("first.dlkbt");
+    WriteFile(firstTicket, TicketText({}));
+    const pid_t first = StartProgram(home.Path(), {firstTicket});
     ASSERT_GT(first, 0);
     ASSERT_TRUE(WaitFor([&] { return Exists(lock); }));
     // The first instance listens for later starts on a socket in its runtime folder.
@@ -391,8 +395,8 @@ TEST(QuilloProgramTest, ASecondStartHandsItsTicketToTheFirstAndEndsAtOnce)
     WriteFile(ticket, TicketText({}));
     const pid_t second = StartProgram(home.Path(), {ticket});
     EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0);
-    const std::string copy = home.File("data/Tarn Corporation/Lectoria/DATA/DOWNLOAD/order.dlkbt");
-    EXPECT_TRUE(WaitFor([&] { return Exists(copy); }));
+    EXPECT_TRUE(WaitFor([&] { return Exists(downloads + "first.dlkbt"); }));
+    EXPECT_TRUE(WaitFor([&] { return Exists(downloads + "order.dlkbt"); }));
 
     ::kill(first, SIGTERM);
     ::waitpid(first, nullptr, 0);
