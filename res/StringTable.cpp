@@ -14,6 +14,9 @@ struct SStringEntry {
 };
 
 constexpr SStringEntry kStrings[] = {
+    // Document strings: window title, document name, new-file name, filter, extension, file type.
+    {128, "Quillo for Windows\n\nQuillo\nKova Book (*.kvf)\n.kvf\nQuillo.Book\nKova Book"},
+    {132, "Quillo for Windows\n\nQuillo\nKova Book (*.kvf)\n.kvf\nQuillo.Book\nKova Book"},
     {5009, "Downloading book ..."},
     {5010, "Cancel download?"},
     {5011, "Book download completed."},

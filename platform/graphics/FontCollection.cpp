@@ -218,6 +218,7 @@ std::shared_ptr<FontFamily> PrivateFontCollection::FindFamily(const std::u16stri
 #endif
 
 #if defined(KVF_ADDRESS_SANITIZER)
-// fontconfig keeps what it read of its configuration until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig keeps what it read of its configuration until the process ends, and so does
+// libdbus, which the toolkit's desktop connection uses, of a session bus it could not reach.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif

@@ -77,6 +77,10 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
             parentWidget = parent->widget->window();
     }
     native->widget = new Widget(native, parentWidget, flags);
+    // A top-level window shows its creation name as its title from the start.
+    if (!native->IsChild())
+        native->widget->setWindowTitle(
+            QString::fromUtf16(native->text.c_str(), static_cast<qsizetype>(native->text.size())));
     ApplyExtendedStyle(native);
     auto& siblings = SiblingsOf(native);
     if (style & WS_CHILD)

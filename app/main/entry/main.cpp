@@ -1,10 +1,12 @@
-// The program's entry point. Until the windows arrive it starts, reports what it is and ends.
-#include <cstdio>
+// The program's entry point: the application object with the templates of its windows.
+#include "app/main/PlaceholderShelf.h"
+#include "app/main/QuilloApp.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("Lectoria: the bookshelf and reader for KVF books\n");
-    return 0;
+    static CQuilloApp app;
+    SQuilloTemplates templates;
+    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    app.SetTemplates(std::move(templates));
+    return AfxWinMain(argc, argv);
 }

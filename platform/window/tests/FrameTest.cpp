@@ -86,6 +86,7 @@ TEST_F(FrameTest, DecorationFollowsCaptionAndSizingBorderOnFrameChanged)
     FrameWnd frame;
     ASSERT_TRUE(frame.Make());
     EXPECT_FALSE(Frameless(frame.m_hWnd));
+    EXPECT_EQ(WidgetOf(frame.m_hWnd)->windowTitle(), QString("frame")); // the creation name from the start
     // The style alone changes nothing until the frame is recomputed.
     frame.ModifyStyle(WS_CAPTION | WS_THICKFRAME, 0);
     EXPECT_FALSE(Frameless(frame.m_hWnd));

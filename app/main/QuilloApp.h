@@ -1,0 +1,93 @@
+// The program's one application object: start-up, one instance per user, the choice of main
+// window between the bookshelf and the reader frame, the routing of files handed over by the
+// desktop, idle time for the store download queue, and the opening and closing of a book.
+#pragma once
+
+#include "app/main/DocTemplates.h"
+#include "platform/CString.h"
+#include "platform/Handle.h"
+#include "platform/window/WinApp.h"
+
+#include <functional>
+#include <string>
+
+class CRVBoundary;
+namespace gfx {
+class FontCollection;
+}
+
+// Commands of the application.
+inline constexpr UINT ID_FILE_NEW = 57600;
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT ID_HELP_INDEX = 57666;
+// Sent to the bookshelf frame after the download queue ran.
+inline constexpr UINT ID_DOWNLOADS_ARRIVED = 4032;
+
+// The name of the user's one instance, and of the lock file in the application data folder that
+// keeps a second session (another login of the same user on a shared data root) out.
+inline constexpr const char* kInstanceName = "Lectoria";
+inline constexpr const char* kSessionLockName = "session.lock";
+
+// The templates the program's main registers; an empty maker registers none.
+struct SQuilloTemplates {
+    std::function<CBookshelfTemplate*()> bookshelf;
+    std::function<CReaderTemplate*()> reader;
+};
+
+class CQuilloApp : public CWinApp {
+public:
+    CQuilloApp();
+    ~CQuilloApp() override;
+    CQuilloApp(const CQuilloApp&) = delete;
+    CQuilloApp& operator=(const CQuilloApp&) = delete;
+
+    // Before InitInstance.
+    void SetTemplates(SQuilloTemplates templates) { m_makers = std::move(templates); }
+    // The fonts the start-up checks (the installed ones unless set); not owned.
+    void SetFontCollection(const gfx::FontCollection* fonts) { m_fonts = fonts; }
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    BOOL InitInstance() override;
+    BOOL OnIdle(LONG count) override;
+    // The event loop's code; a start that failed ends with 1.
+    int ExitInstance() override;
+    CWnd* GetMainWnd() override;
+    CDocument* OpenDocumentFile(LPCWSTR path) override;
+    BOOL OnDDECommand(char* command) override;
+    // ID_FILE_NEW: the bookshelf document with no path.
+    void OnFileNew() override;
+
+    // Called by the settings' book opening and closing, which keep the current book.
+    BOOL OpenBook(LPCSTR path);
+    void CloseBook();
+
+    // TRUE when each family the books and the program draw with is in fonts.
+    static BOOL CheckRequiredFonts(const gfx::FontCollection& fonts);
+
+    CRVBoundary* GetBoundary() const { return m_boundary; }
+    CWnd* GetBookshelfFrame() const { return m_pBookshelfFrame; }
+    CWnd* GetReaderFrame() const { return m_pReaderFrame; }
+    CBookshelfTemplate* GetBookshelfTemplate() const { return m_pBookshelfTemplate; }
+    CReaderTemplate* GetReaderTemplate() const { return m_pReaderTemplate; }
+
+private:
+    DECLARE_MESSAGE_MAP()
+
+    BOOL StartUp();
+    BOOL TakeSessionLock();
+    void OnUpdateHelpIndex(CCmdUI* ui);
+    CDocument* OpenBookshelf(LPCWSTR path);
+
+    SQuilloTemplates m_makers;
+    const gfx::FontCollection* m_fonts = nullptr;
+    CRVBoundary* m_boundary = nullptr;
+    CBookshelfTemplate* m_pBookshelfTemplate = nullptr;
+    CReaderTemplate* m_pReaderTemplate = nullptr;
+    CWnd* m_pBookshelfFrame = nullptr;
+    CWnd* m_pReaderFrame = nullptr;
+    HANDLE m_sessionLock = INVALID_HANDLE_VALUE;
+    BOOL m_startFailed = FALSE;
+};
+
+// The application object.
+CQuilloApp* GetQuilloApp();
