@@ -117,13 +117,15 @@ const SDialogItemResource kContentsDownload[] = {
     {u"Button", 2, kButton, 0, 160, 114, 50, 14, u"Cancel"},
 };
 
-// 353: a book of the same title exists where it is sent.
+// 353: a book of the same title exists where it is sent. The prompt runs to nine lines, so the
+// dialog is taller than 90 units: at that height its last lines, which say what each answer does,
+// lay hidden behind the check box.
 const SDialogItemResource kOverrideConfirm[] = {
-    {u"Static", 1063, kText, 0, 7, 7, 173, 44, u""},
-    {u"Button", 1062, kCheck, 0, 7, 54, 173, 10, u"Apply this answer to all selected books(&A)"},
-    {u"Button", 6, kDefault, 0, 22, 70, 50, 14, u"Yes (&Y)"},
-    {u"Button", 7, kButton, 0, 76, 70, 50, 14, u"いいえ(&N)"},
-    {u"Button", 2, kButton, 0, 130, 70, 50, 14, u"Cancel"},
+    {u"Static", 1063, kText, 0, 7, 7, 173, 80, u""},
+    {u"Button", 1062, kCheck, 0, 7, 91, 173, 10, u"Apply this answer to all selected books(&A)"},
+    {u"Button", 6, kDefault, 0, 22, 107, 50, 14, u"Yes (&Y)"},
+    {u"Button", 7, kButton, 0, 76, 107, 50, 14, u"いいえ(&N)"},
+    {u"Button", 2, kButton, 0, 130, 107, 50, 14, u"Cancel"},
 };
 
 // 366: search inside the book.
@@ -215,7 +217,7 @@ const SDialogResource kDialogs[] = {
      kFont, 9, ITEMS(kViewControl)},
     {335, kModal, 0, 0, 0, 200, 56, u"Register Guidebook Memo", kFont, 9, ITEMS(kMakeBookmark)},
     {352, kModal, 0, 0, 0, 220, 135, u"Quillo for Windows", kFont, 9, ITEMS(kContentsDownload)},
-    {353, kModal, 0, 0, 0, 187, 90, kAppTitle, kFont, 9, ITEMS(kOverrideConfirm)},
+    {353, kModal, 0, 0, 0, 187, 128, kAppTitle, kFont, 9, ITEMS(kOverrideConfirm)},
     {354, kModal, 0, 0, 0, 200, 56, u"Guidebook Memo Compilation", kFont, 9, ITEMS(kEditBookmark)},
     {366, kModal & ~DS_MODALFRAME, 0, 0, 0, 234, 65, u"Search inside book", kFont, 9, ITEMS(kFindInput)},
     {373, kModal, 0, 0, 0, 164, 129, u"Scrapbook Retention", kFont, 9, ITEMS(kScrapMode)},
