@@ -178,7 +178,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETDLGCODE:
         return 0;
-    case WM_NCDESTROY:
+    case WM_DESTROY: // the handle is gone by WM_NCDESTROY
         if (found != Dialogs().end()) {
             HFONT font = found->second.font;
             Dialogs().erase(found);
