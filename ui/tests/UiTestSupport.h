@@ -8,6 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+// Activation arrives from the toolkit's events: pumps until hwnd is active (TRUE) or 2 s pass.
+inline bool Activate(HWND hwnd)
+{
+    SetActiveWindow(hwnd);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (GetActiveWindow() != hwnd && std::chrono::steady_clock::now() < until) {
+        PumpWindowEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return GetActiveWindow() == hwnd;
+}
+
 class TestApp : public CWinApp {
 public:
     TestApp() : CWinApp(u"Lectoria")
