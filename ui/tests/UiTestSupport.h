@@ -8,8 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/Bitmap.h"
+
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+
+// Pictures to be looked at go to $KVF_PNG_DIR when it is set.
+inline void KeepPicture(const gfx::Bitmap& picture, const char* name)
+{
+    if (const char* dir = std::getenv("KVF_PNG_DIR"))
+        picture.SavePng(std::string(dir) + "/" + name);
+}
 
 // Activation arrives from the toolkit's events: pumps until hwnd is active (TRUE) or 2 s pass.
 inline bool Activate(HWND hwnd)
