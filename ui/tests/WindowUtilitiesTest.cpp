@@ -59,6 +59,9 @@ TEST(ThreadTextTest, TheStringIsTheThreadsTextCutToItsBufferAtACharacter)
     EXPECT_STREQ("", ThreadMessageText);
     InstallSETranslatorWithText(6004);
     EXPECT_STREQ("Processing interrupted by an error.", ThreadMessageText);
+    InstallSETranslatorWithText(6014); // longer than the thread's text holds
+    EXPECT_EQ(kThreadTextBytes - 1, std::strlen(ThreadMessageText));
+    EXPECT_EQ(0, std::strncmp(ThreadMessageText, "A required DLL could not be found.", 34));
     InstallSETranslatorWithText(0xFFF0); // no such string: no text
     EXPECT_STREQ("", ThreadMessageText);
     InstallSETranslator();
