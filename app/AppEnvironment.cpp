@@ -246,17 +246,23 @@ BOOL CAppEnvironment::GetSupportSiteUrl(CString& url)
 
 BOOL CAppEnvironment::GetCardSlotSettings(DWORD* option, DWORD* letter)
 {
-    SettingsKey key(OpenSettingsKey(ROOT_MACHINE, kDeviceKey));
-    if (!key)
-        return FALSE;
-    BOOL gotOption = ReadU32Buffer(key.Get(), "FPDriveOption", option);
-    BOOL gotLetter = ReadU32Buffer(key.Get(), "FPDriveLetter", letter);
+    // The machine's pair is a preset (an installer may set it); each value the user stored wins.
+    BOOL gotOption = FALSE;
+    BOOL gotLetter = FALSE;
+    for (auto root : {ROOT_MACHINE, ROOT_USER}) {
+        SettingsKey key(OpenSettingsKey(root, kDeviceKey));
+        if (!key)
+            continue;
+        gotOption = ReadU32Buffer(key.Get(), "FPDriveOption", option) || gotOption;
+        gotLetter = ReadU32Buffer(key.Get(), "FPDriveLetter", letter) || gotLetter;
+    }
     return gotOption && gotLetter;
 }
 
 BOOL CAppEnvironment::SetCardSlotSettings(DWORD option, DWORD letter)
 {
-    SettingsKey key(CreateSettingsKey(ROOT_MACHINE, kDeviceKey));
+    // The user's scope, which an ordinary user can write.
+    SettingsKey key(CreateSettingsKey(ROOT_USER, kDeviceKey));
     if (!key)
         return FALSE;
     BOOL wroteOption = WriteU32Binary(key.Get(), "FPDriveOption", option);

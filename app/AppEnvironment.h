@@ -7,8 +7,9 @@
 // to the windows that own them. A failed read leaves the caller's variable as it was.
 //
 // Keys: "Software\Tarn Corporation\Lectoria" in the machine scope holds the data root and the
-// store's addresses; its subkey "KOVA-PC1" holds the support site and the card-slot pair in the
-// machine scope, and the window and reader values in the user's scope (platform/Registry.h).
+// store's addresses; its subkey "KOVA-PC1" holds the support site in the machine scope, and the
+// window and reader values and the card-slot pair in the user's scope (platform/Registry.h); a
+// card-slot pair in the machine scope is the preset of a user who has not chosen.
 #pragma once
 
 #include "platform/CString.h"
@@ -46,7 +47,8 @@ public:
     BOOL GetServiceRegistrationUrl(CString& url);
     BOOL GetSupportSiteUrl(CString& url);
 
-    // Both values of the card-slot pair: TRUE only when both were read (or written).
+    // Both values of the card-slot pair: TRUE only when both were read (or written). Each value
+    // is the user's, else the machine's; writing goes to the user's scope.
     BOOL GetCardSlotSettings(DWORD* option, DWORD* letter);
     BOOL SetCardSlotSettings(DWORD option, DWORD letter);
 

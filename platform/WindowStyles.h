@@ -85,6 +85,7 @@ inline constexpr DWORD SS_ICON = 0x0003;
 inline constexpr DWORD SS_BLACKRECT = 0x0004;
 inline constexpr DWORD SS_WHITERECT = 0x0006;
 inline constexpr DWORD SS_BLACKFRAME = 0x0007;
+inline constexpr DWORD SS_SIMPLE = 0x000B;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0x000C;
 inline constexpr DWORD SS_OWNERDRAW = 0x000D;
 inline constexpr DWORD SS_BITMAP = 0x000E;
@@ -95,6 +96,9 @@ inline constexpr DWORD SS_NOTIFY = 0x0100;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr DWORD SS_ENDELLIPSIS = 0x4000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;
+inline constexpr DWORD SS_WORDELLIPSIS = 0xC000;
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 // List boxes.
 inline constexpr DWORD LBS_NOTIFY = 0x0001;

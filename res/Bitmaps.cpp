@@ -25,6 +25,7 @@ enum class Look {
     ArrowLeft, // a page arrow on white
     ArrowRight,
     Cover, // a paper page with a frame and a closed book drawn in the middle
+    Splash, // the start-up picture: an open book on a dark gradient with a light frame
 };
 
 struct Colour {
@@ -59,6 +60,7 @@ constexpr Design kDesigns[] = {
     {350, 300, 400, Look::Cover, kPaper},     {367, 55, 55, Look::Button, kDisabled},
     {368, 55, 55, Look::Button, kPressed},    {369, 55, 55, Look::Button, kNormal},
     {370, 55, 55, Look::Button, kFocused},    {375, 55, 55, Look::Button, kHover},
+    {361, 400, 240, Look::Splash, kSlate},
 };
 
 Colour Mix(Colour a, Colour b, double t)
@@ -120,6 +122,21 @@ Colour PixelOf(const Design& d, int x, int y)
         if (x >= bx0 && x < bx1 && y >= by0 && y < by1)
             return x >= bx1 - w / 20 ? Darker(kNormal, 0.3) : kNormal;
         return d.base;
+    }
+    case Look::Splash: {
+        if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3)
+            return Lighter(d.base, 0.6);
+        // Two pages opening from a spine in the middle, each with lines of text.
+        const int top = h / 4, bottom = h * 3 / 4, left = w / 4, right = w * 3 / 4, spine = w / 2;
+        if (y >= top && y < bottom && x >= left && x < right) {
+            if (std::abs(x - spine) <= 1)
+                return Darker(kPaper, 0.35);
+            const bool margin = x < left + 12 || x >= right - 12 || (x > spine - 10 && x < spine + 10);
+            if (!margin && y >= top + 14 && y < bottom - 14 && (y - top) % 12 < 3)
+                return Darker(kPaper, 0.5);
+            return Mix(kPaper, Darker(kPaper, 0.15), std::abs(x - spine) < 20 ? 1.0 - std::abs(x - spine) / 20.0 : 0);
+        }
+        return Mix(Lighter(d.base, 0.25), Darker(d.base, 0.35), fy);
     }
     }
     return d.base;

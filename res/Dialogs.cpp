@@ -29,7 +29,8 @@ constexpr const char16_t* kAppTitle = u"Quillo for Windows";
 // 100: about the program.
 const SDialogItemResource kAbout[] = {
     {u"Static", 1066, kCentredText, 0, 10, 10, 190, 16, u"Quillo for Windows"},
-    {u"Static", 1067, kCentredText, 0, 10, 30, 190, 24, u"Version 1.0"},
+    {u"Static", 1067, kCentredText, 0, 10, 30, 190, 12, u"Version 1.0"},
+    {u"Static", kStatic, kCentredText, 0, 10, 46, 190, 10, u"Made by the Lectoria developers"},
     {u"Button", 1, kDefault, 0, 80, 62, 50, 14, u"OK"},
 };
 

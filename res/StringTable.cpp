@@ -50,6 +50,7 @@ constexpr SStringEntry kStrings[] = {
     {6013, "The web browser could not be started."},
     {6014, "A required DLL could not be found.\nQuillo for Windows may not have been installed properly.\nPlease "
            "re-install Quillo for Windows."},
+    {6015, "The Flashpod settings could not be saved.\nThe choice applies until Quillo for Windows is closed."},
     {6101, "A network error occurred. Please confirm you are connceted to the internet and try %s again."},
     {6107, "%s was cancelled by the user."},
     {6108, "Hard drive space is insufficient. Please free some space and try %s again."},

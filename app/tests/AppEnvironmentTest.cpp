@@ -277,30 +277,38 @@ TEST_F(AppEnvironmentTest, ReaderFlagsAreWrittenAllOnAndReadPastAMissingOne)
     EXPECT_EQ(0x1Bu, flags);
 }
 
-TEST_F(AppEnvironmentTest, CardSlotPairReadsOnlyWhole)
+TEST_F(AppEnvironmentTest, CardSlotPairIsTheUsersOverTheMachinesPreset)
 {
     DWORD option = 99;
     DWORD letter = 99;
     EXPECT_FALSE(Env().GetCardSlotSettings(&option, &letter));
+    // The machine's pair is the preset; the administrator alone writes it.
+    Set(HKEY_LOCAL_MACHINE, kDeviceKey, "FPDriveOption", REG_BINARY, U32(1));
+    Set(HKEY_LOCAL_MACHINE, kDeviceKey, "FPDriveLetter", REG_BINARY, U32('F'));
+    EXPECT_TRUE(Env().GetCardSlotSettings(&option, &letter));
+    EXPECT_EQ(1u, option);
+    EXPECT_EQ(DWORD('F'), letter);
+
+    if (::geteuid() != 0) {
+        ASSERT_EQ(0, ::chmod(m_folder.File("machine").c_str(), 0555));
+    }
     ASSERT_TRUE(Env().SetCardSlotSettings(1, 'E'));
+    ::chmod(m_folder.File("machine").c_str(), 0755);
     EXPECT_TRUE(Env().GetCardSlotSettings(&option, &letter));
     EXPECT_EQ(1u, option);
     EXPECT_EQ(DWORD('E'), letter);
     DWORD type = 0;
     std::vector<BYTE> bytes;
-    ASSERT_TRUE(Stored(HKEY_LOCAL_MACHINE, kDeviceKey, "FPDriveLetter", &type, &bytes));
+    ASSERT_TRUE(Stored(HKEY_CURRENT_USER, kDeviceKey, "FPDriveLetter", &type, &bytes));
     EXPECT_EQ(REG_BINARY, type);
     EXPECT_EQ(U32('E'), bytes);
+    ASSERT_TRUE(Stored(HKEY_LOCAL_MACHINE, kDeviceKey, "FPDriveLetter", &type, &bytes));
+    EXPECT_EQ(U32('F'), bytes);
 
+    // A value missing in both scopes makes the pair unread.
+    Delete(HKEY_CURRENT_USER, kDeviceKey, "FPDriveLetter");
     Delete(HKEY_LOCAL_MACHINE, kDeviceKey, "FPDriveLetter");
     EXPECT_FALSE(Env().GetCardSlotSettings(&option, &letter));
-
-    if (::geteuid() != 0) {
-        // Only the administrator writes the machine scope.
-        ASSERT_EQ(0, ::chmod(m_folder.File("machine").c_str(), 0555));
-        EXPECT_FALSE(Env().SetCardSlotSettings(0, 'A'));
-        ::chmod(m_folder.File("machine").c_str(), 0755);
-    }
 }
 
 TEST_F(AppEnvironmentTest, DataFoldersAreMadeUnderTheDataRootWhateverItsEnding)
