@@ -80,19 +80,19 @@ struct BookSpec {
     std::u16string title;
 };
 
-tag_MgrContentsTbl* MakeBook(const BookSpec& spec, DWORD seed)
+tag_MgrContentsTbl* MakeBook(const BookSpec& described, DWORD seed)
 {
     TestRecordTexts texts;
-    texts.bookId = std::u16string(spec.id.begin(), spec.id.end());
-    texts.path = std::string(kMgrDiskBookFolder) + spec.id + ".kvf";
-    texts.titleReading = spec.titleReading.empty() ? texts.bookId : spec.titleReading;
-    if (!spec.title.empty())
-        texts.title = spec.title;
+    texts.bookId = std::u16string(described.id.begin(), described.id.end());
+    texts.path = std::string(kMgrDiskBookFolder) + described.id + ".kvf";
+    texts.titleReading = described.titleReading.empty() ? texts.bookId : described.titleReading;
+    if (!described.title.empty())
+        texts.title = described.title;
     texts.thumbnailBytes = 8;
     tag_MgrContentsTbl* r = MakeTestRecord(texts, seed);
-    r->flags = spec.flags;
-    r->categoryId = spec.category;
-    r->order = spec.order;
+    r->flags = described.flags;
+    r->categoryId = described.category;
+    r->order = described.order;
     return r;
 }
 
@@ -137,8 +137,8 @@ protected:
         tag_MgrContentsTbl* head = nullptr;
         tag_MgrContentsTbl** tail = &head;
         DWORD seed = 1;
-        for (const BookSpec& spec : books) {
-            *tail = MakeBook(spec, seed++);
+        for (const BookSpec& described : books) {
+            *tail = MakeBook(described, seed++);
             tail = &(*tail)->next;
         }
         ASSERT_EQ(CMgrTblFile::TBL_WRITE_OK, CMgrTblFile(m_folder.File("MgrTbl.dat").c_str()).WriteTblFile(head));

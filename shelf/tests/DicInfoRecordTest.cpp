@@ -35,21 +35,21 @@ ReadBack ReadEntry(const std::vector<BYTE>& bytes)
     return result;
 }
 
-CDicInfoRecord FromSpec(const DicEntrySpec& spec)
+CDicInfoRecord FromSpec(const DicEntrySpec& described)
 {
-    CDicInfoRecord entry(spec.type);
-    entry.SetPresence(spec.presence);
-    entry.SetCount(spec.count);
-    entry.SetDate(reinterpret_cast<const BYTE*>(spec.date.data()));
-    entry.SetId(spec.id.data());
+    CDicInfoRecord entry(described.type);
+    entry.SetPresence(described.presence);
+    entry.SetCount(described.count);
+    entry.SetDate(reinterpret_cast<const BYTE*>(described.date.data()));
+    entry.SetId(described.id.data());
     for (size_t i = 0; i < 5; ++i)
-        entry.SetStringBytes(i, spec.strings[i]);
+        entry.SetStringBytes(i, described.strings[i]);
     return entry;
 }
 
 struct TypeCase {
     const char* what;
-    DicEntrySpec spec;
+    DicEntrySpec described;
     int kind;
 };
 
@@ -74,16 +74,16 @@ TEST(DicInfoRecordTest, WritesEachTypeAsTheListFormLaysItOut)
     for (const TypeCase& c : OneOfEachType()) {
         SCOPED_TRACE(c.what);
         std::vector<BYTE> bytes;
-        ASSERT_TRUE(FromSpec(c.spec).AppendListForm(bytes));
-        EXPECT_EQ(bytes, ListFormBytes(c.spec));
-        EXPECT_EQ(FromSpec(c.spec).GetRecordSize(), bytes.size());
-        EXPECT_EQ(FromSpec(c.spec).GetKind(), c.kind);
+        ASSERT_TRUE(FromSpec(c.described).AppendListForm(bytes));
+        EXPECT_EQ(bytes, ListFormBytes(c.described));
+        EXPECT_EQ(FromSpec(c.described).GetRecordSize(), bytes.size());
+        EXPECT_EQ(FromSpec(c.described).GetKind(), c.kind);
     }
 
     // The fixed places, read off the bytes of a dictionary entry.
-    const DicEntrySpec spec = DictionaryEntry("DIC0001");
+    const DicEntrySpec described = DictionaryEntry("DIC0001");
     std::vector<BYTE> bytes;
-    CDicInfoRecord entry = FromSpec(spec);
+    CDicInfoRecord entry = FromSpec(described);
     entry.SetPresence(kDicAbsent); // written as 0 for dictionaries
     entry.AppendListForm(bytes);
     EXPECT_EQ(ReadU16At(bytes, 0), 0);
@@ -91,7 +91,7 @@ TEST(DicInfoRecordTest, WritesEachTypeAsTheListFormLaysItOut)
     EXPECT_EQ(bytes[15], 0);
     EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 26), "2005-04-01");
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 32, bytes.begin() + 48),
-              std::vector<BYTE>(spec.id.begin(), spec.id.end()));
+              std::vector<BYTE>(described.id.begin(), described.id.end()));
     EXPECT_EQ(ReadU16At(bytes, 48), 12);
     EXPECT_EQ(std::string(bytes.begin() + 50, bytes.begin() + 62), "CDIC0001.FPD");
 }
@@ -100,8 +100,8 @@ TEST(DicInfoRecordTest, ReadsEveryTypeAndWritesItBackWithItsTrailingBytes)
 {
     for (TypeCase c : OneOfEachType()) {
         SCOPED_TRACE(c.what);
-        c.spec.trailing = {0xDE, 0xAD, 0x00, 0xBE};
-        const std::vector<BYTE> bytes = ListFormBytes(c.spec);
+        c.described.trailing = {0xDE, 0xAD, 0x00, 0xBE};
+        const std::vector<BYTE> bytes = ListFormBytes(c.described);
         const ReadBack read = ReadEntry(bytes);
         EXPECT_EQ(read.kind, c.kind);
         EXPECT_EQ(read.recordSize, bytes.size());
@@ -123,14 +123,14 @@ TEST(DicInfoRecordTest, RefusesEntriesThatDoNotFitTheirBytesOrNameUnsafePaths)
 {
     struct Case {
         const char* what;
-        DicEntrySpec spec;
+        DicEntrySpec described;
         size_t cut; // the file ends here; 0: after the entry and its padding
         size_t pad; // zero bytes after the entry
     };
     auto dictionary = [](auto change) {
-        DicEntrySpec spec = DictionaryEntry("DIC0001");
-        change(spec);
-        return spec;
+        DicEntrySpec described = DictionaryEntry("DIC0001");
+        change(described);
+        return described;
     };
     const size_t full = ListFormBytes(DictionaryEntry("DIC0001")).size();
     DicEntrySpec unsafeId = DictionaryEntry("DIC0001");
@@ -166,7 +166,7 @@ TEST(DicInfoRecordTest, RefusesEntriesThatDoNotFitTheirBytesOrNameUnsafePaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<BYTE> bytes = ListFormBytes(c.spec);
+        std::vector<BYTE> bytes = ListFormBytes(c.described);
         bytes.resize(bytes.size() + c.pad, 0);
         if (c.cut)
             bytes.resize(c.cut);

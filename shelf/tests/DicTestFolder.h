@@ -32,7 +32,7 @@ public:
                          bool withDisplay = true) const;
     // A member file of the set folder, as WriteSet writes it.
     std::string WriteMemberFile(const std::string& setName, const TestMember& member) const;
-    // The index file spec WriteSet writes.
+    // The description of the index file that WriteSet writes.
     static SidFileSpec IndexOf(const std::string& name, const std::vector<TestMember>& members, bool withDisplay);
 
 private:

@@ -77,13 +77,13 @@ TEST(MBFFileTest, KeepsWhatTheDeviceWroteByteForByte)
     DicTestFolder folder;
     folder.WriteSet("SET0001", {{4, "MEM0001"}});
     folder.WriteDictionary("DIC0001");
-    MbfFileSpec spec;
-    spec.entries = {SetEntry("SET0001", 2), DisplayEntry("SET0001"), MemberEntry(4, "SET0001", "MEM0001"),
-                    DictionaryEntry("DIC0001")};
-    for (DicEntrySpec& entry : spec.entries)
+    MbfFileSpec described;
+    described.entries = {SetEntry("SET0001", 2), DisplayEntry("SET0001"), MemberEntry(4, "SET0001", "MEM0001"),
+                         DictionaryEntry("DIC0001")};
+    for (DicEntrySpec& entry : described.entries)
         entry.trailing = {0x11, 0x22, 0x33};
-    spec.entries[3].strings[4] = "fifth";
-    const std::vector<BYTE> bytes = spec.Build();
+    described.entries[3].strings[4] = "fifth";
+    const std::vector<BYTE> bytes = described.Build();
     WriteDicFile(ListPath(folder), bytes);
 
     CMBFFile list(folder.Dic().c_str(), 1);
@@ -113,14 +113,14 @@ TEST(MBFFileTest, RefusesADamagedListAndRebuildsItFromTheFolder)
 {
     struct Case {
         const char* what;
-        MbfFileSpec spec;
+        MbfFileSpec described;
     };
     auto list = [](auto change) {
-        MbfFileSpec spec;
-        spec.entries = {SetEntry("SET0001", 2),     DisplayEntry("SET0001"), MemberEntry(4, "SET0001", "MEM0001"),
-                        DictionaryEntry("DIC0001"), SetEntry("SET0002", 1),  MemberEntry(1, "SET0002", "MEM0002")};
-        change(spec);
-        return spec;
+        MbfFileSpec described;
+        described.entries = {SetEntry("SET0001", 2),     DisplayEntry("SET0001"), MemberEntry(4, "SET0001", "MEM0001"),
+                             DictionaryEntry("DIC0001"), SetEntry("SET0002", 1),  MemberEntry(1, "SET0002", "MEM0002")};
+        change(described);
+        return described;
     };
     const Case cases[] = {
         {"bad magic", list([](MbfFileSpec& s) { s.magic = "DB"; })},
@@ -144,7 +144,7 @@ TEST(MBFFileTest, RefusesADamagedListAndRebuildsItFromTheFolder)
         DicTestFolder folder;
         folder.WriteSet("SET0001", {{4, "MEM0001"}});
         folder.WriteDictionary("DIC0001");
-        WriteDicFile(ListPath(folder), c.spec.Build());
+        WriteDicFile(ListPath(folder), c.described.Build());
         CMBFFile dictionaries(folder.Dic().c_str(), 1);
         EXPECT_FALSE(dictionaries.LoadDictionaryList());
         EXPECT_EQ(dictionaries.GetEntryCount(), 0);

@@ -22,11 +22,11 @@ namespace {
 TEST(FPDFileTest, ReadsTheEntryAfterItsBlocks)
 {
     DicTestFolder folder;
-    FpdFileSpec spec;
-    spec.blockCount = 2;
-    spec.entry = MemberEntry(4, "SET0001", "MEM0001");
-    spec.entry.trailing = {9, 8, 7};
-    const std::vector<BYTE> bytes = spec.Build();
+    FpdFileSpec described;
+    described.blockCount = 2;
+    described.entry = MemberEntry(4, "SET0001", "MEM0001");
+    described.entry.trailing = {9, 8, 7};
+    const std::vector<BYTE> bytes = described.Build();
     ASSERT_EQ(ReadU16At(bytes, 96), 4); // the entry's type field
     const std::string path = folder.Path("cmem0001.fpd");
     WriteDicFile(path, bytes);
@@ -116,10 +116,10 @@ TEST(SIDFileTest, ReadsTheSetAndNamesItByItsFolderUpperCasingOnlyTheExtension)
     // A data root with a dot in its name, and an index file in lower case.
     const std::string folder = root.File("my.data/sset0001");
     fs::create_directories(folder);
-    SidFileSpec spec = DicTestFolder::IndexOf("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}}, true);
-    spec.setEntry.trailing = {1, 2, 3};
-    spec.entries[1].count = 42;
-    WriteDicFile(folder + "/sset0001.sid", spec.Build());
+    SidFileSpec described = DicTestFolder::IndexOf("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}}, true);
+    described.setEntry.trailing = {1, 2, 3};
+    described.entries[1].count = 42;
+    WriteDicFile(folder + "/sset0001.sid", described.Build());
 
     CSIDFile index((folder + "/sset0001.sid").c_str());
     ASSERT_TRUE(index.ReadSetIndex());
@@ -152,8 +152,8 @@ TEST(SIDFileTest, RefusesAnIndexNamedUnlikeItsSetOrHoldingOtherEntries)
     tooFew.setEntry.count = 2;
     SidFileSpec notASet = tooFew;
     notASet.setEntry.type = 4;
-    for (const SidFileSpec* spec : {&otherSet, &dictionaryInside, &tooFew, &notASet}) {
-        WriteDicFile(path, spec->Build());
+    for (const SidFileSpec* described : {&otherSet, &dictionaryInside, &tooFew, &notASet}) {
+        WriteDicFile(path, described->Build());
         CSIDFile index(path.c_str());
         EXPECT_FALSE(index.ReadSetIndex());
         EXPECT_TRUE(index.IsFoundInvalid());
