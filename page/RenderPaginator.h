@@ -59,8 +59,10 @@ public:
     // Stores the element in an empty head node, else inserts a new node after node; the node
     // holding the element, or null when no node can be made.
     static SRenderElementNode* AppendElement(SRenderElementNode* node, SRenderElement* element);
-    // The end element of an object; none for pages and windows.
-    static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId);
+    // The end element of an object. A page has none, nor has a window that is the outer object of its list (a pop-up's);
+    // a window linked inside another object is closed like any container, or everything after it
+    // would be read as its contents.
+    static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId, bool outer = true);
     // One character element per unit after node; the last node, or null.
     static SRenderElementNode* AppendCharacters(SRenderElementNode* node, const WCHAR* units, int count, DWORD offset);
     // Inserts one of the two texts of an alternative-text record (KVF_TAG_ALTERNATIVE_TEXT) after node: the first

@@ -1,6 +1,7 @@
 // kvfrender run on a generated book: its JSON account covers the book's pages in reading order,
 // pair by pair, and every pair's PNG is written, into a folder it makes when it is missing.
 #include "tests/support/BookBuilder.h"
+#include "tests/support/RichPageWriter.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
 
@@ -100,4 +101,33 @@ TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
     const RunResult run = RunKvfrender("'" + path + "'", folder);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.json.find("\"error\""), std::string::npos) << run.json;
+}
+
+// A page holding one of every kind of object is shown whole, and so is the page after it.
+TEST(KvfrenderTest, ARichPageIsShownWhole)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    const RichPageBook book = WriteRichPageBook(builder);
+    const std::string path = folder.File("RICH.kvf");
+    builder.WriteTo(path);
+    const std::string pictures = folder.File("pairs");
+
+    const RunResult run = RunKvfrender("--out '" + pictures + "' --text '" + path + "'", folder);
+    EXPECT_EQ(run.status, 0) << run.json;
+    EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
+    std::vector<ShownScreen> screens;
+    std::vector<std::string> pngs;
+    ScanAccount(run.json, &screens, &pngs);
+    std::vector<DWORD> pages;
+    for (const ShownScreen& s : screens)
+        if (!s.blank && (pages.empty() || pages.back() != s.page))
+            pages.push_back(s.page);
+    EXPECT_EQ(pages, (std::vector<DWORD>{book.page, book.secondPage})) << run.json;
+    if (const char* keep = std::getenv("KVFRENDER_KEEP"); keep != nullptr) {
+        std::filesystem::copy(pictures, keep,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy(path, keep, std::filesystem::copy_options::overwrite_existing);
+    }
 }
