@@ -413,6 +413,7 @@ SRenderElementNode* CRenderPaginator::BuildPageElements(DWORD pageId)
     if (!head)
         return nullptr;
     m_buildError = 0;
+    m_buildPageId = pageId;
     m_elementCount = 0;
     m_openObjects.clear();
     SRenderElementNode* tail = head;
@@ -478,6 +479,7 @@ int CRenderPaginator::BuildElementList(CKVFReader* reader, DWORD objectId, SRend
             result = 0;
             if (m_buildError == 0)
                 m_buildError = e.GetCode();
+            ReportError(IRenderErrorSink::kRefusedLink, m_buildPageId, objectId, e.GetCode());
         }
     }
     try {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -74,6 +75,31 @@ TEST_F(RichPageTest, EveryObjectOfTheRichPageIsShownOnce)
     CRenderScreen* first = screens.GetHead();
     EXPECT_EQ(Glyphs(first->m_oddHeader), u"柱の見出し");
     EXPECT_EQ(Glyphs(first->m_oddFooter), u"一");
+}
+
+// A link that is refused (a block that links itself) and a text that no block holds are passed
+// over, each reported once to the error sink, and the rest of the page is shown.
+TEST_F(RichPageTest, ObjectsThatCannotBePlacedArePassedOverWithTheRestShown)
+{
+    struct Sink : IRenderErrorSink {
+        void LayoutError(Kind kind, DWORD pageId, DWORD objectId, DWORD code) override
+        {
+            seen.push_back({kind, pageId, objectId, code});
+        }
+        std::vector<std::tuple<Kind, DWORD, DWORD, DWORD>> seen;
+    } sink;
+    const RichPageBook rich = WriteRichPageBook(book.builder, true);
+    paginator.SetErrorSink(&sink);
+    ASSERT_GT(OpenAndPaginate(rich.page), 0);
+    paginator.SetErrorSink(nullptr);
+    Collect();
+    EXPECT_EQ(shown.find(u"宙に浮く文"), std::u16string::npos);
+    for (const std::u16string part :
+         {u"豊かな頁の始まり。", u"小さな頁", u"一つ目の組", u"釦の前。押す。", u"簡素な文"})
+        EXPECT_EQ(Count(shown, part), 1);
+    using Seen = std::tuple<IRenderErrorSink::Kind, DWORD, DWORD, DWORD>;
+    EXPECT_EQ(sink.seen, (std::vector<Seen>{{IRenderErrorSink::kRefusedLink, rich.page, rich.selfLinkingBlock, 8},
+                                            {IRenderErrorSink::kPassedOver, rich.page, rich.bareText, 8}}));
 }
 
 } // namespace

@@ -98,7 +98,7 @@ Bytes ShowParameter(DWORD object)
 
 } // namespace
 
-RichPageBook WriteRichPageBook(BookBuilder& builder)
+RichPageBook WriteRichPageBook(BookBuilder& builder, bool withFaults)
 {
     Writer w{builder};
     RichPageBook book;
@@ -205,12 +205,21 @@ RichPageBook WriteRichPageBook(BookBuilder& builder)
     book.simpleText = w.Add(simple);
     const DWORD simpleBlock = w.pages.Block(book.simpleText);
 
-    book.page = w.pages.Unused();
-    book.secondPage = secondPageId;
-    const std::vector<DWORD> firstContents = {
+    std::vector<DWORD> firstContents = {
         opening,         book.miniPage, book.canvas, book.firstListMember, book.secondListMember,
         buttonTextBlock, buttonBlock,   book.window, book.popup,           book.font,
         simpleBlock};
+    if (withFaults) {
+        book.selfLinkingBlock = w.pages.Unused();
+        ObjectWriter looping(book.selfLinkingBlock, KVF_TYPE_BLOCK);
+        looping.Stream(BlockContentStream(book.selfLinkingBlock));
+        w.Add(looping);
+        book.bareText = w.Text(u"宙に浮く文");
+        firstContents.insert(firstContents.begin() + 1, book.selfLinkingBlock);
+        firstContents.insert(firstContents.begin() + 3, book.bareText);
+    }
+    book.page = w.pages.Unused();
+    book.secondPage = secondPageId;
     for (const auto& [id, attributeLink, contents] :
          {std::tuple{book.page, attributeId, firstContents},
           std::tuple{book.secondPage, DWORD{0}, std::vector<DWORD>{secondBlock}}}) {
