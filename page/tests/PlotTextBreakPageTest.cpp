@@ -20,30 +20,12 @@ constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 constexpr DWORD kInner = 22;
 
-Bytes PlotTextParameter(WORD size, DWORD objectId)
-{
-    Bytes parameter;
-    AppendLE16(parameter, size);
-    AppendLE32(parameter, objectId);
-    AppendLE16(parameter, 0);
-    return parameter;
-}
-
 class PlotTextBreakPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<WORD> {
 protected:
     // Paginates the filler text with the plot text before its character at `at` (none when negative).
     void Paginate(const std::u16string& filler, int at)
     {
-        CRenderPaginator::DeleteScreens(screens);
-        CRenderPaginator::FreeElements(&head);
-        if (attr)
-            attr->Release();
-        attr = nullptr;
-        head = nullptr;
-        SetBookReader(nullptr);
-        reader.reset();
-        book.builder = BookBuilder();
-        book.builder.fileHeader.keyWord = 0x0100 | kTestKeyBase;
+        ResetBook();
         ObjectWriter page(kPage, KVF_TYPE_PAGE);
         page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
@@ -62,23 +44,6 @@ protected:
         book.Add(
             ObjectWriter(kInner, KVF_TYPE_TEXT).Tag(KVF_TAG_FONT_SIZE, 20).Stream(TagWriter().Chars(u"注記").bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
-    }
-
-    std::vector<std::u16string> ScreenTexts()
-    {
-        std::vector<std::u16string> texts;
-        for (POSITION pos = screens.GetHeadPosition(); pos;) {
-            CRenderScreen* screen = screens.GetNext(pos);
-            std::u16string text;
-            if (screen->m_contentsPanel)
-                Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
-                    if (CRenderCharactor* glyph = AsGlyph(item))
-                        text += glyph->m_code;
-                });
-            if (!text.empty())
-                texts.push_back(text);
-        }
-        return texts;
     }
 };
 
