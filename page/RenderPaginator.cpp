@@ -150,6 +150,15 @@ DWORD BlockListRole(const CKVFBlockList* list)
 
 WORD ListedType(WORD type) { return type == KVF_TYPE_SIMPLE_TEXT ? WORD{KVF_TYPE_TEXT} : type; }
 
+// Objects whose streams hold data for others to decode (a font file, picture or sound bytes, an
+// import's location, the contents table) rather than contents to lay out: linked from a page,
+// they are listed as their begin and end only, so that their bytes are never read as text and tags.
+bool HoldsDataStream(WORD type)
+{
+    return type == KVF_TYPE_FONT || type == KVF_TYPE_IMAGE_STREAM || type == KVF_TYPE_SOUND_DATA ||
+           type == KVF_TYPE_IMPORT || type == KVF_TYPE_TOC;
+}
+
 } // namespace
 
 // The reading of one object's stream: appends its elements after the tail, with the object's
@@ -404,6 +413,7 @@ SRenderElementNode* CRenderPaginator::BuildPageElements(DWORD pageId)
     if (!head)
         return nullptr;
     m_buildError = 0;
+    m_buildPageId = pageId;
     m_elementCount = 0;
     m_openObjects.clear();
     SRenderElementNode* tail = head;
@@ -462,13 +472,14 @@ int CRenderPaginator::BuildElementList(CKVFReader* reader, DWORD objectId, SRend
                 if (id)
                     BuildElementList(reader, id, tail, partRole);
         }
-        if (const CKVFStream* stream = object.get()->GetStreamPart())
+        if (const CKVFStream* stream = object.get()->GetStreamPart(); stream && !HoldsDataStream(objectType))
             builder.ReadStream(*stream);
     } catch (const CRenderException& e) {
         if (e.GetCode() != 0) {
             result = 0;
             if (m_buildError == 0)
                 m_buildError = e.GetCode();
+            ReportError(IRenderErrorSink::kRefusedLink, m_buildPageId, objectId, e.GetCode());
         }
     }
     try {
@@ -476,7 +487,7 @@ int CRenderPaginator::BuildElementList(CKVFReader* reader, DWORD objectId, SRend
     } catch (const CRenderException&) {
         return 0;
     }
-    if (result == 1 && !AppendEndElement(tail, objectType, objectId))
+    if (result == 1 && !AppendEndElement(tail, objectType, objectId, m_openObjects.empty()))
         return 0;
     if (result == 1)
         ++m_elementCount;
@@ -518,9 +529,9 @@ SRenderElementNode* CRenderPaginator::AppendElement(SRenderElementNode* node, SR
     return added;
 }
 
-int CRenderPaginator::AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId)
+int CRenderPaginator::AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId, bool outer)
 {
-    if (objectType == KVF_TYPE_PAGE || objectType == KVF_TYPE_WINDOW)
+    if (objectType == KVF_TYPE_PAGE || (objectType == KVF_TYPE_WINDOW && outer))
         return 1;
     if (!tail || !*tail)
         return 0;

@@ -30,6 +30,19 @@ struct SFillRepeatState;
 struct SRenderElement;
 struct SRenderElementNode;
 
+// Where the paginator reports the faults of a book that it steps around: a linked object that
+// cannot be read (a missing object, a cycle, a damaged stream: its code), and an object that
+// cannot be placed on its screen and is passed over with what it holds (its status). The page is
+// laid out on without it in both cases.
+class IRenderErrorSink {
+public:
+    enum Kind { kRefusedLink, kPassedOver };
+    virtual void LayoutError(Kind kind, DWORD pageId, DWORD objectId, DWORD code) = 0;
+
+protected:
+    ~IRenderErrorSink() = default;
+};
+
 // The screens of the pages laid out, in reading order; the controller owns them.
 using CRenderScreenList = CList<CRenderScreen*, CRenderScreen*>;
 
@@ -54,13 +67,22 @@ public:
     int BuildElementList(CKVFReader* reader, DWORD objectId, SRenderElementNode** tail, DWORD role);
     // The code of the first failure of the last build (0: none).
     DWORD GetBuildError() const { return m_buildError; }
+    // Receives every refused link and passed-over object from now on; null: none.
+    void SetErrorSink(IRenderErrorSink* sink) { m_errorSink = sink; }
+    void ReportError(IRenderErrorSink::Kind kind, DWORD pageId, DWORD objectId, DWORD code) const
+    {
+        if (m_errorSink)
+            m_errorSink->LayoutError(kind, pageId, objectId, code);
+    }
 
     static void FreeElements(SRenderElementNode** head);
     // Stores the element in an empty head node, else inserts a new node after node; the node
     // holding the element, or null when no node can be made.
     static SRenderElementNode* AppendElement(SRenderElementNode* node, SRenderElement* element);
-    // The end element of an object; none for pages and windows.
-    static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId);
+    // The end element of an object. A page has none, nor has a window that is the outer object of its list (a pop-up's);
+    // a window linked inside another object is closed like any container, or everything after it
+    // would be read as its contents.
+    static int AppendEndElement(SRenderElementNode** tail, WORD objectType, DWORD objectId, bool outer = true);
     // One character element per unit after node; the last node, or null.
     static SRenderElementNode* AppendCharacters(SRenderElementNode* node, const WCHAR* units, int count, DWORD offset);
     // Inserts one of the two texts of an alternative-text record (KVF_TAG_ALTERNATIVE_TEXT) after node: the first
@@ -132,4 +154,6 @@ private:
     std::vector<DWORD> m_openObjects;
     size_t m_elementCount = 0;
     DWORD m_buildError = 0;
+    DWORD m_buildPageId = 0; // the page whose list is being built
+    IRenderErrorSink* m_errorSink = nullptr;
 };

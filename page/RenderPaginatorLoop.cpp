@@ -191,6 +191,7 @@ private:
                 if (m_screenEmpty)
                     m_screenEmpty = m_screen->IsEmpty();
                 if (element->kind == RENDER_ELEMENT_BEGIN && IsRefusal(status)) {
+                    m_paginator.ReportError(IRenderErrorSink::kPassedOver, m_pageId, element->value, status);
                     node = PassOverObject(node, before);
                     continue;
                 }

@@ -311,3 +311,11 @@ CRenderCharactor* CRenderKomaPlotText::GetLastGlyph()
     POSITION pos = nullptr;
     return GlyphOrInner(m_innerBox->GetLastWindowChild(pos), false);
 }
+
+void CRenderKomaPlot::RemarkContent()
+{
+    if (!m_textFlag)
+        return;
+    if (CRenderTextBox* inner = static_cast<CRenderKomaPlotText*>(this)->m_innerBox)
+        inner->RemarkContentElements();
+}

@@ -28,6 +28,8 @@ public:
     DWORD AddItem(CRenderItem* item) override;
     int Layout() override;
     CRenderKoma* Clone() override;
+    // A plot-text koma taken out of a line has its inner text read again; nothing for a picture.
+    void RemarkContent();
 
     // Picture alignments against the text cell.
     enum : WORD { kAlignTop = 1, kAlignMiddle = 2, kAlignLeft = 3, kAlignBottom = 4 };

@@ -8,6 +8,7 @@
 #include "render/RenderDrawContext.h"
 #include "render/RenderElement.h"
 #include "render/RenderKoma.h"
+#include "render/RenderKomaPlot.h"
 #include "render/RenderKomaRuby.h"
 #include "render/RenderScreenBase.h"
 #include "render/RenderState.h"
@@ -940,12 +941,65 @@ void UndoKomaChildren(CRenderTextBox* box, CRenderKoma* koma)
         CRenderItem* item = koma->m_children.GetPrev(pos);
         if (CRenderKoma* inner = AsKoma(item); inner && inner->m_komaKind != KomaKind::kPlot)
             UndoKomaChildren(box, inner);
+        else if (inner)
+            static_cast<CRenderKomaPlot*>(inner)->RemarkContent();
         else if (CRenderControl* control = AsControl(item))
             box->UndoControl(control);
     }
 }
 
+// The element node an item was made from; for a koma, that of its last glyph.
+SRenderElementNode* ItemNode(CRenderItem* item, bool last)
+{
+    CRenderParts* parts = AsParts(item);
+    if (!parts)
+        return nullptr;
+    if (CRenderKoma* koma = AsKoma(item); koma && last)
+        if (CRenderCharactor* glyph = koma->GetLastGlyph())
+            return glyph->m_sourceElement;
+    return parts->m_sourceElement;
+}
+
+void Remark(SRenderElementNode* node)
+{
+    if (!node || !node->element)
+        return;
+    SRenderElement* element = node->element;
+    if (element->flags & RENDER_ELEMENT_FENCE)
+        element->flags &= ~RENDER_ELEMENT_PENDING;
+    else
+        element->flags |= RENDER_ELEMENT_PENDING;
+}
+
 } // namespace
+
+void CRenderTextBox::RemarkContentElements()
+{
+    SRenderElementNode* first = nullptr;
+    SRenderElementNode* last = nullptr;
+    for (POSITION pos = m_children.GetHeadPosition(); pos;) {
+        CRenderItem* item = m_children.GetNext(pos);
+        if (!AsParts(item))
+            continue;
+        if (!first)
+            first = ItemNode(item, false);
+        if (SRenderElementNode* node = ItemNode(item, true))
+            last = node;
+    }
+    if (!first || !last)
+        return;
+    for (SRenderElementNode* node = last; node && node != first; node = node->previous) {
+        Remark(node);
+        Remark(node->partner);
+    }
+}
+
+void CRenderTextBox::RemarkPlotKomas(CList<CRenderItem*, CRenderItem*>& list)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        if (CRenderKoma* koma = AsKoma(list.GetNext(pos)); koma && koma->m_komaKind == KomaKind::kPlot)
+            static_cast<CRenderKomaPlot*>(koma)->RemarkContent();
+}
 
 BOOL CRenderTextBox::UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRenderItem* fromItem, CRenderItem* toItem,
                                   CRenderParts** foundPart, BOOL deleteItems, BOOL removeNodes)
@@ -976,6 +1030,8 @@ BOOL CRenderTextBox::UndoControls(CList<CRenderItem*, CRenderItem*>& list, CRend
         }
         if (CRenderKoma* koma = AsKoma(item); koma && koma->m_komaKind != KomaKind::kPlot)
             UndoKomaChildren(this, koma);
+        else if (koma)
+            static_cast<CRenderKomaPlot*>(koma)->RemarkContent();
         if (control && (deleteItems || !removeNodes))
             UndoControl(control);
         if (removeNodes)

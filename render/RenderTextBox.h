@@ -118,6 +118,12 @@ public:
                       CRenderParts** foundPart, BOOL deleteItems, BOOL removeNodes);
     // Reverses the change one control made when it was added.
     void UndoControl(CRenderControl* control);
+    // Marks the elements of this box's items (from its last item's back to its first's, and
+    // their partners) to be read again, those consumed on an earlier screen excepted: the text of
+    // a plot-text koma taken out of its line is laid out anew where the koma goes.
+    void RemarkContentElements();
+    // Every plot koma of the list that holds an inner text box marks that text to be read again.
+    static void RemarkPlotKomas(CList<CRenderItem*, CRenderItem*>& list);
     // The inline extent of the content rect: its width in horizontal, its height in vertical
     // writing.
     LONG GetLineLength();

@@ -11,6 +11,8 @@
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
 
+#include "render/RenderKomaPlot.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -552,6 +554,8 @@ DWORD CRenderTextBox::BreakLine(CRenderParts* item)
     const bool v = IsVertical();
     if (CRenderKoma* koma = AsKoma(item); koma && koma->m_komaKind != KomaKind::kPlot && !koma->m_children.IsEmpty())
         UndoControls(koma->m_children, nullptr, nullptr, nullptr, FALSE, FALSE);
+    else if (koma && koma->m_komaKind == KomaKind::kPlot)
+        static_cast<CRenderKomaPlot*>(koma)->RemarkContent();
     if (const DWORD restart = CheckContinuation())
         return restart;
     SetStopElement(item->m_sourceElement);
@@ -740,6 +744,7 @@ BOOL CRenderTextBox::FinishLine(CRenderParts* first, CRenderParts* last, BOOL no
     }
     if (overflow > 0 && !FitLineInColumns(col, a, overflow)) {
         m_shrinkToContent = FALSE;
+        RemarkPlotKomas(m_pendingLine);
         DeletePendingItems();
         return FALSE;
     }

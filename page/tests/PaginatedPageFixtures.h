@@ -12,13 +12,29 @@
 #include "bookfile/KVFPage.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "render/KVFBmpMemManager.h"
+#include "render/RenderContentsPanel.h"
 #include "render/RenderElement.h"
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
 #include "render/tests/RenderTreeFixtures.h"
 
+#include "bookfile/tests/ReaderTestBook.h"
+#include "platform/ByteOrder.h"
+
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+// The parameter of a plot text (KVF_TAG_PLOT_TEXT): its size along the line and its text object.
+inline Bytes PlotTextParameter(WORD size, DWORD objectId)
+{
+    Bytes parameter;
+    AppendLE16(parameter, size);
+    AppendLE32(parameter, objectId);
+    AppendLE16(parameter, 0);
+    return parameter;
+}
 
 // The first text box below `container`, depth first, or null.
 inline CRenderTextBox* FindFirstTextBox(CRenderContainer* container)
@@ -83,6 +99,40 @@ protected:
         if (!head)
             return 0;
         return paginator.PaginatePage(screens, nullptr, pageId, 0, head, attr, nullptr, true);
+    }
+
+    // Gives back what the last pagination made and starts an empty book, for tests that lay out
+    // several books in turn.
+    void ResetBook()
+    {
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        if (attr)
+            attr->Release();
+        attr = nullptr;
+        head = nullptr;
+        SetBookReader(nullptr);
+        reader.reset();
+        book.builder = BookBuilder();
+        book.builder.fileHeader.keyWord = 0x0100 | kTestKeyBase;
+    }
+
+    // The characters of each screen's contents that shows any, screen after screen.
+    std::vector<std::u16string> ScreenTexts()
+    {
+        std::vector<std::u16string> texts;
+        for (POSITION pos = screens.GetHeadPosition(); pos;) {
+            CRenderScreen* screen = screens.GetNext(pos);
+            std::u16string text;
+            if (screen->m_contentsPanel)
+                Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+                    if (CRenderCharactor* glyph = AsGlyph(item))
+                        text += glyph->m_code;
+                });
+            if (!text.empty())
+                texts.push_back(text);
+        }
+        return texts;
     }
 
     // Every item below `container`, depth first, with the pending lines of text boxes.

@@ -19,15 +19,6 @@ namespace {
 
 constexpr DWORD kPage = 10;
 
-Bytes PlotTextParameter(WORD size, DWORD objectId)
-{
-    Bytes parameter;
-    AppendLE16(parameter, size);
-    AppendLE32(parameter, objectId);
-    AppendLE16(parameter, 0);
-    return parameter;
-}
-
 class TagsKomaPageTest : public PaginatedPageTest {
 protected:
     // Lays the page out on one screen, feeding each element as the pagination loop does; the

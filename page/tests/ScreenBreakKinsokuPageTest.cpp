@@ -29,16 +29,7 @@ class ScreenBreakKinsokuPageTest : public PaginatedPageTest, public ::testing::W
 protected:
     void Paginate(const std::u16string& text)
     {
-        CRenderPaginator::DeleteScreens(screens);
-        CRenderPaginator::FreeElements(&head);
-        if (attr)
-            attr->Release();
-        attr = nullptr;
-        head = nullptr;
-        SetBookReader(nullptr);
-        reader.reset();
-        book.builder = BookBuilder();
-        book.builder.fileHeader.keyWord = 0x0100 | kTestKeyBase;
+        ResetBook();
         ObjectWriter page(kPage, KVF_TYPE_PAGE);
         page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
@@ -49,23 +40,6 @@ protected:
         object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
         book.Add(object.Stream(TagWriter().Chars(text).bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
-    }
-
-    std::vector<std::u16string> ScreenTexts()
-    {
-        std::vector<std::u16string> texts;
-        for (POSITION pos = screens.GetHeadPosition(); pos;) {
-            CRenderScreen* screen = screens.GetNext(pos);
-            std::u16string text;
-            if (screen->m_contentsPanel)
-                Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
-                    if (CRenderCharactor* glyph = AsGlyph(item))
-                        text += glyph->m_code;
-                });
-            if (!text.empty())
-                texts.push_back(text);
-        }
-        return texts;
     }
 };
 

@@ -3,11 +3,14 @@
 #include "render/RenderKomaPlot.h"
 #include "render/RenderKomaAutoSpacing.h"
 
+#include "render/RenderElement.h"
 #include "render/RenderImage.h"
 #include "render/RenderImageBox.h"
 #include "render/RenderTextBox.h"
 #include "render/tests/RecordingDrawContext.h"
 #include "render/tests/RenderTreeFixtures.h"
+
+#include <vector>
 
 namespace {
 
@@ -178,6 +181,41 @@ TEST_F(KomaPlotTest, PlotTextHoldsItsInnerBoxAndDeletesOneNeverLaidOut)
         EXPECT_EQ(plot.m_children.GetHead(), inner);
         EXPECT_EQ(plot.m_layoutRect.bottom - plot.m_layoutRect.top, 3000);
     }
+}
+
+// A plot text taken out of its line marks its inner text's elements to be read again: from its
+// last glyph's back to (not including) its first glyph's, with their partners, those consumed on
+// an earlier screen left consumed. A picture plot marks nothing.
+TEST_F(KomaPlotTest, APlotTextTakenOutOfItsLineMarksItsInnerTextToBeReadAgain)
+{
+    std::vector<SRenderElement> elements(6);
+    std::vector<SRenderElementNode> nodes(6);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].element = &elements[i];
+        nodes[i].previous = i > 0 ? &nodes[i - 1] : nullptr;
+        nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+        elements[i].flags = 0; // consumed
+    }
+    elements[2].flags = RENDER_ELEMENT_FENCE | RENDER_ELEMENT_PENDING; // consumed on an earlier screen
+    nodes[3].partner = &nodes[5]; // a begin inside the text, paired with an element after it
+    CRenderKomaPlotText plot;
+    auto* inner = new CRenderTextBox(WritingDirection::kVertical);
+    plot.m_innerBox = inner;
+    for (size_t i : {1u, 4u}) {
+        auto* glyph = new TestGlyph(static_cast<DWORD>(i));
+        glyph->m_sourceElement = &nodes[i];
+        inner->m_children.AddTail(glyph);
+    }
+    CRenderKomaPlot picture;
+    picture.RemarkContent();
+    plot.RemarkContent();
+    std::vector<WORD> flags;
+    for (const SRenderElement& e : elements)
+        flags.push_back(e.flags);
+    const WORD P = RENDER_ELEMENT_PENDING, F = RENDER_ELEMENT_FENCE;
+    EXPECT_EQ(flags, (std::vector<WORD>{0, 0, F, P, P, P}));
+    plot.m_innerBox = nullptr;
+    delete inner;
 }
 
 // Three cells of 1000 with no gap: one child is centred, two go to both ends, four are left

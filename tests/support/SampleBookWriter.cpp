@@ -49,7 +49,8 @@ Bytes Sentences(int first, int count)
     return stream.bytes();
 }
 
-// A 24-bit bottom-up BMP of a landscape: sky above, a hill in the middle, a field below.
+} // namespace
+
 Bytes LandscapeBmp(int width, int height)
 {
     const int rowBytes = (width * 3 + 3) & ~3;
@@ -92,8 +93,6 @@ Bytes LandscapeBmp(int width, int height)
     }
     return out;
 }
-
-} // namespace
 
 SamplePageKind SamplePageKindAt(int index)
 {

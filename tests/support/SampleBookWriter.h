@@ -18,5 +18,8 @@ struct SampleBook {
 // The kind of the page at an index of the sample book.
 SamplePageKind SamplePageKindAt(int index);
 
+// A 24-bit bottom-up BMP of a landscape: sky above, a hill in the middle, a field below.
+std::vector<BYTE> LandscapeBmp(int width, int height);
+
 // Writes a book of `pageCount` pages into the builder (the root object and page tree included).
 SampleBook WriteSampleBook(BookBuilder& builder, int pageCount);

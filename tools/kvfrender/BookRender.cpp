@@ -18,8 +18,59 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
+
+// One error the layout met, and the pair that was being laid out when it arose.
+struct LayoutErrorEntry {
+    const char* kind;
+    DWORD page;
+    DWORD object;
+    DWORD code;
+    int pair;
+};
+
+// Collects the errors of the paginator, each once: a page laid out again (a turn back, a pair
+// laid out anew) meets the same faults again.
+class ErrorCollector : public IRenderErrorSink {
+public:
+    void LayoutError(Kind kind, DWORD pageId, DWORD objectId, DWORD code) override
+    {
+        const char* name = kind == kRefusedLink ? "refused link" : "passed over";
+        for (const LayoutErrorEntry& e : m_entries)
+            if (std::tie(e.kind, e.page, e.object, e.code) == std::tie(name, pageId, objectId, code))
+                return;
+        m_entries.push_back({name, pageId, objectId, code, m_pair});
+    }
+    void Add(const char* kind, DWORD pageId) { m_entries.push_back({kind, pageId, 0, 0, m_pair}); }
+
+    // The pair the errors from now on belong to.
+    void SetPair(int pair) { m_pair = pair; }
+    const std::vector<LayoutErrorEntry>& Entries() const { return m_entries; }
+
+private:
+    std::vector<LayoutErrorEntry> m_entries;
+    int m_pair = 0;
+};
+
+void WriteErrors(JsonWriter& json, const std::vector<LayoutErrorEntry>& entries, int pair)
+{
+    json.BeginArray();
+    for (const LayoutErrorEntry& e : entries) {
+        if (pair >= 0 && e.pair != pair)
+            continue;
+        json.BeginObject();
+        json.Key("kind").String(e.kind);
+        json.Key("page").Number(e.page);
+        json.Key("object").Number(e.object);
+        json.Key("code").Number(e.code);
+        json.Key("pair").Number(e.pair);
+        json.EndObject();
+    }
+    json.EndArray();
+}
 
 // A damaged book cannot make the tool turn for ever.
 constexpr int kMaxPairs = 100000;
@@ -146,8 +197,10 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
     manager.CacheFlags = view.m_leftToRight ? 0 : 2;
 
     bool ok = true;
+    ErrorCollector errors;
     {
         CScreenViewManager controller;
+        controller.m_paginator.SetErrorSink(&errors);
         view.m_controller = &controller;
         controller.Initialize(&view, &reader, &manager, SIZE{options.paneWidth, options.paneHeight}, TRUE, nullptr,
                               nullptr);
@@ -168,6 +221,7 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
         std::string error;
         if (!opened) {
             error = "the first pair cannot be laid out";
+            errors.Add("page not laid out", 0);
         } else {
             for (int pair = 0; pair < kMaxPairs; ++pair) {
                 if (pair >= options.firstPair) {
@@ -188,24 +242,29 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
                         if (s != nullptr)
                             WriteScreen(json, controller, s, options.text);
                     json.EndArray();
+                    json.Key("errors");
+                    WriteErrors(json, errors.Entries(), pair);
                     json.EndObject();
                     if (!error.empty())
                         break;
                 }
                 if (options.lastPair >= 0 && pair >= options.lastPair)
                     break;
+                errors.SetPair(pair + 1);
                 if (!controller.StepForward(controller.m_screens, controller.m_current)) {
                     DWORD next = 0;
                     if (controller.NextPageIndex(controller.m_screens, &next) >= 0) {
                         char text[64];
                         std::snprintf(text, sizeof text, "page %u cannot be laid out", next);
                         error = text;
+                        errors.Add("page not laid out", next);
                     }
                     break;
                 }
             }
         }
         json.EndArray();
+        controller.m_paginator.SetErrorSink(nullptr);
         view.m_controller = nullptr;
         if (!error.empty()) {
             ok = false;
@@ -213,6 +272,8 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
         }
     }
     ResetRenderGlobals();
+    json.Key("errors");
+    WriteErrors(json, errors.Entries(), -1);
     json.EndObject();
     return ok;
 }

@@ -1,11 +1,13 @@
 // kvfrender run on a generated book: its JSON account covers the book's pages in reading order,
 // pair by pair, and every pair's PNG is written, into a folder it makes when it is missing.
 #include "tests/support/BookBuilder.h"
+#include "tests/support/RichPageWriter.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,4 +102,63 @@ TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
     const RunResult run = RunKvfrender("'" + path + "'", folder);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.json.find("\"error\""), std::string::npos) << run.json;
+}
+
+// A page holding one of every kind of object is shown whole, and so is the page after it.
+TEST(KvfrenderTest, ARichPageIsShownWhole)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    const RichPageBook book = WriteRichPageBook(builder);
+    const std::string path = folder.File("RICH.kvf");
+    builder.WriteTo(path);
+    const std::string pictures = folder.File("pairs");
+
+    const RunResult run = RunKvfrender("--out '" + pictures + "' --text '" + path + "'", folder);
+    EXPECT_EQ(run.status, 0) << run.json;
+    EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
+    std::vector<ShownScreen> screens;
+    std::vector<std::string> pngs;
+    ScanAccount(run.json, &screens, &pngs);
+    std::vector<DWORD> pages;
+    for (const ShownScreen& s : screens)
+        if (!s.blank && (pages.empty() || pages.back() != s.page))
+            pages.push_back(s.page);
+    EXPECT_EQ(pages, (std::vector<DWORD>{book.page, book.secondPage})) << run.json;
+    if (const char* keep = std::getenv("KVFRENDER_KEEP"); keep != nullptr) {
+        std::filesystem::copy(pictures, keep,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy(path, keep, std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+// A page with a link the reader refuses and a text that cannot be placed shows the rest, exits
+// with success and names both in its errors, in the account's list and with the first pair.
+TEST(KvfrenderTest, TheErrorsOfALayoutAreNamedAndTheRestIsShown)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    const RichPageBook book = WriteRichPageBook(builder, true);
+    const std::string path = folder.File("FAULTS.kvf");
+    builder.WriteTo(path);
+
+    const RunResult run = RunKvfrender("--text '" + path + "'", folder);
+    EXPECT_EQ(run.status, 0) << run.json;
+    EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
+    EXPECT_NE(run.json.find("豊かな頁の始まり。"), std::string::npos);
+    EXPECT_EQ(run.json.find("宙に浮く文"), std::string::npos) << "the text no block holds is not shown";
+    const std::regex entry(
+        R"re(\{\s*"kind": "([a-z ]+)",\s*"page": (\d+),\s*"object": (\d+),\s*"code": (\d+),\s*"pair": (\d+)\s*\})re");
+    std::vector<std::string> named;
+    for (auto it = std::sregex_iterator(run.json.begin(), run.json.end(), entry); it != std::sregex_iterator(); ++it)
+        named.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + " " +
+                        (*it)[5].str());
+    const std::string page = std::to_string(book.page);
+    const std::string refused = "refused link " + page + " " + std::to_string(book.selfLinkingBlock) + " 8 0";
+    const std::string passed = "passed over " + page + " " + std::to_string(book.bareText) + " 8 0";
+    // Each twice: with the first pair and in the list of the whole account.
+    EXPECT_EQ(std::count(named.begin(), named.end(), refused), 2) << run.json;
+    EXPECT_EQ(std::count(named.begin(), named.end(), passed), 2) << run.json;
+    EXPECT_EQ(named.size(), 4u) << run.json;
 }

@@ -1,0 +1,77 @@
+// A plot text, a koma holding a small text box of its own, wherever the lines and the screens of
+// its page break: at a line's end, where a line takes it back from its end, and where a screen
+// ends, its inner text is read again where the koma goes and shown once, in both writing
+// directions.
+#include "PaginatedPageFixtures.h"
+
+#include "bookfile/KVFTagCodes.h"
+#include "render/RenderContentsPanel.h"
+#include "tests/support/BlockObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPage = 10;
+constexpr DWORD kBlock = 20;
+constexpr DWORD kText = 21;
+constexpr DWORD kInner = 22;
+
+class PlotTextBreakPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<WORD> {
+protected:
+    // Paginates the filler text with the plot text before its character at `at` (none when negative).
+    void Paginate(const std::u16string& filler, int at)
+    {
+        ResetBook();
+        ObjectWriter page(kPage, KVF_TYPE_PAGE);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
+        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+        book.Add(
+            ObjectWriter(kBlock, KVF_TYPE_BLOCK).Tag(KVF_TAG_DIRECTION, GetParam()).Stream(BlockContentStream(kText)));
+        TagWriter stream;
+        if (at < 0) {
+            stream.Chars(filler);
+        } else {
+            stream.Chars(filler.substr(0, at)).Tag(KVF_TAG_PLOT_TEXT, PlotTextParameter(80, kInner));
+            stream.Chars(filler.substr(at));
+        }
+        ObjectWriter object(kText, KVF_TYPE_TEXT);
+        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
+        book.Add(object.Stream(stream.bytes()));
+        book.Add(
+            ObjectWriter(kInner, KVF_TYPE_TEXT).Tag(KVF_TAG_FONT_SIZE, 20).Stream(TagWriter().Chars(u"注記").bytes()));
+        ASSERT_EQ(OpenAndPaginate(kPage), 1);
+    }
+};
+
+TEST_P(PlotTextBreakPageTest, TheInnerTextIsShownOnceWhereverTheBreaksFall)
+{
+    const std::u16string filler(1200, u'あ');
+    Paginate(filler, -1);
+    const int firstScreen = static_cast<int>(ScreenTexts().at(0).size());
+    // Every place of the first lines, and the last places of the first screen and the first of
+    // the next.
+    std::vector<int> places;
+    for (int at = 0; at < 24; ++at)
+        places.push_back(at);
+    for (int at = firstScreen - 6; at <= firstScreen + 2; ++at)
+        places.push_back(at);
+    for (int at : places) {
+        SCOPED_TRACE(at);
+        Paginate(filler, at);
+        std::u16string all;
+        for (const std::u16string& s : ScreenTexts())
+            all += s;
+        std::u16string expected = filler;
+        expected.insert(at, u"注記");
+        EXPECT_EQ(all, expected) << "every character once, the inner text where the koma is";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, PlotTextBreakPageTest,
+                         ::testing::Values(WritingDirection::kVertical, WritingDirection::kHorizontal));
+
+} // namespace
