@@ -8,11 +8,14 @@
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
 #include "platform/Path.h"
-#include "platform/SETranslator.h"
 #include "platform/TextConv.h"
 #include "platform/graphics/FontCollection.h"
+#include "platform/window/DocView.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/ShellOpen.h"
+#include "ui/CardSlotNotify.h"
+#include "ui/FPDriveSelection.h"
+#include "ui/WindowUtilities.h"
 
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,12 @@ const char16_t* const kRequiredFamilies[] = {
 
 // The show command of a frame that is not held back (the class library's default).
 constexpr int kDefaultShow = SW_SHOWNORMAL;
+
+// The splash: its bitmap, and how long it stays at the least.
+constexpr UINT kSplashBitmapId = 361;
+constexpr UINT kSplashElapseMs = 1500;
+// The card-slot dialog of the first start.
+constexpr UINT kCardSlotFirstRunDialog = 198;
 
 CQuilloApp* g_quilloApp = nullptr;
 
@@ -57,6 +66,7 @@ CQuilloApp::CQuilloApp()
     if (name.LoadString(57344))
         m_pszAppName = Utf8ToUtf16(static_cast<const char*>(name));
     m_boundary = new CRVBoundary;
+    m_splash = std::make_unique<CSplashScreen>();
 }
 
 CQuilloApp::~CQuilloApp()
@@ -85,10 +95,7 @@ BOOL CQuilloApp::CheckRequiredFonts(const gfx::FontCollection& fonts)
 
 BOOL CQuilloApp::InitInstance()
 {
-    InstallSETranslator();
-    CString text;
-    if (text.LoadString(6004))
-        std::strncat(ThreadMessageText, text, sizeof ThreadMessageText - 1);
+    InstallSETranslatorWithText(6004);
     try {
         if (StartUp())
             return TRUE;
@@ -140,6 +147,10 @@ BOOL CQuilloApp::StartUp()
     ParseCommandLine(info);
     if (info.m_nShellCommand == CCommandLineInfo::FileDDE)
         info.m_nShellCommand = CCommandLineInfo::FileNew;
+    if (info.m_bShowSplash && !m_splash->Show(kSplashElapseMs, kSplashBitmapId)) {
+        m_startFailed = TRUE;
+        return FALSE;
+    }
     if (!ProcessShellCommand(info)) {
         m_startFailed = TRUE;
         return FALSE;
@@ -148,7 +159,34 @@ BOOL CQuilloApp::StartUp()
         m_pMainWnd->ShowWindow(SW_SHOW);
         m_pMainWnd->UpdateWindow();
     }
+    m_splash->CloseIfDue();
+    AskCardSlotSettingsOnFirstRun();
     return TRUE;
+}
+
+void CQuilloApp::AskCardSlotSettingsOnFirstRun()
+{
+    DWORD option = 0;
+    DWORD letter = 0;
+    if (CAppEnvironment::Instance()->GetCardSlotSettings(&option, &letter))
+        return;
+    CFPDriveSelection dialog(kCardSlotFirstRunDialog, 0, 0, nullptr);
+    dialog.SetFirstRun();
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pBookshelfFrame))
+        dialog.SetNotifyView(dynamic_cast<IFPSettingsNotify*>(frame->GetActiveView()));
+    dialog.DoModal();
+}
+
+BOOL CQuilloApp::PreTranslateMessage(MSG* msg)
+{
+    if (m_splash->PreTranslateAppMessage(msg))
+        return TRUE;
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+int CQuilloApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT helpId)
+{
+    return DoMessageBoxOverSplash(*this, m_splash.get(), prompt, type, helpId);
 }
 
 // An exclusive lock on a file in the application data folder, held for the program's life, so

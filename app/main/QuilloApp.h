@@ -7,8 +7,10 @@
 #include "platform/CString.h"
 #include "platform/Handle.h"
 #include "platform/window/WinApp.h"
+#include "ui/SplashScreen.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CRVBoundary;
@@ -52,6 +54,9 @@ public:
     // The event loop's code; a start that failed ends with 1.
     int ExitInstance() override;
     CWnd* GetMainWnd() override;
+    // The splash sees every message first; a box hides it.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    int DoMessageBox(LPCWSTR prompt, UINT type, UINT helpId) override;
     CDocument* OpenDocumentFile(LPCWSTR path) override;
     BOOL OnDDECommand(char* command) override;
     // ID_FILE_NEW: the bookshelf document with no path.
@@ -75,6 +80,8 @@ private:
 
     BOOL StartUp();
     BOOL TakeSessionLock();
+    // The first start asks how the PC's card slot is found, until the choice is stored.
+    void AskCardSlotSettingsOnFirstRun();
     void OnUpdateHelpIndex(CCmdUI* ui);
     CDocument* OpenBookshelf(LPCWSTR path);
 
@@ -85,6 +92,7 @@ private:
     CReaderTemplate* m_pReaderTemplate = nullptr;
     CWnd* m_pBookshelfFrame = nullptr;
     CWnd* m_pReaderFrame = nullptr;
+    std::unique_ptr<CSplashScreen> m_splash;
     HANDLE m_sessionLock = INVALID_HANDLE_VALUE;
     BOOL m_startFailed = FALSE;
 };

@@ -3,6 +3,7 @@
 #include "app/main/QuilloApp.h"
 
 #include "StoreTestSupport.h"
+#include "app/AppEnvironment.h"
 #include "app/main/PlaceholderShelf.h"
 #include "app/main/RVBoundary.h"
 #include "app/main/StoreClient.h"
@@ -10,6 +11,7 @@
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 #include "platform/graphics/FontCollection.h"
+#include "platform/window/Dialog.h"
 #include "platform/window/MessageBox.h"
 
 #include <sys/wait.h>
@@ -80,6 +82,8 @@ protected:
         const char* data = std::getenv("XDG_DATA_HOME");
         m_savedDataHome = data ? data : "";
         setenv("XDG_DATA_HOME", m_folder.File("userdata").c_str(), 1);
+        // The card-slot choice is made, so that no first-run dialog holds the start.
+        CAppEnvironment::Instance()->SetCardSlotSettings(0, 0);
     }
     void TearDown() override
     {
@@ -165,6 +169,47 @@ TEST_F(QuilloAppTest, StartUpFailuresShowTheirMessageWithTheStopIconAndEndWithAF
 CReaderTemplate* MakeTestReader()
 {
     return new CReaderTemplate(IDR_READER, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd), nullptr);
+}
+
+// Answers each dialog that opens as a person would, by its template.
+class DialogAnswerer : public CDialogObserver {
+public:
+    void OnDialogOpened(const DialogInfo& dialog) override
+    {
+        opened.push_back(dialog.templateId);
+        if (answer)
+            answer(dialog);
+    }
+    std::vector<UINT> opened;
+    std::function<void(const DialogInfo&)> answer;
+};
+
+TEST_F(QuilloAppTest, TheFirstStartAsksHowTheCardSlotIsFoundUntilTheChoiceIsStored)
+{
+    SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("fresh-user").c_str());
+    DialogAnswerer dialogs;
+    dialogs.answer = [](const DialogInfo& dialog) {
+        const DialogControlInfo* cancel = dialog.Find(IDCANCEL);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_FALSE(cancel->enabled); // the first start cannot be cancelled
+        DialogClick(dialog.hwnd, IDOK);
+    };
+    SetDialogObserver(&dialogs);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        CQuilloApp app;
+        SQuilloTemplates templates;
+        templates.bookshelf = &MakePlaceholderShelfTemplate;
+        app.SetTemplates(std::move(templates));
+        ASSERT_TRUE(app.InitInstance());
+        Close(app);
+    }
+    SetDialogObserver(nullptr);
+    // Asked once: the first start stored the automatic choice.
+    EXPECT_EQ(dialogs.opened, std::vector<UINT>{198u});
+    DWORD option = 9, letter = 9;
+    ASSERT_TRUE(CAppEnvironment::Instance()->GetCardSlotSettings(&option, &letter));
+    EXPECT_EQ(option, 0u);
 }
 
 TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
