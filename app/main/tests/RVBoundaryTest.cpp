@@ -747,7 +747,10 @@ TEST_F(RVBoundaryTest, PicturesOfTheDialog)
         const char* name = shown.okEnabled       ? "download-dialog-error.png"
                            : shown.percent == 42 ? "download-dialog-running.png"
                                                  : nullptr;
-        if (!name)
+        // A busy machine may show a look twice (another field changed between two looks): one
+        // picture of each.
+        if (!name ||
+            std::find(written.begin(), written.end(), std::string(KVF_TEST_OUTPUT_DIR) + "/" + name) != written.end())
             return;
         std::unique_ptr<gfx::Bitmap> picture = CaptureWindowPicture(dialog.m_hWnd);
         ASSERT_NE(nullptr, picture);
