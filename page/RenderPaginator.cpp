@@ -10,6 +10,7 @@
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFStream.h"
 #include "bookfile/KVFTag.h"
+#include "bookfile/KVFTagGroups.h"
 #include "platform/ByteOrder.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderElement.h"
@@ -57,58 +58,11 @@ bool ClosesLatinRun(WORD code)
 // Begin tags that the pairing stacks; each end tag's code is its begin's plus one.
 bool IsPairedBeginTag(WORD code)
 {
-    switch (code) {
-    case PseudoCode::kBeginWord:
-    case KVF_TAG_ITALIC_BEGIN:
-    case KVF_TAG_GAIJI_BEGIN:
-    case KVF_TAG_BUTTON_BEGIN:
-    case KVF_TAG_RUBY_GROUP_BEGIN:
-    case KVF_TAG_RUBY_BEGIN:
-    case KVF_TAG_RUBY_TEXT:
-    case KVF_TAG_YOKOMOJI_BEGIN:
-    case KVF_TAG_TATE_BEGIN:
-    case KVF_TAG_NEKASE_BEGIN:
-    case KVF_TAG_SUP_BEGIN:
-    case KVF_TAG_SUB_BEGIN:
-    case KVF_TAG_KOMA_BEGIN:
-    case KVF_TAG_EMP_DOTS_BEGIN:
-    case KVF_TAG_EMP_LINE_BEGIN:
-    case KVF_TAG_DROP_CAP_BEGIN:
-    case KVF_TAG_BOX_KOMA_BEGIN:
-    case KVF_TAG_AUTO_SPACING_BEGIN:
-    case KVF_TAG_PLOT:
-    case KVF_TAG_PLOT_TEXT:
-        return true;
-    default:
-        return false;
-    }
+    return code == PseudoCode::kBeginWord || KVFIsGroupBeginTag(code) || code == KVF_TAG_PLOT ||
+           code == KVF_TAG_PLOT_TEXT;
 }
 
-bool IsPairedEndTag(WORD code)
-{
-    switch (code) {
-    case KVF_TAG_ITALIC_END:
-    case KVF_TAG_GAIJI_END:
-    case KVF_TAG_BUTTON_END:
-    case KVF_TAG_RUBY_GROUP_END:
-    case KVF_TAG_RUBY_BASE:
-    case KVF_TAG_RUBY_END:
-    case KVF_TAG_YOKOMOJI_END:
-    case KVF_TAG_TATE_END:
-    case KVF_TAG_NEKASE_END:
-    case KVF_TAG_SUP_END:
-    case KVF_TAG_SUB_END:
-    case KVF_TAG_KOMA_END:
-    case KVF_TAG_EMP_DOTS_END:
-    case KVF_TAG_EMP_LINE_END:
-    case KVF_TAG_DROP_CAP_END:
-    case KVF_TAG_BOX_KOMA_END:
-    case KVF_TAG_AUTO_SPACING_END:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsPairedEndTag(WORD code) { return KVFIsGroupEndTag(code); }
 
 void FreeElement(SRenderElement* element)
 {

@@ -5,6 +5,7 @@
 
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFTagCodes.h"
+#include "bookfile/KVFTagGroups.h"
 #include "page/RenderElementListOps.h"
 #include "render/RenderElement.h"
 #include "render/RenderState.h"
@@ -130,59 +131,9 @@ bool IsStateTag(WORD code)
 }
 
 // Tags that open a group (a word, ruby, emphasis, box, ...) closed by the tag one code higher.
-bool IsGroupBeginTag(WORD code)
-{
-    switch (code) {
-    case PseudoCode::kBeginWord:
-    case KVF_TAG_ITALIC_BEGIN:
-    case KVF_TAG_GAIJI_BEGIN:
-    case KVF_TAG_BUTTON_BEGIN:
-    case KVF_TAG_RUBY_GROUP_BEGIN:
-    case KVF_TAG_RUBY_BEGIN:
-    case KVF_TAG_RUBY_TEXT:
-    case KVF_TAG_YOKOMOJI_BEGIN:
-    case KVF_TAG_TATE_BEGIN:
-    case KVF_TAG_NEKASE_BEGIN:
-    case KVF_TAG_SUP_BEGIN:
-    case KVF_TAG_SUB_BEGIN:
-    case KVF_TAG_KOMA_BEGIN:
-    case KVF_TAG_EMP_DOTS_BEGIN:
-    case KVF_TAG_EMP_LINE_BEGIN:
-    case KVF_TAG_DROP_CAP_BEGIN:
-    case KVF_TAG_BOX_KOMA_BEGIN:
-    case KVF_TAG_AUTO_SPACING_BEGIN:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsGroupBeginTag(WORD code) { return code == PseudoCode::kBeginWord || KVFIsGroupBeginTag(code); }
 
-bool IsGroupEndTag(WORD code)
-{
-    switch (code) {
-    case PseudoCode::kEndWord:
-    case KVF_TAG_ITALIC_END:
-    case KVF_TAG_GAIJI_END:
-    case KVF_TAG_BUTTON_END:
-    case KVF_TAG_RUBY_GROUP_END:
-    case KVF_TAG_RUBY_BASE:
-    case KVF_TAG_RUBY_END:
-    case KVF_TAG_YOKOMOJI_END:
-    case KVF_TAG_TATE_END:
-    case KVF_TAG_NEKASE_END:
-    case KVF_TAG_SUP_END:
-    case KVF_TAG_SUB_END:
-    case KVF_TAG_KOMA_END:
-    case KVF_TAG_EMP_DOTS_END:
-    case KVF_TAG_EMP_LINE_END:
-    case KVF_TAG_DROP_CAP_END:
-    case KVF_TAG_BOX_KOMA_END:
-    case KVF_TAG_AUTO_SPACING_END:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsGroupEndTag(WORD code) { return code == PseudoCode::kEndWord || KVFIsGroupEndTag(code); }
 
 SRenderElement* NewTag(WORD code, DWORD offset, uintptr_t parameter)
 {

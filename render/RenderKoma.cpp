@@ -2,6 +2,7 @@
 #include "render/RenderKoma.h"
 
 #include "bookfile/KVFTagCodes.h"
+#include "bookfile/KVFTagGroups.h"
 #include "render/RenderControls.h"
 #include "render/RenderDrawContext.h"
 #include "render/RenderElement.h"
@@ -76,26 +77,10 @@ bool IsBeginCode(WORD c)
 {
     if ((c >= KVF_TAG_FONT_SIZE && c <= KVF_TAG_PAR_SKIP) || (c >= KVF_TAG_RUBY_ALIGN && c <= KVF_TAG_EMP_LINE_MODE))
         return true;
+    if (c == PseudoCode::kBeginWord || KVFIsGroupBeginTag(c))
+        return true;
     switch (c) {
     case 0x001D:
-    case PseudoCode::kBeginWord:
-    case KVF_TAG_ITALIC_BEGIN:
-    case KVF_TAG_GAIJI_BEGIN:
-    case KVF_TAG_BUTTON_BEGIN:
-    case KVF_TAG_RUBY_GROUP_BEGIN:
-    case KVF_TAG_RUBY_BEGIN:
-    case KVF_TAG_RUBY_TEXT:
-    case KVF_TAG_YOKOMOJI_BEGIN:
-    case KVF_TAG_TATE_BEGIN:
-    case KVF_TAG_NEKASE_BEGIN:
-    case KVF_TAG_SUP_BEGIN:
-    case KVF_TAG_SUB_BEGIN:
-    case KVF_TAG_KOMA_BEGIN:
-    case KVF_TAG_EMP_DOTS_BEGIN:
-    case KVF_TAG_EMP_LINE_BEGIN:
-    case KVF_TAG_DROP_CAP_BEGIN:
-    case KVF_TAG_BOX_KOMA_BEGIN:
-    case KVF_TAG_AUTO_SPACING_BEGIN:
     case KVF_TAG_CHAR_SPACE:
     case KVF_TAG_LINE_WIDTH:
     case KVF_TAG_LINE_COLOR:
@@ -105,32 +90,7 @@ bool IsBeginCode(WORD c)
     }
 }
 
-bool IsEndCode(WORD c)
-{
-    switch (c) {
-    case PseudoCode::kEndWord:
-    case KVF_TAG_ITALIC_END:
-    case KVF_TAG_GAIJI_END:
-    case KVF_TAG_BUTTON_END:
-    case KVF_TAG_RUBY_GROUP_END:
-    case KVF_TAG_RUBY_BASE:
-    case KVF_TAG_RUBY_END:
-    case KVF_TAG_YOKOMOJI_END:
-    case KVF_TAG_TATE_END:
-    case KVF_TAG_NEKASE_END:
-    case KVF_TAG_SUP_END:
-    case KVF_TAG_SUB_END:
-    case KVF_TAG_KOMA_END:
-    case KVF_TAG_EMP_DOTS_END:
-    case KVF_TAG_EMP_LINE_END:
-    case KVF_TAG_DROP_CAP_END:
-    case KVF_TAG_BOX_KOMA_END:
-    case KVF_TAG_AUTO_SPACING_END:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsEndCode(WORD c) { return c == PseudoCode::kEndWord || KVFIsGroupEndTag(c); }
 
 void ClearPending(SRenderElementNode* node)
 {
