@@ -95,12 +95,6 @@ LRESULT CContentsDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_SYSCOMMAND:
         OnSysCommand(wParam, lParam);
         return 0;
-    case WM_NCDESTROY:
-        // The dialog procedure frees the dialog's font on its last message; the object that
-        // takes the window's messages hands it on, as the layer's class procedure is no longer
-        // reached for a window that is going.
-        ::DefDlgProc(m_hWnd, message, wParam, lParam);
-        return CDialog::WindowProc(message, wParam, lParam);
     default:
         return CDialog::WindowProc(message, wParam, lParam);
     }
