@@ -68,6 +68,8 @@ CQuilloApp::CQuilloApp()
     m_boundary = new CRVBoundary;
     m_splash = std::make_unique<CSplashScreen>();
     CAppEnvironment::Instance()->SetBookWindows(this);
+    CAppEnvironment::Instance()->SetFacade(&m_facade);
+    IKVFBookLookup::SetInstance(&m_facade);
 }
 
 CQuilloApp::~CQuilloApp()
@@ -76,6 +78,9 @@ CQuilloApp::~CQuilloApp()
     if (m_sessionLock != INVALID_HANDLE_VALUE)
         CloseHandle(m_sessionLock);
     CAppEnvironment::Instance()->SetBookWindows(nullptr);
+    CAppEnvironment::Instance()->SetFacade(nullptr);
+    if (IKVFBookLookup::GetInstance() == &m_facade)
+        IKVFBookLookup::SetInstance(nullptr);
     if (g_quilloApp == this)
         g_quilloApp = nullptr;
 }

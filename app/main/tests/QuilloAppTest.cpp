@@ -2,6 +2,7 @@
 // routing of files handed over, a book's opening and closing, and a second start of the program.
 #include "app/main/QuilloApp.h"
 
+#include "BoxRecorder.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
 #include "app/main/PlaceholderShelf.h"
@@ -30,21 +31,6 @@ std::string StringOf(UINT id)
     text.LoadString(id);
     return static_cast<const char*>(text);
 }
-
-// Answers every box with its first button and keeps what it saw.
-class BoxRecorder : public CMessageBoxObserver {
-public:
-    BoxRecorder() { SetMessageBoxObserver(this); }
-    ~BoxRecorder() override { SetMessageBoxObserver(nullptr); }
-    void OnMessageBoxOpened(const MessageBoxInfo& box) override
-    {
-        texts.push_back(Utf16ToUtf8(box.text));
-        types.push_back(box.type);
-        EndMessageBox(MessageBoxAnswers(box.type).front());
-    }
-    std::vector<std::string> texts;
-    std::vector<UINT> types;
-};
 
 // Fonts that have every family but one.
 class FontsWithout : public gfx::FontCollection {
