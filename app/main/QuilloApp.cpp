@@ -13,6 +13,7 @@
 #include "platform/window/DocView.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/ShellOpen.h"
+#include "platform/window/WindowFrame.h"
 #include "ui/CardSlotNotify.h"
 #include "ui/FPDriveSelection.h"
 #include "ui/WindowUtilities.h"
@@ -328,8 +329,12 @@ BOOL CQuilloApp::OpenBook(LPCSTR path)
         m_pReaderFrame = m_pMainWnd;
         m_pReaderFrame->ShowWindow(SW_SHOW);
         m_pReaderFrame->UpdateWindow();
-        if (m_pBookshelfFrame != nullptr)
+        if (m_pBookshelfFrame != nullptr) {
+            // Owned by the bookshelf frame: the reader stays above it and goes with it.
+            ::SetWindowLongPtr(m_pReaderFrame->m_hWnd, GWL_HWNDPARENT,
+                               reinterpret_cast<LONG_PTR>(m_pBookshelfFrame->m_hWnd));
             m_pBookshelfFrame->ShowWindow(SW_HIDE);
+        }
         m_nCmdShow = SW_HIDE;
     } else {
         doc = nullptr;
