@@ -14,6 +14,7 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/ShellOpen.h"
 #include "platform/window/WindowFrame.h"
+#include "ui/AboutBox.h"
 #include "ui/CardSlotNotify.h"
 #include "ui/FPDriveSelection.h"
 #include "ui/WindowUtilities.h"
@@ -57,6 +58,7 @@ CQuilloApp* GetQuilloApp() { return g_quilloApp; }
 
 BEGIN_MESSAGE_MAP(CQuilloApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, &CQuilloApp::OnFileNew)
+ON_COMMAND(ID_APP_ABOUT, &CQuilloApp::OnAppAbout)
 ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, &CQuilloApp::OnUpdateHelpIndex)
 END_MESSAGE_MAP()
 
@@ -351,6 +353,12 @@ void CQuilloApp::CloseBook()
         m_pBookshelfFrame->ShowWindow(SW_SHOW);
     m_nCmdShow = kDefaultShow;
     m_pReaderFrame = nullptr;
+}
+
+void CQuilloApp::OnAppAbout()
+{
+    CAboutQuilloBox about;
+    about.DoModal();
 }
 
 // No help file ships: the help contents stay disabled.

@@ -86,6 +86,8 @@ private:
     BOOL TakeSessionLock();
     // The first start asks how the PC's card slot is found, until the choice is stored.
     void AskCardSlotSettingsOnFirstRun();
+    void OnAppAbout();
+    // No help file ships, and nothing calls for help: the help contents stay disabled.
     void OnUpdateHelpIndex(CCmdUI* ui);
     CDocument* OpenBookshelf(LPCWSTR path);
 

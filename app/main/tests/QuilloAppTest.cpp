@@ -16,6 +16,7 @@
 #include "platform/graphics/FontCollection.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/MessageBox.h"
+#include "ui/AboutBox.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,22 @@ TEST_F(QuilloAppTest, TheFirstStartAsksHowTheCardSlotIsFoundUntilTheChoiceIsStor
     DWORD option = 9, letter = 9;
     ASSERT_TRUE(CAppEnvironment::Instance()->GetCardSlotSettings(&option, &letter));
     EXPECT_EQ(option, 0u);
+}
+
+TEST_F(QuilloAppTest, TheAboutCommandShowsTheAboutBoxAndTheHelpContentsStayDisabled)
+{
+    DialogAnswerer dialogs;
+    dialogs.answer = [](const DialogInfo& dialog) { DialogClick(dialog.hwnd, IDOK); };
+    SetDialogObserver(&dialogs);
+    CQuilloApp app;
+    EXPECT_TRUE(app.OnCmdMsg(ID_APP_ABOUT, CN_COMMAND, nullptr, nullptr));
+    SetDialogObserver(nullptr);
+    EXPECT_EQ(dialogs.opened, std::vector<UINT>{IDD_ABOUTBOX});
+
+    CTestCmdUI help;
+    help.m_nID = ID_HELP_INDEX;
+    EXPECT_TRUE(app.OnCmdMsg(ID_HELP_INDEX, CN_UPDATE_COMMAND_UI, &help, nullptr));
+    EXPECT_FALSE(help.m_bEnabled);
 }
 
 TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
