@@ -69,6 +69,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         native->style |= WS_DISABLED;
     if (native->widget != nullptr)
         native->widget->setEnabled(enable != FALSE);
+    // The toolkit disables a widget's whole tree, owned pop-ups included; an owned window keeps its
+    // own state (a panel over a disabled frame is not greyed).
+    if (!enable) {
+        for (NativeWindow* top : TopLevelWindows())
+            if (top->widget != nullptr && !(top->style & WS_DISABLED) && !top->widget->isEnabled())
+                top->widget->setEnabled(true);
+    }
     if (!enable && g_focus == hwnd)
         MoveFocus(nullptr);
     if (wasDisabled != (enable ? FALSE : TRUE))

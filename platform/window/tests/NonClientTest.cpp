@@ -317,6 +317,36 @@ TEST_F(NonClientTest, ListBoxBarsAreStripsOutsideItsRows)
     EXPECT_FALSE(GetWindowStyle(list.m_hWnd) & WS_HSCROLL);
 }
 
+TEST_F(NonClientTest, APanelOverADisabledOwnerKeepsItsBlackTextAndItsBorder)
+{
+    RegisterStandardControls();
+    POINT at = Screen(m_top.m_hWnd, 100, 100);
+    HWND panel = CreateWindowEx(0, WC_STATIC, u"Please wait . . .", WS_POPUP | WS_BORDER | WS_VISIBLE | SS_CENTER, at.x,
+                                at.y, 160, 40, m_top.m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    // The owner is held disabled while the panel shows, as the program's "please wait" panel does.
+    EnableWindow(m_top.m_hWnd, FALSE);
+    EXPECT_TRUE(IsWindowEnabled(panel));
+    EXPECT_TRUE(WidgetOf(panel)->isEnabled());
+    auto picture = CaptureWindowPicture(panel);
+    ASSERT_TRUE(picture);
+    KeepPicture(*picture, "panel-over-disabled-owner.png");
+    EXPECT_EQ(Rgb(*picture, 0, 0), 0x646464u);
+    EXPECT_EQ(Rgb(*picture, 159, 39), 0x646464u);
+    int darkest = 255;
+    for (int y = 1; y < 39; ++y)
+        for (int x = 1; x < 159; ++x)
+            darkest = std::min(darkest, static_cast<int>(Rgb(*picture, x, y) & 0xFF));
+    EXPECT_LT(darkest, 60); // black ink, not the greyed text of a disabled control
+    // A panel that is disabled itself stays so.
+    EnableWindow(panel, FALSE);
+    EnableWindow(m_top.m_hWnd, TRUE);
+    EnableWindow(m_top.m_hWnd, FALSE);
+    EXPECT_FALSE(WidgetOf(panel)->isEnabled());
+    EnableWindow(m_top.m_hWnd, TRUE);
+    DestroyWindow(panel);
+}
+
 LRESULT g_calls[3];
 WNDPROC g_previous[3];
 template <int N>
