@@ -384,6 +384,43 @@ TEST_F(PainterTest, DraggingTheThumbShowsOnlyTheProgramsThumb)
     EXPECT_EQ(m_list.GetTopIndex(), topMeanwhile);
 }
 
+TEST_F(PainterTest, TheThumbHoverRepaintDropsOneWaitingMove)
+{
+    // Moves that reach the list below the painter.
+    struct Counter : CSubclassWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            moves += message == WM_MOUSEMOVE;
+            return CSubclassWnd::WindowProc(message, wParam, lParam);
+        }
+        int moves = 0;
+    } counter;
+    ASSERT_TRUE(m_list.CreateEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+                                CRect(10, 10, 250, 210), &m_app.m_main, 100));
+    for (int i = 0; i < 200; ++i)
+        m_list.AddString(u"row");
+    counter.HookWindow(&m_list);
+    ASSERT_TRUE(m_painter.Attach(&m_list));
+    UpdateWindow(m_list.m_hWnd);
+    RECT bar = Bar(SB_VERT);
+    POINT thumb{(bar.left + bar.right) / 2, bar.top + 20};
+    int reached = -1;
+    RunLater(0, [&] {
+        PumpWindowEvents();
+        counter.moves = 0;
+        PostMessage(m_list.m_hWnd, UM_SCROLLBAR_HOVER, 0, 0);
+        PostMessage(m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessage(m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(6, 6));
+        PumpWindowEvents();
+        reached = counter.moves;
+        SimulateMouse(WM_LBUTTONUP, thumb);
+    });
+    SimulateMouse(WM_LBUTTONDOWN, thumb);
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(m_painter.GetHideCount(), 0);
+    m_list.DestroyWindow();
+}
+
 TEST_F(PainterTest, BookshelfSizedListInTheMiddleNormalDownHeldAndThumbHeld)
 {
     // The main list's style and size on a bookshelf window of 580 x 551: rows of 25 pixels.
