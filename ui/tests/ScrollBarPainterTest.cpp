@@ -112,25 +112,27 @@ protected:
     CWnd m_window;
 };
 
-TEST_F(SubclassTest, ThreeSubclassesUnhookedInEveryOrderKeepTheChain)
+TEST_F(SubclassTest, ThreeSubclassesHookedAndUnhookedInEveryOrderKeepTheChain)
 {
-    std::string order = "ABC";
+    std::string hooks = "ABC";
     do {
-        SCOPED_TRACE(order);
-        Tracer a('A'), b('B'), c('C');
-        Tracer* by[] = {&a, &b, &c};
-        a.HookWindow(&m_window);
-        b.HookWindow(&m_window);
-        c.HookWindow(&m_window);
-        EXPECT_EQ(Send(), "CBAX");
-        std::string left = "CBA";
-        for (char name : order) {
-            by[name - 'A']->HookWindow(static_cast<CWnd*>(nullptr));
-            left.erase(left.find(name), 1);
+        std::string unhooks = "ABC";
+        do {
+            SCOPED_TRACE(hooks + " then " + unhooks);
+            Tracer a('A'), b('B'), c('C');
+            Tracer* by[] = {&a, &b, &c};
+            for (char name : hooks)
+                by[name - 'A']->HookWindow(&m_window);
+            std::string left(hooks.rbegin(), hooks.rend()); // the newest first
             EXPECT_EQ(Send(), left + "X");
-        }
-        EXPECT_EQ(GetWindowLongPtr(m_window.m_hWnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&BaseProc));
-    } while (std::next_permutation(order.begin(), order.end()));
+            for (char name : unhooks) {
+                by[name - 'A']->HookWindow(static_cast<CWnd*>(nullptr));
+                left.erase(left.find(name), 1);
+                EXPECT_EQ(Send(), left + "X");
+            }
+            EXPECT_EQ(GetWindowLongPtr(m_window.m_hWnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&BaseProc));
+        } while (std::next_permutation(unhooks.begin(), unhooks.end()));
+    } while (std::next_permutation(hooks.begin(), hooks.end()));
 }
 
 TEST_F(SubclassTest, DefaultRepeatsTheMessageBeingHandled)
