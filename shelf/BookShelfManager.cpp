@@ -94,6 +94,12 @@ void CBookShelfManager::Retire(CBookShelf* shelf, BOOL noticeHandled)
     m_kept.push_back(shelf);
 }
 
+size_t CBookShelfManager::GetKeptShelfCount()
+{
+    CSingleLock lock(&m_keptLock, TRUE);
+    return m_kept.size();
+}
+
 BOOL CBookShelfManager::NotifyShelfChange(WPARAM bits)
 {
     HWND window = m_noticeWindow;

@@ -107,6 +107,8 @@ public:
     // Keeps the 5 newest "*.ant" files of the folder (by last-write time); a file whose status
     // cannot be read stops the pruning before anything is deleted.
     static void PruneAntFiles(const CString& folder);
+    // The detached shelves kept until the end because their notice was not handled in time.
+    size_t GetKeptShelfCount();
 
 private:
     // MakeDeviceShelves: by the link state, shelves 3 and 2, or 2 alone; 0 when not connected.

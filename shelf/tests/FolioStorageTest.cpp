@@ -253,6 +253,8 @@ protected:
     }
     void ExpectNothingPartial()
     {
+        // What the device does when a session ends is done first.
+        device.WaitIdle();
         for (const std::string& root : {pc.Path(), device.MemoryRoot(), device.CardRoot()}) {
             for (const std::string& name : ListFiles(root)) {
                 EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
