@@ -481,3 +481,25 @@ TEST_F(DeviceShelves, TheDevicesCardTakenOutMidSendLosesNothing)
     EXPECT_EQ(SHELF_OK, Copy(Shelf(SHELF_DEVICE_CARD), Shelf(SHELF_PC_DISK), "SEND0001"));
     EXPECT_EQ(sendBytes, ReadFileBytes(device.CardBooks() + "SEND0001.kvf"));
 }
+
+// A fetch over the PC's older copy of the same book: the device's memo file is the one the PC
+// keeps, and the shelf holds the book once.
+TEST_F(DeviceShelves, AFetchOverThePcsCopyKeepsTheDevicesMemoFile)
+{
+    WritePcBook("MEMO0001", 64);
+    const std::string pcMemo = pc.File("DATA/READER/BOOK/KVF/MEMO0001.ant");
+    WriteWholeFile(pcMemo, "the PC's memo");
+    ASSERT_TRUE(Start({}));
+    ASSERT_EQ(SHELF_OK, Copy(Shelf(SHELF_DEVICE_MEMORY), Shelf(SHELF_PC_DISK), "MEMO0001"));
+    const std::string deviceMemo = device.MemoryRoot() + "/DATA/READER/BOOK/KVF/MEMO0001.ant";
+    ASSERT_EQ("the PC's memo", ReadFileBytes(deviceMemo));
+    WriteWholeFile(deviceMemo, "the device's memo");
+    Reconnect();
+
+    Shelf(SHELF_PC_DISK)->SetApplyToAll(APPLY_OVERWRITE_ALL);
+    ASSERT_EQ(SHELF_OK, Copy(Shelf(SHELF_PC_DISK), Shelf(SHELF_DEVICE_MEMORY), "MEMO0001"));
+    EXPECT_EQ("the device's memo", ReadFileBytes(pcMemo));
+    EXPECT_EQ(std::vector<std::string>{"MEMO0001.kvf"}, RecordNames(*Shelf(SHELF_PC_DISK)));
+    EXPECT_EQ(ReadFileBytes(device.MemoryBooks() + "MEMO0001.kvf"), ReadFileBytes(PcBookFolder() + "MEMO0001.kvf"));
+    ExpectNothingPartial();
+}
