@@ -103,6 +103,12 @@ WORD CFakeShelf::AddCategory(const std::u16string& name)
     return static_cast<WORD>(m_categories.size());
 }
 
+void CFakeShelf::SetCategoryOfBooks(int first, int count, WORD categoryId)
+{
+    for (int i = first; i < first + count && i < static_cast<int>(m_books.size()); ++i)
+        m_books[static_cast<size_t>(i)].categoryId = categoryId;
+}
+
 void CFakeShelf::SetStoredSearch(DWORD field, const std::u16string& text, DWORD time, const std::vector<int>& books)
 {
     m_search = Search{field, text, time, books};

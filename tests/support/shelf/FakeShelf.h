@@ -30,6 +30,8 @@ public:
     int AddBook(const FakeBook& book);
     // The new category's id.
     WORD AddCategory(const std::u16string& name);
+    // Puts count books from the first onwards into the category.
+    void SetCategoryOfBooks(int first, int count, WORD categoryId);
     // The stored last search: the records of the given book indexes, in that order.
     void SetStoredSearch(DWORD field, const std::u16string& text, DWORD time, const std::vector<int>& books);
 
