@@ -64,8 +64,3 @@ CBookmarkItem::CBookmarkItem(CBookmarkHistoryRecord* entry) : m_entry(entry)
         m_dateText = FormatDateText(local);
     m_memoText.assign(bookmark.GetText(), bookmark.GetTextBytes() / 2);
 }
-
-// Rows are not painted until the list box window that shows them exists.
-void CBookItem::Draw(int, int, int, int, CDC*) {}
-void CBookItem::DrawPlain(int, int, int, int, CDC*) {}
-void CBookmarkItem::Draw(int, int, int, int, CDC*) {}

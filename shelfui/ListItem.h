@@ -7,11 +7,13 @@
 #include "shelf/MgrContentsTbl.h"
 
 #include "platform/Types.h"
+#include "platform/window/Window.h"
 
 #include <optional>
 #include <string>
 
 class CDC;
+class CFont;
 class CTagItem;
 class CBookmarkHistoryRecord;
 
@@ -47,6 +49,18 @@ public:
     int GetMark() const { return m_mark; }
     BOOL HasMark(int mark) const { return m_mark == mark; }
 
+    // The frames of a selected row: in the focus colour while its list has the focus, else grey.
+    static void DrawFocusFrame(int left, int top, int right, int bottom, CDC* dc);
+    static void DrawSelectionFrame(int left, int top, int right, int bottom, CDC* dc);
+    static void DrawDashedFrame(int left, int top, int right, int bottom, CDC* dc);
+    static void DrawInsertionBar(int left, int top, int right, int bottom, CDC* dc);
+    // The rows' font: the face (multibyte code page) at the height, weight 100, Shift-JIS.
+    static void CreateRowFont(CFont& font, int height, const char* faceName);
+
+protected:
+    // The frame of the row's state: focus or grey.
+    void DrawStateFrame(int left, int top, int right, int bottom, CDC* dc) const;
+
 private:
     BOOL m_selected = FALSE;
     BOOL m_listFocused = FALSE;
@@ -55,6 +69,21 @@ private:
 
 // Status bit of a book row: a plain book never read.
 constexpr int kBookNeverRead = 2;
+
+// Colours of the rows (COLORREF, 0x00BBGGRR).
+constexpr COLORREF kRowFocusFrame = 0xD0410E;
+constexpr COLORREF kRowGreyFrame = 0x787878;
+constexpr COLORREF kRowInsertionBar = 0x505050;
+constexpr COLORREF kRowSeparator = 0xD0D0D0;
+constexpr COLORREF kRowGreyText = 0x969696;
+// The faces of the rows.
+extern const char* const kRowFaceName;
+extern const char* const kRowSmallFaceName;
+
+// Bitmaps of the rows: the never-read icon, its grey form, the memo icon.
+constexpr UINT IDB_BOOK_NEVER_READ = 134;
+constexpr UINT IDB_BOOK_NEVER_READ_GREY = 252;
+constexpr UINT IDB_BOOKMARK_MEMO = 261;
 
 class CBookItem : public CListItem {
 public:
@@ -82,7 +111,13 @@ public:
     // The text of the second column for the row's column kind; null when the column is empty.
     const WCHAR* GetSecondColumnText() const;
 
+    // The never-read icons, loaded once for all book rows.
+    static void LoadBookRowBitmaps();
+    static void FreeBookRowBitmaps();
+
 private:
+    void PaintBox(int left, int top, int right, int bottom, CDC* dc, BOOL grey) const;
+
     tag_MgrContentsTbl* m_record;
     int m_columnKind;
     CTagItem* m_groupRow;
@@ -109,6 +144,10 @@ public:
     const WCHAR* GetTitle() const { return m_title.c_str(); }
     const WCHAR* GetDateText() const { return m_dateText.c_str(); }
     const WCHAR* GetMemoText() const { return m_memoText.c_str(); }
+
+    // The memo icon, loaded once for all bookmark rows.
+    static void LoadBookmarkRowBitmap();
+    static void FreeBookmarkRowBitmap();
 
 private:
     CBookmarkHistoryRecord* m_entry;

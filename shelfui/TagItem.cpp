@@ -29,8 +29,3 @@ CFixedTagItem::CFixedTagItem(const CUserTag* source)
 {
     TakeOwnership();
 }
-
-// Rows are not painted until the list box window that shows them exists.
-void CTagItem::Draw(int, int, int, int, CDC*) {}
-void CTagItem::DrawPlain(int, int, int, int, CDC*) {}
-void CFixedTagItem::Draw(int, int, int, int, CDC*) {}

@@ -29,6 +29,8 @@ public:
     int GetBookCount() const;
 
 protected:
+    // The category row painter: the box filled, the name centred, the frame.
+    void PaintBox(int left, int top, int right, int bottom, CDC* dc, COLORREF text, COLORREF fill) const;
     // The copy a CFixedTagItem makes is owned although it is a user category.
     void TakeOwnership() { m_isUserCategory = FALSE; }
 
