@@ -72,7 +72,7 @@ void CHeadlessListControl::SetFocused(BOOL focused)
     if (m_focused == focused)
         return;
     m_focused = focused;
-    if (CListBoxEx* owner = GetOwner())
+    if (CListBoxEx* owner = GetListOwner())
         owner->FocusChanged(focused, nullptr);
 }
 

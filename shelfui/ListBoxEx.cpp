@@ -1,5 +1,6 @@
 #include "shelfui/ListBoxEx.h"
 
+#include "shelfui/HeadlessListControl.h"
 #include "shelfui/ListItem.h"
 
 #include "platform/Exception.h"
@@ -61,7 +62,8 @@ private:
     ListIndexList* m_indexes = nullptr;
 };
 
-CListBoxEx::CListBoxEx() = default;
+// Until its window is made, the list stands on a control without a window and without height.
+CListBoxEx::CListBoxEx() : m_control(std::make_unique<CHeadlessListControl>(0)) { m_control->SetOwner(this); }
 
 CListBoxEx::~CListBoxEx()
 {
@@ -78,6 +80,7 @@ void CListBoxEx::AttachControl(std::unique_ptr<CListBoxControl> control, int row
         m_control->SetOwner(nullptr);
     }
     m_control = std::move(control);
+    m_window = nullptr;
     m_control->SetOwner(this);
     m_listener = nullptr;
     if (rowHeight >= 1 && m_control->SetRowHeight(rowHeight))

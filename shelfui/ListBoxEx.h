@@ -12,6 +12,7 @@
 
 #include "platform/Collections.h"
 #include "platform/Types.h"
+#include "platform/window/Window.h"
 
 #include <memory>
 
@@ -93,7 +94,7 @@ public:
     void SetOwner(CListBoxEx* owner) { m_owner = owner; }
 
 protected:
-    CListBoxEx* GetOwner() const { return m_owner; }
+    CListBoxEx* GetListOwner() const { return m_owner; }
     // For the control's item deletion: the row is deleted.
     void ItemDeleted(CListItem* row);
     // For the control's handling of the list's private messages on the UI thread.
@@ -124,6 +125,16 @@ public:
     // Takes the control the list stands on, with its row height.
     void AttachControl(std::unique_ptr<CListBoxControl> control, int rowHeight);
     CListBoxControl* GetControl() const { return m_control.get(); }
+    // The list's window: a child list box of the parent with the style and multiple selection,
+    // owner-drawn fixed rows of the height, a vertical bar, and the colour below the last row.
+    // The listener is cleared: the controller sets itself after.
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, int rowHeight, COLORREF background);
+    // The window made by Create, or null.
+    CWnd* GetWindow() const { return m_window; }
+    // Whether the client point lies in the window's client rectangle.
+    BOOL PtInClient(POINT clientPoint) const;
+    // The window's default handling of the message it is handling now (the listener's wheel).
+    LRESULT CallDefault();
 
     void SetListener(CListBoxExListener* listener) { m_listener = listener; }
     CListBoxExListener* GetListener() const { return m_listener; }
@@ -177,6 +188,7 @@ public:
 
 private:
     std::unique_ptr<CListBoxControl> m_control;
+    CWnd* m_window = nullptr;
     int m_rowHeight = 25;
     CListBoxExListener* m_listener = nullptr;
 };
