@@ -16,8 +16,10 @@
 
 #include <memory>
 
+class CDragImageDrawing;
 class CListItem;
 class CListBoxEx;
+class CListBoxExWindow;
 class CWnd;
 
 constexpr UINT UM_LIST_NOTIFY = 0x8104; // wParam code, lParam data; 1
@@ -130,11 +132,17 @@ public:
     // The listener is cleared: the controller sets itself after.
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, int rowHeight, COLORREF background);
     // The window made by Create, or null.
-    CWnd* GetWindow() const { return m_window; }
+    CWnd* GetWindow() const;
     // Whether the client point lies in the window's client rectangle.
     BOOL PtInClient(POINT clientPoint) const;
     // The window's default handling of the message it is handling now (the listener's wheel).
     LRESULT CallDefault();
+    // The drag picture of the selected rows within seven rows of the row under the cursor, each
+    // drawn plain on white (the transparent key); origin gets its first row's top-left in client
+    // coordinates. The caller owns it; null without a window or rows.
+    CDragImageDrawing* CreateDragImage(POINT* origin);
+    // The same for the row under a client point.
+    CDragImageDrawing* CreateDragImageAt(POINT clientPoint, POINT* origin);
 
     void SetListener(CListBoxExListener* listener) { m_listener = listener; }
     CListBoxExListener* GetListener() const { return m_listener; }
@@ -188,7 +196,7 @@ public:
 
 private:
     std::unique_ptr<CListBoxControl> m_control;
-    CWnd* m_window = nullptr;
+    CListBoxExWindow* m_window = nullptr;
     int m_rowHeight = 25;
     CListBoxExListener* m_listener = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "shelfui/ListBoxExWindow.h"
 
+#include "shelfui/DragImageDrawing.h"
 #include "shelfui/ListItem.h"
 
 #include "platform/window/DC.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -249,3 +252,53 @@ BOOL CListBoxEx::PtInClient(POINT clientPoint) const
 }
 
 LRESULT CListBoxEx::CallDefault() { return m_window ? m_window->Default() : 0; }
+
+CWnd* CListBoxEx::GetWindow() const { return m_window; }
+
+CDragImageDrawing* CListBoxEx::CreateDragImage(POINT* origin)
+{
+    if (!m_window)
+        return nullptr;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    m_window->ScreenToClient(&cursor);
+    return CreateDragImageAt(cursor, origin);
+}
+
+CDragImageDrawing* CListBoxEx::CreateDragImageAt(POINT clientPoint, POINT* origin)
+{
+    constexpr int kReach = 7;
+    const int count = GetCount();
+    if (!m_window || count == 0 || clientPoint.y < 0)
+        return nullptr;
+    const int top = GetTopIndex();
+    const int hit = std::min(count - 1, top + clientPoint.y / m_rowHeight);
+    int first = std::max(0, hit - kReach);
+    while (first < hit && !IsItemSelected(first))
+        ++first;
+    int last = std::min(count - 1, hit + kReach);
+    while (last > hit && !IsItemSelected(last))
+        --last;
+    RECT row;
+    if (m_window->GetItemRect(first, &row) == LB_ERR)
+        return nullptr;
+    const int width = row.right - row.left;
+    const int height = (last - first + 1) * m_rowHeight;
+    if (origin)
+        *origin = POINT{row.left, row.top};
+
+    CDC memory;
+    CBitmap picture;
+    if (!memory.CreateCompatibleDC(nullptr) || !picture.CreateCompatibleBitmap(&memory, width, height))
+        return nullptr;
+    CBitmap* old = memory.SelectObject(&picture);
+    memory.FillSolidRect(RECT{0, 0, width, height}, 0xFFFFFF);
+    for (int i = first; i <= last; ++i)
+        if (CListItem* item = GetItem(i); item && item->IsSelected())
+            item->DrawPlain(0, (i - first) * m_rowHeight, width, (i - first + 1) * m_rowHeight, &memory);
+    memory.SelectObject(old);
+    auto* image = new CDragImageDrawing;
+    image->Create(width, height, 1, 1, 1);
+    image->SetImage(&picture, 0xFFFFFF);
+    return image;
+}
