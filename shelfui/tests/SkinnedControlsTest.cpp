@@ -38,7 +38,9 @@ public:
         commands.push_back(LOWORD(static_cast<DWORD>(wParam)));
         return TRUE;
     }
+    void OnRButtonUp(UINT, CPoint point) override { releases.push_back(point); }
     std::vector<UINT> commands;
+    std::vector<POINT> releases;
 };
 
 class CFakeShelves : public CShelfSource {
@@ -88,6 +90,13 @@ TEST_F(ControlsFixture, LabelCellsSplitTheWidth)
     auto framed = CaptureWindowPicture(label.m_hWnd);
     EXPECT_EQ(0x808080u, PixelOf(*framed, 50, 0));
     EXPECT_EQ(0x808080u, PixelOf(*framed, 0, 15));
+
+    // A right-button release over the label reaches the panel in the panel's coordinates.
+    label.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+    ASSERT_EQ(1u, panel.releases.size());
+    EXPECT_EQ(15, panel.releases[0].x);
+    EXPECT_EQ(16, panel.releases[0].y);
+    EXPECT_EQ(TRUE, label.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(label.m_hWnd), HTCLIENT));
 }
 
 TEST_F(ControlsFixture, RadioShowsItsDotAndPostsItsCommand)
