@@ -73,32 +73,22 @@ void CCustomizedComboBox::MeasureItem(LPMEASUREITEMSTRUCT item) { item->itemHeig
 void CCustomizedComboBox::DrawItem(LPDRAWITEMSTRUCT item)
 {
     const RECT& r = item->rcItem;
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
     const BOOL face = (item->itemState & ODS_COMBOBOXEDIT) != 0;
     if (face && (GetCount() == 0 || GetCurSel() < 0))
         return;
-    CDC target(item->hDC);
-    CDC memory;
-    CBitmap bitmap;
-    if (!memory.CreateCompatibleDC(&target) || !bitmap.CreateCompatibleBitmap(&target, width, height)) {
-        target.Detach();
-        return;
-    }
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(RECT{0, 0, width, height}, 0xFFFFFF);
     const int index = static_cast<int>(item->itemID);
     BOOL highlighted = (item->itemState & (ODS_SELECTED | ODS_FOCUS)) != 0;
-    if (face) {
-        // Away from the cursor the face shows its item plain, whatever the control reports.
-        if (!IsCursorOver())
-            highlighted = FALSE;
-        PaintFace(&memory, RECT{0, 0, width, height}, index, item->itemData, highlighted);
-    } else {
-        PaintContent(&memory, RECT{0, 0, width, height}, index, item->itemData, highlighted);
-    }
-    target.BitBlt(r.left, r.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    // Away from the cursor the face shows its item plain, whatever the control reports.
+    if (face && !IsCursorOver())
+        highlighted = FALSE;
+    const RECT area{0, 0, r.right - r.left, r.bottom - r.top};
+    CDC target(item->hDC);
+    RowPainting::PaintOffscreen(&target, r, [&](CDC* dc) {
+        if (face)
+            PaintFace(dc, area, index, item->itemData, highlighted);
+        else
+            PaintContent(dc, area, index, item->itemData, highlighted);
+    });
     target.Detach();
 }
 

@@ -7,7 +7,6 @@
 
 #include "platform/TextConv.h"
 #include "platform/window/DC.h"
-#include "platform/window/GdiObject.h"
 
 namespace {
 
@@ -74,31 +73,25 @@ void CLabelEx::Paint()
     GetClientRect(&client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    if (width <= 0 || height <= 0)
-        return;
-    CDC memory;
-    CBitmap bitmap;
-    if (!memory.CreateCompatibleDC(&paint) || !bitmap.CreateCompatibleBitmap(&paint, width, height))
-        return;
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(RECT{0, 0, width, height}, m_background);
-    if (m_framed)
-        RowPainting::Frame(&memory, gfx::RectF{0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1)},
-                           RowPainting::Opaque(m_frame));
-    if (std::shared_ptr<gfx::Font> font = DrawingFontOf(m_font)) {
+    RowPainting::PaintOffscreen(&paint, client, [&](CDC* dc) {
+        dc->FillSolidRect(RECT{0, 0, width, height}, m_background);
+        if (m_framed)
+            RowPainting::Frame(dc, gfx::RectF{0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1)},
+                               RowPainting::Opaque(m_frame));
+        std::shared_ptr<gfx::Font> font = DrawingFontOf(m_font);
+        if (!font)
+            return;
         const int count = GetCellCount();
         for (int cell = 0; cell < count; ++cell) {
             const RECT r = CellRect(width, height, count, cell);
             const std::u16string text = Utf8ToUtf16(m_texts[static_cast<size_t>(cell)].str());
             const int format = m_formats[static_cast<size_t>(cell)];
-            RowPainting::Text(&memory, text.c_str(),
+            RowPainting::Text(dc, text.c_str(),
                               gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top),
                                          static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)},
                               *font, m_text, Horizontal(format), Vertical(format));
         }
-    }
-    paint.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    });
 }
 
 BOOL CLabelEx::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)

@@ -7,9 +7,14 @@
 
 void CreateUiFont(CFont& font, int height, BOOL bold, const char* faceName)
 {
+    CreateShiftJisFont(font, height, bold ? 700 : 400, faceName);
+}
+
+void CreateShiftJisFont(CFont& font, int height, int weight, const char* faceName)
+{
     LOGFONT logFont;
     logFont.lfHeight = height;
-    logFont.lfWeight = bold ? 700 : 400;
+    logFont.lfWeight = weight;
     logFont.lfCharSet = SHIFTJIS_CHARSET;
     logFont.lfQuality = PROOF_QUALITY;
     logFont.lfPitchAndFamily = VARIABLE_PITCH;
