@@ -497,6 +497,13 @@ DWORD CRenderScreen::PlaceGlyph(CRenderParts* glyph)
         return RenderStatus::kAccepted;
     const DWORD pending = m_glyphFlags;
     m_glyphFlags &= ~kOneGlyphFlags;
+    // Only a text box sets characters: one that reaches a panel or block of no text (a header's
+    // stream holding characters of its own) would stand unplaced at the block's corner, every
+    // one on the last.
+    if (const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(*this); !lookup.box) {
+        delete glyph;
+        return lookup.status;
+    }
     bool placed = false;
     DWORD status;
     if (pending & PartFlag::kEmpDotsMode) {
