@@ -148,6 +148,9 @@ TEST(KvfrenderTest, TheErrorsOfALayoutAreNamedAndTheRestIsShown)
     EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
     EXPECT_NE(run.json.find("豊かな頁の始まり。"), std::string::npos);
     EXPECT_EQ(run.json.find("宙に浮く文"), std::string::npos) << "the text no block holds is not shown";
+    // The account's list of every error stands at its top, before the pairs.
+    EXPECT_LT(run.json.find("\"errors\""), run.json.find("\"pairs\"")) << run.json;
+    EXPECT_LT(run.json.find("\"errors\""), run.json.find("\"pages\"")) << run.json;
     const std::regex entry(
         R"re(\{\s*"kind": "([a-z ]+)",\s*"page": (\d+),\s*"object": (\d+),\s*"code": (\d+),\s*"pair": (\d+)\s*\})re");
     std::vector<std::string> named;
