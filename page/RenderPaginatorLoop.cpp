@@ -379,6 +379,10 @@ private:
                 break;
             case KVF_TYPE_BLOCK_LIST:
                 m_inBlockList = true;
+                // A block list straight on the page is the block a later screen opens again to go
+                // on with its text, as it opens a block: without it the rest would have no box.
+                if (!m_outer)
+                    m_outer = node;
                 m_inner = node;
                 break;
             case KVF_TYPE_TEXT:

@@ -1,5 +1,6 @@
 // Kinsoku where a screen ends: a character that may not begin a line never begins a screen, and
-// one that may not end a line never ends one, in vertical and horizontal books alike.
+// one that may not end a line never ends one, in vertical and horizontal books alike, in a block,
+// in a block list and in columns balanced at the text's end.
 #include "PaginatedPageFixtures.h"
 
 #include "bookfile/KVFTagCodes.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,13 +20,19 @@ constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 
+// What holds the text on the page.
+enum class Holder { kBlock, kBlockList, kColumns };
+
 struct BreakCase {
-    const char* name;
+    std::string name;
     WORD direction;
     // Put at the first place of the second screen (offset 0) or at the last of the first (-1).
     char16_t character;
     int offset;
+    Holder holder;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenBreakKinsokuPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<BreakCase> {
 protected:
@@ -33,11 +42,14 @@ protected:
         ObjectWriter page(kPage, KVF_TYPE_PAGE);
         page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
-        book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
+        const Holder holder = GetParam().holder;
+        book.Add(ObjectWriter(kBlock, holder == Holder::kBlockList ? KVF_TYPE_BLOCK_LIST : KVF_TYPE_BLOCK)
                      .Tag(KVF_TAG_DIRECTION, GetParam().direction)
                      .Stream(BlockContentStream(kText)));
         ObjectWriter object(kText, KVF_TYPE_TEXT);
         object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
+        if (holder == Holder::kColumns)
+            object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 10);
         book.Add(object.Stream(TagWriter().Chars(text).bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
     }
@@ -97,18 +109,40 @@ TEST_P(ScreenBreakKinsokuPageTest, DialogueAcrossTheBreakAtEveryPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, ScreenBreakKinsokuPageTest,
-    ::testing::Values(BreakCase{"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
-                      BreakCase{"VerticalClosingBracket", WritingDirection::kVertical, u'」', 0},
-                      BreakCase{"VerticalFullStop", WritingDirection::kVertical, u'。', 0},
-                      BreakCase{"VerticalLongVowel", WritingDirection::kVertical, u'ー', 0},
-                      BreakCase{"VerticalIterationMark", WritingDirection::kVertical, u'々', 0},
-                      BreakCase{"VerticalOpeningBracket", WritingDirection::kVertical, u'「', -1},
-                      BreakCase{"VerticalOpeningParenthesis", WritingDirection::kVertical, u'（', -1},
-                      BreakCase{"HorizontalSmallTsu", WritingDirection::kHorizontal, u'っ', 0},
-                      BreakCase{"HorizontalFullStop", WritingDirection::kHorizontal, u'。', 0},
-                      BreakCase{"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+std::vector<BreakCase> AllBreakCases()
+{
+    struct Place {
+        const char* name;
+        WORD direction;
+        char16_t character;
+        int offset;
+    };
+    const Place places[] = {
+        {"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
+        {"VerticalClosingBracket", WritingDirection::kVertical, u'」', 0},
+        {"VerticalFullStop", WritingDirection::kVertical, u'。', 0},
+        {"VerticalLongVowel", WritingDirection::kVertical, u'ー', 0},
+        {"VerticalIterationMark", WritingDirection::kVertical, u'々', 0},
+        {"VerticalOpeningBracket", WritingDirection::kVertical, u'「', -1},
+        {"VerticalOpeningParenthesis", WritingDirection::kVertical, u'（', -1},
+        {"HorizontalSmallTsu", WritingDirection::kHorizontal, u'っ', 0},
+        {"HorizontalClosingBracket", WritingDirection::kHorizontal, u'」', 0},
+        {"HorizontalFullStop", WritingDirection::kHorizontal, u'。', 0},
+        {"HorizontalLongVowel", WritingDirection::kHorizontal, u'ー', 0},
+        {"HorizontalIterationMark", WritingDirection::kHorizontal, u'々', 0},
+        {"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1},
+        {"HorizontalOpeningParenthesis", WritingDirection::kHorizontal, u'（', -1},
+    };
+    const std::pair<Holder, const char*> holders[] = {
+        {Holder::kBlock, "InBlock"}, {Holder::kBlockList, "InBlockList"}, {Holder::kColumns, "InColumns"}};
+    std::vector<BreakCase> cases;
+    for (const auto& [holder, holderName] : holders)
+        for (const Place& p : places)
+            cases.push_back({std::string(p.name) + holderName, p.direction, p.character, p.offset, holder});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, ScreenBreakKinsokuPageTest, ::testing::ValuesIn(AllBreakCases()),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 } // namespace
