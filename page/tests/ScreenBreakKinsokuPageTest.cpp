@@ -83,29 +83,34 @@ TEST_P(ScreenBreakKinsokuPageTest, NoScreenBeginsOrEndsAgainstTheRules)
     }
 }
 
-// Dialogue across a screen break: wherever the break falls in 「ちょっと、」, the rules hold (the
-// break before っ needs three items moved to the next screen).
-TEST_P(ScreenBreakKinsokuPageTest, DialogueAcrossTheBreakAtEveryPlace)
+// Take-backs at a screen's end: wherever the break falls in a run of characters the rules bind
+// together, the lines before it give back as many items as the rules ask (three before っ in
+// 「ちょっと、」, four before 、 in （々ー）、) and the next screen resumes at the first item taken
+// back: no character is set twice or lost, and no screen begins or ends against the rules.
+class TakeBackPageTest : public ScreenBreakKinsokuPageTest {};
+
+TEST_P(TakeBackPageTest, TakeBacksAcrossTheBreakAtEveryPlace)
 {
     const std::u16string filler(1200, u'あ');
     Paginate(filler);
     const size_t firstScreen = ScreenTexts().at(0).size();
-    const std::u16string dialogue = u"「ちょっと、」";
     static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
     static const std::u16string kNoLineEnd = u"「（";
-    for (int shift = -int(dialogue.size()); shift <= 1; ++shift) {
-        SCOPED_TRACE(shift);
-        std::u16string text = filler;
-        text.replace(firstScreen + shift, dialogue.size(), dialogue);
-        Paginate(text);
-        const std::vector<std::u16string> shown = ScreenTexts();
-        ASSERT_GE(shown.size(), 2u);
-        std::u16string all;
-        for (const std::u16string& s : shown)
-            all += s;
-        EXPECT_EQ(all, text);
-        EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
-        EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+    for (const std::u16string run : {u"「ちょっと、」", u"（々ー）、", u"「（っ」）。"}) {
+        for (int shift = -int(run.size()); shift <= 1; ++shift) {
+            SCOPED_TRACE(shift);
+            std::u16string text = filler;
+            text.replace(firstScreen + shift, run.size(), run);
+            Paginate(text);
+            const std::vector<std::u16string> shown = ScreenTexts();
+            ASSERT_GE(shown.size(), 2u);
+            std::u16string all;
+            for (const std::u16string& s : shown)
+                all += s;
+            EXPECT_EQ(all, text);
+            EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
+            EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+        }
     }
 }
 
@@ -143,6 +148,20 @@ std::vector<BreakCase> AllBreakCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, ScreenBreakKinsokuPageTest, ::testing::ValuesIn(AllBreakCases()),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+
+// The take-backs depend on the writing direction and on what holds the text, not on the case's
+// own character: one case of each.
+std::vector<BreakCase> TakeBackCases()
+{
+    std::vector<BreakCase> cases;
+    for (const BreakCase& c : AllBreakCases())
+        if (c.character == u'っ')
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, TakeBackPageTest, ::testing::ValuesIn(TakeBackCases()),
                          [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 } // namespace
