@@ -94,6 +94,30 @@ TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
                                   std::filesystem::copy_options::recursive);
 }
 
+// With --pairs only the pairs asked for are written, as PNGs and in the account.
+TEST(KvfrenderTest, OnlyThePairsAskedForAreWritten)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    WriteSampleBook(builder, 12);
+    const std::string path = folder.File("SAMPLE.kvf");
+    builder.WriteTo(path);
+    const std::string pictures = folder.File("some");
+    const RunResult run = RunKvfrender("--out '" + pictures + "' --pairs 2-3 '" + path + "'", folder);
+    ASSERT_EQ(run.status, 0) << run.json;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"pair-0002.png", "pair-0003.png"}));
+    std::vector<ShownScreen> screens;
+    std::vector<std::string> pngs;
+    ScanAccount(run.json, &screens, &pngs);
+    EXPECT_EQ(pngs, files);
+    EXPECT_NE(run.json.find("\"index\": 2"), std::string::npos);
+    EXPECT_EQ(run.json.find("\"index\": 1,"), std::string::npos);
+}
+
 TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
 {
     TestFolder folder;
