@@ -614,7 +614,8 @@ private:
             return node;
         SRenderElementNode* first = m_outer->next;
         ForgetFencedRuns();
-        CRenderPaginator::RestoreBlockListTexts(first);
+        // A block list that is the outer block itself gets its text back too.
+        CRenderPaginator::RestoreBlockListTexts(IsBegin(m_outer, KVF_TYPE_BLOCK_LIST) ? m_outer : first);
         CRenderPaginator::RemarkPending(first, EndOf(m_outer));
         ClearRunState();
         return first;
