@@ -232,7 +232,8 @@ private:
         // The element takes the record over and keeps it alive for the fallback text. The text's
         // length is in bytes.
         AppendTagElement(tag, offset);
-        if (m_owner.BuildElementList(m_reader, objectId, m_tail, RENDER_ROLE_ORDINARY) != 1)
+        // A plot that names no object is its text, as the book means it: nothing is refused.
+        if (objectId == 0 || m_owner.BuildElementList(m_reader, objectId, m_tail, RENDER_ROLE_ORDINARY) != 1)
             AppendUnits(record->Text(), textBytes / 2, offset);
         AppendEnd(KVF_TAG_PLOT, KVF_TAG_PLOT);
     }

@@ -379,6 +379,10 @@ private:
                 break;
             case KVF_TYPE_BLOCK_LIST:
                 m_inBlockList = true;
+                // A block list straight on the page is the block a later screen opens again to go
+                // on with its text, as it opens a block: without it the rest would have no box.
+                if (!m_outer)
+                    m_outer = node;
                 m_inner = node;
                 break;
             case KVF_TYPE_TEXT:
@@ -610,7 +614,8 @@ private:
             return node;
         SRenderElementNode* first = m_outer->next;
         ForgetFencedRuns();
-        CRenderPaginator::RestoreBlockListTexts(first);
+        // A block list that is the outer block itself gets its text back too.
+        CRenderPaginator::RestoreBlockListTexts(IsBegin(m_outer, KVF_TYPE_BLOCK_LIST) ? m_outer : first);
         CRenderPaginator::RemarkPending(first, EndOf(m_outer));
         ClearRunState();
         return first;

@@ -258,6 +258,9 @@ public:
     // Tag interpreter state (m_glyphFlags and m_rubyPart are the base's): the last part of the
     // line most recently committed.
     CRenderParts* m_lastCommittedPart = nullptr;
+    // Set while the characters of a yokomoji too long to set across its line are read again:
+    // each stands upright in the vertical line, until the yokomoji's end tag.
+    bool m_uprightRun = false;
 };
 
 // The container as the panel that owns the buttons placed in it: the contents panel, a header or

@@ -43,6 +43,8 @@ void CRenderScreen::CarryOver(CRenderScreen* previous)
     }
     previous->m_carriedProgressAdvance = 0;
     m_carriedInlineAdvance = inlineAdvance;
+    // A run set upright goes on upright on the next screen.
+    m_uprightRun = previous->m_uprightRun;
 }
 
 void CRenderScreen::SetCarriedAdvance(int32_t inlineAdvance, int32_t progressAdvance, int32_t ruleCarry)

@@ -778,6 +778,10 @@ DWORD CRenderScreen::EndText(SRenderElement* element)
     if (box)
         if (const DWORD balanced = box->BalanceColumns())
             status = balanced;
+    // The last line of a continuation box that reaches past what its predecessor left is read
+    // again from its first item, laid out in the box's own space; the text is not ended yet.
+    if (status & RenderStatus::kTakenBack)
+        return status;
     // A last line that does not fit is met like any other line that does not fit: the next pane,
     // a grown box or a full screen, and the text goes on from that line. Only a header or footer,
     // which no later screen continues, keeps what fits.

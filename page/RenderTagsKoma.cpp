@@ -121,6 +121,15 @@ DWORD PlainControl(CRenderScreen& screen, SRenderElement& element)
     return tags::AddPlainControl(screen, element, element.code);
 }
 
+// A Latin word in a run set upright: its characters stand one by one and may break anywhere,
+// so the word is not kept together.
+DWORD WordControl(CRenderScreen& screen, SRenderElement& element)
+{
+    if (screen.m_uprightRun)
+        return RenderStatus::kAccepted;
+    return tags::AddPlainControl(screen, element, element.code);
+}
+
 DWORD BoxKomaBegin(CRenderScreen& screen, SRenderElement& element)
 {
     // The text box reads the frame style from the control's value.
@@ -186,6 +195,11 @@ DWORD YokomojiOpen(CRenderScreen& screen, SRenderElement& element)
         return lookup.status;
     if (!WritesAcross(lookup.box))
         return RenderStatus::kAccepted;
+    // A run found too long before is set upright at once, on this screen and every later one.
+    if (element.flags & RENDER_ELEMENT_UPRIGHT) {
+        screen.m_uprightRun = true;
+        return RenderStatus::kAccepted;
+    }
     auto* koma = NewTagItem<CRenderKomaYokomoji>();
     if (!koma)
         return RenderError::kOutOfMemory;
@@ -195,16 +209,65 @@ DWORD YokomojiOpen(CRenderScreen& screen, SRenderElement& element)
     return RenderStatus::kAccepted;
 }
 
+// A yokomoji that even squeezed is wider than its room: the run is read again from its first
+// glyph with no yokomoji open, each character standing upright in the vertical line (a yokomoji
+// of its own), so that the run breaks over lines and screens as any text does. Its end tag then
+// closes nothing.
+DWORD SetUpright(CRenderScreen& screen, CRenderKomaYokomoji* koma)
+{
+    screen.m_uprightRun = true;
+    if (SRenderElementNode* begin = koma->m_sourceElement; begin && begin->element)
+        begin->element->flags |= RENDER_ELEMENT_UPRIGHT;
+    SRenderElementNode* first = nullptr;
+    for (POSITION pos = koma->m_children.GetHeadPosition(); pos && !first;)
+        if (CRenderParts* parts = AsParts(koma->m_children.GetNext(pos)))
+            first = parts->m_sourceElement;
+    delete koma;
+    if (!first)
+        return RenderStatus::kAccepted;
+    SetStopElement(first);
+    return RenderStatus::kAccepted | RenderStatus::kTakenBack;
+}
+
+// One character of a run set upright: a yokomoji of its own, drawn upright across the line.
+DWORD PlaceUpright(CRenderScreen& screen, CRenderCharactor* glyph, const SRenderElement& element)
+{
+    const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
+    if (!lookup.box || !WritesAcross(lookup.box) || lookup.box->m_openKoma) {
+        screen.m_uprightRun = false;
+        return screen.PlaceGlyph(glyph);
+    }
+    auto* koma = NewTagItem<CRenderKomaYokomoji>();
+    if (!koma) {
+        delete glyph;
+        return RenderError::kOutOfMemory;
+    }
+    koma->AttachToBlock(lookup.box);
+    koma->m_parent = lookup.box;
+    koma->m_sourceElement = element.node;
+    koma->m_sourceId = element.value;
+    koma->BeginRun();
+    glyph->m_partFlags |= PartFlag::kYokomoji;
+    koma->AddItem(glyph);
+    koma->Layout();
+    koma->EndRun();
+    return screen.PlaceGlyph(koma);
+}
+
 DWORD YokomojiClose(CRenderScreen& screen, SRenderElement&)
 {
+    const bool upright = screen.m_uprightRun;
+    screen.m_uprightRun = false;
     const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(screen);
     if (!lookup.box)
         return lookup.status;
     if (!WritesAcross(lookup.box))
         return RenderStatus::kAccepted;
     CRenderKoma* innermost = InnermostKoma(lookup.box);
+    // The end of a run set upright closes nothing, and the line it stands in is not committed
+    // yet: its characters stay to be laid out again when the line goes to the next screen.
     if (!innermost)
-        return RenderStatus::kDone;
+        return upright ? RenderStatus::kAccepted : RenderStatus::kDone;
     // Only the yokomoji itself is closed here: a koma opened inside it that is still open (a
     // damaged book) is left to its own end.
     if (innermost->m_komaKind != KomaKind::kYokomoji)
@@ -213,6 +276,8 @@ DWORD YokomojiClose(CRenderScreen& screen, SRenderElement&)
     koma->Layout();
     koma->EndRun();
     screen.m_glyphFlags &= ~PartFlag::kYokomoji;
+    if (koma->IsTooLong())
+        return SetUpright(screen, koma);
     return AddClosedKoma(screen, koma);
 }
 
@@ -446,8 +511,8 @@ DWORD PlotText(CRenderScreen& screen, SRenderElement& element)
 }
 
 constexpr SRenderTagHandlerEntry kKomaHandlers[] = {
-    {PseudoCode::kBeginWord, PlainControl},
-    {PseudoCode::kEndWord, PlainControl},
+    {PseudoCode::kBeginWord, WordControl},
+    {PseudoCode::kEndWord, WordControl},
     {KVF_TAG_GAIJI_BEGIN, GaijiOpen},
     {KVF_TAG_GAIJI_END, GaijiClose},
     {KVF_TAG_RUBY_GROUP_BEGIN, RubyPartsFollow},
@@ -488,6 +553,8 @@ DWORD CRenderScreen::ProcessCharacter(SRenderElement* element)
     glyph->m_sourceId = element->value;
     glyph->m_partFlags |= m_glyphFlags;
     m_glyphFlags &= ~kOneGlyphFlags;
+    if (m_uprightRun)
+        return PlaceUpright(*this, glyph, *element);
     return PlaceGlyph(glyph);
 }
 
@@ -497,6 +564,13 @@ DWORD CRenderScreen::PlaceGlyph(CRenderParts* glyph)
         return RenderStatus::kAccepted;
     const DWORD pending = m_glyphFlags;
     m_glyphFlags &= ~kOneGlyphFlags;
+    // Only a text box sets characters: one that reaches a panel or block of no text (a header's
+    // stream holding characters of its own) would stand unplaced at the block's corner, every
+    // one on the last.
+    if (const tags::STextBoxLookup lookup = tags::FindInsertionTextBox(*this); !lookup.box) {
+        delete glyph;
+        return lookup.status;
+    }
     bool placed = false;
     DWORD status;
     if (pending & PartFlag::kEmpDotsMode) {

@@ -21,6 +21,7 @@ enum : WORD {
     RENDER_ELEMENT_PENDING = 0x1, // not yet consumed
     RENDER_ELEMENT_FENCE = 0x2, // consumed on an earlier screen
     RENDER_ELEMENT_UNEXPANDED = 0x4, // a repeat (KVF_TAG_FILL_REPEAT) not yet expanded
+    RENDER_ELEMENT_UPRIGHT = 0x8, // a yokomoji begin whose run is too long: set upright
     RENDER_ELEMENT_NEW = RENDER_ELEMENT_PENDING | RENDER_ELEMENT_UNEXPANDED,
 };
 

@@ -614,6 +614,13 @@ DWORD CRenderKomaBox::Draw(DWORD flags)
 
 // ---- yokomoji
 
+namespace {
+
+// How far a yokomoji's glyphs may be squeezed to fit across the vertical line.
+constexpr double kMinSqueeze = 0.5;
+
+} // namespace
+
 CRenderKomaYokomoji::CRenderKomaYokomoji(const CRenderKomaYokomoji& other)
     : CRenderKoma(other),
       m_font(other.m_font),
@@ -686,10 +693,13 @@ bool CRenderKomaYokomoji::Squeeze()
         glyphs += Width(c->m_layoutRect);
     const LONG gaps = Width(m_layoutRect) - glyphs;
     const LONG room = m_availableLength - std::max<LONG>(gaps, 0);
-    // No room at all: the run keeps its size rather than shrink to nothing.
+    // No room at all: the run keeps its size rather than shrink to nothing. Nor is a run squeezed
+    // past legibility: below half its size it is set upright.
     if (room <= 0 || glyphs <= 0)
         return false;
     const double ratio = static_cast<double>(room) / glyphs;
+    if (ratio < kMinSqueeze)
+        return false;
     for (CRenderWindow* c : children) {
         RECT& r = c->m_layoutRect;
         r.right = r.left + static_cast<LONG>(Width(r) * ratio);

@@ -50,12 +50,20 @@ public:
     void BeginRun();
     // Selects the font that was current before the run again.
     void EndRun();
+    // Whether the laid-out run is wider than its room even squeezed as far as it may be: it is
+    // then set upright instead, one glyph after the other in the vertical line. A run with no
+    // room known (no block to measure) is never too long.
+    bool IsTooLong() const
+    {
+        return m_availableLength > 0 && m_layoutRect.right - m_layoutRect.left > m_availableLength;
+    }
 
     int32_t m_runLength = 0;
     SRenderFont m_font;
     SRenderFont* m_previousFont = nullptr;
 
 private:
-    // Scales the run down to the available length; false when there is no room to scale to.
+    // Scales the run down to the available length; false when there is no room to scale to or
+    // the glyphs would be squeezed below half their size.
     bool Squeeze();
 };

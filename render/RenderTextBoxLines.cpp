@@ -406,10 +406,11 @@ void CRenderTextBox::DeleteLineItems(CList<CRenderItem*, CRenderItem*>& list, PO
     UndoControls(list, first, nullptr, nullptr, TRUE, TRUE);
 }
 
-// How many items a line gives to the next one so that neither breaks against kinsoku: three, so
-// that a run like 「ちょ before っ moves whole (two would leave the bracket or a small kana at a
-// line's edge).
-constexpr int kMaxPushOut = 3;
+// A line gives the next one as many items as it takes for neither to break against kinsoku: a run
+// like 「ちょ before っ, or （々ー） before 、, moves whole (two items would leave a bracket or a
+// small kana at a line's edge). It keeps at least half its items, so that a text of nothing but
+// such characters still breaks somewhere.
+static size_t MaxPushOut(size_t parts) { return parts / 2; }
 
 int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
 {
@@ -440,7 +441,7 @@ int CRenderTextBox::PushOutLineEnd(CRenderParts* item)
     if (parts.size() < 5)
         return 0;
     const size_t n = parts.size();
-    for (int j = 1; j <= kMaxPushOut; ++j) {
+    for (int j = 1; j <= static_cast<int>(MaxPushOut(n)); ++j) {
         CRenderParts* lj = parts[n - j];
         CRenderParts* before = parts[n - j - 1];
         if (IsKinsokuItem(lj) || IsKinsokuItem(before, this))

@@ -10,6 +10,7 @@
 #include "bookfile/KVFTempFolder.h"
 #include "tests/support/BlockObjectWriter.h"
 #include "tests/support/BookBuilder.h"
+#include "tests/support/RichPageWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,6 +153,13 @@ std::vector<Bytes> SeedBooks()
     seeds.push_back(old.Build());
     BookBuilder empty;
     seeds.push_back(empty.Build());
+    // A page of every kind of object: header and footer, mini page, canvas with sounds, a block
+    // list chain, a button of four states, windows, a font; and the same with faults in it.
+    for (bool withFaults : {false, true}) {
+        BookBuilder rich;
+        WriteRichPageBook(rich, withFaults);
+        seeds.push_back(rich.Build());
+    }
     return seeds;
 }
 
@@ -195,6 +203,20 @@ Bytes HostBook(WORD objectType, const Bytes& objectBody)
     return book.Build();
 }
 
+namespace {
+
+// The input of the object fuzz targets for an object: its type's index, then the object after
+// its header.
+Bytes ObjectInput(ObjectWriter& object, size_t typeIndex)
+{
+    const Bytes whole = object.End();
+    Bytes input = {static_cast<BYTE>(typeIndex)};
+    input.insert(input.end(), whole.begin() + 8, whole.end());
+    return input;
+}
+
+} // namespace
+
 std::vector<Bytes> SeedObjectInputs()
 {
     std::vector<Bytes> seeds;
@@ -237,10 +259,7 @@ std::vector<Bytes> SeedObjectInputs()
         default:
             break;
         }
-        const Bytes whole = object.End();
-        Bytes input = {static_cast<BYTE>(i)};
-        input.insert(input.end(), whole.begin() + 8, whole.end());
-        seeds.push_back(input);
+        seeds.push_back(ObjectInput(object, i));
     }
     // Texts whose runs no line can hold: a Latin word at a huge font, a yokomoji of many digits.
     const size_t text = static_cast<size_t>(std::find(kFuzzObjectTypes.begin(), kFuzzObjectTypes.end(), KVF_TYPE_TEXT) -
@@ -257,11 +276,30 @@ std::vector<Bytes> SeedObjectInputs()
     for (const Bytes& stream : longRuns) {
         ObjectWriter object(kFuzzObjectId, KVF_TYPE_TEXT);
         object.Stream(stream);
-        const Bytes whole = object.End();
-        Bytes input = {static_cast<BYTE>(text)};
-        input.insert(input.end(), whole.begin() + 8, whole.end());
-        seeds.push_back(input);
+        seeds.push_back(ObjectInput(object, text));
     }
+    // Objects the layout must pass over or mend: characters straight in a header, a page linking
+    // a text no block holds, plots without an object, a block list chained to the host's block.
+    auto typeIndex = [](WORD type) {
+        return static_cast<size_t>(std::find(kFuzzObjectTypes.begin(), kFuzzObjectTypes.end(), type) -
+                                   kFuzzObjectTypes.begin());
+    };
+    ObjectWriter header(kFuzzObjectId, KVF_TYPE_HEADER);
+    header.Stream(TextStream(u"柱の見出し"));
+    seeds.push_back(ObjectInput(header, typeIndex(KVF_TYPE_HEADER)));
+    ObjectWriter page(kFuzzObjectId, KVF_TYPE_PAGE);
+    page.Stream(Links({30, 20, 30}));
+    seeds.push_back(ObjectInput(page, typeIndex(KVF_TYPE_PAGE)));
+    ObjectWriter plots(kFuzzObjectId, KVF_TYPE_TEXT);
+    plots.Stream(TagWriter().Chars(u"前").Plot(1, 2, 0, 0, u"字").Plot(1, 2, 30, 0, u"絵").Chars(u"後").bytes());
+    seeds.push_back(ObjectInput(plots, text));
+    ObjectWriter member(kFuzzObjectId, KVF_TYPE_BLOCK_LIST);
+    member.Tag(KVF_TAG_PREVIOUS_BLOCK_LIST, 0)
+        .Tag(KVF_TAG_NEXT_BLOCK_LIST, 20)
+        .Tag(KVF_TAG_BLOCK_WIDTH, 40)
+        .Tag(KVF_TAG_BLOCK_HEIGHT, 40)
+        .Stream(BlockContentStream(30));
+    seeds.push_back(ObjectInput(member, typeIndex(KVF_TYPE_BLOCK_LIST)));
     return seeds;
 }
 

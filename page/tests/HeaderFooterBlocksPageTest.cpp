@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +28,7 @@ struct PanelCase {
     const char16_t* shown;
 };
 
-class HeaderFooterBlocksPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<PanelCase> {
+class PanelPageTest : public PaginatedPageTest {
 protected:
     static std::u16string Glyphs(CRenderContainer* container)
     {
@@ -40,6 +41,8 @@ protected:
         return out;
     }
 };
+
+class HeaderFooterBlocksPageTest : public PanelPageTest, public ::testing::WithParamInterface<PanelCase> {};
 
 // The panels take the block they link; panels the page's geometry leaves no room for cannot,
 // and the header and footer are passed over with the page shown all the same.
@@ -77,3 +80,24 @@ INSTANTIATE_TEST_SUITE_P(Blocks, HeaderFooterBlocksPageTest,
                          [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+using HeaderCharactersPageTest = PanelPageTest;
+
+// Characters straight in a header's stream, outside any block and text, have no text box to set
+// them: they are passed over, none left unplaced in the panel's corner, and the page is shown.
+TEST_F(HeaderCharactersPageTest, CharactersOutsideAnyTextArePassedOver)
+{
+    ObjectWriter page(kPage, KVF_TYPE_PAGE);
+    page.Tag(KVF_TAG_TEXT_HEIGHT, 600).Tag(KVF_TAG_HEADER_HEIGHT, 40).Tag(KVF_TAG_HEADER_GAP, 10);
+    page.Tag(KVF_TAG_ODD_HEADER, kHeader).Tag(KVF_TAG_EVEN_HEADER, kHeader);
+    book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+    book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK).Stream(BlockContentStream(kText)));
+    book.Add(ObjectWriter(kText, KVF_TYPE_TEXT).Stream(TagWriter().Chars(u"本文").bytes()));
+    book.Add(ObjectWriter(kHeader, KVF_TYPE_HEADER).Stream(TagWriter().Chars(u"柱の見出し").bytes()));
+    ASSERT_EQ(OpenAndPaginate(kPage), 1);
+    ASSERT_EQ(screens.GetCount(), 1);
+    CRenderScreen* screen = screens.GetHead();
+    EXPECT_EQ(ScreenTexts(), std::vector<std::u16string>{u"本文"});
+    ASSERT_NE(screen->m_oddHeader, nullptr);
+    EXPECT_EQ(Glyphs(screen->m_oddHeader), u"");
+}

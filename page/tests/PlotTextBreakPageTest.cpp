@@ -71,6 +71,37 @@ TEST_P(PlotTextBreakPageTest, TheInnerTextIsShownOnceWhereverTheBreaksFall)
     }
 }
 
+// A plain koma longer than its line is cut at the line's end and goes on on the next: a plot text
+// among the children cut off is read again, inner text and all, where the rest of the koma goes.
+TEST_P(PlotTextBreakPageTest, APlotTextCutOffWithTheEndOfAKomaIsReadAgain)
+{
+    const std::u16string filler(12, u'あ');
+    const std::u16string kept(120, u'い'); // more than two lines hold
+    for (int at = 0; at <= static_cast<int>(kept.size()); at += 7) {
+        SCOPED_TRACE(at);
+        ResetBook();
+        ObjectWriter page(kPage, KVF_TYPE_PAGE);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
+        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
+        book.Add(
+            ObjectWriter(kBlock, KVF_TYPE_BLOCK).Tag(KVF_TAG_DIRECTION, GetParam()).Stream(BlockContentStream(kText)));
+        TagWriter stream;
+        stream.Chars(filler).Tag(KVF_TAG_KOMA_BEGIN).Chars(kept.substr(0, at));
+        stream.Tag(KVF_TAG_PLOT_TEXT, PlotTextParameter(80, kInner)).Chars(kept.substr(at));
+        stream.Tag(KVF_TAG_KOMA_END).Chars(filler);
+        ObjectWriter object(kText, KVF_TYPE_TEXT);
+        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
+        book.Add(object.Stream(stream.bytes()));
+        book.Add(
+            ObjectWriter(kInner, KVF_TYPE_TEXT).Tag(KVF_TAG_FONT_SIZE, 20).Stream(TagWriter().Chars(u"注記").bytes()));
+        ASSERT_EQ(OpenAndPaginate(kPage), 1);
+        std::u16string all;
+        for (const std::u16string& s : ScreenTexts())
+            all += s;
+        EXPECT_EQ(all, filler + kept.substr(0, at) + u"注記" + kept.substr(at) + filler);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, PlotTextBreakPageTest,
                          ::testing::Values(WritingDirection::kVertical, WritingDirection::kHorizontal));
 

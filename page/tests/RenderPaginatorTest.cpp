@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -198,9 +200,18 @@ TEST_F(PaginatorTest, APageListsItsPartsBlocksAndTextsInReadingOrder)
 
 // A gaiji whose embedded font draws the glyph is listed as its tag and the glyph; one whose font
 // is missing, or does not have the glyph, or names no face, becomes its fallback text, and its end
-// tag gives no element. A plot lists its object, or its own text when the object is missing.
+// tag gives no element. A plot lists its object, or its own text when the object is missing or
+// not named; only the missing one is reported as a refused link.
 TEST_F(PaginatorTest, GaijiAndPlotsFallBackToTheirOwnTexts)
 {
+    struct Sink : IRenderErrorSink {
+        void LayoutError(Kind kind, DWORD, DWORD objectId, DWORD code) override
+        {
+            seen.push_back({kind, objectId, code});
+        }
+        std::vector<std::tuple<Kind, DWORD, DWORD>> seen;
+    } sink;
+    paginator.SetErrorSink(&sink);
     Font();
     Linking(10, KVF_TYPE_PAGE, {20});
     Add(ObjectWriter(20, KVF_TYPE_BLOCK).Stream(BlockContentStream(21)));
@@ -215,13 +226,17 @@ TEST_F(PaginatorTest, GaijiAndPlotsFallBackToTheirOwnTexts)
                  .Tag(KVF_TAG_GAIJI_END)
                  .Plot(1, 2, 41, 0, u"図")
                  .Plot(1, 2, 998, 0, u"代替")
+                 .Plot(1, 2, 0, 0, u"字")
                  .Tag(KVF_TAG_PLOT_TEXT, PlotTextParameter(42)));
     Text(41, TagWriter().Chars(u"絵"));
     Text(42, TagWriter().Chars(u"ok"));
-    EXPECT_EQ(Build(10), "<2.10 <6.20~29 <10.21~28 F5A5~5 \uE000 F5A6~3 ( a ) 〒 b "
-                         "F5D1~15 <10.41~14 絵 >10.41~12 >F5D1~11 F5D1~19 代 替 >F5D1~16 "
-                         "F5D9~27 <10.42~26 [~25 o k ]~22 >10.42~21 >F5D9~20 >10.21~2 >6.20~1");
+    EXPECT_EQ(Build(10), "<2.10 <6.20~32 <10.21~31 F5A5~5 \uE000 F5A6~3 ( a ) 〒 b "
+                         "F5D1~15 <10.41~14 絵 >10.41~12 >F5D1~11 F5D1~19 代 替 >F5D1~16 F5D1~22 字 >F5D1~20 "
+                         "F5D9~30 <10.42~29 [~28 o k ]~25 >10.42~24 >F5D9~23 >10.21~2 >6.20~1");
     EXPECT_EQ(paginator.GetBuildError(), 4u); // the plot's missing object
+    paginator.SetErrorSink(nullptr);
+    using Seen = std::tuple<IRenderErrorSink::Kind, DWORD, DWORD>;
+    EXPECT_EQ(sink.seen, (std::vector<Seen>{{IRenderErrorSink::kRefusedLink, 998, 4}}));
 }
 
 // The second text of an alternative-text record stands in for the first where the face cannot

@@ -63,10 +63,8 @@ TEST_F(RichPageTest, EveryObjectOfTheRichPageIsShownOnce)
     ASSERT_GT(OpenAndPaginate(rich.page), 0) << "build error " << paginator.GetBuildError();
     EXPECT_EQ(paginator.GetBuildError(), 0u);
     Collect();
-    // The second member of the block list is not among them yet: its text box takes the first's
-    // as the one it continues and shows nothing of its own.
-    for (const std::u16string part :
-         {u"豊かな頁の始まり。", u"小さな頁", u"一つ目の組", u"釦の前。押す。", u"窓の中の文", u"簡素な文"})
+    for (const std::u16string part : {u"豊かな頁の始まり。", u"小さな頁", u"一つ目の組", u"二つ目の組",
+                                      u"釦の前。押す。", u"窓の中の文", u"簡素な文"})
         EXPECT_EQ(Count(shown, part), 1);
     // The font's bytes are never read as text: nothing but the page's own characters is shown.
     EXPECT_EQ(shown.find(u'\u0100'), std::u16string::npos);
@@ -95,7 +93,7 @@ TEST_F(RichPageTest, ObjectsThatCannotBePlacedArePassedOverWithTheRestShown)
     Collect();
     EXPECT_EQ(shown.find(u"宙に浮く文"), std::u16string::npos);
     for (const std::u16string part :
-         {u"豊かな頁の始まり。", u"小さな頁", u"一つ目の組", u"釦の前。押す。", u"簡素な文"})
+         {u"豊かな頁の始まり。", u"小さな頁", u"一つ目の組", u"二つ目の組", u"釦の前。押す。", u"簡素な文"})
         EXPECT_EQ(Count(shown, part), 1);
     using Seen = std::tuple<IRenderErrorSink::Kind, DWORD, DWORD, DWORD>;
     EXPECT_EQ(sink.seen, (std::vector<Seen>{{IRenderErrorSink::kRefusedLink, rich.page, rich.selfLinkingBlock, 8},

@@ -1,5 +1,6 @@
 // Kinsoku where a screen ends: a character that may not begin a line never begins a screen, and
-// one that may not end a line never ends one, in vertical and horizontal books alike.
+// one that may not end a line never ends one, in vertical and horizontal books alike, in a block,
+// in a block list and in columns balanced at the text's end.
 #include "PaginatedPageFixtures.h"
 
 #include "bookfile/KVFTagCodes.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,13 +20,19 @@ constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 
+// What holds the text on the page.
+enum class Holder { kBlock, kBlockList, kColumns };
+
 struct BreakCase {
-    const char* name;
+    std::string name;
     WORD direction;
     // Put at the first place of the second screen (offset 0) or at the last of the first (-1).
     char16_t character;
     int offset;
+    Holder holder;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenBreakKinsokuPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<BreakCase> {
 protected:
@@ -33,11 +42,14 @@ protected:
         ObjectWriter page(kPage, KVF_TYPE_PAGE);
         page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
         book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
-        book.Add(ObjectWriter(kBlock, KVF_TYPE_BLOCK)
+        const Holder holder = GetParam().holder;
+        book.Add(ObjectWriter(kBlock, holder == Holder::kBlockList ? KVF_TYPE_BLOCK_LIST : KVF_TYPE_BLOCK)
                      .Tag(KVF_TAG_DIRECTION, GetParam().direction)
                      .Stream(BlockContentStream(kText)));
         ObjectWriter object(kText, KVF_TYPE_TEXT);
         object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
+        if (holder == Holder::kColumns)
+            object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 10);
         book.Add(object.Stream(TagWriter().Chars(text).bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
     }
@@ -71,44 +83,85 @@ TEST_P(ScreenBreakKinsokuPageTest, NoScreenBeginsOrEndsAgainstTheRules)
     }
 }
 
-// Dialogue across a screen break: wherever the break falls in 「ちょっと、」, the rules hold (the
-// break before っ needs three items moved to the next screen).
-TEST_P(ScreenBreakKinsokuPageTest, DialogueAcrossTheBreakAtEveryPlace)
+// Take-backs at a screen's end: wherever the break falls in a run of characters the rules bind
+// together, the lines before it give back as many items as the rules ask (three before っ in
+// 「ちょっと、」, four before 、 in （々ー）、) and the next screen resumes at the first item taken
+// back: no character is set twice or lost, and no screen begins or ends against the rules.
+class TakeBackPageTest : public ScreenBreakKinsokuPageTest {};
+
+TEST_P(TakeBackPageTest, TakeBacksAcrossTheBreakAtEveryPlace)
 {
     const std::u16string filler(1200, u'あ');
     Paginate(filler);
     const size_t firstScreen = ScreenTexts().at(0).size();
-    const std::u16string dialogue = u"「ちょっと、」";
     static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
     static const std::u16string kNoLineEnd = u"「（";
-    for (int shift = -int(dialogue.size()); shift <= 1; ++shift) {
-        SCOPED_TRACE(shift);
-        std::u16string text = filler;
-        text.replace(firstScreen + shift, dialogue.size(), dialogue);
-        Paginate(text);
-        const std::vector<std::u16string> shown = ScreenTexts();
-        ASSERT_GE(shown.size(), 2u);
-        std::u16string all;
-        for (const std::u16string& s : shown)
-            all += s;
-        EXPECT_EQ(all, text);
-        EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
-        EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+    for (const std::u16string run : {u"「ちょっと、」", u"（々ー）、", u"「（っ」）。"}) {
+        for (int shift = -int(run.size()); shift <= 1; ++shift) {
+            SCOPED_TRACE(shift);
+            std::u16string text = filler;
+            text.replace(firstScreen + shift, run.size(), run);
+            Paginate(text);
+            const std::vector<std::u16string> shown = ScreenTexts();
+            ASSERT_GE(shown.size(), 2u);
+            std::u16string all;
+            for (const std::u16string& s : shown)
+                all += s;
+            EXPECT_EQ(all, text);
+            EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
+            EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, ScreenBreakKinsokuPageTest,
-    ::testing::Values(BreakCase{"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
-                      BreakCase{"VerticalClosingBracket", WritingDirection::kVertical, u'」', 0},
-                      BreakCase{"VerticalFullStop", WritingDirection::kVertical, u'。', 0},
-                      BreakCase{"VerticalLongVowel", WritingDirection::kVertical, u'ー', 0},
-                      BreakCase{"VerticalIterationMark", WritingDirection::kVertical, u'々', 0},
-                      BreakCase{"VerticalOpeningBracket", WritingDirection::kVertical, u'「', -1},
-                      BreakCase{"VerticalOpeningParenthesis", WritingDirection::kVertical, u'（', -1},
-                      BreakCase{"HorizontalSmallTsu", WritingDirection::kHorizontal, u'っ', 0},
-                      BreakCase{"HorizontalFullStop", WritingDirection::kHorizontal, u'。', 0},
-                      BreakCase{"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+std::vector<BreakCase> AllBreakCases()
+{
+    struct Place {
+        const char* name;
+        WORD direction;
+        char16_t character;
+        int offset;
+    };
+    const Place places[] = {
+        {"VerticalSmallTsu", WritingDirection::kVertical, u'っ', 0},
+        {"VerticalClosingBracket", WritingDirection::kVertical, u'」', 0},
+        {"VerticalFullStop", WritingDirection::kVertical, u'。', 0},
+        {"VerticalLongVowel", WritingDirection::kVertical, u'ー', 0},
+        {"VerticalIterationMark", WritingDirection::kVertical, u'々', 0},
+        {"VerticalOpeningBracket", WritingDirection::kVertical, u'「', -1},
+        {"VerticalOpeningParenthesis", WritingDirection::kVertical, u'（', -1},
+        {"HorizontalSmallTsu", WritingDirection::kHorizontal, u'っ', 0},
+        {"HorizontalClosingBracket", WritingDirection::kHorizontal, u'」', 0},
+        {"HorizontalFullStop", WritingDirection::kHorizontal, u'。', 0},
+        {"HorizontalLongVowel", WritingDirection::kHorizontal, u'ー', 0},
+        {"HorizontalIterationMark", WritingDirection::kHorizontal, u'々', 0},
+        {"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1},
+        {"HorizontalOpeningParenthesis", WritingDirection::kHorizontal, u'（', -1},
+    };
+    const std::pair<Holder, const char*> holders[] = {
+        {Holder::kBlock, "InBlock"}, {Holder::kBlockList, "InBlockList"}, {Holder::kColumns, "InColumns"}};
+    std::vector<BreakCase> cases;
+    for (const auto& [holder, holderName] : holders)
+        for (const Place& p : places)
+            cases.push_back({std::string(p.name) + holderName, p.direction, p.character, p.offset, holder});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, ScreenBreakKinsokuPageTest, ::testing::ValuesIn(AllBreakCases()),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+
+// The take-backs depend on the writing direction and on what holds the text, not on the case's
+// own character: one case of each.
+std::vector<BreakCase> TakeBackCases()
+{
+    std::vector<BreakCase> cases;
+    for (const BreakCase& c : AllBreakCases())
+        if (c.character == u'っ')
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, TakeBackPageTest, ::testing::ValuesIn(TakeBackCases()),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 } // namespace

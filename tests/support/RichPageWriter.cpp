@@ -17,6 +17,8 @@
 namespace {
 
 constexpr WORD kRawPcmSound = 0x23;
+constexpr WORD kHorizontal = 0x34;
+constexpr WORD kStripHeight = 40;
 
 struct Writer {
     BookBuilder& builder;
@@ -63,6 +65,35 @@ struct Writer {
         return Add(sound);
     }
 
+    // A text in a size a strip of 40 holds, its one line flush with the strip's start.
+    DWORD StripText(const std::u16string& text)
+    {
+        ObjectWriter object = Object(KVF_TYPE_TEXT);
+        object.Tag(KVF_TAG_FONT_SIZE, 120)
+            .Tag(KVF_TAG_BASELINE_SKIP, 150)
+            .Tag(KVF_TAG_PAR_INDENT, 0)
+            .Stream(TagWriter().Chars(text).bytes());
+        return Add(object);
+    }
+
+    // A header or footer linking a block of horizontal text as wide as the page and as high as
+    // the strip the page's attribute gives it.
+    DWORD Strip(WORD type, const std::u16string& text)
+    {
+        ObjectWriter block = Object(KVF_TYPE_BLOCK);
+        block.Tag(KVF_TAG_DIRECTION, kHorizontal)
+            .Tag(KVF_TAG_BLOCK_WIDTH, 600)
+            .Tag(KVF_TAG_BLOCK_HEIGHT, kStripHeight)
+            .Tag(KVF_TAG_RULE_CODE, 0x22)
+            .Tag(KVF_TAG_HEAD_MARGIN, 0)
+            .Tag(KVF_TAG_SIDE_MARGIN, 0)
+            .Tag(KVF_TAG_FOOT_MARGIN, 0)
+            .Stream(BlockContentStream(StripText(text)));
+        ObjectWriter panel = Object(type);
+        panel.Tag(KVF_TAG_DIRECTION, kHorizontal).Stream(BlockContentStream(Add(block)));
+        return Add(panel);
+    }
+
     DWORD Sized(WORD type, WORD widthTag, WORD width, WORD heightTag, WORD height, const TagWriter& stream)
     {
         ObjectWriter object = Object(type);
@@ -107,18 +138,15 @@ RichPageBook WriteRichPageBook(BookBuilder& builder, bool withFaults)
     const DWORD secondBlock = w.pages.Block(w.Text(u"二頁目の本文。"));
     const DWORD secondPageId = w.pages.Unused();
 
-    ObjectWriter header = w.Object(KVF_TYPE_HEADER);
-    header.Stream(TagWriter().Chars(u"柱の見出し").bytes());
-    book.header = w.Add(header);
-    ObjectWriter footer = w.Object(KVF_TYPE_FOOTER);
-    footer.Stream(TagWriter().Chars(u"一").bytes());
-    book.footer = w.Add(footer);
+    // The running head and the folio, each set across a strip of the page's width.
+    book.header = w.Strip(KVF_TYPE_HEADER, u"柱の見出し");
+    book.footer = w.Strip(KVF_TYPE_FOOTER, u"一");
     ObjectWriter attribute = w.Object(KVF_TYPE_PAGE_ATR);
     attribute.Tag(KVF_TAG_TEXT_HEIGHT, 640)
-        .Tag(KVF_TAG_HEADER_HEIGHT, 40)
+        .Tag(KVF_TAG_HEADER_HEIGHT, kStripHeight)
         .Tag(KVF_TAG_HEADER_GAP, 10)
         .Tag(KVF_TAG_FOOTER_OFFSET, 40)
-        .Tag(KVF_TAG_FOOTER_HEIGHT, 40);
+        .Tag(KVF_TAG_FOOTER_HEIGHT, kStripHeight);
     for (WORD tag : {KVF_TAG_ODD_HEADER, KVF_TAG_EVEN_HEADER})
         attribute.Tag(tag, book.header);
     for (WORD tag : {KVF_TAG_ODD_FOOTER, KVF_TAG_EVEN_FOOTER})

@@ -1,11 +1,8 @@
 // A book whose first page holds one of every kind of object a page can hold: a header and a
-// footer named by the page's attribute object, a mini page, a canvas placing two sounds and a
+// footer named by the page's attribute object (each a strip of horizontal text), a mini page, a canvas placing two sounds and a
 // picture, a block list of two linked members, a button with a picture for each of its four
 // states and every kind of command, a window, a pop-up window, an embedded font and a simple
 // text, around a block of plain text. Its second page holds one line of text.
-//
-// With faults the page also links a block that links itself, a link the book's reader refuses
-// (error 8), and a text straight from the page, where no block holds it and it cannot be placed.
 //
 // With faults the page also links a block that links itself, a link the book's reader refuses
 // (error 8), and a text straight from the page, where no block holds it and it cannot be placed.

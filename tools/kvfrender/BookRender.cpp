@@ -115,22 +115,70 @@ bool WritePairPng(const gfx::Bitmap* first, const gfx::Bitmap* second, const std
 // Room for the text of any screen: a screen holds far fewer cells than this.
 constexpr DWORD kScreenTextUnits = 1u << 16;
 
-void WriteScreen(JsonWriter& json, CScreenViewManager& controller, CRenderScreen* screen, bool withText)
+// One screen of a pair as the account gives it.
+struct ScreenRecord {
+    DWORD page = 0;
+    int side = 0;
+    bool blank = false;
+    bool hasStart = false, hasEnd = false;
+    SRenderLocation start{}, end{};
+    bool withText = false;
+    std::u16string text;
+};
+
+// One pair as the account gives it; pairs are kept until the end of the run, so that the errors
+// of the whole run can stand at the top of the account.
+struct PairRecord {
+    int index = 0;
+    std::string png;
+    std::vector<ScreenRecord> screens;
+};
+
+ScreenRecord RecordScreen(CScreenViewManager& controller, CRenderScreen* screen, bool withText)
+{
+    ScreenRecord r;
+    r.page = screen->m_pageId;
+    r.side = screen->m_side;
+    r.blank = (screen->m_flags & RENDER_SCREEN_BLANK) != 0;
+    if (const SRenderLocation* start = screen->GetStartLocation()) {
+        r.hasStart = true;
+        r.start = *start;
+    }
+    if (const SRenderLocation* end = screen->GetEndLocation()) {
+        r.hasEnd = true;
+        r.end = *end;
+    }
+    r.withText = withText;
+    if (withText) {
+        r.text.assign(kScreenTextUnits, u'\0');
+        controller.CopyScreenText(screen, r.text.data(), kScreenTextUnits);
+        r.text.resize(std::char_traits<char16_t>::length(r.text.c_str()));
+    }
+    return r;
+}
+
+void WritePair(JsonWriter& json, const PairRecord& pair, const std::vector<LayoutErrorEntry>& errors)
 {
     json.BeginObject();
-    json.Key("page").Number(screen->m_pageId);
-    json.Key("side").Number(screen->m_side);
-    json.Key("blank").Bool((screen->m_flags & RENDER_SCREEN_BLANK) != 0);
-    json.Key("start");
-    WriteLocation(json, screen->GetStartLocation());
-    json.Key("end");
-    WriteLocation(json, screen->GetEndLocation());
-    if (withText) {
-        std::u16string text(kScreenTextUnits, u'\0');
-        controller.CopyScreenText(screen, text.data(), kScreenTextUnits);
-        text.resize(std::char_traits<char16_t>::length(text.c_str()));
-        json.Key("text").String(std::u16string_view(text));
+    json.Key("index").Number(pair.index);
+    json.Key("png").String(pair.png);
+    json.Key("screens").BeginArray();
+    for (const ScreenRecord& s : pair.screens) {
+        json.BeginObject();
+        json.Key("page").Number(s.page);
+        json.Key("side").Number(s.side);
+        json.Key("blank").Bool(s.blank);
+        json.Key("start");
+        WriteLocation(json, s.hasStart ? &s.start : nullptr);
+        json.Key("end");
+        WriteLocation(json, s.hasEnd ? &s.end : nullptr);
+        if (s.withText)
+            json.Key("text").String(std::u16string_view(s.text));
+        json.EndObject();
     }
+    json.EndArray();
+    json.Key("errors");
+    WriteErrors(json, errors, pair.index);
     json.EndObject();
 }
 
@@ -196,8 +244,10 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
     CKVFBmpMemManager manager(&view);
     manager.CacheFlags = view.m_leftToRight ? 0 : 2;
 
-    bool ok = true;
     ErrorCollector errors;
+    std::vector<PairRecord> pairs;
+    DWORD pageCount = 0;
+    std::string error;
     {
         CScreenViewManager controller;
         controller.m_paginator.SetErrorSink(&errors);
@@ -216,35 +266,27 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
             opened = controller.OpenBook(nullptr);
         }
         const CKVFPageTree* tree = controller.m_pageTree;
-        json.Key("pages").Number(tree != nullptr && tree->m_pPageIds != nullptr ? tree->m_pPageIds->count : 0);
-        json.Key("pairs").BeginArray();
-        std::string error;
+        pageCount = tree != nullptr && tree->m_pPageIds != nullptr ? tree->m_pPageIds->count : 0;
         if (!opened) {
             error = "the first pair cannot be laid out";
             errors.Add("page not laid out", 0);
         } else {
             for (int pair = 0; pair < kMaxPairs; ++pair) {
                 if (pair >= options.firstPair) {
-                    json.BeginObject();
-                    std::string name;
+                    PairRecord record;
+                    record.index = pair;
                     if (!options.outDir.empty()) {
                         char file[32];
                         std::snprintf(file, sizeof file, "pair-%04d.png", pair);
-                        name = file;
+                        record.png = file;
                         if (!WritePairPng(controller.m_firstBitmap.get(), controller.m_secondBitmap.get(),
-                                          options.outDir + "/" + name))
-                            error = "cannot write " + name;
+                                          options.outDir + "/" + record.png))
+                            error = "cannot write " + record.png;
                     }
-                    json.Key("index").Number(pair);
-                    json.Key("png").String(name);
-                    json.Key("screens").BeginArray();
                     for (CRenderScreen* s : {controller.FirstScreen(), controller.SecondScreen()})
                         if (s != nullptr)
-                            WriteScreen(json, controller, s, options.text);
-                    json.EndArray();
-                    json.Key("errors");
-                    WriteErrors(json, errors.Entries(), pair);
-                    json.EndObject();
+                            record.screens.push_back(RecordScreen(controller, s, options.text));
+                    pairs.push_back(std::move(record));
                     if (!error.empty())
                         break;
                 }
@@ -263,17 +305,21 @@ bool RenderBook(const SBookRenderOptions& options, JsonWriter& json)
                 }
             }
         }
-        json.EndArray();
         controller.m_paginator.SetErrorSink(nullptr);
         view.m_controller = nullptr;
-        if (!error.empty()) {
-            ok = false;
-            json.Key("error").String(error);
-        }
     }
     ResetRenderGlobals();
+    // Every error of the run first, then the pairs, each with the errors that arose in it.
     json.Key("errors");
     WriteErrors(json, errors.Entries(), -1);
+    json.Key("pages").Number(pageCount);
+    json.Key("pairs").BeginArray();
+    for (const PairRecord& pair : pairs)
+        WritePair(json, pair, errors.Entries());
+    json.EndArray();
+    if (!error.empty())
+        json.Key("error").String(error);
     json.EndObject();
+    const bool ok = error.empty();
     return ok;
 }

@@ -27,7 +27,8 @@ struct SBookRenderOptions {
 };
 
 // Writes the account into json; false when the book does not open or a page fails (the account
-// then has an "error" member after what was laid out before it).
+// then has an "error" member after what was laid out before it). The errors the layout met
+// stand first, after the book's name.
 bool RenderBook(const SBookRenderOptions& options, JsonWriter& json);
 
 // A stored location from "PAGE[,FIRST[,SECOND[,THIRD]]]" (decimal or 0x hex); false when the

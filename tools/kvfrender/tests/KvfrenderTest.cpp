@@ -94,6 +94,30 @@ TEST(KvfrenderTest, TheScreensOfAGeneratedBookCoverItsPagesInOrder)
                                   std::filesystem::copy_options::recursive);
 }
 
+// With --pairs only the pairs asked for are written, as PNGs and in the account.
+TEST(KvfrenderTest, OnlyThePairsAskedForAreWritten)
+{
+    TestFolder folder;
+    BookBuilder builder;
+    WriteSampleBook(builder, 12);
+    const std::string path = folder.File("SAMPLE.kvf");
+    builder.WriteTo(path);
+    const std::string pictures = folder.File("some");
+    const RunResult run = RunKvfrender("--out '" + pictures + "' --pairs 2-3 '" + path + "'", folder);
+    ASSERT_EQ(run.status, 0) << run.json;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"pair-0002.png", "pair-0003.png"}));
+    std::vector<ShownScreen> screens;
+    std::vector<std::string> pngs;
+    ScanAccount(run.json, &screens, &pngs);
+    EXPECT_EQ(pngs, files);
+    EXPECT_NE(run.json.find("\"index\": 2"), std::string::npos);
+    EXPECT_EQ(run.json.find("\"index\": 1,"), std::string::npos);
+}
+
 TEST(KvfrenderTest, ABookThatDoesNotOpenGivesAnErrorAndFails)
 {
     TestFolder folder;
@@ -148,6 +172,9 @@ TEST(KvfrenderTest, TheErrorsOfALayoutAreNamedAndTheRestIsShown)
     EXPECT_EQ(run.json.find("\"error\""), std::string::npos) << run.json;
     EXPECT_NE(run.json.find("豊かな頁の始まり。"), std::string::npos);
     EXPECT_EQ(run.json.find("宙に浮く文"), std::string::npos) << "the text no block holds is not shown";
+    // The account's list of every error stands at its top, before the pairs.
+    EXPECT_LT(run.json.find("\"errors\""), run.json.find("\"pairs\"")) << run.json;
+    EXPECT_LT(run.json.find("\"errors\""), run.json.find("\"pages\"")) << run.json;
     const std::regex entry(
         R"re(\{\s*"kind": "([a-z ]+)",\s*"page": (\d+),\s*"object": (\d+),\s*"code": (\d+),\s*"pair": (\d+)\s*\})re");
     std::vector<std::string> named;
