@@ -100,8 +100,18 @@ struct ListWindowFixture : ::testing::Test {
     }
     HWND ListWindow() { return list.GetWindow()->m_hWnd; }
     std::unique_ptr<gfx::Bitmap> Picture() { return CaptureWindowPicture(ListWindow()); }
+    // A pixel of the window's picture at a point of its client area (the picture holds the
+    // border strip too).
+    COLORREF At(const gfx::Bitmap& picture, int x, int y)
+    {
+        RECT window;
+        GetWindowRect(ListWindow(), &window);
+        POINT origin{0, 0};
+        ClientToScreen(ListWindow(), &origin);
+        return PixelOf(picture, x + origin.x - window.left, y + origin.y - window.top);
+    }
     // A row's frame pixel: the outer top line of a book row's box.
-    COLORREF FramePixel(const gfx::Bitmap& picture, int row) { return PixelOf(picture, 100, row * kBookRowHeight); }
+    COLORREF FramePixel(const gfx::Bitmap& picture, int row) { return At(picture, 100, row * kBookRowHeight); }
 };
 
 TEST_F(ListWindowFixture, FocusRecoloursTheSelectedFrames)
@@ -130,7 +140,7 @@ TEST_F(ListWindowFixture, FocusRecoloursTheSelectedFrames)
     EXPECT_EQ(0xB8B8B8u, FramePixel(*focused, 3));
     EXPECT_EQ(1, listener.focusGained);
     // Below the rows only the background shows.
-    EXPECT_EQ(0xFFFFFFu, PixelOf(*focused, 100, 4 * kBookRowHeight + 10));
+    EXPECT_EQ(0xFFFFFFu, At(*focused, 100, 4 * kBookRowHeight + 10));
 }
 
 TEST_F(ListWindowFixture, EscAndEnterReachTheListBeforeTheFrame)
@@ -307,7 +317,7 @@ TEST_F(ListWindowFixture, PictureOfEveryRowState)
     list.SetItemSelected(0, TRUE);
     auto bookmarks = Picture();
     SavePicture(*bookmarks, "book-list-bookmarks.png");
-    EXPECT_EQ(kRowFocusFrame, PixelOf(*bookmarks, 100, 0));
+    EXPECT_EQ(kRowFocusFrame, At(*bookmarks, 100, 0));
 }
 
 } // namespace
