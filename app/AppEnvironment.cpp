@@ -1,6 +1,8 @@
 // The settings object over the platform's settings store.
 #include "app/AppEnvironment.h"
 
+#include "app/BookManagement.h"
+
 #include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
@@ -357,4 +359,25 @@ BOOL CAppEnvironment::WriteReaderFlags(DWORD flags, DWORD mask)
             all = FALSE;
     }
     return all;
+}
+
+BOOL CAppEnvironment::OpenBook(tag_MgrContentsTbl* record, CBookShelf* shelf, CKVFBookmark* startAt)
+{
+    if (m_facade == nullptr || m_bookWindows == nullptr)
+        return FALSE;
+    m_facade->SetCurrentBook(record, shelf, startAt);
+    CString path;
+    m_facade->GetBookPath(&path);
+    if (m_bookWindows->OpenBook(path))
+        return TRUE;
+    m_facade->SetCurrentBook(nullptr, nullptr, nullptr);
+    return FALSE;
+}
+
+void CAppEnvironment::CloseBook()
+{
+    if (m_facade != nullptr)
+        m_facade->SetCurrentBook(nullptr, nullptr, nullptr);
+    if (m_bookWindows != nullptr)
+        m_bookWindows->CloseBook();
 }

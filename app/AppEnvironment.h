@@ -15,6 +15,12 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+class CBookShelf;
+class CKVFBookmark;
+class IBookManagementFacade;
+class IBookWindows;
+struct tag_MgrContentsTbl;
+
 // Reader flags, stored one value each as 0xFFFFFFFF (on) or 0 (off).
 enum : DWORD {
     READER_FLAG_ZOOMING = 0x01, // partial-zoom view
@@ -68,8 +74,25 @@ public:
     // Writes the flags selected by mask; TRUE only when every write succeeded.
     BOOL WriteReaderFlags(DWORD flags, DWORD mask);
 
+    // The book management facade (app/BookManagement.h); null until the program installs it.
+    IBookManagementFacade* GetFacade() { return m_facade; }
+    // The program installs its facade and its book windows; both stay the program's.
+    void SetFacade(IBookManagementFacade* facade) { m_facade = facade; }
+    void SetBookWindows(IBookWindows* windows) { m_bookWindows = windows; }
+
+    // Makes the record of the shelf the facade's current book and opens the reader window on its
+    // file, at startAt (the caller's, read only during the call) or at the cover page when null.
+    // FALSE when it could not be opened: the current book is cleared again and the program has
+    // said why. Without a facade or book windows installed, FALSE and nothing else.
+    BOOL OpenBook(tag_MgrContentsTbl* record, CBookShelf* shelf, CKVFBookmark* startAt);
+    // Clears the current book and shows the bookshelf again.
+    void CloseBook();
+
 private:
     CAppEnvironment() = default;
     CAppEnvironment(const CAppEnvironment&) = delete;
     CAppEnvironment& operator=(const CAppEnvironment&) = delete;
+
+    IBookManagementFacade* m_facade = nullptr;
+    IBookWindows* m_bookWindows = nullptr;
 };

@@ -67,6 +67,7 @@ CQuilloApp::CQuilloApp()
         m_pszAppName = Utf8ToUtf16(static_cast<const char*>(name));
     m_boundary = new CRVBoundary;
     m_splash = std::make_unique<CSplashScreen>();
+    CAppEnvironment::Instance()->SetBookWindows(this);
 }
 
 CQuilloApp::~CQuilloApp()
@@ -74,6 +75,7 @@ CQuilloApp::~CQuilloApp()
     delete m_boundary;
     if (m_sessionLock != INVALID_HANDLE_VALUE)
         CloseHandle(m_sessionLock);
+    CAppEnvironment::Instance()->SetBookWindows(nullptr);
     if (g_quilloApp == this)
         g_quilloApp = nullptr;
 }

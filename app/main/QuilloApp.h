@@ -3,6 +3,7 @@
 // desktop, idle time for the store download queue, and the opening and closing of a book.
 #pragma once
 
+#include "app/BookManagement.h"
 #include "app/main/DocTemplates.h"
 #include "platform/CString.h"
 #include "platform/Handle.h"
@@ -36,7 +37,7 @@ struct SQuilloTemplates {
     std::function<CReaderTemplate*()> reader;
 };
 
-class CQuilloApp : public CWinApp {
+class CQuilloApp : public CWinApp, public IBookWindows {
 public:
     CQuilloApp();
     ~CQuilloApp() override;
@@ -62,9 +63,10 @@ public:
     // ID_FILE_NEW: the bookshelf document with no path.
     void OnFileNew() override;
 
-    // Called by the settings' book opening and closing, which keep the current book.
-    BOOL OpenBook(LPCSTR path);
-    void CloseBook();
+    // Called by the settings' book opening and closing, which keep the current book; the
+    // application installs itself there as the book windows.
+    BOOL OpenBook(LPCSTR path) override;
+    void CloseBook() override;
 
     // TRUE when each family the books and the program draw with is in fonts.
     static BOOL CheckRequiredFonts(const gfx::FontCollection& fonts);
