@@ -2,6 +2,7 @@
 // PanelButtonMask.h, the list buttons' notices in TableButton.h).
 #pragma once
 
+#include "page/PageCommands.h"
 #include "platform/Types.h"
 
 inline constexpr UINT ID_COVER_CONTINUE = 2027;
@@ -9,7 +10,7 @@ inline constexpr UINT ID_COVER_FROM_START = 2028;
 inline constexpr UINT IDC_TOC_ENTRY_FIRST = 2032;
 inline constexpr UINT ID_CLOSE_LIST = 2097;
 inline constexpr UINT ID_TOC_OPEN = 4017;
-inline constexpr UINT ID_ENTER = 4030;
+inline constexpr UINT ID_ENTER = ID_PAGE_ENTER;
 
 // The reader's context menus: 0 the page menu, 2 the contents row menu.
 inline constexpr UINT IDR_READER_CONTEXT = 334;

@@ -14,9 +14,9 @@ class Bitmap;
 class IReaderPaneHost : public IEBookViewServices {
 public:
     // The open book's reader; null without a book.
-    virtual CKVFReader* GetReader() = 0;
+    virtual CKVFReader* GetReader() const = 0;
     // The control panel's current button mask.
-    virtual DWORD GetPanelMask() = 0;
+    virtual DWORD GetPanelMask() const = 0;
 
     // The memo list holds a last reading position / at least one memo.
     virtual BOOL HasLastPosition() = 0;

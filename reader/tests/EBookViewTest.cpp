@@ -15,7 +15,7 @@ namespace {
 
 class EBookViewTest : public ReaderFixture {};
 
-TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
+TEST_F(EBookViewTest, OpensOnTheCoverWithoutABookmark)
 {
     struct Case {
         const char* what;
@@ -29,8 +29,8 @@ TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(Utf16ToUtf8(doc->GetTitle()), "読書の本");
         EXPECT_EQ(view->IsPageProgressionRight(), c.leftToRight);
-        EXPECT_EQ(view->GetPaneManager().GetMode(), VIEW_MODE_PAGES);
-        EXPECT_TRUE(view->IsPageModeActive());
+        EXPECT_EQ(view->GetPaneManager().GetMode(), VIEW_MODE_COVER);
+        EXPECT_FALSE(view->IsPageModeActive());
         EXPECT_EQ(view->GetActiveController(), view->GetMainController());
         // The first page is drawn into slot 0: on the right of a vertical book, the left of a
         // horizontal one.
@@ -40,8 +40,9 @@ TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
         view->GetRightPagePane()->GetWindowRect(&rect);
         view->ScreenToClient(&rect);
         EXPECT_EQ(RECT(rect), view->GetRightPageRect());
-        EXPECT_TRUE(view->GetRightPagePane()->IsWindowVisible());
-        EXPECT_TRUE(view->GetLeftPagePane()->IsWindowVisible());
+        // The cover and the information page stand in the page areas; the pages wait.
+        EXPECT_FALSE(view->GetRightPagePane()->IsWindowVisible());
+        EXPECT_FALSE(view->GetLeftPagePane()->IsWindowVisible());
         EXPECT_EQ(view->GetDisplayScale(), 10000);
         EXPECT_TRUE(view->IsFullScreen());
         EXPECT_EQ(Frame()->GetStyle() & WS_CAPTION, 0u);

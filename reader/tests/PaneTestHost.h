@@ -72,8 +72,8 @@ public:
     void UpdatePanelMask() override {}
     BOOL SetJumpTarget(tag_MgrContentsTbl*, CBookShelf*) override { return FALSE; }
     // IReaderPaneHost
-    CKVFReader* GetReader() override { return reader; }
-    DWORD GetPanelMask() override { return panelMask; }
+    CKVFReader* GetReader() const override { return reader; }
+    DWORD GetPanelMask() const override { return panelMask; }
     BOOL HasLastPosition() override { return hasLastPosition; }
     BOOL HasMemos() override { return hasMemos; }
     void OpenAtLastPosition() override { ++lastPositionOpened; }
