@@ -159,6 +159,15 @@ TEST_F(EBookViewPanesTest, ContentsFromTheCoverAndFromThePagesOfBothDirections)
         Command(ID_CLOSE_LIST);
         EXPECT_EQ(Mode(), VIEW_MODE_COVER);
         EXPECT_EQ(Slot(0), view->GetFirstView());
+        // Enter on the close button goes back to the cover as well.
+        Command(ID_SHOW_TOC);
+        PumpFor(40);
+        Command(ID_PREV_LINK);
+        ASSERT_EQ(list->Paging().GetFocusedRow(), kListCloseRow);
+        Command(ID_ENTER);
+        PumpFor(30);
+        Frame()->OnIdle(0);
+        EXPECT_EQ(Mode(), VIEW_MODE_COVER);
 
         // From the pages: the list takes the spread's first page, the other page stays.
         DoubleClick(view->GetFirstView()->Button(kCoverBeginningButton));
@@ -174,6 +183,10 @@ TEST_F(EBookViewPanesTest, ContentsFromTheCoverAndFromThePagesOfBothDirections)
         Command(ID_PAGE_RIGHT);
         EXPECT_EQ(list->Paging().GetFirst(), 10);
         Command(ID_BACK);
+        EXPECT_EQ(Mode(), VIEW_MODE_PAGES);
+        // Close returns to the pages too.
+        Command(ID_SHOW_TOC);
+        Command(ID_CLOSE_LIST);
         EXPECT_EQ(Mode(), VIEW_MODE_PAGES);
         EXPECT_TRUE(m_boxes.texts.empty());
         CloseReader();
