@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/TextConv.h"
 #include "platform/window/MessageBox.h"
+#include "reader/EBookView.h"
 #include "shelf/MgrContentsTbl.h"
 
 #include <string_view>
@@ -86,16 +87,19 @@ void CEBookDoc::SetPathName(LPCWSTR path, BOOL addToRecent)
 void CEBookDoc::OnIdle()
 {
     CDocument::OnIdle();
+    // The message queue is empty: commands that come now are not stale.
+    CView* first = nullptr;
+    if (POSITION pos = GetFirstViewPosition())
+        first = GetNextView(pos);
+    if (auto* view = dynamic_cast<CEBookView*>(first))
+        view->ResetCommandFilter(0);
     CKVFReader* reader = GetReader();
     if (reader == nullptr)
         return;
     CException* pending = reader->TakePendingException();
     if (pending == nullptr)
         return;
-    CWnd* frame = nullptr;
-    if (POSITION pos = GetFirstViewPosition())
-        if (CView* view = GetNextView(pos))
-            frame = view->GetTopLevelParent();
+    CWnd* frame = first != nullptr ? first->GetTopLevelParent() : nullptr;
     if (frame != nullptr && frame->IsWindowEnabled() && frame->IsWindowVisible() &&
         frame->GetLastActivePopup() == frame) {
         pending->ReportError();

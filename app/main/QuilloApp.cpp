@@ -13,6 +13,8 @@
 #include "platform/window/DocView.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/ShellOpen.h"
+#include "platform/window/WindowFrame.h"
+#include "ui/AboutBox.h"
 #include "ui/CardSlotNotify.h"
 #include "ui/FPDriveSelection.h"
 #include "ui/WindowUtilities.h"
@@ -56,6 +58,7 @@ CQuilloApp* GetQuilloApp() { return g_quilloApp; }
 
 BEGIN_MESSAGE_MAP(CQuilloApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, &CQuilloApp::OnFileNew)
+ON_COMMAND(ID_APP_ABOUT, &CQuilloApp::OnAppAbout)
 ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, &CQuilloApp::OnUpdateHelpIndex)
 END_MESSAGE_MAP()
 
@@ -68,6 +71,8 @@ CQuilloApp::CQuilloApp()
     m_boundary = new CRVBoundary;
     m_splash = std::make_unique<CSplashScreen>();
     CAppEnvironment::Instance()->SetBookWindows(this);
+    CAppEnvironment::Instance()->SetFacade(&m_facade);
+    IKVFBookLookup::SetInstance(&m_facade);
 }
 
 CQuilloApp::~CQuilloApp()
@@ -76,6 +81,9 @@ CQuilloApp::~CQuilloApp()
     if (m_sessionLock != INVALID_HANDLE_VALUE)
         CloseHandle(m_sessionLock);
     CAppEnvironment::Instance()->SetBookWindows(nullptr);
+    CAppEnvironment::Instance()->SetFacade(nullptr);
+    if (IKVFBookLookup::GetInstance() == &m_facade)
+        IKVFBookLookup::SetInstance(nullptr);
     if (g_quilloApp == this)
         g_quilloApp = nullptr;
 }
@@ -323,8 +331,12 @@ BOOL CQuilloApp::OpenBook(LPCSTR path)
         m_pReaderFrame = m_pMainWnd;
         m_pReaderFrame->ShowWindow(SW_SHOW);
         m_pReaderFrame->UpdateWindow();
-        if (m_pBookshelfFrame != nullptr)
+        if (m_pBookshelfFrame != nullptr) {
+            // Owned by the bookshelf frame: the reader stays above it and goes with it.
+            ::SetWindowLongPtr(m_pReaderFrame->m_hWnd, GWL_HWNDPARENT,
+                               reinterpret_cast<LONG_PTR>(m_pBookshelfFrame->m_hWnd));
             m_pBookshelfFrame->ShowWindow(SW_HIDE);
+        }
         m_nCmdShow = SW_HIDE;
     } else {
         doc = nullptr;
@@ -341,6 +353,12 @@ void CQuilloApp::CloseBook()
         m_pBookshelfFrame->ShowWindow(SW_SHOW);
     m_nCmdShow = kDefaultShow;
     m_pReaderFrame = nullptr;
+}
+
+void CQuilloApp::OnAppAbout()
+{
+    CAboutQuilloBox about;
+    about.DoModal();
 }
 
 // No help file ships: the help contents stay disabled.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/BookManagement.h"
+#include "app/main/BookManagementFacade.h"
 #include "app/main/DocTemplates.h"
 #include "platform/CString.h"
 #include "platform/Handle.h"
@@ -76,6 +77,7 @@ public:
     CWnd* GetReaderFrame() const { return m_pReaderFrame; }
     CBookshelfTemplate* GetBookshelfTemplate() const { return m_pBookshelfTemplate; }
     CReaderTemplate* GetReaderTemplate() const { return m_pReaderTemplate; }
+    CBookManagementFacade* GetFacade() { return &m_facade; }
 
 private:
     DECLARE_MESSAGE_MAP()
@@ -84,9 +86,13 @@ private:
     BOOL TakeSessionLock();
     // The first start asks how the PC's card slot is found, until the choice is stored.
     void AskCardSlotSettingsOnFirstRun();
+    void OnAppAbout();
+    // No help file ships, and nothing calls for help: the help contents stay disabled.
     void OnUpdateHelpIndex(CCmdUI* ui);
     CDocument* OpenBookshelf(LPCWSTR path);
 
+    // Installed in the settings object and as the book reader's lookup for the program's life.
+    CBookManagementFacade m_facade;
     SQuilloTemplates m_makers;
     const gfx::FontCollection* m_fonts = nullptr;
     CRVBoundary* m_boundary = nullptr;

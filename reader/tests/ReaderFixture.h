@@ -21,6 +21,8 @@
 #include "res/StringTable.h"
 #include "shelf/MgrContentsTbl.h"
 #include "tests/support/BookBuilder.h"
+#include "tests/support/ObjectWriter.h"
+#include "tests/support/PagedBookWriter.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
 
@@ -89,8 +91,11 @@ public:
     void OnMessageBoxOpened(const MessageBoxInfo& box) override
     {
         texts.push_back(Utf16ToUtf8(box.text));
-        if (whileOpen)
-            whileOpen();
+        // Run once: a box opened by it is answered plainly.
+        if (std::function<void()> run = std::move(whileOpen)) {
+            whileOpen = nullptr;
+            run();
+        }
         EndMessageBox(IDOK);
     }
     std::vector<std::string> texts;
@@ -134,6 +139,23 @@ protected:
         if (leftToRight)
             builder.bookHeader.layoutFlags = 1 | 16;
         WriteSampleBook(builder, pages);
+        const std::string path = m_folder.File(name);
+        builder.WriteTo(path);
+        return path;
+    }
+
+    // Short pages of one screen each, with the page-position table the slider counts by.
+    std::string WriteShortPageBook(const std::string& name, BOOL leftToRight, int pages)
+    {
+        BookBuilder builder;
+        builder.fileHeader.keyWord = 0x0100 | 0x35;
+        if (leftToRight)
+            builder.bookHeader.layoutFlags = 1 | 16;
+        PagedBookWriter writer(builder);
+        writer.AddPagePositions();
+        for (int i = 0; i < pages; ++i)
+            writer.Page({writer.TextBlock(Utf16Bytes(u"第" + Utf8ToUtf16(std::to_string(i + 1)) + u"頁。"))});
+        writer.Finish();
         const std::string path = m_folder.File(name);
         builder.WriteTo(path);
         return path;

@@ -2,17 +2,21 @@
 // routing of files handed over, a book's opening and closing, and a second start of the program.
 #include "app/main/QuilloApp.h"
 
+#include "BoxRecorder.h"
+#include "FakeShelves.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
 #include "app/main/PlaceholderShelf.h"
 #include "app/main/RVBoundary.h"
 #include "app/main/StoreClient.h"
+#include "bookfile/KVFBookmark.h"
 #include "platform/Exception.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 #include "platform/graphics/FontCollection.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/MessageBox.h"
+#include "ui/AboutBox.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,21 +34,6 @@ std::string StringOf(UINT id)
     text.LoadString(id);
     return static_cast<const char*>(text);
 }
-
-// Answers every box with its first button and keeps what it saw.
-class BoxRecorder : public CMessageBoxObserver {
-public:
-    BoxRecorder() { SetMessageBoxObserver(this); }
-    ~BoxRecorder() override { SetMessageBoxObserver(nullptr); }
-    void OnMessageBoxOpened(const MessageBoxInfo& box) override
-    {
-        texts.push_back(Utf16ToUtf8(box.text));
-        types.push_back(box.type);
-        EndMessageBox(MessageBoxAnswers(box.type).front());
-    }
-    std::vector<std::string> texts;
-    std::vector<UINT> types;
-};
 
 // Fonts that have every family but one.
 class FontsWithout : public gfx::FontCollection {
@@ -165,12 +154,6 @@ TEST_F(QuilloAppTest, StartUpFailuresShowTheirMessageWithTheStopIconAndEndWithAF
     EXPECT_FALSE(CQuilloApp::CheckRequiredFonts(FontsWithout(u"IWA明-中細N-eb")));
 }
 
-// A book's reader: any document in a plain frame.
-CReaderTemplate* MakeTestReader()
-{
-    return new CReaderTemplate(IDR_READER, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd), nullptr);
-}
-
 // Answers each dialog that opens as a person would, by its template.
 class DialogAnswerer : public CDialogObserver {
 public:
@@ -210,6 +193,22 @@ TEST_F(QuilloAppTest, TheFirstStartAsksHowTheCardSlotIsFoundUntilTheChoiceIsStor
     DWORD option = 9, letter = 9;
     ASSERT_TRUE(CAppEnvironment::Instance()->GetCardSlotSettings(&option, &letter));
     EXPECT_EQ(option, 0u);
+}
+
+TEST_F(QuilloAppTest, TheAboutCommandShowsTheAboutBoxAndTheHelpContentsStayDisabled)
+{
+    DialogAnswerer dialogs;
+    dialogs.answer = [](const DialogInfo& dialog) { DialogClick(dialog.hwnd, IDOK); };
+    SetDialogObserver(&dialogs);
+    CQuilloApp app;
+    EXPECT_TRUE(app.OnCmdMsg(ID_APP_ABOUT, CN_COMMAND, nullptr, nullptr));
+    SetDialogObserver(nullptr);
+    EXPECT_EQ(dialogs.opened, std::vector<UINT>{IDD_ABOUTBOX});
+
+    CTestCmdUI help;
+    help.m_nID = ID_HELP_INDEX;
+    EXPECT_TRUE(app.OnCmdMsg(ID_HELP_INDEX, CN_UPDATE_COMMAND_UI, &help, nullptr));
+    EXPECT_FALSE(help.m_bEnabled);
 }
 
 TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
@@ -284,41 +283,130 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     Close(app);
 }
 
-TEST_F(QuilloAppTest, ABookOpenHidesTheBookshelfAndRefusesFilesUntilItCloses)
+// A reader in the manner of the reader window: its document notes the path it was given and the
+// start bookmark the facade held meanwhile, opens or fails as told, and closes the book through
+// the settings when it closes.
+class RecordingReaderDoc : public CDocument {
+    DECLARE_DYNCREATE(RecordingReaderDoc)
+
+public:
+    BOOL OnOpenDocument(LPCWSTR path) override
+    {
+        opened.push_back(Utf16ToUtf8(path));
+        startAtWhileOpening = CAppEnvironment::Instance()->GetFacade()->GetStartBookmark();
+        return opens;
+    }
+    void OnCloseDocument() override
+    {
+        CAppEnvironment::Instance()->CloseBook();
+        CDocument::OnCloseDocument();
+    }
+
+    static inline BOOL opens = TRUE;
+    static inline std::vector<std::string> opened;
+    static inline CKVFBookmark* startAtWhileOpening = nullptr;
+};
+IMPLEMENT_DYNCREATE(RecordingReaderDoc, CDocument)
+
+class BlankView : public CView {
+    DECLARE_DYNCREATE(BlankView)
+
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(BlankView, CView)
+
+CReaderTemplate* MakeRecordingReader()
+{
+    return new CReaderTemplate(IDR_READER, RUNTIME_CLASS(RecordingReaderDoc), RUNTIME_CLASS(CFrameWnd),
+                               RUNTIME_CLASS(BlankView));
+}
+
+TEST_F(QuilloAppTest, ABookOpensInTheReaderOverTheHiddenBookshelfAndClosesBackToIt)
 {
     BoxRecorder boxes;
+    FakeShelves shelves;
+    Book book(u"KVF0001");
+    CKVFBookmark startAt;
     CQuilloApp app;
     SQuilloTemplates templates;
     templates.bookshelf = &MakePlaceholderShelfTemplate;
-    templates.reader = &MakeTestReader;
+    templates.reader = &MakeRecordingReader;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
     CWnd* shelf = app.GetBookshelfFrame();
-    const std::string book = m_folder.File("b.kvf");
-    WriteFile(book, "book");
+    ASSERT_NE(shelf, nullptr);
+    RecordingReaderDoc::opened.clear();
+    RecordingReaderDoc::opens = TRUE;
+    IBookManagementFacade* facade = CAppEnvironment::Instance()->GetFacade();
 
-    ASSERT_TRUE(app.OpenBook(book.c_str()));
-    CWnd* reader = app.GetReaderFrame();
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(app.m_pMainWnd, shelf);
-    EXPECT_EQ(app.GetMainWnd(), reader);
-    EXPECT_TRUE(reader->IsWindowVisible());
-    EXPECT_FALSE(shelf->IsWindowVisible());
+    // The two states: which frame shows, which is the main window and the show command.
+    auto expectBookshelfState = [&] {
+        EXPECT_EQ(app.GetReaderFrame(), nullptr);
+        EXPECT_TRUE(shelf->IsWindowVisible());
+        EXPECT_EQ(app.m_pMainWnd, shelf);
+        EXPECT_EQ(app.GetMainWnd(), shelf);
+        EXPECT_EQ(app.m_nCmdShow, SW_SHOWNORMAL);
+        EXPECT_EQ(facade->GetCurrentBook(), nullptr);
+        EXPECT_EQ(facade->GetCurrentShelf(), nullptr);
+        EXPECT_EQ(facade->GetStartBookmark(), nullptr);
+    };
+    auto expectBookOpenState = [&] {
+        CWnd* reader = app.GetReaderFrame();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_TRUE(reader->IsWindowVisible());
+        EXPECT_FALSE(shelf->IsWindowVisible());
+        EXPECT_EQ(reader->GetOwner(), shelf);
+        EXPECT_EQ(app.m_pMainWnd, shelf);
+        EXPECT_EQ(app.GetMainWnd(), reader);
+        EXPECT_EQ(app.m_nCmdShow, SW_HIDE);
+    };
+    {
+        SCOPED_TRACE("started");
+        expectBookshelfState();
+    }
+
+    ASSERT_TRUE(CAppEnvironment::Instance()->OpenBook(&book.record, &shelves.card, &startAt));
+    EXPECT_EQ(RecordingReaderDoc::opened, std::vector<std::string>{"/card/KVF0001.kvf"});
+    EXPECT_EQ(RecordingReaderDoc::startAtWhileOpening, &startAt);
+    EXPECT_EQ(facade->GetCurrentBook(), &book.record);
+    EXPECT_EQ(facade->GetCurrentShelf(), &shelves.card);
+    {
+        SCOPED_TRACE("book open");
+        expectBookOpenState();
+    }
 
     // Files are refused while a book is open; a hand-over keeps the bookshelf hidden.
+    const std::string file = m_folder.File("b.kvf");
+    WriteFile(file, "book");
     app.OpenDocumentFile(Utf8ToUtf16(m_folder.File("t.dlkbt")).c_str());
-    app.OpenDocumentFile(Utf8ToUtf16(book).c_str());
+    app.OpenDocumentFile(Utf8ToUtf16(file).c_str());
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{StringOf(6006), StringOf(6005)}));
-    std::string command = "[open(\"" + book + "\")]";
+    std::string command = "[open(\"" + file + "\")]";
     app.OnDDECommand(command.data());
-    EXPECT_FALSE(shelf->IsWindowVisible());
-    EXPECT_EQ(app.m_nCmdShow, SW_HIDE);
+    {
+        SCOPED_TRACE("after a hand-over");
+        expectBookOpenState();
+    }
 
-    app.GetReaderTemplate()->m_pOnlyDoc->OnCloseDocument();
-    app.CloseBook();
-    EXPECT_EQ(app.GetReaderFrame(), nullptr);
-    EXPECT_TRUE(shelf->IsWindowVisible());
-    EXPECT_EQ(app.GetMainWnd(), shelf);
+    // The reader closes: its document closes the book and the bookshelf comes back.
+    app.GetReaderFrame()->SendMessage(WM_CLOSE, 0, 0);
+    {
+        SCOPED_TRACE("closed");
+        expectBookshelfState();
+    }
+
+    // A book the reader cannot open: 6315 alone, the current book cleared, the bookshelf in front.
+    boxes.texts.clear();
+    RecordingReaderDoc::opens = FALSE;
+    EXPECT_FALSE(CAppEnvironment::Instance()->OpenBook(&book.record, &shelves.disk, &startAt));
+    EXPECT_EQ(RecordingReaderDoc::opened.back(), "/disk/KVF0001.kvf");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{StringOf(6315)});
+    EXPECT_EQ(app.GetReaderTemplate()->GetFirstDocPosition(), nullptr);
+    {
+        SCOPED_TRACE("failed");
+        expectBookshelfState();
+    }
 
     // Closing the bookshelf frame ends the program's loop cleanly.
     shelf->PostMessage(WM_CLOSE, 0, 0);
