@@ -198,7 +198,7 @@ TEST_F(EBookViewTest, ABookmarkThatLeadsNowhereSaysSoAndOpensTheBook)
     CKVFBookmark nowhere;
     ASSERT_NE(Open(WriteBook("nowhere.kvf", TRUE), &nowhere), nullptr);
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>{StringText(6312)});
-    EXPECT_EQ(View()->GetPaneManager().GetMode(), VIEW_MODE_PAGES);
+    EXPECT_EQ(View()->GetPaneManager().GetMode(), VIEW_MODE_COVER);
     EXPECT_FALSE(View()->IsZoomMode());
 }
 
@@ -259,6 +259,7 @@ TEST_F(EBookViewTest, TheFirstJumpTargetIsOpenedAfterTheBookCloses)
         return m_template->OpenDocumentFile(Utf8ToUtf16(path).c_str(), TRUE) != nullptr ? TRUE : FALSE;
     };
     ASSERT_NE(Open(first), nullptr);
+    ReadFromTheBeginning();
     tag_MgrContentsTbl secondRecord, thirdRecord;
     m_facade.paths[&secondRecord] = second;
     m_facade.paths[&thirdRecord] = third;
@@ -341,6 +342,7 @@ TEST_F(EBookViewTest, ZoomModeSwapsThePairsByPageDirectionAndKeepsTheHistory)
     for (BOOL leftToRight : {FALSE, TRUE}) {
         SCOPED_TRACE(leftToRight ? "horizontal" : "vertical");
         ASSERT_NE(Open(WriteBook("zoom.kvf", leftToRight)), nullptr);
+        ReadFromTheBeginning();
         CEBookView* view = View();
         CScreenViewManager* main = view->GetMainController();
         _SVMStatus status{};
@@ -391,6 +393,7 @@ protected:
 TEST_F(FailingPairViewTest, AZoomPairThatCannotBeMadeLeavesTheViewAsItWas)
 {
     ASSERT_NE(Open(WriteBook("failing.kvf", FALSE)), nullptr);
+    ReadFromTheBeginning();
     CEBookView* view = View();
     CScreenViewManager* main = view->GetMainController();
     const int page = PageIndexOf(main);
@@ -417,6 +420,7 @@ TEST_F(FailingPairViewTest, AZoomPairThatCannotBeMadeLeavesTheViewAsItWas)
 TEST_F(EBookViewTest, EdgeClicksAndThePanelsPageButtonTurnPagesAndTheSliderFollows)
 {
     ASSERT_NE(Open(WriteShortPageBook("turns.kvf", FALSE, 12)), nullptr);
+    ReadFromTheBeginning();
     CEBookView* view = View();
     CScreenViewManager* main = view->GetMainController();
     CCustomSliderCtrl& slider = view->GetControlPanel()->Slider();
