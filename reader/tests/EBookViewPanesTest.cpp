@@ -137,6 +137,23 @@ TEST_F(EBookViewPanesTest, FromTheBeginningByDoubleClickAndByEnterShowsThePages)
     EXPECT_TRUE(m_boxes.texts.empty());
 }
 
+TEST_F(EBookViewPanesTest, KeysTypedOnTheCoverReachItThroughTheView)
+{
+    ASSERT_NE(Open(WriteContentsBook("keys.kvf", FALSE, 3)), nullptr);
+    CFirstView* cover = View()->GetFirstView();
+    ASSERT_EQ(::GetFocus(), cover->Button(kCoverBeginningButton).m_hWnd);
+    cover->Button(kCoverBeginningButton).SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    PumpUntil([&] { return ::GetFocus() == cover->Button(kCoverContentsButton).m_hWnd; }, 1000);
+    EXPECT_EQ(::GetFocus(), cover->Button(kCoverContentsButton).m_hWnd);
+    cover->Button(kCoverContentsButton).SendMessage(WM_KEYDOWN, VK_UP, 1);
+    PumpUntil([&] { return ::GetFocus() == cover->Button(kCoverBeginningButton).m_hWnd; }, 1000);
+    EXPECT_EQ(::GetFocus(), cover->Button(kCoverBeginningButton).m_hWnd);
+    // Enter goes from the view through the panel's dispatcher to the cover, which acts.
+    cover->Button(kCoverBeginningButton).SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    PumpUntil([&] { return Mode() == VIEW_MODE_PAGES; }, 1000);
+    EXPECT_EQ(Mode(), VIEW_MODE_PAGES);
+}
+
 TEST_F(EBookViewPanesTest, ContentsFromTheCoverAndFromThePagesOfBothDirections)
 {
     for (BOOL leftToRight : {FALSE, TRUE}) {
