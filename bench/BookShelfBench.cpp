@@ -1,5 +1,6 @@
 // A PC disk shelf of 10,000 books loaded from its MgrTbl.dat (every book file present, so the
-// missing-file check looks at each) and sorted by title: within 50 ms.
+// missing-file check looks at each) and sorted by title: within 50 ms. The table load reads the
+// book folder once rather than looking up each record's file.
 #include "shelf/BookShelf.h"
 #include "shelf/PCHDDStorage.h"
 

@@ -12,21 +12,27 @@
 DWORD GetFileAttributesA(const char* fileName)
 {
     std::string path;
-    if (!ResolvePathNoCase(fileName, &path))
-        return INVALID_FILE_ATTRIBUTES;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) {
+    bool filled = false;
+    if (!ResolvePathNoCase(fileName, &path, &st, &filled))
+        return INVALID_FILE_ATTRIBUTES;
+    // The entry itself first; a link then reports its target's kind and bits (its own when the
+    // target is gone) and the reparse-point mark.
+    if (!filled && ::lstat(path.c_str(), &st) != 0) {
         FailOnPath(errno, path);
         return INVALID_FILE_ATTRIBUTES;
     }
     DWORD attributes = 0;
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct stat target;
+        if (::stat(path.c_str(), &target) == 0)
+            st = target;
+    }
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (IsReadOnlyMode(st.st_mode))
         attributes |= FILE_ATTRIBUTE_READONLY;
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     std::string_view name(path);
     while (name.size() > 1 && name.back() == '/')
         name.remove_suffix(1);

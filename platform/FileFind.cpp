@@ -1,9 +1,12 @@
-// Folder listing by pattern: the whole listing is taken at FindFirstFileA and handed out in order.
+// Folder listing by pattern: the names are taken at FindFirstFileA and handed out in order, each
+// entry's attributes, times and size read as it is handed out (a caller that stops after the
+// first entry never pays for a large folder's others).
 #include "platform/FileFind.h"
 
 #include "platform/Errors.h"
 #include "platform/TextConv.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -17,7 +20,8 @@ namespace {
 
 class CFindObject : public CKernelObject {
 public:
-    std::vector<WIN32_FIND_DATAA> m_entries;
+    std::string m_folder;
+    std::vector<std::string> m_names;
     size_t m_next = 0;
 };
 
@@ -79,6 +83,36 @@ void FillEntry(const std::string& folder, const char* name, WIN32_FIND_DATAA* da
     std::strncpy(data->cFileName, name, sizeof data->cFileName - 1);
 }
 
+// The entry names of a folder looked up case-insensitively ("." and ".." left out) and the
+// folder's own path as found; FALSE with the last error set when it cannot be read.
+BOOL ReadFolder(const char* folderGiven, std::string* folder, std::vector<std::string>* names)
+{
+    names->clear();
+    if (!folderGiven || !*folderGiven || !ResolvePathNoCase(folderGiven, folder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    DIR* dir = ::opendir(folder->c_str());
+    if (!dir) {
+        SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error) {
+        names->clear();
+        SetLastError(Win32ErrorFromErrno(error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 CKernelRef<CFindObject> FindFromHandle(HANDLE handle) { return HandleObject<CFindObject>(handle); }
 
 } // namespace
@@ -109,36 +143,31 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* data)
         return INVALID_HANDLE_VALUE;
     }
     std::string folder;
-    if (!ResolvePathNoCase(folderGiven.c_str(), &folder)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-        return INVALID_HANDLE_VALUE;
-    }
     std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (MatchFilePattern(pattern.c_str(), entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    if (!ReadFolder(folderGiven.c_str(), &folder, &names))
+        return INVALID_HANDLE_VALUE;
+    names.erase(
+        std::remove_if(names.begin(), names.end(),
+                       [&](const std::string& name) { return !MatchFilePattern(pattern.c_str(), name.c_str()); }),
+        names.end());
     if (names.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::sort(names.begin(), names.end());
     CFindObject* find = new CFindObject;
-    find->m_entries.resize(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        FillEntry(folder, names[i].c_str(), &find->m_entries[i]);
-    *data = find->m_entries[0];
+    find->m_folder = folder;
+    find->m_names = std::move(names);
+    FillEntry(find->m_folder, find->m_names[0].c_str(), data);
     find->m_next = 1;
     SetLastError(ERROR_SUCCESS);
     return NewHandle(find);
+}
+
+BOOL ListFolderNames(const char* folder, std::vector<std::string>* names)
+{
+    std::string resolved;
+    return ReadFolder(folder, &resolved, names);
 }
 
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data)
@@ -146,11 +175,11 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data)
     CKernelRef<CFindObject> find = FindFromHandle(handle);
     if (!find)
         return FALSE;
-    if (find->m_next >= find->m_entries.size()) {
+    if (find->m_next >= find->m_names.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    *data = find->m_entries[find->m_next++];
+    FillEntry(find->m_folder, find->m_names[find->m_next++].c_str(), data);
     return TRUE;
 }
 

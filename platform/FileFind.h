@@ -10,6 +10,9 @@
 
 #include "platform/FileApi.h"
 
+#include <string>
+#include <vector>
+
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes = 0;
     FILETIME ftCreationTime;
@@ -33,6 +36,11 @@ BOOL FindClose(HANDLE find);
 
 inline HANDLE FindFirstFile(const char* fileName, WIN32_FIND_DATAA* data) { return FindFirstFileA(fileName, data); }
 inline BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) { return FindNextFileA(find, data); }
+
+// The names of a folder's entries ("." and ".." left out), in no set order, without looking at
+// each entry: FALSE with ERROR_PATH_NOT_FOUND when the folder (looked up case-insensitively) is
+// missing, or the error of reading it.
+BOOL ListFolderNames(const char* folder, std::vector<std::string>* names);
 
 // Whether name matches pattern by the rules above.
 bool MatchFilePattern(const char* pattern, const char* name);

@@ -89,8 +89,31 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return out;
 }
 
+namespace {
+
+// An absolute path with no empty, "." or ".." component is already in its absolute form.
+bool IsPlainAbsolute(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    for (size_t i = 0; i < path.size();) {
+        size_t j = path.find('/', i + 1);
+        if (j == std::string_view::npos)
+            j = path.size();
+        std::string_view part = path.substr(i + 1, j - i - 1);
+        if (part == "." || part == ".." || (part.empty() && j < path.size()))
+            return false;
+        i = j;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string AbsolutePath(std::string_view path)
 {
+    if (IsPlainAbsolute(path))
+        return std::string(path);
     std::string base;
     if (path.empty() || path.front() != '/') {
         char cwd[4096];
@@ -193,6 +216,14 @@ DWORD GetFullPathNameA(const char* fileName, DWORD bufferLength, char* buffer, c
 
 BOOL ResolvePathNoCase(const char* path, std::string* resolved)
 {
+    struct stat st;
+    bool filled = false;
+    return ResolvePathNoCase(path, resolved, &st, &filled);
+}
+
+BOOL ResolvePathNoCase(const char* path, std::string* resolved, struct stat* entry, bool* filled)
+{
+    *filled = false;
     if (!path || !*path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
@@ -204,9 +235,9 @@ BOOL ResolvePathNoCase(const char* path, std::string* resolved)
     if (onDrive)
         path = volumePath.c_str();
     std::string given(path);
-    struct stat st;
-    if (::lstat(given.c_str(), &st) == 0) {
+    if (::lstat(given.c_str(), entry) == 0) {
         *resolved = given;
+        *filled = true;
         return TRUE;
     }
     // Only a missing name is worth a search; a folder we may not enter or a name too long is not.

@@ -54,6 +54,11 @@ inline DWORD GetFullPathName(const char* fileName, DWORD bufferLength, char* buf
 // ERROR_FILE_NOT_FOUND (last component) or ERROR_PATH_NOT_FOUND (a folder) when nothing matches.
 BOOL ResolvePathNoCase(const char* path, std::string* resolved);
 
+// The same; when the path as given names an entry, *entry holds that entry's lstat and *filled is
+// true (the attribute calls then need no second look), else *filled is false.
+struct stat;
+BOOL ResolvePathNoCase(const char* path, std::string* resolved, struct stat* entry, bool* filled);
+
 // For a path that is to be created: the folder part resolved by ResolvePathNoCase, then the last
 // component as given, or, when an entry of that name exists under another case, that entry.
 BOOL ResolveNewPathNoCase(const char* path, std::string* resolved);

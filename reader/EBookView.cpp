@@ -233,18 +233,8 @@ void CEBookView::ReleaseBook()
     m_pMainController = nullptr;
     m_ppActiveController = &m_pMainController;
     DestroyBookPanes();
-    for (CContentsView** pane : {&m_pRightPane, &m_pLeftPane}) {
-        if (*pane == nullptr)
-            continue;
-        for (IKVFView*& entry : m_pBmpManager->m_panes)
-            if (entry == *pane)
-                entry = nullptr;
-        (*pane)->SetPicture(nullptr);
-        if ((*pane)->m_hWnd != nullptr)
-            (*pane)->DestroyWindow();
-        delete *pane;
-        *pane = nullptr;
-    }
+    DestroyPagePane(m_pBmpManager, m_pRightPane);
+    DestroyPagePane(m_pBmpManager, m_pLeftPane);
     DeletePair(m_pZoomPairA);
     DeletePair(m_pZoomPairB);
     DeletePair(m_pPopupPair);

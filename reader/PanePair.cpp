@@ -60,18 +60,22 @@ void CPanePair::Release()
         delete m_pController;
         m_pController = nullptr;
     }
-    for (CContentsView** pane : {&m_pFirstPane, &m_pSecondPane}) {
-        if (*pane == nullptr)
-            continue;
-        if (m_pManager != nullptr) {
-            for (IKVFView*& entry : m_pManager->m_panes)
-                if (entry == *pane)
-                    entry = nullptr;
-        }
-        (*pane)->SetPicture(nullptr);
-        if ((*pane)->m_hWnd != nullptr)
-            (*pane)->DestroyWindow();
-        delete *pane;
-        *pane = nullptr;
+    DestroyPagePane(m_pManager, m_pFirstPane);
+    DestroyPagePane(m_pManager, m_pSecondPane);
+}
+
+void DestroyPagePane(CKVFBmpMemManager* manager, CContentsView*& pane)
+{
+    if (pane == nullptr)
+        return;
+    if (manager != nullptr) {
+        for (IKVFView*& entry : manager->m_panes)
+            if (entry == pane)
+                entry = nullptr;
     }
+    pane->SetPicture(nullptr);
+    if (pane->m_hWnd != nullptr)
+        pane->DestroyWindow();
+    delete pane;
+    pane = nullptr;
 }

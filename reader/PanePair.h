@@ -16,6 +16,10 @@ struct _SVMStatus;
 // Window ids of the pairs' panes: 400 + the pane's slot.
 inline constexpr UINT kPanePairBaseId = 400;
 
+// The drawing manager's pane table forgets the page pane, its window is destroyed and the pane
+// deleted; the pointer becomes null.
+void DestroyPagePane(CKVFBmpMemManager* manager, CContentsView*& pane);
+
 class CPanePair {
 public:
     CPanePair() = default;

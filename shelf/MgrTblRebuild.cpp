@@ -207,7 +207,13 @@ tag_MgrContentsTbl* CMgrTblFile::RemoveMissingRecords(CPCHDDStorage* storage, ta
 {
     IndexScanAbort = 0;
     *changed = 0;
-    bool folderReadable = IsFolderReadable(storage->GetBookFolder());
+    // The folder read once for the whole table (whether it can be read at all is that read's
+    // answer); the listing dropped however this ends.
+    struct ListingHold {
+        CPCHDDStorage* storage;
+        ~ListingHold() { storage->DropBookFolderListing(); }
+    } hold{storage};
+    bool folderReadable = storage->HoldBookFolderListing() != FALSE;
     tag_MgrContentsTbl* head = nullptr;
     tag_MgrContentsTbl** tail = &head;
     while (chain) {

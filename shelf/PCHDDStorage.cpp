@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/FileFind.h"
 #include "platform/Path.h"
 
 namespace {
@@ -13,6 +14,16 @@ CString AbsoluteFolder(const char* path)
 {
     const std::string absolute = AbsolutePath(path);
     return absolute.empty() || absolute.size() >= MAX_PATH ? CString(path) : CString(absolute.c_str());
+}
+
+// A-Z folded to a-z, as the file layer's case-insensitive lookup compares names.
+std::string FoldAsciiCase(std::string name)
+{
+    for (char& ch : name) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return name;
 }
 
 } // namespace
@@ -139,6 +150,20 @@ tag_MgrContentsTbl* CPCHDDStorage::RebuildIndex()
     return m_tblFile.LoadOrRebuildTblFile(this, &m_dictionaryList);
 }
 
+BOOL CPCHDDStorage::HoldBookFolderListing()
+{
+    m_bookFolderListing.reset();
+    std::vector<std::string> names;
+    if (!ListFolderNames(m_bookFolder, &names))
+        return FALSE;
+    auto listing = std::make_unique<std::unordered_set<std::string>>();
+    listing->reserve(names.size());
+    for (std::string& name : names)
+        listing->insert(FoldAsciiCase(std::move(name)));
+    m_bookFolderListing = std::move(listing);
+    return TRUE;
+}
+
 BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
 {
     if (!record)
@@ -148,6 +173,11 @@ BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
     const CString path = GetBookPath(record);
     if (path.IsEmpty())
         return FALSE;
+    if (m_bookFolderListing && !(record->flags & (CONTENTS_DICTIONARY | CONTENTS_SET | CONTENTS_SET_MEMBER))) {
+        std::string name = GetRecordFileName(record).GetString();
+        if (name.find_first_of("/\\") == std::string::npos && name != "." && name != "..")
+            return m_bookFolderListing->count(FoldAsciiCase(std::move(name))) ? TRUE : FALSE;
+    }
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         return TRUE;
     const DWORD error = GetLastError();

@@ -14,6 +14,10 @@
 #include "shelf/MBFFile.h"
 #include "shelf/SearchHistoryFile.h"
 
+#include <memory>
+#include <string>
+#include <unordered_set>
+
 class CKVFFile;
 
 class CPCHDDStorage : public CEBookStorage {
@@ -84,6 +88,11 @@ public:
     // the dictionary list holds its entry; for a book its file exists at GetBookPath. A file
     // whose presence cannot be told (an error other than a missing file) counts as there.
     virtual BOOL RecordFileExists(const tag_MgrContentsTbl* record);
+    // While a listing of the BOOK folder is held, RecordFileExists answers for a book directly in
+    // that folder from it: one read of the folder for a whole table instead of a look per record.
+    // FALSE, and nothing held, when the folder cannot be read.
+    BOOL HoldBookFolderListing();
+    void DropBookFolderListing() { m_bookFolderListing.reset(); }
 
     const CString& GetBookFolder() const { return m_bookFolder; }
     const CString& GetDictionaryFolder() const { return m_dicFolder; }
@@ -107,4 +116,6 @@ protected:
     CString m_bookFolder;
     CString m_dicFolder;
     CString m_annotationFolder;
+    // The BOOK folder's entry names with A-Z folded, while held.
+    std::unique_ptr<std::unordered_set<std::string>> m_bookFolderListing;
 };

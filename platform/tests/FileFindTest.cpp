@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +82,18 @@ TEST(FileFindTest, ListsMatchingEntriesOfAFolderInOrder)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
     EXPECT_EQ(FindFirstFileA((folder / "none/*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    // The bare listing: every entry but "." and "..", the folder found whatever its case.
+    std::vector<std::string> listed{"stale"};
+    ASSERT_TRUE(ListFolderNames((folder / "book").c_str(), &listed));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"A.KVF", "b.kvf", "notes.ant", "sub.kvf"}));
+    ASSERT_TRUE(ListFolderNames((folder / "BOOK/sub.kvf").c_str(), &listed));
+    EXPECT_TRUE(listed.empty());
+    EXPECT_FALSE(ListFolderNames((folder / "none").c_str(), &listed));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(ListFolderNames((folder / "BOOK/b.kvf").c_str(), &listed));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 

@@ -55,6 +55,12 @@ TEST(PathTest, FullPathResolvesDotsByTextAlone)
         {"/a//b///c", "/a/b/c"},
         {"/../..", "/"},
         {"/a/b/", "/a/b/"},
+        {"/", "/"},
+        {"/a/b", "/a/b"},
+        {"/a/.", "/a"},
+        {"/a/..", "/"},
+        {"/a/b//", "/a/b/"},
+        {"/.hidden/...", "/.hidden/..."},
         {"rel/x", std::string(cwd) + "/rel/x"},
     };
     for (const Case& c : cases) {

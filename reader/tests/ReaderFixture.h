@@ -201,7 +201,8 @@ protected:
         MSG msg{View()->m_hWnd, WM_COMMAND, id, 0, static_cast<DWORD>(GetMessageTime()), POINT{}};
         View()->DispatchCommand(&msg);
         PumpFor(20);
-        Frame()->OnIdle(0);
+        if (CEBookFrame* frame = Frame())
+            frame->OnIdle(0);
     }
     // From the cover to the pages, as the cover's "from the beginning" button goes.
     void ReadFromTheBeginning()

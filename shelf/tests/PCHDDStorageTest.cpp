@@ -213,11 +213,15 @@ TEST_F(PCHDDStorageTest, LoadDropsRecordsOfMissingBooksOnlyWhileTheBookFolderCan
     EXPECT_EQ(2u, Paths(Chain(storage.LoadBookTable()).get()).size());
     EXPECT_EQ(saved, ReadBytes(Booklist("MgrTbl.dat")));
 
+    // A book whose file now differs in case from its record is still there.
     fs::create_directory(storage.GetBookFolder().GetString());
-    WriteTestBook(Book("KEEP0001.kvf"), "KEEP0001");
+    WriteTestBook(Book("keep0001.KVF"), "KEEP0001");
     Chain loaded(storage.LoadBookTable());
     EXPECT_EQ(std::vector<std::string>{"/DATA/EBOOK/KOVA/BOOK/KEEP0001.kvf"}, Paths(loaded.get()));
     EXPECT_NE(saved, ReadBytes(Booklist("MgrTbl.dat")));
+    // The folder's listing is not kept past the load: a book deleted since is missing at once.
+    fs::remove(Book("keep0001.KVF"));
+    EXPECT_FALSE(storage.RecordFileExists(loaded.get()));
 }
 
 namespace {
