@@ -158,6 +158,7 @@ TEST_F(EBookViewTest, PicturesOfTheWindow)
         SCOPED_TRACE(c.name);
         SetReportedDisplaySize(c.width, c.height);
         ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", c.leftToRight)), nullptr);
+        ReadFromTheBeginning(); // the spread, not the cover
         CEBookView* view = View();
         if (c.zoomMode)
             Command(ID_ZOOM_MODE);
