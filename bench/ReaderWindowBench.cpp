@@ -81,6 +81,9 @@ void BM_ReaderWindowTurnsThrough400Pages(benchmark::State& state)
         }
         POSITION pos = doc->GetFirstViewPosition();
         auto* view = dynamic_cast<CEBookView*>(doc->GetNextView(pos));
+        // The book opens on its cover; read from the beginning as its button does.
+        view->GoToPosition(0, 100, FALSE);
+        view->ShowPages();
         CScreenViewManager* controller = view->GetMainController();
         SRenderLocation before{}, after{};
         controller->GetCurrentScreenLocation(&before);

@@ -71,9 +71,11 @@ protected:
     std::unique_ptr<gfx::Font> m_font;
     gfx::Status m_fontStatus = gfx::Status::Ok;
 
+    // Replaces the pane font by one of its family at the size (regular style, pixel unit).
+    void CreateFont(float pixels);
+
 private:
     static void RegisterWindowClass();
-    void CreateFont(float pixels);
     // Anti-aliased when the view's setting is on and the flags do not refuse it, or the flags ask.
     gfx::TextRenderingHint TextHint(UINT flags) const;
 };

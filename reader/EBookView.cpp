@@ -10,7 +10,10 @@
 #include "platform/Exception.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/MessageBox.h"
+#include "reader/BookInfoView.h"
 #include "reader/EBookDoc.h"
+#include "reader/FirstView.h"
+#include "reader/ListTableView.h"
 #include "reader/PanePair.h"
 #include "reader/ReaderSettings.h"
 #include "reader/UserStatusView.h"
@@ -98,13 +101,15 @@ void CEBookView::ReportAndClose(CException* e)
     PostCloseToFrame();
 }
 
-void CEBookView::ShowPendingReaderException()
+BOOL CEBookView::ShowPendingReaderException()
 {
     CKVFReader* reader = GetReader();
-    if (CException* pending = reader != nullptr ? reader->TakePendingException() : nullptr) {
-        pending->ReportError();
-        pending->Delete();
-    }
+    CException* pending = reader != nullptr ? reader->TakePendingException() : nullptr;
+    if (pending == nullptr)
+        return FALSE;
+    pending->ReportError();
+    pending->Delete();
+    return TRUE;
 }
 
 BOOL CEBookView::PreCreateWindow(CREATESTRUCT& cs)
@@ -157,6 +162,9 @@ void CEBookView::OnInitialUpdate()
 
         m_paneManager.SetPane(PANE_RIGHT_PAGE, m_pRightPane);
         m_paneManager.SetPane(PANE_LEFT_PAGE, m_pLeftPane);
+        m_paneManager.SetPane(PANE_INFORMATION, m_pBookInfoView);
+        m_paneManager.SetPane(PANE_COVER, m_pFirstView);
+        m_paneManager.SetPane(PANE_CONTENTS, m_pListTableView);
         m_paneManager.Init(m_bLeftToRight, m_rectPages, this);
         m_bLayoutReady = TRUE;
 
@@ -207,6 +215,7 @@ void CEBookView::OnInitialUpdate()
 void CEBookView::CreatePanes()
 {
     // The panes stand first in the right page rectangle; the pane manager places them.
+    CreateBookPanes();
     if (m_pLeftPane == nullptr) {
         m_pLeftPane = new CContentsView;
         m_pLeftPane->Create(WS_CHILD, m_rectPages[1], CContentsView::kLeftSide, this, IDC_MAIN_PAGE_PANE);
@@ -223,6 +232,7 @@ void CEBookView::ReleaseBook()
     delete m_pMainController;
     m_pMainController = nullptr;
     m_ppActiveController = &m_pMainController;
+    DestroyBookPanes();
     DestroyPagePane(m_pBmpManager, m_pRightPane);
     DestroyPagePane(m_pBmpManager, m_pLeftPane);
     DeletePair(m_pZoomPairA);

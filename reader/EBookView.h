@@ -12,12 +12,12 @@
 #pragma once
 
 #include "bookfile/SVMStatus.h"
-#include "page/EBookViewServices.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/DocView.h"
 #include "platform/window/GdiObject.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderLayout.h"
+#include "reader/ReaderPaneHost.h"
 #include "reader/ViewChangeManager.h"
 #include "reader/ViewCtrlOwner.h"
 
@@ -50,7 +50,7 @@ inline constexpr UINT ID_SIMILAR_RESIZE_OFF = 4016;
 // Window ids of the view's panes.
 inline constexpr UINT IDC_MAIN_PAGE_PANE = 336;
 
-class CEBookView : public CView, public IEBookViewServices, public IViewCtrlOwner, private IViewChangeHost {
+class CEBookView : public CView, public IReaderPaneHost, public IViewCtrlOwner, private IViewChangeHost {
     DECLARE_DYNCREATE(CEBookView)
 
 public:
@@ -58,7 +58,7 @@ public:
     ~CEBookView() override;
 
     CEBookDoc* GetDocument() const;
-    CKVFReader* GetReader() const;
+    CKVFReader* GetReader() const override;
 
     // --- opening, layout and drawing (EBookView.cpp) ------------------------------------------
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -93,7 +93,7 @@ public:
     BOOL ScreenHasBookmark(const SRenderLocation* range) override;
     void ApplyPanelMask(DWORD mask) override;
     void UpdatePanelMask() override;
-    DWORD GetPanelMask() const;
+    DWORD GetPanelMask() const override;
     BOOL IsAntialiasingOn() override;
     BOOL IsSearchOpen() override;
     BOOL IsQuotationMode() override;
@@ -113,9 +113,16 @@ public:
     BOOL SetJumpTarget(tag_MgrContentsTbl* record, CBookShelf* shelf) override;
     BOOL HasSeveralPages() override;
     BOOL HasMemos() override;
-    BOOL HasLastPosition();
+    BOOL HasLastPosition() override;
     void SaveLastPosition() override;
-    void ShowPages();
+    void ShowPages() override;
+
+    // --- the cover, information and contents panes' side (EBookViewPanes.cpp) ---------------
+    void OpenAtLastPosition() override;
+    // A contents entry's target: the pages at the object, or the reader's pending exception
+    // (else string 6302) when it is not found.
+    void JumpToObject(DWORD pageId, DWORD objectId) override;
+    BOOL RenderPageThumbnail(gfx::Bitmap* target, int width, int height) override;
 
     // What tests and the panes read.
     CViewChangeManager& GetPaneManager() { return m_paneManager; }
@@ -124,6 +131,9 @@ public:
     CScreenViewManager* GetMainController() const { return m_pMainController; }
     CContentsView* GetRightPagePane() const { return m_pRightPane; }
     CContentsView* GetLeftPagePane() const { return m_pLeftPane; }
+    CFirstView* GetFirstView() const { return m_pFirstView; }
+    CBookInfoView* GetBookInfoView() const { return m_pBookInfoView; }
+    CListTableView* GetListTableView() const { return m_pListTableView; }
     CPanePair* GetZoomPairA() const { return m_pZoomPairA; }
     CPanePair* GetZoomPairB() const { return m_pZoomPairB; }
     const RECT& GetRightPageRect() const { return m_rectPages[0]; }
@@ -153,6 +163,11 @@ private:
     void ReportAndClose(CException* e);
     void PostCloseToFrame();
     void CreatePanes();
+    // The cover, information and contents panes, made once, the cover and information drawn.
+    void CreateBookPanes();
+    void DestroyBookPanes();
+    // ID_SHOW_TOC: the contents pane when the book has a table of contents.
+    void ShowTableOfContents();
     void ReleaseBook();
     // The controller the partial-zoom view reads with, else the main one.
     CScreenViewManager* ReadingController() const;
@@ -163,7 +178,8 @@ private:
     void DeletePair(CPanePair*& pair);
     // Carries out a command the filter let through.
     void RunFilteredCommand(const MSG& msg);
-    void ShowPendingReaderException();
+    // TRUE when the reader had an exception pending, which was shown and deleted.
+    BOOL ShowPendingReaderException();
 
     // IViewChangeHost
     void HidePane(CWnd* pane) override;

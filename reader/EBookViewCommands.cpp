@@ -179,6 +179,9 @@ BOOL CEBookView::DispatchCommand(const MSG* msg)
         case ID_CLOSE_LIST:
             m_paneManager.CloseList();
             return TRUE;
+        case ID_SHOW_TOC:
+            ShowTableOfContents();
+            return TRUE;
         default:
             break;
         }
@@ -263,7 +266,19 @@ BOOL CEBookView::GoToPosition(DWORD value, DWORD maximum, BOOL fromSlider)
     if (!active->m_resolver.LocationFromFraction(&value, &maximum, &location)) {
         if (CKVFReader* reader = GetReader())
             reader->DiscardPendingException();
-        return FALSE;
+        // The cover's start of the book: the first page that loads, when the book has no page
+        // positions to take a fraction of.
+        if (fromSlider || value != 0 || !active->m_resolver.GetFirstPageLocation(&location, TRUE))
+            return FALSE;
+        int index = 0;
+        DWORD last = 0;
+        if (active->m_resolver.GetPageNumber(location, &index, &last)) {
+            value = static_cast<DWORD>(std::max(index, 0));
+            maximum = last;
+        } else {
+            value = 0;
+            maximum = 100;
+        }
     }
     if (!active->JumpToLocation(location))
         return FALSE;

@@ -9,6 +9,7 @@
 
 #include "platform/Message.h"
 #include "platform/Types.h"
+#include "reader/ReaderPaneCommands.h"
 #include "reader/ViewChangeHost.h"
 
 class CWnd;
@@ -34,8 +35,6 @@ enum : int {
 // The slots of a spread's pages: the first page's slot and the other one.
 inline constexpr int SLOT_FIRST_PAGE = -1;
 inline constexpr int SLOT_SECOND_PAGE = -2;
-
-inline constexpr UINT ID_CLOSE_LIST = 2097;
 
 class CViewChangeManager {
 public:

@@ -15,6 +15,7 @@ class EBookFrameTest : public ReaderFixture {};
 TEST_F(EBookFrameTest, TheSystemMenuCannotMoveSizeOrMaximiseAndItsCommandsReachTheView)
 {
     ASSERT_NE(Open(WriteBook("menu.kvf", FALSE)), nullptr);
+    ReadFromTheBeginning();
     CWnd* frame = Frame();
     HMENU system = ::GetSystemMenu(frame->m_hWnd, FALSE);
     ASSERT_NE(system, nullptr);

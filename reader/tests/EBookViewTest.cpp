@@ -102,7 +102,7 @@ int PageIndexOf(CScreenViewManager* controller)
 
 class EBookViewTest : public ReaderFixture {};
 
-TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
+TEST_F(EBookViewTest, OpensOnTheCoverWithoutABookmark)
 {
     struct Case {
         const char* what;
@@ -116,8 +116,8 @@ TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(Utf16ToUtf8(doc->GetTitle()), "読書の本");
         EXPECT_EQ(view->IsPageProgressionRight(), c.leftToRight);
-        EXPECT_EQ(view->GetPaneManager().GetMode(), VIEW_MODE_PAGES);
-        EXPECT_TRUE(view->IsPageModeActive());
+        EXPECT_EQ(view->GetPaneManager().GetMode(), VIEW_MODE_COVER);
+        EXPECT_FALSE(view->IsPageModeActive());
         EXPECT_EQ(view->GetActiveController(), view->GetMainController());
         // The first page is drawn into slot 0: on the right of a vertical book, the left of a
         // horizontal one.
@@ -127,8 +127,9 @@ TEST_F(EBookViewTest, OpensOnTheFirstPagesWithoutABookmark)
         view->GetRightPagePane()->GetWindowRect(&rect);
         view->ScreenToClient(&rect);
         EXPECT_EQ(RECT(rect), view->GetRightPageRect());
-        EXPECT_TRUE(view->GetRightPagePane()->IsWindowVisible());
-        EXPECT_TRUE(view->GetLeftPagePane()->IsWindowVisible());
+        // The cover and the information page stand in the page areas; the pages wait.
+        EXPECT_FALSE(view->GetRightPagePane()->IsWindowVisible());
+        EXPECT_FALSE(view->GetLeftPagePane()->IsWindowVisible());
         EXPECT_EQ(view->GetDisplayScale(), 10000);
         EXPECT_TRUE(view->IsFullScreen());
         EXPECT_EQ(Frame()->GetStyle() & WS_CAPTION, 0u);
@@ -157,6 +158,7 @@ TEST_F(EBookViewTest, PicturesOfTheWindow)
         SCOPED_TRACE(c.name);
         SetReportedDisplaySize(c.width, c.height);
         ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", c.leftToRight)), nullptr);
+        ReadFromTheBeginning(); // the spread, not the cover
         CEBookView* view = View();
         if (c.zoomMode)
             Command(ID_ZOOM_MODE);
@@ -211,7 +213,7 @@ TEST_F(EBookViewTest, ABookmarkThatLeadsNowhereSaysSoAndOpensTheBook)
     CKVFBookmark nowhere;
     ASSERT_NE(Open(WriteBook("nowhere.kvf", TRUE), &nowhere), nullptr);
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>{StringText(6312)});
-    EXPECT_EQ(View()->GetPaneManager().GetMode(), VIEW_MODE_PAGES);
+    EXPECT_EQ(View()->GetPaneManager().GetMode(), VIEW_MODE_COVER);
     EXPECT_FALSE(View()->IsZoomMode());
 }
 
@@ -283,6 +285,7 @@ TEST_F(EBookViewTest, TheFirstJumpTargetIsOpenedAfterTheBookCloses)
         return m_template->OpenDocumentFile(Utf8ToUtf16(path).c_str(), TRUE) != nullptr ? TRUE : FALSE;
     };
     ASSERT_NE(Open(first), nullptr);
+    ReadFromTheBeginning();
     tag_MgrContentsTbl secondRecord, thirdRecord;
     m_facade.paths[&secondRecord] = second;
     m_facade.paths[&thirdRecord] = third;
@@ -365,6 +368,7 @@ TEST_F(EBookViewTest, ZoomModeSwapsThePairsByPageDirectionAndKeepsTheHistory)
     for (BOOL leftToRight : {FALSE, TRUE}) {
         SCOPED_TRACE(leftToRight ? "horizontal" : "vertical");
         ASSERT_NE(Open(WriteBook("zoom.kvf", leftToRight)), nullptr);
+        ReadFromTheBeginning();
         CEBookView* view = View();
         CScreenViewManager* main = view->GetMainController();
         _SVMStatus status{};
@@ -415,6 +419,7 @@ protected:
 TEST_F(FailingPairViewTest, AZoomPairThatCannotBeMadeLeavesTheViewAsItWas)
 {
     ASSERT_NE(Open(WriteBook("failing.kvf", FALSE)), nullptr);
+    ReadFromTheBeginning();
     CEBookView* view = View();
     CScreenViewManager* main = view->GetMainController();
     const int page = PageIndexOf(main);
@@ -441,6 +446,7 @@ TEST_F(FailingPairViewTest, AZoomPairThatCannotBeMadeLeavesTheViewAsItWas)
 TEST_F(EBookViewTest, EdgeClicksAndThePanelsPageButtonTurnPagesAndTheSliderFollows)
 {
     ASSERT_NE(Open(WriteShortPageBook("turns.kvf", FALSE, 12)), nullptr);
+    ReadFromTheBeginning();
     CEBookView* view = View();
     CScreenViewManager* main = view->GetMainController();
     CCustomSliderCtrl& slider = view->GetControlPanel()->Slider();

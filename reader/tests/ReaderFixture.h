@@ -204,6 +204,14 @@ protected:
         if (CEBookFrame* frame = Frame())
             frame->OnIdle(0);
     }
+    // From the cover to the pages, as the cover's "from the beginning" button goes.
+    void ReadFromTheBeginning()
+    {
+        ASSERT_TRUE(View()->GoToPosition(0, 100, FALSE));
+        View()->ShowPages();
+        PumpFor(20);
+        Frame()->OnIdle(0);
+    }
 
     TestFolder m_folder;
     RecordingFacade m_facade;
