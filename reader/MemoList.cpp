@@ -81,7 +81,7 @@ MemoDeleteResult CMemoList::Delete(int row, DWORD* mask)
         return MemoDeleteResult::Shown;
     }
     if (GetCount() == 0) {
-        m_paging.SetCount(0);
+        m_paging = CListPaging(kMemoRowsPerPage);
         *mask &= ~(kListPreviousBit | kListNextBit);
         return MemoDeleteResult::Empty;
     }
