@@ -146,16 +146,19 @@ TEST_F(EBookViewTest, PicturesOfTheWindow)
         const char* name;
         DWORD width, height;
         BOOL zoomMode;
+        BOOL leftToRight;
     };
     const Case cases[] = {
-        {"reader-1280x1024", 1280, 1024, FALSE},
-        {"reader-1024x600", 1024, 600, FALSE},
-        {"reader-partial-zoom", 1280, 1024, TRUE},
+        {"reader-1280x1024", 1280, 1024, FALSE, FALSE},
+        {"reader-1024x600", 1024, 600, FALSE, FALSE},
+        {"reader-partial-zoom", 1280, 1024, TRUE, FALSE},
+        {"reader-horizontal-partial-zoom", 1280, 1024, TRUE, TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetReportedDisplaySize(c.width, c.height);
-        ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", FALSE)), nullptr);
+        ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", c.leftToRight)), nullptr);
+        ReadFromTheBeginning(); // the spread, not the cover
         CEBookView* view = View();
         if (c.zoomMode)
             Command(ID_ZOOM_MODE);
