@@ -6,7 +6,9 @@
 
 #include "platform/window/Dialog.h"
 #include "reader/BookmarkDlg.h"
+#include "reader/CoverButtonLayout.h"
 #include "reader/FindInputDlg.h"
+#include "reader/FirstView.h"
 #include "reader/ListMarkView.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
@@ -392,7 +394,14 @@ TEST_F(EBookViewMemosTest, TheMemoFileOutlivesTheReaderAndTheCoverOffersTheList)
     EXPECT_EQ(Memos()->GetMemoCount(), 2);
     EXPECT_TRUE(View()->HasLastPosition());
     EXPECT_TRUE(PanelEnables(ID_SHOW_MEMOS));
-    ShowList();
+    CTableButton& memosButton = View()->GetFirstView()->Button(kCoverMemosButton);
+    ASSERT_TRUE(memosButton.IsWindowVisible());
+    EXPECT_TRUE(View()->GetFirstView()->Button(kCoverContinueButton).IsWindowVisible());
+    memosButton.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    memosButton.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    PumpFor(30);
+    Frame()->OnIdle(0);
+    ASSERT_EQ(Mode(), VIEW_MODE_MEMOS);
     EXPECT_EQ(VisibleRows(), 2);
     Command(ID_CLOSE_LIST);
     EXPECT_EQ(Mode(), VIEW_MODE_COVER);
