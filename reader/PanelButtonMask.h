@@ -4,17 +4,14 @@
 // and comes back when the temporary mask is lifted.
 #pragma once
 
+#include "page/PageCommands.h"
 #include "platform/Types.h"
 
 inline constexpr UINT IDC_PANEL_PAGE_BUTTON = 1043;
-inline constexpr UINT ID_PAGE_LEFT = 2007;
-inline constexpr UINT ID_PAGE_RIGHT = 2008;
 inline constexpr UINT ID_BACK = 2009;
 inline constexpr UINT ID_VIEW_DECIDE = 2010;
 inline constexpr UINT ID_NEXT_LINK = 2011;
 inline constexpr UINT ID_PREV_LINK = 2012;
-inline constexpr UINT ID_ZOOM_IN = 2013;
-inline constexpr UINT ID_ZOOM_OUT = 2014;
 inline constexpr UINT ID_ZOOM_MODE = 2015;
 inline constexpr UINT ID_SHOW_TOC = 2016;
 inline constexpr UINT ID_SHOW_MEMOS = 2017;

@@ -26,6 +26,7 @@ enum class Look {
     ArrowRight,
     Cover, // a paper page with a frame and a closed book drawn in the middle
     Splash, // the start-up picture: an open book on a dark gradient with a light frame
+    Gutter, // the fold between two pages: paper shading into a shadow in the middle
 };
 
 struct Colour {
@@ -60,7 +61,7 @@ constexpr Design kDesigns[] = {
     {350, 300, 400, Look::Cover, kPaper},     {367, 55, 55, Look::Button, kDisabled},
     {368, 55, 55, Look::Button, kPressed},    {369, 55, 55, Look::Button, kNormal},
     {370, 55, 55, Look::Button, kFocused},    {375, 55, 55, Look::Button, kHover},
-    {361, 400, 240, Look::Splash, kSlate},
+    {361, 400, 240, Look::Splash, kSlate},    {388, 11, 800, Look::Gutter, kPaper},
 };
 
 Colour Mix(Colour a, Colour b, double t)
@@ -137,6 +138,11 @@ Colour PixelOf(const Design& d, int x, int y)
             return Mix(kPaper, Darker(kPaper, 0.15), std::abs(x - spine) < 20 ? 1.0 - std::abs(x - spine) / 20.0 : 0);
         }
         return Mix(Lighter(d.base, 0.25), Darker(d.base, 0.35), fy);
+    }
+    case Look::Gutter: {
+        const double middle = (w - 1) / 2.0;
+        const double t = middle > 0 ? std::abs(x - middle) / middle : 0;
+        return Mix(Darker(d.base, 0.45), Darker(d.base, 0.06), t * t);
     }
     }
     return d.base;

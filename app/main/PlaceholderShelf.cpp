@@ -1,6 +1,11 @@
 // The placeholder bookshelf: its document's queue and its empty frame.
 #include "app/main/PlaceholderShelf.h"
 
+#include "app/AppEnvironment.h"
+#include "app/BookManagement.h"
+#include "app/main/QuilloApp.h"
+#include "bookfile/KVFFile.h"
+#include "bookfile/KVFXMLInfo.h"
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 
@@ -17,6 +22,84 @@ BOOL CPlaceholderShelfDoc::OnOpenDocument(LPCWSTR path)
         m_queue.emplace_back(path);
     return TRUE;
 }
+
+void CPlaceholderShelfDoc::OnIdle()
+{
+    CDocument::OnIdle();
+    CQuilloApp* app = GetQuilloApp();
+    CAppEnvironment* environment = CAppEnvironment::Instance();
+    IBookManagementFacade* facade = environment->GetFacade();
+    if (app == nullptr || app->GetReaderTemplate() == nullptr || facade == nullptr ||
+        facade->GetCurrentBook() != nullptr || m_nextToOpen >= m_queue.size())
+        return;
+    CWnd* shelf = app->GetBookshelfFrame();
+    if (shelf == nullptr || !IsWindow(shelf->m_hWnd) || !shelf->IsWindowVisible() || !shelf->IsWindowEnabled())
+        return;
+    while (m_nextToOpen < m_queue.size()) {
+        const std::string path = Utf16ToUtf8(m_queue[m_nextToOpen++]);
+        if (tag_MgrContentsTbl* record = m_oneBook.Hold(path)) {
+            environment->OpenBook(record, m_oneBook.GetShelf(), nullptr);
+            return;
+        }
+    }
+}
+
+CSingleBookShelf::~CSingleBookShelf()
+{
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+tag_MgrContentsTbl* CSingleBookShelf::Hold(const std::string& path)
+{
+    const BookFileKind kind = GetBookFileKind(path.c_str());
+    if (kind != BookFileKindBook && kind != BookFileKindStoreBook)
+        return nullptr;
+    CKVFFile file;
+    if (!file.Open(path.c_str()))
+        return nullptr;
+    const CKVFXMLInfo* info = file.m_pBookHeader != nullptr ? file.m_pBookHeader->xmlInfo : nullptr;
+    const size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    m_title = info != nullptr && info->Title.GetLength() > 0
+                  ? std::u16string(info->Title.GetString(), static_cast<size_t>(info->Title.GetLength()))
+                  : Utf8ToUtf16(name);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    CString data;
+    CAppEnvironment::Instance()->GetDataFolder(data);
+    m_path = path;
+    m_memoPath = std::string(data.GetString()) + "/" + name + ".ant";
+    m_record = tag_MgrContentsTbl{};
+    if (GetInstance() == nullptr)
+        SetInstance(this);
+    return &m_record;
+}
+
+CString CSingleBookShelf::GetBookPath(CBookShelf*, const tag_MgrContentsTbl* record)
+{
+    return record == &m_record ? CString(m_path) : CString();
+}
+
+CString CSingleBookShelf::GetAnnotationPath(CBookShelf*, const tag_MgrContentsTbl* record)
+{
+    return record == &m_record ? CString(m_memoPath) : CString();
+}
+
+std::u16string CSingleBookShelf::GetTitle(const tag_MgrContentsTbl* record)
+{
+    return record == &m_record ? m_title : std::u16string();
+}
+
+int CSingleBookShelf::TouchLastRead(CBookShelf*, tag_MgrContentsTbl* record, DWORD time)
+{
+    if (record != &m_record)
+        return SHELF_FAILED;
+    m_record.lastRead = time;
+    return SHELF_OK;
+}
+
+int CSingleBookShelf::CreateScrapbook(CBookShelf*) { return SHELF_FAILED; }
 
 BOOL CPlaceholderShelfFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
 {

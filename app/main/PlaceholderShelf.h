@@ -1,11 +1,49 @@
 // The bookshelf template the program registers until the bookshelf window is built: a document
-// that queues the files it is given, in an empty frame of the bookshelf's size and title.
+// that queues the files it is given, in an empty frame of the bookshelf's size and title. Until
+// the bookshelf takes books onto its shelves, a book it is given opens straight in the reader,
+// through a shelf of that one book.
 #pragma once
 
+#include "app/BookshelfData.h"
 #include "app/main/DocTemplates.h"
+#include "shelf/BookShelf.h"
+#include "shelf/MgrContentsTbl.h"
 
 #include <string>
 #include <vector>
+
+// The shelves as the facade sees them, holding one book: the file handed over, its title from
+// its metadata (else its file name) and a memo file in the user's data folder.
+class CSingleBookShelf : public IBookshelfData {
+public:
+    CSingleBookShelf() = default;
+    ~CSingleBookShelf() override;
+    CSingleBookShelf(const CSingleBookShelf&) = delete;
+    CSingleBookShelf& operator=(const CSingleBookShelf&) = delete;
+
+    // The record of the book at the path, which becomes the one book; null when the file is not
+    // a book. The shelves are installed unless others are.
+    tag_MgrContentsTbl* Hold(const std::string& path);
+    CBookShelf* GetShelf() { return &m_shelf; }
+
+    CBookShelf* GetHardDiskShelf() override { return &m_shelf; }
+    CBookShelf* GetCardShelf() override { return nullptr; }
+    tag_MgrContentsTbl* FindBookById(CBookShelf*, const WCHAR*) override { return nullptr; }
+    CString GetBookPath(CBookShelf* shelf, const tag_MgrContentsTbl* record) override;
+    CString GetAnnotationPath(CBookShelf* shelf, const tag_MgrContentsTbl* record) override;
+    std::u16string GetTitle(const tag_MgrContentsTbl* record) override;
+    int TouchLastRead(CBookShelf* shelf, tag_MgrContentsTbl* record, DWORD time) override;
+    void AddHistoryEntry(const tag_MgrContentsTbl*, const CKVFBookmark*) override {}
+    void RefreshScrapbook(CBookShelf*) override {}
+    int CreateScrapbook(CBookShelf*) override;
+
+private:
+    CBookShelf m_shelf;
+    tag_MgrContentsTbl m_record;
+    std::string m_path;
+    std::string m_memoPath;
+    std::u16string m_title;
+};
 
 class CPlaceholderShelfDoc : public CDocument {
     DECLARE_DYNCREATE(CPlaceholderShelfDoc)
@@ -15,10 +53,17 @@ public:
     // opening never reports a failure.
     BOOL OnOpenDocument(LPCWSTR path) override;
 
+    // While the bookshelf frame is in front and no book is open, the next book of the queue not
+    // yet opened opens in the reader (each once; a file that is not a book waits for the shelves).
+    void OnIdle() override;
+
     const std::vector<std::u16string>& GetQueue() const { return m_queue; }
+    CSingleBookShelf& GetSingleBookShelf() { return m_oneBook; }
 
 private:
     std::vector<std::u16string> m_queue;
+    size_t m_nextToOpen = 0;
+    CSingleBookShelf m_oneBook;
 };
 
 class CPlaceholderShelfFrame : public CFrameWnd {

@@ -31,6 +31,8 @@ BOOL EnumDisplaySettings(LPCWSTR deviceName, DWORD modeNumber, DEVMODE* mode);
 LONG ChangeDisplaySettings(DEVMODE* mode, DWORD flags);
 // For tests: the result the next calls of ChangeDisplaySettings give.
 void SetChangeDisplaySettingsResult(LONG result);
+// For tests: the screen size EnumDisplaySettings reports from now on; 0 x 0 the primary screen's.
+void SetReportedDisplaySize(DWORD width, DWORD height);
 
 // The desktop's bell for a message box type (MB_OK, MB_ICONHAND ...); TRUE. MessageBeepCount tells tests how many there were.
 BOOL MessageBeep(UINT type);

@@ -10,6 +10,8 @@
 namespace {
 
 LONG g_displayChangeResult = DISP_CHANGE_SUCCESSFUL;
+DWORD g_reportedWidth = 0;
+DWORD g_reportedHeight = 0;
 int g_beeps = 0;
 int g_waitDepth = 0;
 
@@ -60,12 +62,22 @@ BOOL EnumDisplaySettings(LPCWSTR, DWORD modeNumber, DEVMODE* mode)
     mode->dmPelsWidth = static_cast<DWORD>(screen.right - screen.left);
     mode->dmPelsHeight = static_cast<DWORD>(screen.bottom - screen.top);
     mode->dmDisplayFrequency = static_cast<DWORD>(primary->refreshRate() + 0.5);
+    if (g_reportedWidth != 0 || g_reportedHeight != 0) {
+        mode->dmPelsWidth = g_reportedWidth;
+        mode->dmPelsHeight = g_reportedHeight;
+    }
     return TRUE;
 }
 
 LONG ChangeDisplaySettings(DEVMODE*, DWORD) { return g_displayChangeResult; }
 
 void SetChangeDisplaySettingsResult(LONG result) { g_displayChangeResult = result; }
+
+void SetReportedDisplaySize(DWORD width, DWORD height)
+{
+    g_reportedWidth = width;
+    g_reportedHeight = height;
+}
 
 BOOL MessageBeep(UINT)
 {

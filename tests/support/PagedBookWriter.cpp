@@ -64,6 +64,12 @@ DWORD PagedBookWriter::Page(const std::vector<DWORD>& ids, DWORD parentTree, WOR
     page.Tag(KVF_TAG_PARENT_PAGE_TREE, parentTree);
     if (spreadCode != 0)
         page.Tag(KVF_TAG_SPREAD_CODE, spreadCode);
+    if (m_pagePositions) {
+        // One screen, from the start of the page.
+        ObjectWriter starts(m_nextId++, KVF_TYPE_OBJECT_INFO);
+        starts.Stream(SubPageStartTable({SubPageStart{0, 0, 0, {}}}), 0x82);
+        page.Tag(KVF_TAG_INFO_LINK, Add(starts));
+    }
     page.Stream(stream.bytes());
     if (parentTree == kPageTreeId)
         m_pages.push_back(page.id());
@@ -77,6 +83,15 @@ void PagedBookWriter::Finish()
     Add(root);
     ObjectWriter tree(kPageTreeId, KVF_TYPE_PAGE_TREE);
     tree.IdList(KVF_TAG_PAGE_LIST, m_pages);
+    if (m_pagePositions) {
+        std::vector<PagePosition> positions;
+        for (DWORD page : m_pages)
+            positions.push_back(PagePosition{page, 1});
+        ObjectWriter info(m_nextId++, KVF_TYPE_OBJECT_INFO);
+        info.Stream(PagePositionTable(positions), 0x81);
+        tree.Tag(KVF_TAG_INFO_LINK, info.id());
+        Add(info);
+    }
     Add(tree);
     m_builder.fileHeader.rootObjectId = kRootId;
 }

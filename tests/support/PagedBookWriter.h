@@ -42,6 +42,9 @@ public:
         return m_nextId++;
     }
 
+    // From now on each page gets a table of one screen from its start, and Finish adds to the
+    // page tree a page-position table of one screen per page.
+    void AddPagePositions() { m_pagePositions = true; }
     // Adds the book attribute object (root of the file header) and the page tree.
     void Finish();
 
@@ -51,4 +54,5 @@ private:
     BookBuilder& m_builder;
     DWORD m_nextId = 10;
     std::vector<DWORD> m_pages;
+    bool m_pagePositions = false;
 };

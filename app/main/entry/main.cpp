@@ -1,12 +1,14 @@
 // The program's entry point: the application object with the templates of its windows.
 #include "app/main/PlaceholderShelf.h"
 #include "app/main/QuilloApp.h"
+#include "app/main/ReaderTemplate.h"
 
 int main(int argc, char** argv)
 {
     static CQuilloApp app;
     SQuilloTemplates templates;
     templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.reader = &MakeReaderTemplate;
     app.SetTemplates(std::move(templates));
     return AfxWinMain(argc, argv);
 }

@@ -1,0 +1,110 @@
+// The reader window, offscreen at 1280 x 1024, on a generated book of 400 vertical pages: the
+// window opens on the book and turns through it to the end, spread by spread, then closes. The
+// counters give the process's resident set size at the last page and its peak. Aim: below 150 MB.
+#include "page/ScreenViewManager.h"
+#include "platform/Registry.h"
+#include "platform/TextConv.h"
+#include "platform/window/Desktop.h"
+#include "platform/window/DocView.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
+#include "reader/EBookDoc.h"
+#include "reader/EBookFrame.h"
+#include "reader/EBookView.h"
+#include "render/RenderState.h"
+#include "tests/support/BookBuilder.h"
+#include "tests/support/SampleBookWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Resident pages of the process now, in MB.
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+class OkToEveryBox : public CMessageBoxObserver {
+public:
+    void OnMessageBoxOpened(const MessageBoxInfo&) override { EndMessageBox(IDOK); }
+};
+
+// The current screen's start, to tell when a turn no longer moves.
+bool SameStart(const SRenderLocation& a, const SRenderLocation& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void BM_ReaderWindowTurnsThrough400Pages(benchmark::State& state)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TestFolder folder;
+    ::mkdir(folder.File("machine").c_str(), 0755);
+    SetRegistryFolders(folder.File("machine").c_str(), folder.File("user").c_str());
+    SetReportedDisplaySize(1280, 1024);
+    OkToEveryBox boxes;
+    SetMessageBoxObserver(&boxes);
+    BookBuilder builder;
+    WriteSampleBook(builder, 400);
+    const std::string path = folder.File("SAMPLE.kvf");
+    builder.WriteTo(path);
+    const std::u16string widePath = Utf8ToUtf16(path);
+
+    CSingleDocTemplate reader(132, RUNTIME_CLASS(CEBookDoc), RUNTIME_CLASS(CEBookFrame), RUNTIME_CLASS(CEBookView));
+    double resident = 0;
+    int64_t turns = 0;
+    for (auto _ : state) {
+        CDocument* doc = reader.OpenDocumentFile(widePath.c_str(), TRUE);
+        if (doc == nullptr) {
+            state.SkipWithError("the reader did not open the book");
+            break;
+        }
+        POSITION pos = doc->GetFirstViewPosition();
+        auto* view = dynamic_cast<CEBookView*>(doc->GetNextView(pos));
+        CScreenViewManager* controller = view->GetMainController();
+        SRenderLocation before{}, after{};
+        controller->GetCurrentScreenLocation(&before);
+        for (;;) {
+            controller->NextPage(FALSE);
+            PumpWindowEvents();
+            ++turns;
+            controller->GetCurrentScreenLocation(&after);
+            if (SameStart(before, after))
+                break;
+            before = after;
+        }
+        resident = ResidentMegabytes();
+        doc->OnCloseDocument();
+        PumpWindowEvents();
+    }
+    state.counters["resident_MB"] = resident;
+    state.counters["peak_resident_MB"] = PeakResidentMegabytes();
+    state.counters["turns"] = static_cast<double>(turns);
+    SetMessageBoxObserver(nullptr);
+    SetReportedDisplaySize(0, 0);
+    SetRegistryFolders(nullptr, nullptr);
+    ResetRenderGlobals();
+}
+BENCHMARK(BM_ReaderWindowTurnsThrough400Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,228 @@
+// CEBookView: the reader frame's only view. On a grey desk it stands one or two 600 x 800 page
+// areas scaled by a zoom that follows the window, with the control panel below them; into the
+// page areas the pane manager switches the panes. It owns the drawing manager and the page
+// controllers, opens the book, switches between the two-page and the partial-zoom view, enters
+// and leaves full screen, and serves what the panes, the controllers and the control panel ask of
+// the view.
+//
+// The implementation is spread over files by concern:
+//   EBookView.cpp          construction, opening, layout, drawing, zoom mode, full screen, settings
+//   EBookViewCommands.cpp  the command dispatcher, keys and clicks, the services of the panes,
+//                          the controllers and the control panel, the pane manager's host
+#pragma once
+
+#include "bookfile/SVMStatus.h"
+#include "page/EBookViewServices.h"
+#include "platform/window/Desktop.h"
+#include "platform/window/DocView.h"
+#include "platform/window/GdiObject.h"
+#include "reader/PanelButtonMask.h"
+#include "reader/ReaderLayout.h"
+#include "reader/ViewChangeManager.h"
+#include "reader/ViewCtrlOwner.h"
+
+class CBookInfoView;
+class CContentsView;
+class CEBookDoc;
+class CFirstView;
+class CKVFBmpMemManager;
+class CKVFReader;
+class CListMarkView;
+class CListTableView;
+class CPanePair;
+class CScreenViewManager;
+class CUserStatusView;
+class CViewCtrlDlg;
+
+// Commands of the view beyond the panel's.
+inline constexpr UINT ID_DISPLAY_ZOOMED = 4004;
+inline constexpr UINT ID_DISPLAY_NORMAL = 4005;
+inline constexpr UINT ID_WAITSIGN_SHOW = 4007;
+inline constexpr UINT ID_WAITSIGN_HIDE = 4009;
+inline constexpr UINT ID_SCREEN_WINDOW = 4010;
+inline constexpr UINT ID_SCREEN_FULL = 4011;
+inline constexpr UINT ID_PANEL_NORMAL = 4012;
+inline constexpr UINT ID_ANTIALIAS_ON = 4013;
+inline constexpr UINT ID_ANTIALIAS_OFF = 4014;
+inline constexpr UINT ID_SIMILAR_RESIZE_ON = 4015;
+inline constexpr UINT ID_SIMILAR_RESIZE_OFF = 4016;
+
+// Window ids of the view's panes.
+inline constexpr UINT IDC_MAIN_PAGE_PANE = 336;
+
+class CEBookView : public CView, public IEBookViewServices, public IViewCtrlOwner, private IViewChangeHost {
+    DECLARE_DYNCREATE(CEBookView)
+
+public:
+    CEBookView();
+    ~CEBookView() override;
+
+    CEBookDoc* GetDocument() const;
+    CKVFReader* GetReader() const;
+
+    // --- opening, layout and drawing (EBookView.cpp) ------------------------------------------
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* dc) override;
+    // Reads the current display mode; TRUE when it is at least 1024 x 600.
+    BOOL IsScreenLargeEnough();
+    BOOL IsLeftToRight() const;
+    int ComputeZoom(const RECT& client) const;
+    void ComputePageRects(const RECT& client, POINT* panelOrigin);
+    void RecalcLayout();
+    // On: the frame loses its caption and borders and covers its screen; again while on, it is
+    // only placed again. Off: the framed window comes back as it was. FALSE, with nothing
+    // changed, when the display change fails.
+    BOOL SetFullScreen(BOOL on);
+    void ToggleZoomMode();
+    void MoveMainPanes();
+    void RefreshAllControllers();
+    BOOL LoadReaderSettings();
+    void SaveReaderSettings();
+
+    // --- commands and services (EBookViewCommands.cpp) ----------------------------------------
+    BOOL DispatchCommand(const MSG* msg) override;
+    BOOL DispatchCommand(MSG* msg) override { return DispatchCommand(static_cast<const MSG*>(msg)); }
+    BOOL GoToPosition(DWORD value, DWORD maximum, BOOL fromSlider) override;
+    CWnd* GetViewWindow() override { return this; }
+    BOOL ResetCommandFilter(LONG idleCount);
+
+    int GetDisplayScale() const override { return m_nZoom; }
+    int ShowWaitSign(SHORT time) override;
+    BOOL CancelWaitSign(BOOL hideOnly) override;
+    BOOL ScreenHasBookmark(const SRenderLocation* range) override;
+    void ApplyPanelMask(DWORD mask) override;
+    void UpdatePanelMask() override;
+    DWORD GetPanelMask() const;
+    BOOL IsAntialiasingOn() override;
+    BOOL IsSearchOpen() override;
+    BOOL IsQuotationMode() override;
+    BOOL SeedSearchText() override;
+    void ShowZoomLevel() override;
+    BOOL IsPageProgressionRight() override { return m_bLeftToRight; }
+    CScreenViewManager* GetActiveController() override { return *m_ppActiveController; }
+    BOOL IsPageModeActive() override;
+    DWORD GetFurthestReadPage() override { return m_furthestRead; }
+    void SetFurthestReadPage(DWORD pageId) override { m_furthestRead = pageId; }
+    void SyncMainController(CScreenViewManager* changed) override;
+    void UpdateSlider() override;
+    void SetSlider(DWORD position, DWORD last) override;
+    BOOL OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status) override;
+    BOOL ClosePopupPanes() override;
+    void ForgetPreviousMode() override;
+    BOOL SetJumpTarget(tag_MgrContentsTbl* record, CBookShelf* shelf) override;
+    BOOL HasSeveralPages() override;
+    BOOL HasMemos() override;
+    BOOL HasLastPosition();
+    void SaveLastPosition() override;
+    void ShowPages();
+
+    // What tests and the panes read.
+    CViewChangeManager& GetPaneManager() { return m_paneManager; }
+    CViewCtrlDlg* GetControlPanel() const { return m_pCtrlDlg; }
+    CKVFBmpMemManager* GetDrawingManager() const { return m_pBmpManager; }
+    CScreenViewManager* GetMainController() const { return m_pMainController; }
+    CContentsView* GetRightPagePane() const { return m_pRightPane; }
+    CContentsView* GetLeftPagePane() const { return m_pLeftPane; }
+    CPanePair* GetZoomPairA() const { return m_pZoomPairA; }
+    CPanePair* GetZoomPairB() const { return m_pZoomPairB; }
+    const RECT& GetRightPageRect() const { return m_rectPages[0]; }
+    const RECT& GetLeftPageRect() const { return m_rectPages[1]; }
+    const SEdgeStackRects& GetEdgeStacks() const { return m_edgeStacks; }
+    BOOL IsZoomMode() const { return m_bZoomMode; }
+    BOOL IsFullScreen() const { return m_bFullScreen; }
+    BOOL IsLayoutReady() const { return m_bLayoutReady; }
+    BOOL IsWaitSignShown() const { return m_bWaitSign; }
+    BOOL IsSimilarResize() const { return m_bSimilarResize; }
+
+protected:
+    // A new pane pair; a test makes one whose panes cannot be made.
+    virtual CPanePair* NewPanePair();
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+
+private:
+    // A thrown exception's text is shown and the reader frame closed.
+    void ReportAndClose(CException* e);
+    void PostCloseToFrame();
+    void CreatePanes();
+    void ReleaseBook();
+    // The controller the partial-zoom view reads with, else the main one.
+    CScreenViewManager* ReadingController() const;
+    // Makes and sets up a zoom pair; null (and nothing left behind) when it cannot be set up.
+    CPanePair* MakeZoomPair(int slot, int side, const RECT& rect, BOOL interactive, const _SVMStatus& status);
+    void EnterZoomMode(_SVMStatus status);
+    void LeaveZoomMode(_SVMStatus status);
+    void DeletePair(CPanePair*& pair);
+    // Carries out a command the filter let through.
+    void RunFilteredCommand(const MSG& msg);
+    void ShowPendingReaderException();
+
+    // IViewChangeHost
+    void HidePane(CWnd* pane) override;
+    void PlacePane(CWnd* pane, const RECT& rect) override;
+    void MovePane(CWnd* pane, const RECT& rect) override;
+    void RaisePane(CWnd* pane) override;
+    void PostToPane(CWnd* pane, UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetPaneMask(CWnd* pane) override;
+    void ResetActiveControllerToStart() override;
+    BOOL HasActiveController() override { return GetActiveController() != nullptr; }
+    BOOL IsActiveControllerPopup() override;
+    BOOL DismissActiveTransient() override;
+    void EnableScrapButton(BOOL pagesShown) override;
+    DWORD GetPanelButtonMask() override { return GetPanelMask(); }
+    void SetPanelButtonMask(DWORD mask) override { ApplyPanelMask(mask); }
+
+    CScreenViewManager** m_ppActiveController;
+    CPanePair* m_pZoomPairA = nullptr;
+    CPanePair* m_pZoomPairB = nullptr;
+    CPanePair* m_pPopupPair = nullptr;
+    BOOL m_bZoomMode = FALSE;
+    RECT m_rectPages[2] = {}; // slot 0 right, slot 1 left
+    RECT m_rectCtrlDlg = {};
+    CViewChangeManager m_paneManager;
+    // The cover, information, table-of-contents and memo list panes, when they are made.
+    CFirstView* m_pFirstView = nullptr;
+    CBookInfoView* m_pBookInfoView = nullptr;
+    CListTableView* m_pListTableView = nullptr;
+    CListMarkView* m_pListMarkView = nullptr;
+    CViewCtrlDlg* m_pCtrlDlg = nullptr;
+    CContentsView* m_pRightPane = nullptr;
+    CContentsView* m_pLeftPane = nullptr;
+    CUserStatusView* m_pZoomLevelView = nullptr;
+    CUserStatusView* m_pWaitSignView = nullptr;
+    RECT m_rectZoomLevel = {};
+    RECT m_rectWaitSign = {};
+    RECT m_rectScrapButton = {};
+    CBitmap m_zoomLevelBitmaps[10];
+    CBitmap m_waitSignBitmaps[2];
+    BOOL m_bPageEdges = FALSE;
+    SEdgeStackRects m_edgeStacks = {};
+    CBitmap m_gutterBitmap;
+    CScreenViewManager* m_pMainController = nullptr;
+    CKVFBmpMemManager* m_pBmpManager = nullptr;
+    DEVMODE m_displayMode = {};
+    DWORD m_savedStyle = 0;
+    DWORD m_savedExStyle = 0;
+    WINDOWPLACEMENT m_savedPlacement = {};
+    // The framed window's style, extended style and placement are saved (full screen is shown).
+    BOOL m_bWindowedSaved = FALSE;
+    BOOL m_bFullScreen = TRUE;
+    BOOL m_bWaitSign = TRUE;
+    BOOL m_bSimilarResize = TRUE;
+    int m_nZoom = 10000;
+    BOOL m_bLeftToRight = FALSE;
+    BOOL m_bLayoutReady = FALSE;
+    BOOL m_bScrapHeldBySearch = FALSE;
+    BOOL m_bZoomSettingApplied = FALSE;
+    BOOL m_bFilterArmed = FALSE;
+    DWORD m_lastCommandTime = 0;
+    DWORD m_furthestRead = 0;
+};

@@ -1,0 +1,482 @@
+// The reader view: the command dispatcher with its stale-command filter, keys and page-edge
+// clicks, the services the panes, the controllers and the control panel call, and the pane
+// manager's host.
+#include "reader/EBookView.h"
+
+#include "app/AppEnvironment.h"
+#include "bookfile/KVFBookmark.h"
+#include "bookfile/KVFReader.h"
+#include "page/ContentsView.h"
+#include "page/ScreenViewManager.h"
+#include "platform/Exception.h"
+#include "reader/EBookDoc.h"
+#include "reader/PanePair.h"
+#include "reader/UserStatusView.h"
+#include "reader/ViewCtrlDlg.h"
+#include "render/KVFBmpMemManager.h"
+
+#include <algorithm>
+
+namespace {
+
+// A command queued while the reader was busy arrives this long or longer after the one before.
+constexpr DWORD kStaleCommandMs = 64;
+
+// The marker the control panel's Enter button puts into the key-downs it sends.
+constexpr UINT kPanelKeyFlag = 0x20;
+
+struct SZoomLevel {
+    BOOL zoomMode;
+    int percent;
+};
+constexpr SZoomLevel kZoomLevels[10] = {{FALSE, 100}, {FALSE, 125}, {FALSE, 150}, {FALSE, 175}, {FALSE, 200},
+                                        {TRUE, 150},  {TRUE, 175},  {TRUE, 200},  {TRUE, 225},  {TRUE, 250}};
+
+} // namespace
+
+// ---------------------------------------------------------------- messages
+
+BOOL CEBookView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const DWORD pos = GetMessagePos();
+    MSG msg{m_hWnd,
+            WM_COMMAND,
+            wParam,
+            lParam,
+            static_cast<DWORD>(GetMessageTime()),
+            POINT{static_cast<int16_t>(LOWORD(pos)), static_cast<int16_t>(HIWORD(pos))}};
+    DispatchCommand(&msg);
+    return CView::OnCommand(wParam, lParam);
+}
+
+BOOL CEBookView::PreTranslateMessage(MSG* msg)
+{
+    try {
+        if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd)
+            m_paneManager.PostToActivePane(msg);
+    } catch (CException* e) {
+        ReportAndClose(e);
+    }
+    return CView::PreTranslateMessage(msg);
+}
+
+LRESULT CEBookView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case UM_STATUS_DONE:
+        if (CScreenViewManager* active = GetActiveController())
+            active->ResumeAfterWait(wParam != 0 ? TRUE : FALSE);
+        return 0;
+    case UM_DEFERRED_ACTION:
+        if (CScreenViewManager* controller = ReadingController())
+            controller->RunDeferredAction(static_cast<DWORD>(wParam), lParam);
+        return 0;
+    default:
+        return CView::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CEBookView::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    try {
+        if (m_paneManager.GetMode() == VIEW_MODE_PAGES) {
+            if (flags & 0x4000)
+                return; // auto-repeat
+            if ((flags & kPanelKeyFlag) == 0)
+                SetFocus();
+            CScreenViewManager* active = GetActiveController();
+            if (active != nullptr && active->OnKeyDown(key, repeat, flags)) {
+                CView::OnKeyDown(key, repeat, flags);
+                return;
+            }
+        }
+        UINT command = 0;
+        switch (key) {
+        case VK_TAB:
+            command = GetKeyState(VK_SHIFT) < 0 ? ID_PREV_LINK : ID_NEXT_LINK;
+            break;
+        case VK_RETURN:
+            command = ID_PAGE_ENTER;
+            break;
+        case VK_ESCAPE:
+            command = ID_CLOSE_BOOK;
+            break;
+        case VK_LEFT:
+            command = ID_PAGE_LEFT;
+            break;
+        case VK_RIGHT:
+            command = ID_PAGE_RIGHT;
+            break;
+        default:
+            break;
+        }
+        if (command != 0) {
+            if (m_pCtrlDlg != nullptr && m_pCtrlDlg->m_hWnd != nullptr)
+                m_pCtrlDlg->PostMessage(WM_COMMAND, command, 0);
+            return;
+        }
+        CView::OnKeyDown(key, repeat, flags);
+    } catch (CException* e) {
+        ReportAndClose(e);
+    }
+}
+
+void CEBookView::OnKeyUp(UINT key, UINT repeat, UINT flags)
+{
+    if (key != VK_RETURN)
+        return;
+    if (m_paneManager.GetMode() != VIEW_MODE_PAGES) {
+        CView::OnKeyUp(key, repeat, flags);
+        return;
+    }
+    CScreenViewManager* active = GetActiveController();
+    if (active != nullptr && active->OnKeyUp(key, repeat, flags))
+        CView::OnKeyUp(key, repeat, flags);
+}
+
+void CEBookView::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_paneManager.GetMode() == VIEW_MODE_PAGES && m_bPageEdges) {
+        UINT command = 0;
+        if (PtInRect(&m_edgeStacks.right, point))
+            command = ID_PAGE_RIGHT;
+        else if (PtInRect(&m_edgeStacks.left, point))
+            command = ID_PAGE_LEFT;
+        if (command != 0) {
+            POINT screen = point;
+            ClientToScreen(&screen);
+            MSG msg{m_hWnd, WM_COMMAND, command, 0, static_cast<DWORD>(GetMessageTime()), screen};
+            DispatchCommand(&msg);
+        }
+    }
+    CView::OnLButtonUp(flags, point);
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+BOOL CEBookView::DispatchCommand(const MSG* msg)
+{
+    if (msg == nullptr || msg->message != WM_COMMAND)
+        return FALSE;
+    try {
+        const UINT id = LOWORD(static_cast<DWORD>(msg->wParam));
+        switch (id) {
+        case IDC_PANEL_PAGE_BUTTON:
+            return TRUE; // the button posts the page commands itself
+        case ID_CLOSE_BOOK: {
+            CEBookDoc* doc = GetDocument();
+            if (doc != nullptr && m_paneManager.ArePagesShown())
+                doc->TouchLastRead();
+            SaveReaderSettings();
+            PostCloseToFrame();
+            return TRUE;
+        }
+        case ID_PANEL_COMPACT:
+        case ID_PANEL_NORMAL:
+            ApplyPanelMask(GetPanelMask() ^ kCompactPanelBit);
+            RecalcLayout();
+            return TRUE;
+        case ID_CLOSE_LIST:
+            m_paneManager.CloseList();
+            return TRUE;
+        default:
+            break;
+        }
+        const DWORD time = msg->time;
+        if (m_bFilterArmed && time - m_lastCommandTime >= kStaleCommandMs)
+            return FALSE;
+        RunFilteredCommand(*msg);
+        if (!m_bFilterArmed && m_lastCommandTime != 0 && time - m_lastCommandTime > kStaleCommandMs)
+            m_bFilterArmed = TRUE;
+        m_lastCommandTime = time;
+        return TRUE;
+    } catch (CException* e) {
+        ReportAndClose(e);
+        return FALSE;
+    }
+}
+
+void CEBookView::RunFilteredCommand(const MSG& msg)
+{
+    switch (LOWORD(static_cast<DWORD>(msg.wParam))) {
+    case ID_BACK:
+        m_paneManager.GoBack();
+        break;
+    case ID_ZOOM_MODE:
+        ToggleZoomMode();
+        break;
+    case ID_DISPLAY_ZOOMED:
+        if (!m_bZoomMode)
+            ToggleZoomMode();
+        break;
+    case ID_DISPLAY_NORMAL:
+        if (m_bZoomMode)
+            ToggleZoomMode();
+        break;
+    case ID_WAITSIGN_SHOW:
+    case ID_WAITSIGN_HIDE:
+        m_bWaitSign = !m_bWaitSign;
+        if (m_pWaitSignView != nullptr && m_pWaitSignView->m_hWnd != nullptr) {
+            if (m_pWaitSignView->IsWindowVisible())
+                m_pWaitSignView->ShowWindow(SW_HIDE);
+            else if (m_bWaitSign && m_pWaitSignView->GetState() != 0)
+                m_pWaitSignView->ShowWindow(SW_SHOW);
+        }
+        break;
+    case ID_SCREEN_WINDOW:
+    case ID_SCREEN_FULL:
+        SetFullScreen(!m_bFullScreen);
+        break;
+    case ID_ANTIALIAS_ON:
+    case ID_ANTIALIAS_OFF:
+        m_pBmpManager->Antialiasing = m_pBmpManager->Antialiasing ? 0 : 1;
+        RefreshAllControllers();
+        break;
+    case ID_SIMILAR_RESIZE_ON:
+    case ID_SIMILAR_RESIZE_OFF:
+        m_bSimilarResize = !m_bSimilarResize;
+        RecalcLayout();
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        break;
+    default:
+        m_paneManager.PostToActivePane(&msg);
+        break;
+    }
+}
+
+BOOL CEBookView::ResetCommandFilter(LONG)
+{
+    if (m_bFilterArmed) {
+        m_bFilterArmed = FALSE;
+        m_lastCommandTime = 0;
+    }
+    return FALSE;
+}
+
+BOOL CEBookView::GoToPosition(DWORD value, DWORD maximum, BOOL fromSlider)
+{
+    CScreenViewManager* active = GetActiveController();
+    if (active == nullptr)
+        return FALSE;
+    CWaitCursor wait;
+    SRenderLocation location{};
+    if (!active->m_resolver.LocationFromFraction(&value, &maximum, &location)) {
+        if (CKVFReader* reader = GetReader())
+            reader->DiscardPendingException();
+        return FALSE;
+    }
+    if (!active->JumpToLocation(location))
+        return FALSE;
+    SyncMainController(active);
+    if (fromSlider)
+        ForgetPreviousMode();
+    SetSlider(value, maximum);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- services
+
+int CEBookView::ShowWaitSign(SHORT time)
+{
+    if (m_pWaitSignView == nullptr)
+        return FALSE;
+    CBitmap* bitmap = time > 0 ? &m_waitSignBitmaps[1] : &m_waitSignBitmaps[0];
+    return m_pWaitSignView->Show(&m_rectWaitSign, time, TRUE, m_bWaitSign, bitmap);
+}
+
+BOOL CEBookView::CancelWaitSign(BOOL hideOnly)
+{
+    if (IsQuotationMode())
+        return TRUE;
+    return m_pWaitSignView != nullptr ? m_pWaitSignView->Cancel(hideOnly) : TRUE;
+}
+
+void CEBookView::ShowZoomLevel()
+{
+    CScreenViewManager* active = GetActiveController();
+    if (active == nullptr || m_pZoomLevelView == nullptr)
+        return;
+    const BOOL zoomMode = active->m_status.zoomMode != 0;
+    const int percent = zoomMode ? active->m_status.zoomModePercentage : active->m_status.normalPercentage;
+    for (int i = 0; i < 10; ++i)
+        if (kZoomLevels[i].zoomMode == zoomMode && kZoomLevels[i].percent == percent) {
+            m_pZoomLevelView->Show(&m_rectZoomLevel, 30, FALSE, TRUE, &m_zoomLevelBitmaps[i]);
+            return;
+        }
+}
+
+BOOL CEBookView::ScreenHasBookmark(const SRenderLocation*) { return FALSE; }
+
+void CEBookView::ApplyPanelMask(DWORD mask)
+{
+    if (m_pCtrlDlg == nullptr)
+        return;
+    m_pCtrlDlg->SetButtonMask(mask != 0 ? mask : m_pCtrlDlg->GetButtonMask());
+}
+
+void CEBookView::UpdatePanelMask() { m_paneManager.UpdatePanelMask(); }
+
+DWORD CEBookView::GetPanelMask() const { return m_pCtrlDlg != nullptr ? m_pCtrlDlg->GetButtonMask() : 0; }
+
+BOOL CEBookView::IsAntialiasingOn() { return m_pBmpManager->Antialiasing != 0; }
+
+BOOL CEBookView::IsSearchOpen() { return FALSE; }
+
+BOOL CEBookView::IsQuotationMode() { return FALSE; }
+
+BOOL CEBookView::SeedSearchText() { return FALSE; }
+
+BOOL CEBookView::IsPageModeActive()
+{
+    return m_paneManager.ArePagesShown() && m_paneManager.GetMode() != VIEW_MODE_COVER;
+}
+
+void CEBookView::SyncMainController(CScreenViewManager* changed)
+{
+    if (m_pZoomPairB == nullptr || m_pZoomPairA == nullptr || changed == nullptr ||
+        changed != m_pZoomPairB->m_pController || m_pZoomPairA->m_pController == nullptr)
+        return;
+    SRenderLocation location{};
+    const BOOL found = changed->IsFirstHalf() ? changed->GetCurrentScreenLocation(&location)
+                                              : changed->GetNextScreenLocation(&location);
+    if (!found)
+        return;
+    m_pZoomPairA->m_pController->SyncToLocation(location, FALSE);
+    m_pZoomPairA->m_pController->Refresh(0);
+}
+
+void CEBookView::UpdateSlider()
+{
+    CScreenViewManager* active = GetActiveController();
+    if (active == nullptr)
+        return;
+    int index = 0;
+    DWORD last = 0;
+    SRenderLocation location{};
+    if (!active->GetCurrentLocation(&location) || !active->m_resolver.GetPageNumber(location, &index, &last)) {
+        index = 0;
+        last = 0;
+    }
+    SetSlider(static_cast<DWORD>(std::max(index, 0)), last);
+}
+
+void CEBookView::SetSlider(DWORD position, DWORD last)
+{
+    position = std::min(position, last);
+    if (last & 0x80000000u) {
+        position >>= 1;
+        last >>= 1;
+    }
+    if (m_pCtrlDlg != nullptr && m_pCtrlDlg->m_hWnd != nullptr)
+        m_pCtrlDlg->SetSlider(static_cast<int>(position), static_cast<int>(last));
+}
+
+BOOL CEBookView::OpenPopupPanes(CWnd*, const RECT*, const _SVMStatus*) { return FALSE; }
+
+BOOL CEBookView::ClosePopupPanes() { return FALSE; }
+
+void CEBookView::ForgetPreviousMode() { m_paneManager.ForgetPrevious(); }
+
+BOOL CEBookView::SetJumpTarget(tag_MgrContentsTbl* record, CBookShelf* shelf)
+{
+    CEBookDoc* doc = GetDocument();
+    return doc != nullptr ? doc->SetJumpTarget(record, shelf) : FALSE;
+}
+
+BOOL CEBookView::HasSeveralPages()
+{
+    CScreenViewManager* active = GetActiveController();
+    return active != nullptr && active->m_resolver.HasPositionTable() && active->m_resolver.GetTotal() > 1;
+}
+
+// Memos and the last reading position live in the memo list pane.
+BOOL CEBookView::HasMemos() { return FALSE; }
+
+BOOL CEBookView::HasLastPosition() { return FALSE; }
+
+void CEBookView::SaveLastPosition()
+{
+    if (!m_paneManager.ArePagesShown())
+        return;
+    CScreenViewManager* controller = ReadingController();
+    if (controller == nullptr)
+        return;
+    _SVMStatus status{};
+    controller->GetStatus(&status);
+    CAppEnvironment::Instance()->WriteReaderFlags(status.zoomMode != 0 ? DWORD(READER_FLAG_ZOOMING) : DWORD(0),
+                                                  READER_FLAG_ZOOMING);
+}
+
+void CEBookView::ShowPages()
+{
+    m_paneManager.ChangeMode(VIEW_MODE_PAGES, FALSE);
+    CScreenViewManager* active = GetActiveController();
+    if (active == nullptr)
+        return;
+    if ((active->m_status.zoomMode != 0) != (m_bZoomMode != FALSE))
+        ToggleZoomMode();
+    if (CScreenViewManager* now = GetActiveController())
+        now->Refresh(0);
+}
+
+// ---------------------------------------------------------------- the pane manager's host
+
+void CEBookView::HidePane(CWnd* pane)
+{
+    if (pane != nullptr && pane->m_hWnd != nullptr)
+        pane->ShowWindow(SW_HIDE);
+}
+
+void CEBookView::PlacePane(CWnd* pane, const RECT& rect)
+{
+    if (pane != nullptr && pane->m_hWnd != nullptr)
+        ::SetWindowPos(pane->m_hWnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                       SWP_SHOWWINDOW);
+}
+
+void CEBookView::MovePane(CWnd* pane, const RECT& rect)
+{
+    if (pane != nullptr && pane->m_hWnd != nullptr)
+        ::SetWindowPos(pane->m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                       SWP_NOZORDER);
+}
+
+void CEBookView::RaisePane(CWnd* pane)
+{
+    if (pane != nullptr && pane->m_hWnd != nullptr)
+        ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CEBookView::PostToPane(CWnd* pane, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (pane != nullptr && pane->m_hWnd != nullptr)
+        pane->PostMessage(message, wParam, lParam);
+}
+
+DWORD CEBookView::GetPaneMask(CWnd* pane)
+{
+    auto* view = dynamic_cast<CKVFView*>(pane);
+    return view != nullptr ? view->GetPanelMask() : 0;
+}
+
+void CEBookView::ResetActiveControllerToStart()
+{
+    if (CScreenViewManager* active = GetActiveController())
+        active->ResetToStart();
+}
+
+BOOL CEBookView::IsActiveControllerPopup()
+{
+    CScreenViewManager* active = GetActiveController();
+    return active != nullptr && active->IsPopupWindowController();
+}
+
+BOOL CEBookView::DismissActiveTransient()
+{
+    CScreenViewManager* active = GetActiveController();
+    return active != nullptr && active->DismissTransient();
+}
+
+// The scrap button stands here once scrapping is built; it stays off while the scrapbook itself
+// is read (CEBookDoc::IsScrapbook).
+void CEBookView::EnableScrapButton(BOOL) {}

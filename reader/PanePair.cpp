@@ -1,0 +1,81 @@
+// The reader's pane pairs.
+#include "reader/PanePair.h"
+
+#include "page/ContentsView.h"
+#include "page/ScreenViewManager.h"
+#include "render/KVFBmpMemManager.h"
+
+CPanePair::~CPanePair() { Release(); }
+
+BOOL CPanePair::CreatePane(CContentsView* pane, DWORD style, const RECT& rect, int side, UINT id)
+{
+    return pane->Create(style, rect, side, m_pView, id);
+}
+
+BOOL CPanePair::Setup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVFReader* reader, int slot, int side,
+                      const RECT& rect, BOOL interactive, const _SVMStatus* status)
+{
+    m_pView = view;
+    m_pManager = manager;
+    m_firstSlot = slot;
+    m_secondSlot = slot + 1;
+    if (m_pSecondPane == nullptr) {
+        m_pSecondPane = new CContentsView;
+        if (!CreatePane(m_pSecondPane, WS_CHILD, RECT{0, 0, 1, 1}, side, kPanePairBaseId + m_secondSlot))
+            return FALSE;
+    }
+    if (m_pFirstPane == nullptr) {
+        m_pFirstPane = new CContentsView;
+        if (!CreatePane(m_pFirstPane, WS_CHILD, rect, side, kPanePairBaseId + m_firstSlot))
+            return FALSE;
+    }
+    RegisterPanes();
+    if (m_pController == nullptr)
+        m_pController = new CScreenViewManager;
+    m_pController->SetPaneIndices(TRUE, m_firstSlot, m_secondSlot);
+    m_pController->Initialize(view, reader, manager, SIZE{rect.right - rect.left, rect.bottom - rect.top}, interactive,
+                              m_pFirstPane, m_pSecondPane);
+    if (status == nullptr) {
+        m_pController->OpenBook(nullptr);
+        return TRUE;
+    }
+    _SVMStatus opening = *status;
+    opening.splitPage = m_pController->m_status.splitPage;
+    m_pController->OpenBook(&opening);
+    return TRUE;
+}
+
+void CPanePair::RegisterPanes()
+{
+    if (m_pManager == nullptr)
+        return;
+    m_pManager->m_panes[m_firstSlot] = m_pFirstPane;
+    m_pManager->m_panes[m_secondSlot] = m_pSecondPane;
+}
+
+void CPanePair::Release()
+{
+    if (m_pController != nullptr) {
+        m_pController->Reset();
+        delete m_pController;
+        m_pController = nullptr;
+    }
+    DestroyPagePane(m_pManager, m_pFirstPane);
+    DestroyPagePane(m_pManager, m_pSecondPane);
+}
+
+void DestroyPagePane(CKVFBmpMemManager* manager, CContentsView*& pane)
+{
+    if (pane == nullptr)
+        return;
+    if (manager != nullptr) {
+        for (IKVFView*& entry : manager->m_panes)
+            if (entry == pane)
+                entry = nullptr;
+    }
+    pane->SetPicture(nullptr);
+    if (pane->m_hWnd != nullptr)
+        pane->DestroyWindow();
+    delete pane;
+    pane = nullptr;
+}
