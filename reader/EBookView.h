@@ -9,6 +9,8 @@
 //   EBookView.cpp          construction, opening, layout, drawing, zoom mode, full screen, settings
 //   EBookViewCommands.cpp  the command dispatcher, keys and clicks, the services of the panes,
 //                          the controllers and the control panel, the pane manager's host
+//   EBookViewScrap.cpp     the scrap button, the text-range (quotation) mode, page pictures kept
+//                          in the scrapbook, the search's hold on the button
 #pragma once
 
 #include "bookfile/SVMStatus.h"
@@ -18,6 +20,7 @@
 #include "platform/window/GdiObject.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderLayout.h"
+#include "reader/ScrapButton.h"
 #include "reader/ViewChangeManager.h"
 #include "reader/ViewCtrlOwner.h"
 
@@ -50,7 +53,11 @@ inline constexpr UINT ID_SIMILAR_RESIZE_OFF = 4016;
 // Window ids of the view's panes.
 inline constexpr UINT IDC_MAIN_PAGE_PANE = 336;
 
-class CEBookView : public CView, public IEBookViewServices, public IViewCtrlOwner, private IViewChangeHost {
+class CEBookView : public CView,
+                   public IEBookViewServices,
+                   public IViewCtrlOwner,
+                   public IScrapButtonOwner,
+                   private IViewChangeHost {
     DECLARE_DYNCREATE(CEBookView)
 
 public:
@@ -117,6 +124,18 @@ public:
     void SaveLastPosition() override;
     void ShowPages();
 
+    // --- scrapping (EBookViewScrap.cpp) -----------------------------------------------------------
+    BOOL CanScrap() override;
+    // On: the reading controller selects text and the panel offers only the page buttons and
+    // Close. Off: a complete selection is kept in the scrapbook, and reading goes on.
+    void SetQuotationMode(BOOL on);
+    // Keeps a 600 x 800 picture of the right or left page shown.
+    void ScrapPagePicture(BOOL right);
+    // FALSE while the search dialog is open: the panel's buttons and the scrap button are held
+    // off; TRUE gives back what the hold took.
+    void SetSearchLock(BOOL release);
+    CScrapButton* GetScrapButton() const { return m_pScrapButton; }
+
     // What tests and the panes read.
     CViewChangeManager& GetPaneManager() { return m_paneManager; }
     CViewCtrlDlg* GetControlPanel() const { return m_pCtrlDlg; }
@@ -164,6 +183,10 @@ private:
     // Carries out a command the filter let through.
     void RunFilteredCommand(const MSG& msg);
     void ShowPendingReaderException();
+    // The scrap button made on first use and placed beside the pages.
+    void PlaceScrapButton();
+    // The controller and page panes a text-range scrap reads from.
+    CScreenViewManager* QuotationController(CContentsView** first, CContentsView** second) const;
 
     // IViewChangeHost
     void HidePane(CWnd* pane) override;
@@ -201,6 +224,8 @@ private:
     RECT m_rectZoomLevel = {};
     RECT m_rectWaitSign = {};
     RECT m_rectScrapButton = {};
+    CScrapButton* m_pScrapButton = nullptr;
+    BOOL m_bSearchLocked = FALSE;
     CBitmap m_zoomLevelBitmaps[10];
     CBitmap m_waitSignBitmaps[2];
     BOOL m_bPageEdges = FALSE;

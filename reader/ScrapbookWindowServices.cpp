@@ -10,6 +10,9 @@
 
 namespace {
 
+// Room for the text in any of the program's fonts; the height is three lines of it.
+constexpr int kPanelWidth = 260;
+
 class CScrapbookWindowServices : public IScrapbookClientServices {
 public:
     explicit CScrapbookWindowServices(CWnd* owner) : m_owner(owner) {}
@@ -28,9 +31,15 @@ public:
         if (topLevel == nullptr || m_panel != nullptr)
             return;
         m_panel = std::make_unique<CStaticMessage>();
-        if (!m_panel->CreateFromString(IDS_SCRAP_KEEPING, WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_CENTER,
-                                       CRect(0, 0, 0, 0), topLevel))
+        if (!m_panel->CreateFromString(IDS_SCRAP_KEEPING,
+                                       WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_CENTER | SS_CENTERIMAGE,
+                                       CRect(0, 0, kPanelWidth, 0), topLevel)) {
             m_panel.reset();
+            return;
+        }
+        // Over the reader's view, its sibling in the same window.
+        ::SetWindowPos(m_panel->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_panel->UpdateWindow();
     }
     void RemovePanel() override { m_panel.reset(); }
     void BeginWaitCursor() override { ::BeginWaitCursor(); }
