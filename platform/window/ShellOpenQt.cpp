@@ -61,14 +61,22 @@ std::vector<std::string> FilesOf(const InstanceRequest& request)
     return out;
 }
 
-void RaiseMainWindow()
+// A later start brings the main window up: none yet, nothing to do; minimised, restored; then
+// raised. A main window that is gone means the program is ending: the loop is ended and false
+// returned, so the start's files are not routed any more.
+bool RaiseMainWindow()
 {
     CWnd* main = AfxGetMainWnd();
-    if (main == nullptr || main->m_hWnd == nullptr)
-        return;
+    if (main == nullptr)
+        return true;
+    if (main->m_hWnd == nullptr) {
+        PostQuitMessage(0);
+        return false;
+    }
     if (GetWindowStyle(main->m_hWnd) & WS_MINIMIZE)
         ShowWindow(main->m_hWnd, SW_RESTORE);
     SetForegroundWindow(main->m_hWnd);
+    return true;
 }
 
 void ServeWaitingStarts()
@@ -76,7 +84,8 @@ void ServeWaitingStarts()
     ShellOpenState& state = State();
     InstanceRequest request;
     while (state.instance && state.instance->Serve(&request)) {
-        RaiseMainWindow();
+        if (!RaiseMainWindow())
+            return;
         for (const std::string& file : FilesOf(request)) {
             // A quote would end the path inside the command: such a name cannot be handed over.
             if (file.find('"') != std::string::npos)

@@ -36,6 +36,15 @@ TEST_F(EBookFrameTest, TheSystemMenuCannotMoveSizeOrMaximiseAndItsCommandsReachT
     EXPECT_EQ(m_facade.touches, 1);
 }
 
+TEST_F(EBookFrameTest, EscInTheViewClosesTheBook)
+{
+    ASSERT_NE(Open(WriteBook("esc.kvf", FALSE)), nullptr);
+    View()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PumpUntil([&] { return Doc() == nullptr; }, 2000);
+    EXPECT_EQ(Doc(), nullptr);
+    EXPECT_EQ(m_windows.events, std::vector<std::string>{"close"});
+}
+
 TEST_F(EBookFrameTest, SwitchingAwayMinimisesAndSwitchingBackRestoresInFullScreen)
 {
     ASSERT_NE(Open(WriteBook("away.kvf", TRUE)), nullptr);

@@ -32,6 +32,18 @@ public:
     BOOL Open(const char*, BOOL) override { throw new CTextException("読めない本です。"); }
 };
 
+// Counts the readers that were deleted.
+int g_readersDeleted = 0;
+class CCountedReader : public CKVFReader {
+public:
+    ~CCountedReader() override { ++g_readersDeleted; }
+};
+
+class CCountingDoc : public CEBookDoc {
+protected:
+    CKVFReader* NewReader() override { return new CCountedReader; }
+};
+
 class CThrowingDoc : public CEBookDoc {
     DECLARE_DYNCREATE(CThrowingDoc)
 
@@ -133,16 +145,18 @@ TEST_F(EBookViewTest, PicturesOfTheWindow)
         const char* name;
         DWORD width, height;
         BOOL zoomMode;
+        BOOL leftToRight;
     };
     const Case cases[] = {
-        {"reader-1280x1024", 1280, 1024, FALSE},
-        {"reader-1024x600", 1024, 600, FALSE},
-        {"reader-partial-zoom", 1280, 1024, TRUE},
+        {"reader-1280x1024", 1280, 1024, FALSE, FALSE},
+        {"reader-1024x600", 1024, 600, FALSE, FALSE},
+        {"reader-partial-zoom", 1280, 1024, TRUE, FALSE},
+        {"reader-horizontal-partial-zoom", 1280, 1024, TRUE, TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetReportedDisplaySize(c.width, c.height);
-        ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", FALSE)), nullptr);
+        ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", c.leftToRight)), nullptr);
         CEBookView* view = View();
         if (c.zoomMode)
             Command(ID_ZOOM_MODE);
@@ -234,14 +248,25 @@ TEST_F(EBookViewTest, OpenFailuresAreReportedAndTheNextOpeningReplacesTheReader)
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>{StringText(6302)});
     CKVFReader* failed = CurrentReaderSlot != nullptr ? *CurrentReaderSlot : nullptr;
 
+    EXPECT_EQ(failed, nullptr) << "the document given up took its reader with it";
+
+    // A failed opening keeps its reader until the next one, which deletes it first.
     m_boxes.texts.clear();
-    ASSERT_NE(Open(WriteBook("good.kvf", FALSE)), nullptr);
-    ASSERT_NE(CurrentReaderSlot, nullptr);
-    EXPECT_NE(*CurrentReaderSlot, nullptr);
-    EXPECT_TRUE(failed == nullptr || *CurrentReaderSlot != failed || (*CurrentReaderSlot)->m_pFileHeader != nullptr);
-    EXPECT_STREQ((*CurrentReaderSlot)->GetFullPath(), m_folder.File("good.kvf").c_str());
-    EXPECT_TRUE(m_boxes.texts.empty());
-    CloseReader();
+    const std::string good = WriteBook("good.kvf", FALSE);
+    g_readersDeleted = 0;
+    {
+        CCountingDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(Utf8ToUtf16(damaged).c_str()));
+        ASSERT_NE(doc.GetReader(), nullptr);
+        EXPECT_EQ(g_readersDeleted, 0);
+        EXPECT_TRUE(doc.OnOpenDocument(Utf8ToUtf16(good).c_str()));
+        EXPECT_EQ(g_readersDeleted, 1);
+        EXPECT_STREQ(doc.GetReader()->GetFullPath(), good.c_str());
+    }
+    EXPECT_EQ(g_readersDeleted, 2);
+    EXPECT_EQ(CurrentReaderSlot, nullptr);
+    EXPECT_EQ(m_boxes.texts, std::vector<std::string>{StringText(6302)});
+    m_boxes.texts.clear();
 
     CSingleDocTemplate throwing(kReaderTemplateId, RUNTIME_CLASS(CThrowingDoc), RUNTIME_CLASS(CEBookFrame),
                                 RUNTIME_CLASS(CEBookView));
