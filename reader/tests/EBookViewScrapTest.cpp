@@ -272,7 +272,7 @@ TEST_F(EBookViewScrapTest, AFullScrapbookBecomesARegularBookAndTheScrapIsKeptInA
     EXPECT_EQ(m_scrapFacade.refreshes, 1);
 }
 
-TEST_F(EBookViewScrapTest, TheSearchHoldsTheButtonOffUntilItEnds)
+TEST_F(EBookViewScrapTest, TheSearchAndAWaitSignHoldTheButtonOff)
 {
     ASSERT_NE(Open(WriteBook("source.kvf", FALSE)), nullptr);
     CEBookView* view = View();
@@ -287,6 +287,15 @@ TEST_F(EBookViewScrapTest, TheSearchHoldsTheButtonOffUntilItEnds)
     EXPECT_TRUE(m_scrapBoxes.texts.empty());
     view->SetSearchLock(TRUE);
     EXPECT_TRUE(Button()->IsWindowEnabled());
+
+    // A shown wait sign holds scraps off; its end gives them back.
+    EXPECT_TRUE(view->CanScrap());
+    view->ShowWaitSign(-1);
+    PumpFor(20);
+    EXPECT_FALSE(view->CanScrap());
+    view->CancelWaitSign(TRUE);
+    PumpFor(20);
+    EXPECT_TRUE(view->CanScrap());
 }
 
 } // namespace
