@@ -71,12 +71,13 @@ CEBookView::CEBookView() : m_ppActiveController(&m_pMainController)
 CEBookView::~CEBookView()
 {
     ReleaseBook();
-    for (CWnd* window : std::initializer_list<CWnd*>{m_pCtrlDlg, m_pZoomLevelView, m_pWaitSignView})
+    for (CWnd* window : std::initializer_list<CWnd*>{m_pCtrlDlg, m_pZoomLevelView, m_pWaitSignView, m_pScrapButton})
         if (window != nullptr && window->m_hWnd != nullptr)
             window->DestroyWindow();
     delete m_pCtrlDlg;
     delete m_pZoomLevelView;
     delete m_pWaitSignView;
+    delete m_pScrapButton;
     delete m_pBmpManager;
 }
 
@@ -317,6 +318,7 @@ void CEBookView::RecalcLayout()
     m_pWaitSignView->SetWindowPos(nullptr, m_rectWaitSign.left, m_rectWaitSign.top, 0, 0,
                                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_rectScrapButton = RECT{origin.x - 65, origin.y + 16, origin.x - 10, origin.y + 71};
+    PlaceScrapButton();
 
     const SIZE pane = SizeOf(m_rectPages[0]);
     for (CPanePair* pair : {m_pZoomPairA, m_pZoomPairB, m_pPopupPair})

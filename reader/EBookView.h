@@ -11,6 +11,8 @@
 //                          the controllers and the control panel, the pane manager's host
 //   EBookViewPanes.cpp     the cover, information and contents panes
 //   EBookViewMemos.cpp     the memo list pane, memo registration and the search dialog
+//   EBookViewScrap.cpp     the scrap button, the text-range (quotation) mode, page pictures kept
+//                          in the scrapbook, the search's hold on the panel and the button
 #pragma once
 
 #include "bookfile/SVMStatus.h"
@@ -21,6 +23,7 @@
 #include "reader/MemoListHost.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderLayout.h"
+#include "reader/ScrapButton.h"
 #include "reader/ViewChangeManager.h"
 #include "reader/ViewCtrlOwner.h"
 
@@ -57,6 +60,7 @@ class CEBookView : public CView,
                    public IMemoListHost,
                    public IViewCtrlOwner,
                    public ISearchOwner,
+                   public IScrapButtonOwner,
                    private IViewChangeHost {
     DECLARE_DYNCREATE(CEBookView)
 
@@ -149,6 +153,17 @@ public:
     CListMarkView* GetListMarkView() const { return m_pListMarkView; }
     CFindInputDlg* GetSearchDialog() const { return m_pFindDlg; }
 
+    // --- scrapping (EBookViewScrap.cpp) -----------------------------------------------------------
+    BOOL CanScrap() override;
+    // On: the reading controller selects text and the panel offers only the page buttons and
+    // Close. Off: a complete selection is kept in the scrapbook, and reading goes on.
+    void SetQuotationMode(BOOL on);
+    // Keeps a 600 x 800 picture of the right or left page shown.
+    void ScrapPagePicture(BOOL right);
+    // SetSearchLock (above): FALSE while the search dialog is open holds the panel's buttons and
+    // the scrap button off; TRUE gives back what the hold took.
+    CScrapButton* GetScrapButton() const { return m_pScrapButton; }
+
     // What tests and the panes read.
     CViewChangeManager& GetPaneManager() { return m_paneManager; }
     CViewCtrlDlg* GetControlPanel() const { return m_pCtrlDlg; }
@@ -208,6 +223,10 @@ private:
     void RunFilteredCommand(const MSG& msg);
     // TRUE when the reader had an exception pending, which was shown and deleted.
     BOOL ShowPendingReaderException();
+    // The scrap button made on first use and placed beside the pages.
+    void PlaceScrapButton();
+    // The controller and page panes a text-range scrap reads from.
+    CScreenViewManager* QuotationController(CContentsView** first, CContentsView** second) const;
 
     // IViewChangeHost
     void HidePane(CWnd* pane) override;
@@ -246,6 +265,8 @@ private:
     RECT m_rectZoomLevel = {};
     RECT m_rectWaitSign = {};
     RECT m_rectScrapButton = {};
+    CScrapButton* m_pScrapButton = nullptr;
+    BOOL m_bSearchLocked = FALSE;
     CBitmap m_zoomLevelBitmaps[10];
     CBitmap m_waitSignBitmaps[2];
     BOOL m_bPageEdges = FALSE;

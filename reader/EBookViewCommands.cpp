@@ -186,6 +186,24 @@ BOOL CEBookView::DispatchCommand(const MSG* msg)
         case ID_SHOW_TOC:
             ShowTableOfContents();
             return TRUE;
+        case ID_SCRAP_RIGHT_PAGE:
+        case ID_SCRAP_LEFT_PAGE:
+            ScrapPagePicture(id == ID_SCRAP_RIGHT_PAGE);
+            return TRUE;
+        case ID_SCRAP:
+            if (m_pScrapButton != nullptr && m_pScrapButton->m_hWnd != nullptr) {
+                const LPARAM centre = MAKELPARAM((m_rectScrapButton.left + m_rectScrapButton.right) / 2,
+                                                 (m_rectScrapButton.top + m_rectScrapButton.bottom) / 2);
+                m_pScrapButton->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre);
+                m_pScrapButton->PostMessage(WM_LBUTTONUP, 0, centre);
+            }
+            return TRUE;
+        case ID_QUOTATION:
+            SetQuotationMode(!IsQuotationMode());
+            return TRUE;
+        case ID_QUOTATION_END:
+            SetQuotationMode(FALSE);
+            return TRUE;
         default:
             break;
         }
@@ -346,7 +364,7 @@ DWORD CEBookView::GetPanelMask() const { return m_pCtrlDlg != nullptr ? m_pCtrlD
 
 BOOL CEBookView::IsAntialiasingOn() { return m_pBmpManager->Antialiasing != 0; }
 
-BOOL CEBookView::IsQuotationMode() { return FALSE; }
+BOOL CEBookView::IsQuotationMode() { return m_pScrapButton != nullptr && m_pScrapButton->m_machine.m_mode != 0; }
 
 BOOL CEBookView::IsPageModeActive()
 {
@@ -497,6 +515,18 @@ BOOL CEBookView::DismissActiveTransient()
     return active != nullptr && active->DismissTransient();
 }
 
-// The scrap button stands here once scrapping is built; it stays off while the scrapbook itself
-// is read (CEBookDoc::IsScrapbook).
-void CEBookView::EnableScrapButton(BOOL) {}
+// The scrap button is on with the pages, never while the scrapbook itself is read; while the
+// search holds it, the hold keeps what the pages would give it.
+void CEBookView::EnableScrapButton(BOOL pagesShown)
+{
+    if (m_pScrapButton == nullptr || m_pScrapButton->m_hWnd == nullptr)
+        return;
+    CEBookDoc* doc = GetDocument();
+    const BOOL enable = pagesShown && !(doc != nullptr && doc->IsScrapbook());
+    if (m_bSearchLocked) {
+        m_bScrapHeldBySearch = enable;
+        return;
+    }
+    m_pScrapButton->EnableWindow(enable);
+    m_pScrapButton->Invalidate(FALSE);
+}

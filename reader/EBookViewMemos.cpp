@@ -195,13 +195,6 @@ void CEBookView::OnSearchEnd()
         active->m_mode = 0;
 }
 
-void CEBookView::SetSearchLock(BOOL release)
-{
-    if (m_pCtrlDlg == nullptr)
-        return;
-    m_pCtrlDlg->PushButtonMask(release ? kRestorePanelMask : (GetPanelMask() & kCompactPanelBit));
-}
-
 BOOL CEBookView::IsSearchOpen() { return m_pFindDlg != nullptr && m_pFindDlg->m_hWnd != nullptr; }
 
 BOOL CEBookView::SeedSearchText()

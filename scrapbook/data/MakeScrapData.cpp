@@ -131,13 +131,16 @@ int main(int argc, char** argv)
     listPage.Begin(kListPageId, KVF_TYPE_PAGE).Tag(KVF_TAG_CONTAINED_OBJECTS).U16(0);
     listPage.Tag(KVF_TAG_LINK).U32(SCRAP_LIST_PAGE_ATR_ID).Tag(KVF_TAG_PARENT_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
     listPage.PlainStream(0, CScrapBytes()).Tag(KVF_TAG_OBJECT_END);
+    // The book attributes name the page tree: the reader lays out no page of a book without it.
+    CScrapBytes bookAtr;
+    bookAtr.Begin(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR).Tag(KVF_TAG_PAGE_TREE).U32(SCRAP_PAGE_TREE_ID);
+    bookAtr.Tag(KVF_TAG_OBJECT_END);
     CScrapBytes tocStream;
     tocStream.U32(0);
     CScrapBytes toc;
     toc.Begin(kTocId, KVF_TYPE_TOC).PlainStream(0, tocStream).Tag(KVF_TAG_OBJECT_END);
 
-    bool ok = add(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE, tree) &&
-              add(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR, Empty(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR)) &&
+    bool ok = add(SCRAP_PAGE_TREE_ID, KVF_TYPE_PAGE_TREE, tree) && add(SCRAP_BOOK_ATR_ID, KVF_TYPE_BOOK_ATR, bookAtr) &&
               add(kListPageId, KVF_TYPE_PAGE, listPage) && add(kTocId, KVF_TYPE_TOC, toc);
     state.tocNode = state.objects.size() - 1;
     for (int i = 0; ok && i < 3; ++i) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr DWORD kListPage = 55;
+constexpr DWORD kListPage = kScrapbookListPage;
 
 // The decoded table-of-contents stream of a plain TOC object at the offset.
 struct Toc {
@@ -189,42 +189,6 @@ TEST(ScrapAdd, SecondScrapKeepsTheHeaderAndAddsAnEntry)
 // A scrapbook made by the book builder: page tree 53 listing page 55, book attribute 54, the
 // table of contents 56, the attributes 64 to 71 that scraps refer to, then filler attribute
 // objects up to the object count.
-BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree = true, bool toc = true, bool pageListFirst = true)
-{
-    BookBuilder book;
-    book.fileHeader.keyWord = keyWord;
-    book.fileHeader.rootObjectId = 54;
-    book.SetMetadataXml(
-        "<?xml version=\"1.0\"?><Info><BookInfo><Title>S</Title><BookID>CBSCRAP</BookID></BookInfo></Info>");
-    DWORD nextId = 100;
-    if (pageTree) {
-        ObjectWriter tree(53, KVF_TYPE_PAGE_TREE);
-        if (!pageListFirst)
-            tree.Tag(KVF_TAG_PARENT_PAGE_TREE, 1);
-        book.AddObject(53, tree.IdList(KVF_TAG_PAGE_LIST, {kListPage}).End());
-    } else {
-        book.AddObject(nextId, ObjectWriter(nextId, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {kListPage}).End());
-        ++nextId;
-    }
-    book.AddObject(54, ObjectWriter(54, KVF_TYPE_BOOK_ATR).End());
-    book.AddObject(kListPage, ObjectWriter(kListPage, KVF_TYPE_PAGE)
-                                  .IdList(KVF_TAG_CONTAINED_OBJECTS, {})
-                                  .Tag(KVF_TAG_LINK, 65)
-                                  .Stream({})
-                                  .End());
-    if (toc)
-        book.AddObject(56, ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}).End());
-    for (DWORD id = 64; id <= 71; ++id) {
-        WORD type = id <= 65 ? KVF_TYPE_PAGE_ATR : id <= 69 ? KVF_TYPE_BLOCK_ATR : KVF_TYPE_TEXT_ATR;
-        book.AddObject(id, ObjectWriter(id, type).End());
-    }
-    while (book.objects.size() < objectCount) {
-        book.AddObject(nextId, ObjectWriter(nextId, KVF_TYPE_PAGE_ATR).End());
-        ++nextId;
-    }
-    return book;
-}
-
 TEST(ScrapAdd, ChecksRefuseInTheirOrderAndLeaveTheScrapbookAsItWas)
 {
     const struct {

@@ -3,6 +3,7 @@
 #include "bookfile/KVFFile.h"
 #include "bookfile/KVFObject.h"
 #include "bookfile/KVFReader.h"
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/KVFXMLInfo.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
@@ -11,6 +12,7 @@
 #include "scrapbook/ScrapEngine.h"
 #include "scrapbook/ScrapFileWriter.h"
 #include "scrapbook/ScrapSource.h"
+#include "tests/support/ObjectWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +183,41 @@ void ScrapTestEnvironment::SetToday(int year, int month, int day)
     today.wMonth = WORD(month);
     today.wDay = WORD(day);
     ScrapSetToday(&today);
+}
+
+BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree, bool toc, bool pageListFirst)
+{
+    BookBuilder book;
+    book.fileHeader.keyWord = keyWord;
+    book.fileHeader.rootObjectId = 54;
+    book.SetMetadataXml(
+        "<?xml version=\"1.0\"?><Info><BookInfo><Title>S</Title><BookID>CBSCRAP</BookID></BookInfo></Info>");
+    DWORD nextId = 100;
+    if (pageTree) {
+        ObjectWriter tree(53, KVF_TYPE_PAGE_TREE);
+        if (!pageListFirst)
+            tree.Tag(KVF_TAG_PARENT_PAGE_TREE, 1);
+        book.AddObject(53, tree.IdList(KVF_TAG_PAGE_LIST, {kScrapbookListPage}).End());
+    } else {
+        book.AddObject(nextId,
+                       ObjectWriter(nextId, KVF_TYPE_PAGE_TREE).IdList(KVF_TAG_PAGE_LIST, {kScrapbookListPage}).End());
+        ++nextId;
+    }
+    book.AddObject(54, ObjectWriter(54, KVF_TYPE_BOOK_ATR).End());
+    book.AddObject(kScrapbookListPage, ObjectWriter(kScrapbookListPage, KVF_TYPE_PAGE)
+                                           .IdList(KVF_TAG_CONTAINED_OBJECTS, {})
+                                           .Tag(KVF_TAG_LINK, 65)
+                                           .Stream({})
+                                           .End());
+    if (toc)
+        book.AddObject(56, ObjectWriter(56, KVF_TYPE_TOC).Stream({0, 0, 0, 0}).End());
+    for (DWORD id = 64; id <= 71; ++id) {
+        WORD type = id <= 65 ? KVF_TYPE_PAGE_ATR : id <= 69 ? KVF_TYPE_BLOCK_ATR : KVF_TYPE_TEXT_ATR;
+        book.AddObject(id, ObjectWriter(id, type).End());
+    }
+    while (book.objects.size() < objectCount) {
+        book.AddObject(nextId, ObjectWriter(nextId, KVF_TYPE_PAGE_ATR).End());
+        ++nextId;
+    }
+    return book;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Types.h"
+#include "tests/support/BookBuilder.h"
 #include "tests/support/TestFolder.h"
 
 #include <string>
@@ -25,6 +26,13 @@ std::vector<Entry> Table(const std::vector<BYTE>& file);
 // the table; the metadata's title and book id are returned.
 void ExpectOpensWithTheReader(const std::string& path, std::u16string* title = nullptr,
                               std::u16string* bookId = nullptr);
+
+// A scrapbook of objectCount objects under the key word: the page tree (53, its page list
+// kScrapbookListPage first unless pageListFirst is false), the book attributes, the list page, the
+// table of contents and the attribute objects of the template, then filler objects.
+inline constexpr DWORD kScrapbookListPage = 55;
+BookBuilder Scrapbook(WORD keyWord, DWORD objectCount, bool pageTree = true, bool toc = true,
+                      bool pageListFirst = true);
 
 // The engine pointed at a test folder: the working folder holds the built data files, the
 // machine settings name a data root in the folder (its scrapbook folder made, no scrapbook yet), today is 9 April 2004, every volume has
