@@ -1,8 +1,8 @@
 // The bookshelf window's bitmaps. Buttons are rounded faces with a Japanese label in IPA Gothic,
 // four looks per button: normal (a light raised face), selected (a dark pressed face with a white
 // label), focused (an orange rim) and disabled (flat grey, a faint label). Pixels outside a face
-// take the colour of the ground the button stands on, so the corners blend in. The shelf icons are
-// a small bookcase over the shelf's name; the titles are white text on the window's dark body.
+// take the colour of the ground the button stands on, so the corners blend in. The selector's
+// pictures are the shelf's name under a small sign; the titles are white text on the window's body.
 #include "res/ShelfWindowBitmaps.h"
 
 #include "platform/graphics/Bitmap.h"
@@ -199,41 +199,6 @@ std::unique_ptr<gfx::Bitmap> DrawButton(const Button& b, State state)
     return bitmap;
 }
 
-// The shelf icons: a bookcase of coloured spines over the shelf's name.
-struct Icon {
-    UINT normal, selected, focused, disabled;
-    const char16_t* name;
-    Rgb wood;
-};
-
-constexpr Icon kIcons[] = {
-    {188, 191, 190, 189, u"内蔵本棚", {150, 98, 52}},
-    {156, 197, 196, 195, u"Flashpod", {70, 110, 160}},
-    {154, 194, 192, 193, u"スマート本棚", {96, 140, 80}},
-};
-
-std::unique_ptr<gfx::Bitmap> DrawIcon(const Icon& icon, State state)
-{
-    constexpr int kWidth = 77, kHeight = 48;
-    auto bitmap = Ground(kWidth, kHeight, kBand);
-    if (!bitmap)
-        return nullptr;
-    Look look = LookOf(state);
-    if (state == State::Normal)
-        look.rim = kBand; // the normal icon stands flat on the band
-    FillFace(*bitmap, 5.0, look);
-    const Rgb wood = state == State::Disabled ? Rgb{170, 170, 176} : icon.wood;
-    FillBox(*bitmap, RectF{22, 4, 33, 24}, wood);
-    const Rgb spines[] = {{200, 60, 50}, {230, 180, 60}, {60, 120, 190}, {80, 160, 90}, {150, 90, 160}};
-    for (int shelf = 0; shelf < 2; ++shelf)
-        for (int i = 0; i < 5; ++i) {
-            const Rgb spine = state == State::Disabled ? Rgb{196, 196, 200} : spines[(i + shelf * 2) % 5];
-            FillBox(*bitmap, RectF{float(25 + i * 6), float(6 + shelf * 11), 5, 9}, spine);
-        }
-    DrawLabel(*bitmap, icon.name, 11, RectF{0, 29, float(kWidth), 17}, look.text);
-    return bitmap;
-}
-
 // The shelf selector's pictures (77 x 44): the shelf's name under a small sign, normal on white
 // and highlighted on the selection's blue.
 struct SelectorPicture {
@@ -308,16 +273,6 @@ std::unique_ptr<gfx::Bitmap> DrawShelfWindowBitmap(UINT id)
             return DrawButton(b, State::Focused);
         if (b.disabled != 0 && id == b.disabled)
             return DrawButton(b, State::Disabled);
-    }
-    for (const Icon& icon : kIcons) {
-        if (id == icon.normal)
-            return DrawIcon(icon, State::Normal);
-        if (id == icon.selected)
-            return DrawIcon(icon, State::Selected);
-        if (id == icon.focused)
-            return DrawIcon(icon, State::Focused);
-        if (id == icon.disabled)
-            return DrawIcon(icon, State::Disabled);
     }
     for (const SelectorPicture& p : kSelectorPictures)
         if (id == p.id)

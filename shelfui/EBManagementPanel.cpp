@@ -67,7 +67,7 @@ void CEBManagementPanel::SetCountLabel(int count)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%d冊", count);
-    m_countLabel.SetWindowText(Utf8ToUtf16(text).c_str());
+    m_countLabel.SetText(CString(text), LABEL_RIGHT | LABEL_VCENTER, 0);
 }
 
 void CEBManagementPanel::SetSearchTimeLabel(time_t time)
@@ -77,7 +77,7 @@ void CEBManagementPanel::SetSearchTimeLabel(time_t time)
     char text[96];
     std::snprintf(text, sizeof text, "検索日時： %d年 %2d月 %2d日 %2d時 %2d分", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min);
-    m_searchTimeLabel.SetWindowText(Utf8ToUtf16(text).c_str());
+    m_searchTimeLabel.SetText(CString(text), LABEL_CENTER | LABEL_VCENTER, 0);
 }
 
 void CEBManagementPanel::UpdateCountLabel()
@@ -104,20 +104,19 @@ void CEBManagementPanel::MovePointer(BOOL down)
 
 int CEBManagementPanel::GetSelectedShelf() const
 {
-    const int index = m_shelfSelector.GetSafeHwnd() != nullptr ? m_shelfSelector.GetCurSel() : -1;
-    return index < 0 ? -1 : static_cast<int>(m_shelfSelector.GetItemData(index));
+    return m_shelfSelector.GetSafeHwnd() != nullptr ? m_shelfSelector.GetSelectedValue() : -1;
 }
 
 int CEBManagementPanel::GetSelectedViewKind() const
 {
     const int index = m_viewKindSelector.GetSafeHwnd() != nullptr ? m_viewKindSelector.GetCurSel() : -1;
-    return index < 0 ? VIEW_KIND_TITLE : static_cast<int>(m_viewKindSelector.GetItemData(index));
+    return index < 0 || index >= m_viewKindCount ? VIEW_KIND_TITLE : m_viewKinds[index];
 }
 
 BOOL CEBManagementPanel::SelectViewKind(int kind)
 {
-    for (int i = 0; i < m_viewKindSelector.GetCount(); ++i)
-        if (static_cast<int>(m_viewKindSelector.GetItemData(i)) == kind) {
+    for (int i = 0; i < m_viewKindCount; ++i)
+        if (m_viewKinds[i] == kind) {
             m_viewKindSelector.SetCurSel(i);
             return TRUE;
         }
@@ -127,37 +126,47 @@ BOOL CEBManagementPanel::SelectViewKind(int kind)
 BOOL CEBManagementPanel::IsControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 BOOL CEBManagementPanel::IsShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
-void CEBManagementPanel::CreateCommonControls(UINT listId, const std::u16string* viewKindTexts, const int* viewKinds,
+void CEBManagementPanel::CreateCommonControls(UINT listId, const char* const* viewKindTexts, const int* viewKinds,
                                               int kindCount)
 {
     const RECT none{0, 0, 0, 0};
-    m_viewKindSelector.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, RECT{0, 0, 129, 200},
-                              this, IDC_VIEWKIND_COMBO);
+    m_viewKinds = viewKinds;
+    m_viewKindCount = kindCount;
+    m_viewKindSelector.Create(this, RECT{0, 0, 129, 150}, IDC_VIEWKIND_COMBO, 15);
+    m_viewKindSelector.SetSkin(2, 3, 12, 3, 236, 240, 0);
     CreatePanelFont(&m_fonts[0], 13, u"ＭＳ ゴシック");
     m_viewKindSelector.SetFont(&m_fonts[0]);
-    for (int i = 0; i < kindCount; ++i) {
-        const int index = m_viewKindSelector.AddString(viewKindTexts[i].c_str());
-        m_viewKindSelector.SetItemData(index, static_cast<DWORD_PTR>(viewKinds[i]));
-    }
+    for (int i = 0; i < kindCount; ++i)
+        m_viewKindSelector.AddString(reinterpret_cast<LPCWSTR>(viewKindTexts[i]));
     m_viewKindSelector.SetCurSel(0);
-    CreateShelfSelector();
+    m_shelfSelector.Create(this, RECT{0, 0, 77, 200}, IDC_SHELF_COMBO, 44);
+    m_shelfSelector.SetSkin(1, 3, 2, 7, 232, 239, 245);
     m_list.Create(0, none, this, listId, kBookRowHeight, RGB(255, 255, 255));
     if (CWnd* list = m_list.GetWindow())
         m_scrollBarPainter.Attach(list);
     m_searchPanel.Create(u"Static", u"", WS_CHILD, none, this, IDC_SEARCH_PANEL);
     CreatePanelFont(&m_fonts[1], 13, u"IWAゴ-中N-eb");
     CreatePanelFont(&m_fonts[2], 16, u"IWAゴ-中N-eb");
-    m_countLabel.Create(u"", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE, none, this, IDC_COUNT_LABEL);
+    const COLORREF white = RGB(255, 255, 255), frame = RGB(186, 186, 186), black = RGB(0, 0, 0);
+    m_countLabel.Create(this, none, WS_CHILD | WS_VISIBLE, IDC_COUNT_LABEL, 1, white, frame, black);
     m_countLabel.SetFont(&m_fonts[1]);
-    m_searchTimeLabel.Create(u"", WS_CHILD | WS_BORDER | SS_CENTERIMAGE, none, this, IDC_SEARCH_TIME_LABEL);
+    m_searchTimeLabel.Create(this, none, WS_CHILD, IDC_SEARCH_TIME_LABEL, 1, white, frame, black);
     m_searchTimeLabel.SetFont(&m_fonts[2]);
+    m_searchTimeLabel.SetFramed(TRUE);
 }
 
-void CEBManagementPanel::CreateShelfSelector()
+void CEBManagementPanel::AddShelfEntry(int shelfIndex)
 {
-    m_shelfSelector.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                           RECT{0, 0, kShelfSelectorWidth, 200}, this, IDC_SHELF_COMBO);
-    m_shelfSelector.SetFont(&m_fonts[0]);
+    // Normal and highlighted pictures of the PC disk, the PC card, the device memory and card.
+    static constexpr UINT kPictures[4][2] = {{235, 243}, {231, 244}, {234, 242}, {233, 241}};
+    if (shelfIndex < 0 || shelfIndex > 3)
+        return;
+    CBitmap* pair = m_pictures[shelfIndex];
+    if (pair[0].GetSafeHandle() == nullptr) {
+        pair[0].LoadBitmap(kPictures[shelfIndex][0]);
+        pair[1].LoadBitmap(kPictures[shelfIndex][1]);
+    }
+    m_shelfSelector.AddImageItem(&pair[0], &pair[1], shelfIndex);
 }
 
 void CEBManagementPanel::Show(CWnd& window, BOOL show)
@@ -267,17 +276,6 @@ BOOL CEBManagementPanel::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return CWnd::OnCommand(wParam, lParam);
-}
-
-HBRUSH CEBManagementPanel::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
-{
-    // The labels stand on the panel's white.
-    constexpr UINT kStaticColour = 6;
-    if (ctlColor == kStaticColour) {
-        dc->SetBkColor(RGB(255, 255, 255));
-        return m_white;
-    }
-    return CWnd::OnCtlColor(dc, wnd, ctlColor);
 }
 
 void CEBManagementPanel::OnViewKindChanged()

@@ -10,6 +10,8 @@
 
 #include "shelfui/BookListServices.h"
 #include "shelfui/BookManagementController.h"
+#include "shelfui/CustomizedComboBox.h"
+#include "shelfui/LabelEx.h"
 #include "shelfui/ListBoxEx.h"
 #include "shelfui/PanelMenus.h"
 #include "shelfui/WndHolder.h"
@@ -31,8 +33,6 @@ inline constexpr UINT IDC_SHELF_COMBO = 116;
 inline constexpr UINT IDC_COUNT_LABEL = 1023;
 inline constexpr UINT IDC_SEARCH_TIME_LABEL = 1024;
 inline constexpr UINT IDC_SEARCH_PANEL = 1025;
-// The shelf selector's names stand in for its pictures, in a face a little wider than they.
-inline constexpr int kShelfSelectorWidth = 86;
 
 class CEBManagementPanel : public CWnd, public CWndHolder, public CBookListPanel, public CBookListInput {
 public:
@@ -51,10 +51,10 @@ public:
     CBookManagementController* GetController() const { return m_controller.get(); }
     CEBManagementView* GetView() const { return m_view; }
     CListBoxEx& GetList() { return m_list; }
-    CComboBox& GetShelfSelector() { return m_shelfSelector; }
-    CComboBox& GetViewKindSelector() { return m_viewKindSelector; }
-    CStatic& GetCountLabel() { return m_countLabel; }
-    CStatic& GetSearchTimeLabel() { return m_searchTimeLabel; }
+    CImageComboBox& GetShelfSelector() { return m_shelfSelector; }
+    CCustomizedComboBox& GetViewKindSelector() { return m_viewKindSelector; }
+    CLabelEx& GetCountLabel() { return m_countLabel; }
+    CLabelEx& GetSearchTimeLabel() { return m_searchTimeLabel; }
     // The shelf selector's value (a ShelfIndex), -1 without a selection.
     int GetSelectedShelf() const;
     // The view kind of the view-kind selector's selection.
@@ -96,7 +96,6 @@ public:
     void OnContextMenu(CWnd* wnd, CPoint point) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
     void OnViewKindChanged();
 
@@ -108,18 +107,23 @@ protected:
     static void Place(CWnd& window, int x, int y, int width, int height);
     // The shelf of the controller reports a non-zero status.
     BOOL IsShelfReadOnly() const;
-    // The list, the labels, the empty search panel and the fonts both panels make alike.
-    void CreateCommonControls(UINT listId, const std::u16string* viewKindTexts, const int* viewKinds, int kindCount);
-    void CreateShelfSelector();
+    // The selectors, the list, the labels, the empty search panel and the fonts both panels make
+    // alike; the view-kind selector's entries in their order, with their static texts.
+    void CreateCommonControls(UINT listId, const char* const* viewKindTexts, const int* viewKinds, int kindCount);
+    // The shelf's picture pair of the shelf selector, loaded on first use.
+    void AddShelfEntry(int shelfIndex);
 
-    CComboBox m_shelfSelector;
-    CComboBox m_viewKindSelector;
+    CImageComboBox m_shelfSelector;
+    CCustomizedComboBox m_viewKindSelector;
     CListBoxEx m_list;
-    CStatic m_searchTimeLabel;
-    CStatic m_countLabel;
+    CLabelEx m_searchTimeLabel;
+    CLabelEx m_countLabel;
+    // The selector's pictures by ShelfIndex 0-3, normal and highlighted.
+    CBitmap m_pictures[4][2];
+    const int* m_viewKinds = nullptr;
+    int m_viewKindCount = 0;
     CWnd m_searchPanel;
     CFont m_fonts[3];
-    CBrush m_white{RGB(255, 255, 255)};
     ScrollBarPainter_ListBox m_scrollBarPainter;
     int m_searchContinue = 0;
     std::unique_ptr<CBookManagementController> m_controller;

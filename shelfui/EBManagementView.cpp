@@ -44,16 +44,10 @@ constexpr SCaptionButton kCaptionButtons[] = {
     {ID_STORE_TOP, 15, 25, false, 138, 25, {186, 187, 185, 186}, true},
 };
 
-struct SShelfIconInfo {
-    int shelf;
-    UINT id;
-    UINT bitmaps[4];
-};
-constexpr SShelfIconInfo kShelfIcons[3] = {
-    {SHELF_PC_DISK, 1031, {188, 191, 190, 189}},
-    {SHELF_PC_CARD, 1032, {156, 197, 196, 195}},
-    {SHELF_SMART, 1033, {154, 194, 192, 193}},
-};
+// The shelves of the three icons, in their order.
+constexpr int kShelfIcons[3] = {SHELF_PC_DISK, SHELF_PC_CARD, SHELF_SMART};
+constexpr int kShelfIconWidth = 77;
+constexpr int kShelfIconHeight = 48;
 
 // The left ends of the menu-title buttons, from the right edge, for sub-menus 0-3.
 constexpr int kMenuTitleFromRight[4] = {196, 137, 88, 49};
@@ -245,7 +239,7 @@ BOOL CEBManagementView::MakeChildWindows()
         m_buttons[i].LoadBitmaps(b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
     }
     for (int i = 0; i < 3; ++i)
-        if (!m_icons[i].Create(this, kShelfIcons[i].shelf, m_manager.get(), kShelfIcons[i].id, kShelfIcons[i].bitmaps))
+        if (!m_icons[i].Create(this, Rect(0, 0, kShelfIconWidth, kShelfIconHeight), kShelfIcons[i], m_manager.get()))
             return FALSE;
     for (UINT id : {ID_STORE_TOP, ID_MENU_FILE, ID_MENU_TOOLS, ID_MENU_REGISTRATION, ID_MENU_HELP})
         m_mainPanel.Add(GetCaptionButton(id));
@@ -633,7 +627,7 @@ CPointedTarget* CEBManagementView::GetTargetAt(int x, int y)
     if (m_layoutMode == LAYOUT_SHELF_BOOKS)
         return nullptr;
     for (CBookShelfIcon& icon : m_icons)
-        if (icon.IsTargetAt(POINT{x, y}))
+        if (icon.HitTest(POINT{x, y}) && icon.GetShelf() != nullptr)
             return &icon;
     return nullptr;
 }

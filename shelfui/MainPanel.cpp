@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char16_t* kMainPanelClass = u"MainPanelClass";
 
-const std::u16string kViewKindTexts[] = {u"By Title",          u"By Author", u"By File Size", u"By Category",
-                                         u"By Date Last Read", u"By Date",   u"Find Books",   u"Expired Books"};
+const char* const kViewKindTexts[] = {"By Title",          "By Author", "By File Size", "By Category",
+                                      "By Date Last Read", "By Date",   "Find Books",   "Expired Books"};
 constexpr int kViewKinds[] = {VIEW_KIND_TITLE,     VIEW_KIND_AUTHOR, VIEW_KIND_SIZE,   VIEW_KIND_CATEGORY,
                               VIEW_KIND_LAST_READ, VIEW_KIND_DATE,   VIEW_KIND_SEARCH, VIEW_KIND_BOOKMARKS};
 
@@ -81,8 +81,7 @@ void CMainPanel::CreateControls()
     DWORD key = 0;
     const BOOL stored = CAppEnvironment::Instance()->GetBookListSortKey(&key);
     SelectViewKind(StartViewKind(stored, key));
-    const int disk = m_shelfSelector.AddString(u"内蔵本棚");
-    m_shelfSelector.SetItemData(disk, SHELF_PC_DISK);
+    AddShelfEntry(SHELF_PC_DISK);
     m_shelfSelector.SetCurSel(0);
     for (CBitmapButtonEx* button : {&m_secondListButton, &m_shelfListButton}) {
         const BOOL second = button == &m_secondListButton;
@@ -107,7 +106,7 @@ void CMainPanel::LayoutControls()
     if (c.right <= c.left || c.bottom <= c.top)
         return;
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
-    Place(m_shelfSelector, L + 10, T + 5, kShelfSelectorWidth, 44 * 4);
+    Place(m_shelfSelector, L + 10, T + 5, 77, 44 * 4);
     Place(m_countLabel, L + 97, T + 5, R - L - 246, 21);
     Place(m_viewKindSelector, R - 139, T + 5, 129, 15 * 10);
     Place(m_searchPanel, R - 310, T + 35, 300, 23);
@@ -149,7 +148,7 @@ void CMainPanel::UpdateControls()
     const BOOL icons[3] = {c.diskIcon, c.cardIcon, c.smartIcon};
     for (int i = 0; i < 3; ++i)
         if (m_icons[i] != nullptr)
-            m_icons[i]->ShowIcon(icons[i]);
+            m_icons[i]->ShowIcon(icons[i] ? SW_SHOW : SW_HIDE);
     if (m_icons[2] != nullptr && m_icons[2]->GetSafeHwnd() != nullptr)
         m_icons[2]->EnableWindow(c.smartIconEnabled || !c.smartIcon);
     Show(m_countLabel, c.countLabel);
@@ -184,8 +183,7 @@ void CMainPanel::OnShelvesChanged()
         }
         m_shelfSelector.DeleteString(1);
     } else if (m_shelfSelector.GetCount() == 1 && cardPresent) {
-        const int card = m_shelfSelector.AddString(u"Flashpod");
-        m_shelfSelector.SetItemData(card, SHELF_PC_CARD);
+        AddShelfEntry(SHELF_PC_CARD);
     }
     UpdateControls();
 }

@@ -24,8 +24,8 @@ namespace {
 constexpr const char16_t* kSubPanelClass = u"SubPanelClass";
 constexpr const char16_t* kPageFace = u"IWA明-中細N-eb";
 
-const std::u16string kViewKindTexts[] = {u"By Title",          u"By Author", u"By File Size", u"By Category",
-                                         u"By Date Last Read", u"By Date",   u"Find Books"};
+const char* const kViewKindTexts[] = {"By Title",          "By Author", "By File Size", "By Category",
+                                      "By Date Last Read", "By Date",   "Find Books"};
 constexpr int kViewKinds[] = {VIEW_KIND_TITLE,     VIEW_KIND_AUTHOR, VIEW_KIND_SIZE,  VIEW_KIND_CATEGORY,
                               VIEW_KIND_LAST_READ, VIEW_KIND_DATE,   VIEW_KIND_SEARCH};
 constexpr UINT kCloseBitmaps[3] = {256, 254, 255};
@@ -35,16 +35,8 @@ constexpr int kPageLeft = 25, kPageTop = 20, kPageRight = 10;
 constexpr int kTitleHeight = 31, kTitleMaxLines = 4;
 constexpr int kRowFontHeight = 21;
 
-struct SShelfEntry {
-    int shelf;
-    const char16_t* name;
-};
 // The selector's shelves in their order.
-constexpr SShelfEntry kSubShelves[] = {
-    {SHELF_DEVICE_MEMORY, u"本体メモリ"},
-    {SHELF_DEVICE_CARD, u"本体カード"},
-    {SHELF_PC_CARD, u"Flashpod"},
-};
+constexpr int kSubShelves[] = {SHELF_DEVICE_MEMORY, SHELF_DEVICE_CARD, SHELF_PC_CARD};
 
 const gfx::Font* PageFont(int height)
 {
@@ -319,7 +311,7 @@ void CSubPanel::LayoutControls()
     if (mode == LAYOUT_CATEGORIES && list != nullptr)
         Place(*list, L + 16, T + 36, R - L - 24, B - T - 86);
     if (mode == LAYOUT_SHELF_BOOKS) {
-        Place(m_shelfSelector, L + 10, T + 5, kShelfSelectorWidth, 44 * 4);
+        Place(m_shelfSelector, L + 10, T + 5, 77, 44 * 4);
         Place(m_countLabel, L + 97, T + 5, R - L - 246, 21);
         Place(m_viewKindSelector, R - 139, T + 5, 129, 15 * 10);
         Place(m_searchPanel, R - 310, T + 35, 300, 23);
@@ -372,13 +364,12 @@ void CSubPanel::OnShelvesChanged()
     m_viewKindSelector.ShowDropDown(FALSE);
     const int selected = GetSelectedShelf();
     m_shelfSelector.ResetContent();
-    for (const SShelfEntry& entry : kSubShelves) {
-        if (m_view->GetShelf(entry.shelf) == nullptr)
+    for (int shelf : kSubShelves) {
+        if (m_view->GetShelf(shelf) == nullptr)
             continue;
-        const int index = m_shelfSelector.AddString(entry.name);
-        m_shelfSelector.SetItemData(index, static_cast<DWORD_PTR>(entry.shelf));
-        if (entry.shelf == selected)
-            m_shelfSelector.SetCurSel(index);
+        AddShelfEntry(shelf);
+        if (shelf == selected)
+            m_shelfSelector.SetCurSel(m_shelfSelector.GetCount() - 1);
     }
     if (m_shelfSelector.GetCount() > 0) {
         if (m_view->GetLayoutMode() == LAYOUT_SHELF_BOOKS && m_shelfSelector.GetCurSel() < 0) {

@@ -4,6 +4,7 @@
 // a hide, the Tab ring, the background drag, the frame menus, the card's coming and going, and
 // the category name of the information page. With KVF_PICTURE_DIR set, the window is written
 // there as bookshelf-*.png.
+#include "shelfui/BookshelfDataAdapter.h"
 #include "shelfui/EBManagementFrame.h"
 #include "shelfui/EBManagementView.h"
 #include "shelfui/ListItem.h"
@@ -484,6 +485,34 @@ TEST_F(BookshelfWindow, PicturesOfTheWindowInEachLayoutMode)
     SavePicture(frame->GetSafeHwnd(), "mode3-card");
     view->CloseSubPanel();
     EXPECT_EQ(462, FrameWidth());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BookshelfWindow, TheFacadesBookshelfDataFindsTheViewsBooks)
+{
+    Open();
+    CBookshelfDataAdapter shelves([this] { return view != nullptr ? view->GetShelfManager() : nullptr; });
+    CBookShelf* disk = shelves.GetHardDiskShelf();
+    ASSERT_EQ(view->GetShelf(SHELF_PC_DISK), disk);
+    EXPECT_EQ(nullptr, shelves.GetCardShelf());
+    WCHAR id[kMgrBookIdUnits] = {};
+    std::char_traits<char16_t>::copy(id, u"AOZORA0003", 10);
+    tag_MgrContentsTbl* record = shelves.FindBookById(disk, id);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(u"羅生門", shelves.GetTitle(record));
+    const std::string path = static_cast<const char*>(shelves.GetBookPath(disk, record));
+    EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ("AOZORA0003.kvf", fs::path(path).filename().string());
+    EXPECT_EQ(SHELF_OK, shelves.TouchLastRead(disk, record, 1700000000));
+    EXPECT_EQ(1700000000u, record->lastRead);
+    std::char_traits<char16_t>::copy(id, u"NOSUCHBOOK", 10);
+    EXPECT_EQ(nullptr, shelves.FindBookById(disk, id));
+    // Without the window's manager there is no shelf.
+    Close();
+    EXPECT_EQ(nullptr, shelves.GetHardDiskShelf());
 }
 
 } // namespace

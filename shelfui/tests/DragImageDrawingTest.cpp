@@ -142,6 +142,17 @@ TEST(DragImage, DibAccessStaysInsideTheDib)
     copy.CopyRegionFrom(&large, POINT{-10, -10});
     copy.CopyRegionFrom(nullptr, POINT{0, 0});
     CDIBObject().BlitTo(&large, POINT{0, 0});
+
+    // Drawn on a context's bitmap and read back, partly outside it.
+    Picture canvas(4, 4);
+    small.Draw(&canvas.dc, POINT{2, 2});
+    CDIBObject back;
+    ASSERT_TRUE(back.Create(3, 3));
+    back.CopyFromDC(&canvas.dc, POINT{2, 2});
+    EXPECT_EQ(small.GetPixel(1, 1), back.GetPixel(1, 1));
+    EXPECT_EQ(CRGBInfo(), back.GetPixel(2, 2)); // beyond the bitmap: black
+    back.CopyFromDC(&canvas.dc, POINT{0, 0});
+    EXPECT_EQ(CRGBInfo(255, 255, 255), back.GetPixel(0, 0));
 }
 
 struct ScreenFixture : ::testing::Test {
@@ -234,6 +245,12 @@ TEST_F(ScreenFixture, MovedPictureLeavesNothingBehind)
             changed += a != b;
         }
     EXPECT_GT(changed, 1000);
+    // Hidden in the middle of the drag and shown again where it was.
+    ASSERT_TRUE(drag->Show(FALSE));
+    EXPECT_FALSE(::IsWindowVisible(drag->GetWindow()));
+    ASSERT_TRUE(drag->Show(TRUE));
+    EXPECT_TRUE(::IsWindowVisible(drag->GetWindow()));
+    EXPECT_EQ(120 - 40, drag->GetRect().left);
     drag->DragLeave();
     PumpWindowEvents();
     list.SetItemSelected(-1, FALSE);
