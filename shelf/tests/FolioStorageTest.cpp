@@ -9,6 +9,7 @@
 #include "shelf/FolioComm.h"
 #include "shelf/MgrTblFile.h"
 #include "shelf/PCHDDStorage.h"
+#include "shelf/tests/DicTestFolder.h"
 #include "shelf/tests/FolioLinkRoot.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 #include "tools/kvfdevice/tests/support/DeviceProcess.h"
@@ -480,4 +481,73 @@ TEST_F(DeviceShelves, TheDevicesCardTakenOutMidSendLosesNothing)
     EXPECT_EQ(std::vector<std::string>(), RecordNames(*Shelf(SHELF_DEVICE_CARD)));
     EXPECT_EQ(SHELF_OK, Copy(Shelf(SHELF_DEVICE_CARD), Shelf(SHELF_PC_DISK), "SEND0001"));
     EXPECT_EQ(sendBytes, ReadFileBytes(device.CardBooks() + "SEND0001.kvf"));
+}
+
+// A fetch over the PC's older copy of the same book: the device's memo file is the one the PC
+// keeps, and the shelf holds the book once.
+TEST_F(DeviceShelves, AFetchOverThePcsCopyKeepsTheDevicesMemoFile)
+{
+    WritePcBook("MEMO0001", 64);
+    const std::string pcMemo = pc.File("DATA/READER/BOOK/KVF/MEMO0001.ant");
+    WriteWholeFile(pcMemo, "the PC's memo");
+    ASSERT_TRUE(Start({}));
+    ASSERT_EQ(SHELF_OK, Copy(Shelf(SHELF_DEVICE_MEMORY), Shelf(SHELF_PC_DISK), "MEMO0001"));
+    const std::string deviceMemo = device.MemoryRoot() + "/DATA/READER/BOOK/KVF/MEMO0001.ant";
+    ASSERT_EQ("the PC's memo", ReadFileBytes(deviceMemo));
+    WriteWholeFile(deviceMemo, "the device's memo");
+    Reconnect();
+
+    Shelf(SHELF_PC_DISK)->SetApplyToAll(APPLY_OVERWRITE_ALL);
+    ASSERT_EQ(SHELF_OK, Copy(Shelf(SHELF_PC_DISK), Shelf(SHELF_DEVICE_MEMORY), "MEMO0001"));
+    EXPECT_EQ("the device's memo", ReadFileBytes(pcMemo));
+    EXPECT_EQ(std::vector<std::string>{"MEMO0001.kvf"}, RecordNames(*Shelf(SHELF_PC_DISK)));
+    EXPECT_EQ(ReadFileBytes(device.MemoryBooks() + "MEMO0001.kvf"), ReadFileBytes(PcBookFolder() + "MEMO0001.kvf"));
+    ExpectNothingPartial();
+}
+
+// A member of a dictionary set sent to the device with the set's index file, and fetched back
+// into a PC shelf that has no such set: the set folder arrives whole and brings its set record.
+TEST_F(DeviceShelves, ASetMemberGoesToTheDeviceAndComesBackWithItsSet)
+{
+    const std::string dic = pc.File("DATA/EBOOK/KOVA/DIC") + "/";
+    const std::string setFolder = dic + SetFolderName("SET0001");
+    fs::create_directories(setFolder);
+    const std::vector<TestMember> members = {{4, "MEM0001"}, {1, "MEM0002"}};
+    WriteDicFile(setFolder + "/" + SidFileName("SET0001"), DicTestFolder::IndexOf("SET0001", members, true).Build());
+    for (const TestMember& member : members) {
+        FpdFileSpec file;
+        file.entry = MemberEntry(member.type, "SET0001", member.name);
+        WriteDicFile(setFolder + "/" + FpdFileName(member.name), file.Build());
+    }
+    ASSERT_TRUE(Start({}));
+    CBookShelf* pcShelf = Shelf(SHELF_PC_DISK);
+    tag_MgrContentsTbl* member = nullptr;
+    for (tag_MgrContentsTbl* r = pcShelf->GetRecords(); r && !member; r = r->next)
+        if (r->flags & (CONTENTS_SET | CONTENTS_SET_MEMBER))
+            member = r;
+    ASSERT_NE(nullptr, member);
+    const std::string memberName = CEBookStorage::GetRecordFileName(member).str();
+    const std::string memberBytes = ReadFileBytes(setFolder + "/" + memberName);
+    const std::string indexBytes = ReadFileBytes(setFolder + "/" + SidFileName("SET0001"));
+
+    CBookShelf* memory = Shelf(SHELF_DEVICE_MEMORY);
+    ASSERT_EQ(SHELF_OK, memory->AddBookFromShelf(&go, pcShelf, member, 0));
+    const std::string onDevice = device.MemoryDictionaries() + SetFolderName("SET0001") + "/";
+    EXPECT_EQ(memberBytes, ReadFileBytes(onDevice + memberName));
+    EXPECT_EQ(indexBytes, ReadFileBytes(onDevice + SidFileName("SET0001")));
+
+    // Fetched into another PC shelf, which has no such set yet.
+    TestFolder otherPc;
+    CBookShelf fresh(new CPCHDDStorage(otherPc.Path().c_str()));
+    tag_MgrContentsTbl* sent = memory->GetRecords();
+    ASSERT_NE(nullptr, sent);
+    ASSERT_EQ(SHELF_OK, fresh.AddBookFromShelf(&go, memory, sent, 0));
+    const std::string arrived = otherPc.File("DATA/EBOOK/KOVA/DIC/" + SetFolderName("SET0001")) + "/";
+    EXPECT_EQ(memberBytes, ReadFileBytes(arrived + memberName));
+    EXPECT_EQ(indexBytes, ReadFileBytes(arrived + SidFileName("SET0001")));
+    EXPECT_EQ(1, fresh.GetHiddenRecords().GetCount());
+    EXPECT_EQ(1, fresh.CountVisibleBooks());
+    for (const tag_MgrContentsTbl* r = fresh.GetRecords(); r; r = r->next)
+        EXPECT_TRUE(fresh.GetStorage()->VerifyEntry(r));
+    ExpectNothingPartial();
 }
