@@ -112,25 +112,27 @@ protected:
     CWnd m_window;
 };
 
-TEST_F(SubclassTest, ThreeSubclassesUnhookedInEveryOrderKeepTheChain)
+TEST_F(SubclassTest, ThreeSubclassesHookedAndUnhookedInEveryOrderKeepTheChain)
 {
-    std::string order = "ABC";
+    std::string hooks = "ABC";
     do {
-        SCOPED_TRACE(order);
-        Tracer a('A'), b('B'), c('C');
-        Tracer* by[] = {&a, &b, &c};
-        a.HookWindow(&m_window);
-        b.HookWindow(&m_window);
-        c.HookWindow(&m_window);
-        EXPECT_EQ(Send(), "CBAX");
-        std::string left = "CBA";
-        for (char name : order) {
-            by[name - 'A']->HookWindow(static_cast<CWnd*>(nullptr));
-            left.erase(left.find(name), 1);
+        std::string unhooks = "ABC";
+        do {
+            SCOPED_TRACE(hooks + " then " + unhooks);
+            Tracer a('A'), b('B'), c('C');
+            Tracer* by[] = {&a, &b, &c};
+            for (char name : hooks)
+                by[name - 'A']->HookWindow(&m_window);
+            std::string left(hooks.rbegin(), hooks.rend()); // the newest first
             EXPECT_EQ(Send(), left + "X");
-        }
-        EXPECT_EQ(GetWindowLongPtr(m_window.m_hWnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&BaseProc));
-    } while (std::next_permutation(order.begin(), order.end()));
+            for (char name : unhooks) {
+                by[name - 'A']->HookWindow(static_cast<CWnd*>(nullptr));
+                left.erase(left.find(name), 1);
+                EXPECT_EQ(Send(), left + "X");
+            }
+            EXPECT_EQ(GetWindowLongPtr(m_window.m_hWnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&BaseProc));
+        } while (std::next_permutation(unhooks.begin(), unhooks.end()));
+    } while (std::next_permutation(hooks.begin(), hooks.end()));
 }
 
 TEST_F(SubclassTest, DefaultRepeatsTheMessageBeingHandled)
@@ -382,6 +384,43 @@ TEST_F(PainterTest, DraggingTheThumbShowsOnlyTheProgramsThumb)
     EXPECT_TRUE(markerKept);
     EXPECT_EQ(m_painter.GetHideCount(), 0);
     EXPECT_EQ(m_list.GetTopIndex(), topMeanwhile);
+}
+
+TEST_F(PainterTest, TheThumbHoverRepaintDropsOneWaitingMove)
+{
+    // Moves that reach the list below the painter.
+    struct Counter : CSubclassWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            moves += message == WM_MOUSEMOVE;
+            return CSubclassWnd::WindowProc(message, wParam, lParam);
+        }
+        int moves = 0;
+    } counter;
+    ASSERT_TRUE(m_list.CreateEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+                                CRect(10, 10, 250, 210), &m_app.m_main, 100));
+    for (int i = 0; i < 200; ++i)
+        m_list.AddString(u"row");
+    counter.HookWindow(&m_list);
+    ASSERT_TRUE(m_painter.Attach(&m_list));
+    UpdateWindow(m_list.m_hWnd);
+    RECT bar = Bar(SB_VERT);
+    POINT thumb{(bar.left + bar.right) / 2, bar.top + 20};
+    int reached = -1;
+    RunLater(0, [&] {
+        PumpWindowEvents();
+        counter.moves = 0;
+        PostMessage(m_list.m_hWnd, UM_SCROLLBAR_HOVER, 0, 0);
+        PostMessage(m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessage(m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(6, 6));
+        PumpWindowEvents();
+        reached = counter.moves;
+        SimulateMouse(WM_LBUTTONUP, thumb);
+    });
+    SimulateMouse(WM_LBUTTONDOWN, thumb);
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(m_painter.GetHideCount(), 0);
+    m_list.DestroyWindow();
 }
 
 TEST_F(PainterTest, BookshelfSizedListInTheMiddleNormalDownHeldAndThumbHeld)

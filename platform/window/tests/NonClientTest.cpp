@@ -288,6 +288,27 @@ TEST_F(NonClientTest, PressesOnTheBarAreTrackedUntilTheRelease)
     EXPECT_NEAR(GetScrollPos(hwnd, SB_VERT), 45, 1);
 }
 
+TEST_F(NonClientTest, APressOnTheHorizontalBarTracksItToo)
+{
+    LogWnd child;
+    ASSERT_TRUE(MakeChild(child, WS_HSCROLL));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = 999;
+    info.nPage = 200;
+    SetScrollInfo(child.m_hWnd, SB_HORZ, &info, TRUE);
+    const int bar = GetSystemMetrics(SM_CYHSCROLL);
+    POINT right = Screen(child.m_hWnd, 200 - bar / 2, 150 - bar / 2);
+    Watch({WM_HSCROLL, WM_SYSCOMMAND});
+    RunLater(0, [right] { SimulateMouse(WM_LBUTTONUP, right); });
+    SimulateMouse(WM_LBUTTONDOWN, right);
+    ASSERT_EQ(Taken(WM_SYSCOMMAND).size(), 1u);
+    EXPECT_EQ(Taken(WM_SYSCOMMAND)[0].wParam, 0xF086u);
+    ASSERT_EQ(Taken(WM_HSCROLL).size(), 2u);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(Taken(WM_HSCROLL)[0].wParam)), SB_LINEDOWN);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(Taken(WM_HSCROLL)[1].wParam)), SB_ENDSCROLL);
+}
+
 TEST_F(NonClientTest, ListBoxBarsAreStripsOutsideItsRows)
 {
     CListBox list;
