@@ -365,6 +365,14 @@ TEST_F(BookshelfWindow, ABackgroundPressMovesTheFrameAndTheMenusPopUpUnderTheirB
         EXPECT_NE(nullptr, menu.Find(picks[n]));
         EXPECT_TRUE(view->GetCaptionButton(ID_MENU_FILE + static_cast<UINT>(n))->IsWindowEnabled());
     }
+    // A right click in the caption strip opens the frame's system menu.
+    picker.pick = 0;
+    POINT caption{100, 10};
+    view->ClientToScreen(&caption);
+    view->SendMessage(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(caption.x, caption.y));
+    ASSERT_EQ(5u, picker.seen.size());
+    EXPECT_TRUE(picker.seen.back().system);
+    EXPECT_EQ(frame->GetSafeHwnd(), picker.seen.back().owner);
     SetMenuObserver(nullptr);
     PumpWindowEvents();
     // The menu's state and its command came through the frame: its handler enabled the item.
