@@ -30,7 +30,11 @@ void CPlaceholderShelfDoc::OnIdle()
     CAppEnvironment* environment = CAppEnvironment::Instance();
     IBookManagementFacade* facade = environment->GetFacade();
     if (app == nullptr || app->GetReaderTemplate() == nullptr || facade == nullptr ||
-        facade->GetCurrentBook() != nullptr || m_nextToOpen >= m_queue.size())
+        facade->GetCurrentBook() != nullptr)
+        return;
+    // The handed book is closed: the bookshelf's own shelves serve the facade again.
+    m_oneBook.Release();
+    if (m_nextToOpen >= m_queue.size())
         return;
     CWnd* shelf = app->GetBookshelfFrame();
     if (shelf == nullptr || !IsWindow(shelf->m_hWnd) || !shelf->IsWindowVisible() || !shelf->IsWindowEnabled())
@@ -44,10 +48,13 @@ void CPlaceholderShelfDoc::OnIdle()
     }
 }
 
-CSingleBookShelf::~CSingleBookShelf()
+CSingleBookShelf::~CSingleBookShelf() { Release(); }
+
+void CSingleBookShelf::Release()
 {
     if (GetInstance() == this)
-        SetInstance(nullptr);
+        SetInstance(m_previous);
+    m_previous = nullptr;
 }
 
 tag_MgrContentsTbl* CSingleBookShelf::Hold(const std::string& path)
@@ -71,8 +78,10 @@ tag_MgrContentsTbl* CSingleBookShelf::Hold(const std::string& path)
     m_path = path;
     m_memoPath = std::string(data.GetString()) + "/" + name + ".ant";
     m_record = tag_MgrContentsTbl{};
-    if (GetInstance() == nullptr)
+    if (GetInstance() != this) {
+        m_previous = GetInstance();
         SetInstance(this);
+    }
     return &m_record;
 }
 

@@ -22,8 +22,10 @@ public:
     CSingleBookShelf& operator=(const CSingleBookShelf&) = delete;
 
     // The record of the book at the path, which becomes the one book; null when the file is not
-    // a book. The shelves are installed unless others are.
+    // a book. These shelves stand in for the installed ones until Release.
     tag_MgrContentsTbl* Hold(const std::string& path);
+    // Gives the shelves that were installed before Hold back their place.
+    void Release();
     CBookShelf* GetShelf() { return &m_shelf; }
 
     CBookShelf* GetHardDiskShelf() override { return &m_shelf; }
@@ -39,6 +41,7 @@ public:
 
 private:
     CBookShelf m_shelf;
+    IBookshelfData* m_previous = nullptr;
     tag_MgrContentsTbl m_record;
     std::string m_path;
     std::string m_memoPath;

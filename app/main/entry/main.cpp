@@ -1,5 +1,5 @@
 // The program's entry point: the application object with the templates of its windows.
-#include "app/main/PlaceholderShelf.h"
+#include "app/main/BookshelfWindow.h"
 #include "app/main/QuilloApp.h"
 #include "app/main/ReaderTemplate.h"
 
@@ -7,8 +7,9 @@ int main(int argc, char** argv)
 {
     static CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     templates.reader = &MakeReaderTemplate;
     app.SetTemplates(std::move(templates));
+    InstallBookshelfData();
     return AfxWinMain(argc, argv);
 }
