@@ -6,6 +6,7 @@
 #include "platform/FileApi.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -251,7 +252,9 @@ BOOL CAnnotationFile::RekeyAnnotationFile(const char* oldPath, const void* oldId
     char16_t id[kMaxBookIdUnits];
     if (oldIdBytes)
         std::memcpy(id, oldId, oldIdBytes);
-    if (LoadAnnotationFile(oldPath, CStringX<CStringXTraitsW>(id, static_cast<int>(oldIdBytes / 2))) != 0)
+    // The old ID ends at its first zero unit: a caller may count the terminator in.
+    const int oldUnits = static_cast<int>(std::find(id, id + oldIdBytes / 2, u'\0') - id);
+    if (LoadAnnotationFile(oldPath, CStringX<CStringXTraitsW>(id, oldUnits)) != 0)
         return FALSE;
     if (!SetBookId(newId, newIdBytes) || !SaveAnnotationFile(newPath))
         return FALSE;

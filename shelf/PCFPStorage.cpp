@@ -3,10 +3,11 @@
 
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/Path.h"
 
 namespace {
 
-CString WithoutTrailingSlash(const char* path)
+CString WithoutTrailingSlash(const CString& path)
 {
     CString text(path);
     while (text.GetLength() > 1 && text[text.GetLength() - 1] == '/')
@@ -14,15 +15,21 @@ CString WithoutTrailingSlash(const char* path)
     return text;
 }
 
+// The card root as an absolute path with "/" separators and no trailing "/": a folder, or a
+// drive "X:" (also "X:/" or "X:\") that the file layer resolves into its mounted volume.
+CString CardRootOf(const char* path)
+{
+    const std::string absolute = AbsolutePath(path ? path : "");
+    return WithoutTrailingSlash(absolute.empty() ? CString(path) : CString(absolute.c_str()));
+}
+
 } // namespace
 
 CPCFPStorage::CPCFPStorage(const char* cardRoot, const char* pcDataRoot)
-    : CPCHDDStorage(WithoutTrailingSlash(cardRoot) + "/FPTARN/QUILLO/BOOKLIST/",
-                    WithoutTrailingSlash(cardRoot) + "/EBOOK/KOVA/BOOK/",
-                    WithoutTrailingSlash(cardRoot) + "/EBOOK/KOVA/DIC/",
-                    WithoutTrailingSlash(cardRoot) + "/FPTARN/QUILLO/READER/BOOK/"),
+    : CPCHDDStorage(CardRootOf(cardRoot) + "/FPTARN/QUILLO/BOOKLIST/", CardRootOf(cardRoot) + "/EBOOK/KOVA/BOOK/",
+                    CardRootOf(cardRoot) + "/EBOOK/KOVA/DIC/", CardRootOf(cardRoot) + "/FPTARN/QUILLO/READER/BOOK/"),
       m_readOnlyAnnotationFolder(WithoutTrailingSlash(pcDataRoot) + "/DATA/READER/FP-R/"),
-      m_cardRoot(WithoutTrailingSlash(cardRoot))
+      m_cardRoot(CardRootOf(cardRoot))
 {
     CreateCardFolders();
 }

@@ -18,7 +18,7 @@
 
 class CPCFPStorage : public CPCHDDStorage {
 public:
-    // cardRoot: the card's mounted folder; pcDataRoot: the PC disk shelf's data root.
+    // cardRoot: the card's drive ("X:") or mounted folder; pcDataRoot: the PC disk shelf's data root.
     CPCFPStorage(const char* cardRoot, const char* pcDataRoot);
 
     // The card's MgrTbl.dat is the one last read or written here: same last-write time to the

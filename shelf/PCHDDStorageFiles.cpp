@@ -3,11 +3,13 @@
 #include "shelf/PCHDDStorage.h"
 
 #include "shelf/FPDFile.h"
+#include "shelf/SIDFile.h"
 #include "shelf/SetDirectory.h"
 #include "shelf/ShelfFile.h"
 
 #include "bookfile/AnnotationFile.h"
 #include "bookfile/KVFFile.h"
+#include "device/DevicePackets.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
@@ -368,7 +370,17 @@ BOOL CPCHDDStorage::VerifyEntry(const tag_MgrContentsTbl* record)
         return FALSE;
     CFPDFile file(GetBookPath(record));
     std::unique_ptr<CDicInfoRecord> entry = file.ReadSetMember();
-    return entry && entry->HasId(DictionaryIdOf(*record).data());
+    if (!entry || !entry->HasId(DictionaryIdOf(*record).data()))
+        return FALSE;
+    if (record->flags & CONTENTS_DICTIONARY)
+        return TRUE;
+    // A member also needs its set's index file, named after the set's ID, to name that set.
+    std::string indexName;
+    const CString setFolder = GetRecordSetFolder(record);
+    if (setFolder.IsEmpty() || !MakeSetFolderName(record->contentId, &indexName))
+        return FALSE;
+    CSIDFile index(m_dicFolder + setFolder + CString(indexName + ".SID"));
+    return index.ReadSetIndex() && index.GetSetEntry()->HasId(record->contentId);
 }
 
 int CPCHDDStorage::RegisterDictionaryFile(const tag_MgrContentsTbl* record)

@@ -297,6 +297,10 @@ TEST_F(AnnotationFileTest, RekeyingWritesTheNewFileThenDeletesTheOld)
     const std::u16string tooLong = u"KVBOOK0001_2026_X";
     EXPECT_FALSE(again.RekeyAnnotationFile(newPath.c_str(), newId.data(), 30, Path().c_str(), tooLong.data(), 34));
     EXPECT_TRUE(Exists(newPath));
+    // An old ID given with its terminator still names the file's ID.
+    const std::u16string terminated(u"KVBOOK0001_2026\0", 16);
+    ASSERT_TRUE(again.RekeyAnnotationFile(newPath.c_str(), terminated.data(), 32, Path().c_str(), oldId.data(), 20));
+    ASSERT_TRUE(again.RekeyAnnotationFile(Path().c_str(), oldId.data(), 20, newPath.c_str(), newId.data(), 30));
     // Re-keying in place keeps the file.
     EXPECT_TRUE(again.RekeyAnnotationFile(newPath.c_str(), newId.data(), 30, newPath.c_str(), oldId.data(), 20));
     CAnnotationFile inPlace;

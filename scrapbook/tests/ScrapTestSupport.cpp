@@ -176,6 +176,15 @@ ScrapTestEnvironment::~ScrapTestEnvironment()
     SetRegistryFolders(nullptr, nullptr);
 }
 
+void ScrapTestEnvironment::AddPictureScrap()
+{
+    const std::vector<BYTE> bmp = Bmp32(60, 80, 255, 255, 255);
+    ScrapPicture picture;
+    picture.bytes = bmp.data();
+    picture.length = DWORD(bmp.size());
+    ASSERT_GT(ScrapAdd(u"猫", 2, 10, 0, 0, 0, 0, &picture), 0);
+}
+
 void ScrapTestEnvironment::SetToday(int year, int month, int day)
 {
     SYSTEMTIME today;

@@ -46,6 +46,8 @@ public:
     const std::string& LivePath() const { return m_live; }
     const std::string& Root() const { return m_root; }
     static void SetToday(int year, int month, int day);
+    // Adds one picture scrap, so that the live scrapbook exists (made on today's date when new).
+    static void AddPictureScrap();
 
     static int checkResult;
     // Free bytes the engine sees on the data root's volume and on the temporary one.

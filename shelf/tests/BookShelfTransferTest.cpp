@@ -464,16 +464,6 @@ TEST_F(ShelfTransfer, ScrapbookRecordsAndTodaysDatedBook)
 
 namespace {
 
-// A scrapbook of one picture scrap, written by the engine on its day.
-void WriteScrapbook()
-{
-    const std::vector<BYTE> bmp = Bmp32(60, 80, 255, 255, 255);
-    ScrapPicture picture;
-    picture.bytes = bmp.data();
-    picture.length = DWORD(bmp.size());
-    ASSERT_GT(ScrapAdd(u"猫", 2, 10, 0, 0, 0, 0, &picture), 0);
-}
-
 class WriteStateStorage : public CPCHDDStorage {
 public:
     WriteStateStorage(const char* root, int state) : CPCHDDStorage(root), m_state(state) {}
@@ -495,7 +485,7 @@ TEST(ShelfScrapbook, ClosedIntoTodaysDatedBook)
         CBookShelf empty(new CPCHDDStorage(root.c_str()));
         EXPECT_EQ(SHELF_NO_SCRAPBOOK, empty.CreateScrapbook(&title));
     }
-    WriteScrapbook();
+    ScrapTestEnvironment::AddPictureScrap();
     {
         CBookShelf readOnly(new WriteStateStorage(root.c_str(), STORAGE_CARD_READ_ONLY));
         EXPECT_EQ(SHELF_READ_ONLY, readOnly.CreateScrapbook(&title));
@@ -513,7 +503,7 @@ TEST(ShelfScrapbook, ClosedIntoTodaysDatedBook)
     EXPECT_EQ((std::vector<std::string>{"CBSCRAP_04040900/0/32"}), Contents(*shelf));
 
     // A new scrapbook of the same day cannot be closed.
-    WriteScrapbook();
+    ScrapTestEnvironment::AddPictureScrap();
     shelf->RefreshScrapbook();
     ASSERT_NE(nullptr, shelf->FindCurrentScrapbook());
     EXPECT_EQ(SHELF_SCRAP_EXISTS, shelf->CreateScrapbook(&title));

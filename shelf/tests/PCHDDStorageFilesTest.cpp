@@ -5,10 +5,12 @@
 #include "DicTestFolder.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 
+#include "bookfile/AnnotationFile.h"
 #include "bookfile/KVFFile.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/FileFaults.h"
+#include "scrapbook/tests/ScrapTestSupport.h"
 #include "tests/support/DictionaryBuilder.h"
 #include "tests/support/TestFolder.h"
 
@@ -324,6 +326,59 @@ TEST_F(PCHDDFiles, ScrapbookRecordAndTheRefusedImports)
     EXPECT_EQ(1u, record->fileSize);
 }
 
+TEST(PCHDDScrapbook, EngineScrapbookBecomesTheDaysBookAndItsMemoFileFollows)
+{
+    ScrapTestEnvironment engine; // today is 9 April 2004
+    const std::string root = engine.Root() + "/Tarn Corporation/Lectoria";
+    CPCHDDStorage storage(root.c_str());
+    const std::string books = std::string(storage.GetBookFolder().GetString());
+    ScrapTestEnvironment::AddPictureScrap();
+    Chain record(storage.MakeScrapbookRecord());
+    ASSERT_NE(nullptr, record);
+    const std::string oldMemo = storage.GetAnnotationPath(record.get()).GetString();
+    {
+        static const char16_t kScrapId[] = u"CBSCRAP";
+        CAnnotationFile memo;
+        ASSERT_TRUE(memo.SetBookId(kScrapId, 14));
+        CKVFBookmark mark;
+        mark.m_time = 555;
+        memo.SetLastPosition(mark);
+        mark.m_time = 777;
+        memo.AddMemo(mark);
+        ASSERT_TRUE(memo.SaveAnnotationFile(oldMemo.c_str()));
+    }
+    record->fileSize = 1;
+
+    ASSERT_EQ(STORAGE_OK, storage.ImportScrapbook(record.get()));
+    EXPECT_EQ(std::u16string(u"CBSCRAP_04040900"), std::u16string(record->bookId, kMgrBookIdUnits));
+    EXPECT_STREQ("/DATA/EBOOK/KOVA/BOOK/CBSCRAP_04040900.kvf", record->path);
+    EXPECT_EQ(fs::file_size(books + "CBSCRAP_04040900.kvf"), record->fileSize);
+    EXPECT_EQ(std::vector<std::string>{"CBSCRAP_04040900.kvf"}, FolderEntries(books));
+    EXPECT_TRUE(storage.VerifyEntry(record.get()));
+    // The memo file now answers to the dated book's ID and name.
+    const std::string newMemo = storage.GetAnnotationPath(record.get()).GetString();
+    EXPECT_NE(oldMemo, newMemo);
+    EXPECT_FALSE(fs::exists(oldMemo));
+    CAnnotationFile carried;
+    ASSERT_EQ(0, carried.LoadAnnotationFile(newMemo.c_str(), CStringX<CStringXTraitsW>(u"CBSCRAP_04040900")));
+    ASSERT_EQ(2, carried.GetList().GetCount());
+    EXPECT_EQ(777u, carried.GetList().GetAt(carried.GetList().FindIndex(1)).m_time);
+
+    // The next day's scrapbook with a memo file that cannot be read: the book is made and its
+    // record filled, the memo file stays where it was and the caller hears 21.
+    ScrapTestEnvironment::SetToday(2004, 4, 10);
+    ScrapTestEnvironment::AddPictureScrap();
+    Chain next(storage.MakeScrapbookRecord());
+    ASSERT_NE(nullptr, next);
+    WriteBytes(oldMemo, Pattern(40, 5));
+    EXPECT_EQ(STORAGE_SCRAP_MEMO_NOT_CARRIED, storage.ImportScrapbook(next.get()));
+    EXPECT_EQ(std::u16string(u"CBSCRAP_04041000"), std::u16string(next->bookId, kMgrBookIdUnits));
+    EXPECT_TRUE(fs::exists(books + "CBSCRAP_04041000.kvf"));
+    EXPECT_FALSE(fs::exists(books + "CBSCRAP.kvf"));
+    EXPECT_EQ(Pattern(40, 5), ReadBytes(oldMemo));
+    EXPECT_FALSE(fs::exists(storage.GetAnnotationPath(next.get()).GetString()));
+}
+
 namespace {
 
 // The set "SSET0001" with a member of each sort, written into the storage's DIC folder.
@@ -396,6 +451,28 @@ TEST_F(PCHDDFiles, ImportOfANewSetMakesItsHiddenRecordAndAFailedStepLeavesNoSetF
     EXPECT_TRUE(added->flags & CONTENTS_HIDDEN_SET);
     EXPECT_TRUE(fs::exists(setFolder + "/" + FpdFileName("MEM0002")));
     EXPECT_TRUE(fs::exists(setFolder + "/" + SidFileName("SET0001")));
+}
+
+TEST_F(PCHDDFiles, SetMemberVerifiesAgainstItsSetsIndexFile)
+{
+    WriteSetInto(m_card);
+    CPCHDDStorage card(m_root.File("card").c_str());
+    Chain table(card.RebuildIndex());
+    tag_MgrContentsTbl* member = RecordNamed(table.get(), FpdFileName("MEM0001"));
+    ASSERT_NE(nullptr, member);
+    EXPECT_TRUE(card.VerifyEntry(member));
+    const std::string index =
+        std::string(card.GetDictionaryFolder().GetString()) + SetFolderName("SET0001") + "/" + SidFileName("SET0001");
+    // An index file of another set whose ID shares the seven name characters.
+    SidFileSpec other = DicTestFolder::IndexOf("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}}, true);
+    other.setEntry.id = DicIdFor("SET0001", 'X');
+    WriteBytes(index, other.Build());
+    EXPECT_FALSE(card.VerifyEntry(member));
+    fs::remove(index);
+    EXPECT_FALSE(card.VerifyEntry(member));
+    // The member file itself still reads: only the index file failed.
+    WriteBytes(index, DicTestFolder::IndexOf("SET0001", {{1, "MEM0001"}, {4, "MEM0002"}}, true).Build());
+    EXPECT_TRUE(card.VerifyEntry(member));
 }
 
 TEST_F(PCHDDFiles, SetIndexNameFromTheListMustStayInItsFolder)
