@@ -13,6 +13,7 @@
 #include "reader/BookInfoView.h"
 #include "reader/EBookDoc.h"
 #include "reader/FirstView.h"
+#include "reader/ListMarkView.h"
 #include "reader/ListTableView.h"
 #include "reader/PanePair.h"
 #include "reader/ReaderSettings.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr UINT IDS_SCREEN_TOO_SMALL = 6305;
 constexpr UINT IDS_NO_LOCATION = 6312;
+constexpr UINT IDS_MEMO_NOT_SAVED = 6004;
 constexpr UINT IDB_GUTTER = 388;
 constexpr UINT kZoomLevelBitmapIds[10] = {338, 339, 340, 341, 337, 346, 347, 348, 349, 345};
 constexpr UINT kWaitSignBitmapIds[2] = {336, 392};
@@ -165,6 +167,7 @@ void CEBookView::OnInitialUpdate()
         m_paneManager.SetPane(PANE_INFORMATION, m_pBookInfoView);
         m_paneManager.SetPane(PANE_COVER, m_pFirstView);
         m_paneManager.SetPane(PANE_CONTENTS, m_pListTableView);
+        m_paneManager.SetPane(PANE_MEMOS, m_pListMarkView);
         m_paneManager.Init(m_bLeftToRight, m_rectPages, this);
         m_bLayoutReady = TRUE;
 
@@ -228,7 +231,11 @@ void CEBookView::CreatePanes()
 
 void CEBookView::ReleaseBook()
 {
+    // The search's worker ends before the reader it reads can go.
+    DestroySearchDialog();
     SaveLastPosition();
+    if (m_pListMarkView != nullptr && m_pListMarkView->GetFile() != nullptr && !m_pListMarkView->SaveBookmarks(nullptr))
+        AfxMessageBox(IDS_MEMO_NOT_SAVED, MB_ICONEXCLAMATION);
     delete m_pMainController;
     m_pMainController = nullptr;
     m_ppActiveController = &m_pMainController;

@@ -9,15 +9,18 @@
 //   EBookView.cpp          construction, opening, layout, drawing, zoom mode, full screen, settings
 //   EBookViewCommands.cpp  the command dispatcher, keys and clicks, the services of the panes,
 //                          the controllers and the control panel, the pane manager's host
+//   EBookViewPanes.cpp     the cover, information and contents panes
+//   EBookViewMemos.cpp     the memo list pane, memo registration and the search dialog
 #pragma once
 
 #include "bookfile/SVMStatus.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/DocView.h"
 #include "platform/window/GdiObject.h"
+#include "reader/FindInputDlg.h"
+#include "reader/MemoListHost.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderLayout.h"
-#include "reader/ReaderPaneHost.h"
 #include "reader/ViewChangeManager.h"
 #include "reader/ViewCtrlOwner.h"
 
@@ -50,7 +53,11 @@ inline constexpr UINT ID_SIMILAR_RESIZE_OFF = 4016;
 // Window ids of the view's panes.
 inline constexpr UINT IDC_MAIN_PAGE_PANE = 336;
 
-class CEBookView : public CView, public IReaderPaneHost, public IViewCtrlOwner, private IViewChangeHost {
+class CEBookView : public CView,
+                   public IMemoListHost,
+                   public IViewCtrlOwner,
+                   public ISearchOwner,
+                   private IViewChangeHost {
     DECLARE_DYNCREATE(CEBookView)
 
 public:
@@ -76,7 +83,7 @@ public:
     BOOL SetFullScreen(BOOL on);
     void ToggleZoomMode();
     void MoveMainPanes();
-    void RefreshAllControllers();
+    void RefreshAllControllers() override;
     BOOL LoadReaderSettings();
     void SaveReaderSettings();
 
@@ -124,6 +131,24 @@ public:
     void JumpToObject(DWORD pageId, DWORD objectId) override;
     BOOL RenderPageThumbnail(gfx::Bitmap* target, int width, int height) override;
 
+    // --- the memo list and the search (EBookViewMemos.cpp) -----------------------------------
+    void GetAnnotationPath(CString* out) override;
+    BOOL WasBookReadBefore() override;
+    std::u16string GetBookTitle() override;
+    void AddToBookmarkHistory(const CKVFBookmark* bookmark) override;
+    BOOL GetBookmarkPage(CKVFBookmark* bookmark, WORD* page, WORD* last) override;
+    // The pages at the memo's place, or why it cannot be shown (6312).
+    void OpenAtBookmark(CKVFBookmark* bookmark) override;
+    // ID_ADD_MEMO: a memo of the first screen shown, its text proposed from the screen.
+    void RegisterBookmark();
+    // ID_FIND_TEXT: the search dialog for the active controller; the panel locked meanwhile.
+    void OpenSearch();
+    // UM_SEARCH_END: the dialog goes, Back returns to where the search began.
+    void OnSearchEnd();
+    void SetSearchLock(BOOL release) override;
+    CListMarkView* GetListMarkView() const { return m_pListMarkView; }
+    CFindInputDlg* GetSearchDialog() const { return m_pFindDlg; }
+
     // What tests and the panes read.
     CViewChangeManager& GetPaneManager() { return m_paneManager; }
     CViewCtrlDlg* GetControlPanel() const { return m_pCtrlDlg; }
@@ -168,6 +193,9 @@ private:
     void DestroyBookPanes();
     // ID_SHOW_TOC: the contents pane when the book has a table of contents.
     void ShowTableOfContents();
+    // ID_SHOW_MEMOS: the memo list when it holds memos.
+    void ShowMemoList();
+    void DestroySearchDialog();
     void ReleaseBook();
     // The controller the partial-zoom view reads with, else the main one.
     CScreenViewManager* ReadingController() const;
@@ -210,6 +238,7 @@ private:
     CListTableView* m_pListTableView = nullptr;
     CListMarkView* m_pListMarkView = nullptr;
     CViewCtrlDlg* m_pCtrlDlg = nullptr;
+    CFindInputDlg* m_pFindDlg = nullptr;
     CContentsView* m_pRightPane = nullptr;
     CContentsView* m_pLeftPane = nullptr;
     CUserStatusView* m_pZoomLevelView = nullptr;

@@ -10,6 +10,7 @@
 #include "page/ScreenViewManager.h"
 #include "platform/Exception.h"
 #include "reader/EBookDoc.h"
+#include "reader/ListMarkView.h"
 #include "reader/PanePair.h"
 #include "reader/UserStatusView.h"
 #include "reader/ViewCtrlDlg.h"
@@ -66,6 +67,9 @@ LRESULT CEBookView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_STATUS_DONE:
         if (CScreenViewManager* active = GetActiveController())
             active->ResumeAfterWait(wParam != 0 ? TRUE : FALSE);
+        return 0;
+    case UM_SEARCH_END:
+        OnSearchEnd();
         return 0;
     case UM_DEFERRED_ACTION:
         if (CScreenViewManager* controller = ReadingController())
@@ -208,6 +212,15 @@ void CEBookView::RunFilteredCommand(const MSG& msg)
     case ID_ZOOM_MODE:
         ToggleZoomMode();
         break;
+    case ID_SHOW_MEMOS:
+        ShowMemoList();
+        break;
+    case ID_ADD_MEMO:
+        RegisterBookmark();
+        break;
+    case ID_FIND_TEXT:
+        OpenSearch();
+        break;
     case ID_DISPLAY_ZOOMED:
         if (!m_bZoomMode)
             ToggleZoomMode();
@@ -320,8 +333,6 @@ void CEBookView::ShowZoomLevel()
         }
 }
 
-BOOL CEBookView::ScreenHasBookmark(const SRenderLocation*) { return FALSE; }
-
 void CEBookView::ApplyPanelMask(DWORD mask)
 {
     if (m_pCtrlDlg == nullptr)
@@ -335,11 +346,7 @@ DWORD CEBookView::GetPanelMask() const { return m_pCtrlDlg != nullptr ? m_pCtrlD
 
 BOOL CEBookView::IsAntialiasingOn() { return m_pBmpManager->Antialiasing != 0; }
 
-BOOL CEBookView::IsSearchOpen() { return FALSE; }
-
 BOOL CEBookView::IsQuotationMode() { return FALSE; }
-
-BOOL CEBookView::SeedSearchText() { return FALSE; }
 
 BOOL CEBookView::IsPageModeActive()
 {
@@ -404,11 +411,6 @@ BOOL CEBookView::HasSeveralPages()
     return active != nullptr && active->m_resolver.HasPositionTable() && active->m_resolver.GetTotal() > 1;
 }
 
-// Memos and the last reading position live in the memo list pane.
-BOOL CEBookView::HasMemos() { return FALSE; }
-
-BOOL CEBookView::HasLastPosition() { return FALSE; }
-
 void CEBookView::SaveLastPosition()
 {
     if (!m_paneManager.ArePagesShown())
@@ -418,6 +420,9 @@ void CEBookView::SaveLastPosition()
         return;
     _SVMStatus status{};
     controller->GetStatus(&status);
+    CKVFBookmark position;
+    if (m_pListMarkView != nullptr && controller->m_resolver.StatusToBookmark(status, &position))
+        m_pListMarkView->SetLastPosition(position);
     CAppEnvironment::Instance()->WriteReaderFlags(status.zoomMode != 0 ? DWORD(READER_FLAG_ZOOMING) : DWORD(0),
                                                   READER_FLAG_ZOOMING);
 }

@@ -1,6 +1,6 @@
 // The reader view's side of the cover, information and contents panes: making and destroying
 // them, the contents command, the jump to a contents entry, the thumbnail of the current page,
-// and the memo list's answers until the memo list pane exists.
+// and the memo list pane's making.
 #include "reader/EBookView.h"
 
 #include "page/ScreenViewManager.h"
@@ -9,6 +9,7 @@
 #include "platform/window/MessageBox.h"
 #include "reader/BookInfoView.h"
 #include "reader/FirstView.h"
+#include "reader/ListMarkView.h"
 #include "reader/ListTableView.h"
 
 namespace {
@@ -32,6 +33,12 @@ void DestroyPane(PANE*& pane)
 void CEBookView::CreateBookPanes()
 {
     const RECT& rect = m_rectPages[0];
+    // The memo list first: the cover asks it for the last reading position and the memos.
+    if (m_pListMarkView == nullptr) {
+        m_pListMarkView = new CListMarkView;
+        m_pListMarkView->Create(WS_CHILD | WS_CLIPCHILDREN, rect, this, CListMarkView::kPaneId);
+        m_pListMarkView->LoadBookmarks();
+    }
     if (m_pFirstView == nullptr) {
         m_pFirstView = new CFirstView;
         m_pFirstView->Create(WS_CHILD | WS_CLIPCHILDREN, rect, this, CFirstView::kPaneId);
@@ -53,6 +60,7 @@ void CEBookView::DestroyBookPanes()
     DestroyPane(m_pFirstView);
     DestroyPane(m_pBookInfoView);
     DestroyPane(m_pListTableView);
+    DestroyPane(m_pListMarkView);
 }
 
 void CEBookView::ShowTableOfContents()
@@ -98,6 +106,3 @@ BOOL CEBookView::RenderPageThumbnail(gfx::Bitmap* target, int width, int height)
     m_pMainController->Resize(pages.right - pages.left, pages.bottom - pages.top);
     return drawn;
 }
-
-// Memos and the last reading position come with the memo list pane.
-void CEBookView::OpenAtLastPosition() {}

@@ -12,8 +12,8 @@ BOOL CListPaging::SetFirstIndex(int first, DWORD* mask)
         return FALSE;
     }
     m_first = first;
-    if (first + kListRowsPerPage < m_count) {
-        m_last = first + kListRowsPerPage - 1;
+    if (first + m_rows < m_count) {
+        m_last = first + m_rows - 1;
         *mask |= kListNextBit;
     } else {
         m_last = m_count - 1;
@@ -26,7 +26,7 @@ BOOL CListPaging::SetFirstIndex(int first, DWORD* mask)
     return TRUE;
 }
 
-int CListPaging::PreviousPageFirst() const { return m_first - kListRowsPerPage >= 0 ? m_first - kListRowsPerPage : -1; }
+int CListPaging::PreviousPageFirst() const { return m_first > 0 ? std::max(m_first - m_rows, 0) : -1; }
 
 int CListPaging::NextPageFirst() const { return m_last >= 0 && m_last + 1 < m_count ? m_last + 1 : -1; }
 

@@ -1,7 +1,7 @@
-// The paging and focus rules of the reader's list panes (the table of contents, later the memo
-// list), without windows: ten rows to a page, the first and last index shown, the page-button
-// bits 0 and 1 of the panel mask, the paging arrows they stand for, and the focus ring of the
-// shown rows and the close button.
+// The paging and focus rules of the reader's list panes (the table of contents, ten rows to a
+// page, and the memo list, seven), without windows: the first and last index shown, the
+// page-button bits 0 and 1 of the panel mask, the paging arrows they stand for, and the focus
+// ring of the shown rows and the close button.
 #pragma once
 
 #include "platform/Types.h"
@@ -14,6 +14,8 @@ inline constexpr DWORD kListNextBit = 0x2;
 
 class CListPaging {
 public:
+    explicit CListPaging(int rowsPerPage = kListRowsPerPage) : m_rows(rowsPerPage) {}
+    int GetRowsPerPage() const { return m_rows; }
     void SetCount(int count) { m_count = count; }
     int GetCount() const { return m_count; }
     int GetFirst() const { return m_first; }
@@ -25,7 +27,8 @@ public:
     // Makes first the first shown index and sets bits 0 (an earlier page) and 1 (a later page)
     // of *mask. FALSE, with both bits cleared and the page kept, when first is not an index.
     BOOL SetFirstIndex(int first, DWORD* mask);
-    // The first index of the page before or after the shown one; -1 when there is none.
+    // The first index of the page before or after the shown one; -1 when there is none. The page
+    // before starts a page's rows back, or at index 0 when fewer stand before the shown one.
     int PreviousPageFirst() const;
     int NextPageFirst() const;
 
@@ -37,6 +40,7 @@ public:
     int FocusPreviousRow();
 
 private:
+    int m_rows;
     int m_count = 0;
     int m_first = 0;
     int m_last = -1;

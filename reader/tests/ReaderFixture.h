@@ -49,7 +49,7 @@ public:
         events.push_back(record != nullptr ? "set" : "clear");
     }
     CString* GetBookPath(CString* out) override { return &(*out = CString(current ? paths[current] : "")); }
-    CString* GetAnnotationPath(CString* out) override { return &(*out = CString("")); }
+    CString* GetAnnotationPath(CString* out) override { return &(*out = CString(annotationPath.c_str())); }
     CString* GetTitle(CString* out) override { return &(*out = CString(title)); }
     int TouchLastRead() override
     {
@@ -67,6 +67,7 @@ public:
     CKVFBookmark* startAt = nullptr;
     std::map<const tag_MgrContentsTbl*, std::string> paths;
     std::string title = "読書の本";
+    std::string annotationPath;
     int touches = 0;
     std::vector<std::string> events;
 };

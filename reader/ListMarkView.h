@@ -1,0 +1,88 @@
+// CListMarkView: the memo list pane. It owns the book's memo file from the opening of the book to
+// its closing and shows the memos seven to a page as rows with the memo's text, its date and a
+// bar of how much of the book follows it; a double click, Enter or the row menu opens the book at
+// a memo, Delete and the row menu delete one, the row menu edits one. Up and Down, Tab and
+// Shift+Tab move the focus round the rows and the close button.
+#pragma once
+
+#include "page/KVFView.h"
+#include "reader/MemoList.h"
+#include "reader/MemoListHost.h"
+#include "reader/PaneDrawing.h"
+#include "reader/TableButton.h"
+
+#include <memory>
+
+class CListMarkView : public CKVFView {
+public:
+    static constexpr UINT kPaneId = 341;
+    // Previous/next page, Back, contents and Close book; paging sets bits 0 and 1 afterwards.
+    static constexpr DWORD kInitialPanelMask = 0x4207;
+
+    CListMarkView();
+    ~CListMarkView() override;
+
+    // The pane window "lm", its seven row buttons "M0" to "M6" and the close button "close".
+    BOOL Create(DWORD style, const RECT& rect, IMemoListHost* view, UINT id);
+
+    // Reads the book's memo file; a damaged or missing one of a book read before is announced.
+    // FALSE without a book.
+    BOOL LoadBookmarks();
+    // Stores lastPosition (when given) as element 0, saves the file and forgets it; FALSE without
+    // a file or when the save fails.
+    BOOL SaveBookmarks(const CKVFBookmark* lastPosition);
+    // A new memo, first on the first page and focused; 6310 at 40 memos.
+    void AddBookmark(const CKVFBookmark& memo);
+    void SetLastPosition(const CKVFBookmark& position);
+    CKVFBookmark* GetLastPosition();
+    BOOL HasLastPosition() const;
+    int GetMemoCount() const { return m_list.GetCount(); }
+    // The memos, element 0 the last position; null without a file.
+    const CAnnotationFile* GetFile() const { return m_file.get(); }
+
+    // Shows the page of memos from index; FALSE when it is no memo.
+    BOOL ShowPage(int first);
+    // Row 0 to 6 of the page, or kListCloseRow for the close button.
+    void FocusRow(int row);
+    void FocusNextRow();
+    void FocusPreviousRow();
+    void OpenMemo(int row);
+    // Asks 5022, then deletes the row's memo; 2097 goes to the view when none remains.
+    void DeleteBookmark(int row);
+    // The edit dialog for the row's memo until its text fits or the user cancels.
+    void EditBookmark(int row);
+
+    const CMemoList& List() const { return m_list; }
+    CTableButton& RowButton(int row) { return m_rowButtons[row]; }
+    CTableButton& CloseButton() { return m_closeButton; }
+    const gfx::Bitmap* RowImage(int row, int face) const { return m_rowImages[row][face].get(); }
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    void OnShowWindow(BOOL show, UINT status) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+
+private:
+    void RenderBackground();
+    void CreateButtonImages();
+    void DrawRowImages(int row, CKVFBookmark& memo);
+    void DrawPositionBar(gfx::Bitmap* face, CKVFBookmark& memo);
+    void DrawPageSigns();
+    void ApplyPage(DWORD mask);
+    void ShowRowMenu(LPARAM screenPoint);
+    void PostToView(UINT command);
+
+    IMemoListHost* m_pHost = nullptr;
+    std::unique_ptr<CAnnotationFile> m_file;
+    CMemoList m_list;
+    int m_renderedZoom = 0;
+    // Before the buttons, which borrow them: the buttons go first.
+    std::unique_ptr<gfx::Bitmap> m_rowImages[kMemoRowsPerPage][kTableButtonFaceCount];
+    std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];
+    CTableButton m_rowButtons[kMemoRowsPerPage];
+    CTableButton m_closeButton;
+};
