@@ -137,6 +137,8 @@ public:
     void SetSearchLock(BOOL release) override;
     CListMarkView* GetListMarkView() const { return m_pListMarkView; }
     CPanePair* GetPopupPair() const { return m_pPopupPair; }
+    CUserStatusView* GetZoomLevelView() const { return m_pZoomLevelView; }
+    CUserStatusView* GetWaitSignView() const { return m_pWaitSignView; }
     const CStaleCommandFilter& GetCommandFilter() { return m_dispatcher.Filter(); }
     CFindInputDlg* GetSearchDialog() const { return m_pFindDlg; }
 

@@ -10,6 +10,7 @@
 #include "reader/CustomSliderCtrl.h"
 #include "reader/ListMarkView.h"
 #include "reader/PanePair.h"
+#include "reader/UserStatusView.h"
 #include "reader/ViewCtrlDlg.h"
 #include "render/KVFBmpMemManager.h"
 #include "tests/support/RichPageWriter.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +44,19 @@ public:
     UINT pick = 0;
     std::vector<MenuInfo> seen;
 };
+
+// A view whose pane pairs cannot make their pane windows.
+class CPairlessPanePair : public CPanePair {
+protected:
+    BOOL CreatePane(CContentsView*, DWORD, const RECT&, int, UINT) override { return FALSE; }
+};
+class CPairlessView : public CEBookView {
+    DECLARE_DYNCREATE(CPairlessView)
+
+protected:
+    CPanePair* NewPanePair() override { return new CPairlessPanePair; }
+};
+IMPLEMENT_DYNCREATE(CPairlessView, CEBookView)
 
 class EBookViewCommandsTest : public ReaderFixture {
 protected:
@@ -302,6 +317,93 @@ TEST_F(EBookViewCommandsTest, AWindowObjectOpensAsAPopupPairThatASecondReplaces)
     ASSERT_NE(view->GetPopupPair(), nullptr);
     EXPECT_TRUE(view->ClosePopupPanes());
     EXPECT_EQ(view->GetActiveController(), zoomed);
+}
+
+class PairlessViewTest : public EBookViewCommandsTest {
+protected:
+    const CRuntimeClass* ViewClass() const override { return RUNTIME_CLASS(CPairlessView); }
+};
+
+TEST_F(PairlessViewTest, APopupPairThatCannotBeMadeLeavesTheMainPagesInControl)
+{
+    RichPageBook book;
+    ASSERT_NE(Open(WriteWindowBook("nopair.kvf", &book)), nullptr);
+    ReadFromTheBeginning();
+    CEBookView* view = View();
+    CScreenViewManager* main = view->GetMainController();
+    const RECT rect{20, 20, 220, 160};
+    EXPECT_FALSE(view->OpenPopupPanes(view->GetRightPagePane(), &rect, nullptr));
+    EXPECT_EQ(view->GetPopupPair(), nullptr);
+    EXPECT_EQ(view->GetActiveController(), main);
+    EXPECT_EQ(view->GetDrawingManager()->m_panes[6], nullptr);
+    EXPECT_EQ(view->GetDrawingManager()->m_panes[7], nullptr);
+    ShowWindowObject(book.window);
+    EXPECT_EQ(view->GetActiveController(), main);
+    SRenderLocation before{}, after{};
+    main->GetCurrentScreenLocation(&before);
+    Key(VK_LEFT);
+    main->GetCurrentScreenLocation(&after);
+    EXPECT_NE(std::memcmp(&before, &after, sizeof before), 0) << "the main pages still turn";
+}
+
+TEST_F(EBookViewCommandsTest, PositionsTheSliderAndTheZoomLevel)
+{
+    // A book without page positions: a fraction cannot be shown.
+    ASSERT_NE(Open(WriteBook("nopositions.kvf", FALSE)), nullptr);
+    CEBookView* view = View();
+    CScreenViewManager* main = view->GetMainController();
+    SRenderLocation before{}, after{};
+    main->GetCurrentScreenLocation(&before);
+    EXPECT_FALSE(view->GoToPosition(5, 10, TRUE)) << "from the slider";
+    EXPECT_FALSE(view->GoToPosition(5, 10, FALSE)) << "not the start";
+    main->GetCurrentScreenLocation(&after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "no jump";
+    EXPECT_TRUE(view->GoToPosition(0, 100, FALSE)) << "the start: the first page";
+    CloseReader();
+
+    ASSERT_NE(Open(WriteShortPageBook("positions.kvf", FALSE, 9)), nullptr);
+    view = View();
+    ReadFromTheBeginning();
+    ASSERT_TRUE(view->GoToPosition(4, 8, TRUE));
+    EXPECT_EQ(PageIndexOf(view->GetMainController()), 4);
+    CCustomSliderCtrl& slider = view->GetControlPanel()->Slider();
+    EXPECT_EQ(slider.GetPos(), 4);
+
+    // The slider: the position clamped to the last; a last with bit 31 halves both.
+    view->SetSlider(9, 5);
+    EXPECT_EQ(slider.GetPos(), 5);
+    EXPECT_EQ(slider.GetRange(), 5);
+    view->SetSlider(70000, 0x80000002u);
+    EXPECT_EQ(slider.GetPos(), 35000);
+    EXPECT_EQ(slider.GetRange(), 0x40000001);
+
+    // The zoom level: a known percentage shows its picture, another nothing.
+    CUserStatusView* level = view->GetZoomLevelView();
+    ASSERT_NE(level, nullptr);
+    level->ShowWindow(SW_HIDE);
+    view->GetActiveController()->m_status.normalPercentage = 110;
+    view->ShowZoomLevel();
+    EXPECT_FALSE(level->IsWindowVisible());
+    view->GetActiveController()->m_status.normalPercentage = 125;
+    view->ShowZoomLevel();
+    EXPECT_TRUE(level->IsWindowVisible());
+}
+
+TEST_F(EBookViewCommandsTest, PicturesOfTheWaitSignAndTheZoomLevel)
+{
+    ASSERT_NE(Open(WriteShortPageBook("signs.kvf", FALSE, 6)), nullptr);
+    ReadFromTheBeginning();
+    CEBookView* view = View();
+    view->ShowWaitSign(30); // a timed wait no key ends
+    PumpFor(50);
+    ASSERT_TRUE(view->GetWaitSignView()->IsWindowVisible());
+    EXPECT_FALSE(view->CancelWaitSign(FALSE)) << "a timed wait stays";
+    SavePicture(Frame()->m_hWnd, "reader-wait-sign");
+    view->CancelWaitSign(TRUE);
+    Command(ID_ZOOM_IN);
+    PumpFor(50);
+    EXPECT_TRUE(view->GetZoomLevelView()->IsWindowVisible());
+    SavePicture(Frame()->m_hWnd, "reader-zoom-level");
 }
 
 TEST_F(EBookViewCommandsTest, CloseAndReopenContinuesAtTheLastPositionWithTheMemosKept)
