@@ -131,13 +131,14 @@ const SDialogItemResource kOverrideConfirm[] = {
 
 // 366: search inside the book.
 const SDialogItemResource kFindInput[] = {
-    {u"Static", kStatic, kText, 0, 7, 7, 220, 10,
+    // Two lines: the sentence does not fit in one at the dialog's width.
+    {u"Static", kStatic, kText, 0, 7, 7, 220, 18,
      u"Enter the character string to search for and click a search button below."},
-    {u"Static", kStatic, kText, 0, 7, 24, 44, 10, u"String (&N):"},
-    {u"RichEdit20A", 1068, kEdit, 0, 52, 22, 175, 14, u""},
-    {u"Button", 4, kDefault, 0, 67, 44, 50, 14, u"Forward (&F)"},
-    {u"Button", 3, kButton, 0, 122, 44, 50, 14, u"Search (&P)"},
-    {u"Button", 2, kButton, 0, 177, 44, 50, 14, u"Cancel"},
+    {u"Static", kStatic, kText, 0, 7, 32, 44, 10, u"String (&N):"},
+    {u"RichEdit20A", 1068, kEdit, 0, 52, 30, 175, 14, u""},
+    {u"Button", 4, kDefault, 0, 67, 52, 50, 14, u"Forward (&F)"},
+    {u"Button", 3, kButton, 0, 122, 52, 50, 14, u"Search (&P)"},
+    {u"Button", 2, kButton, 0, 177, 52, 50, 14, u"Cancel"},
 };
 
 // 373: how a scrap is kept.
@@ -220,7 +221,7 @@ const SDialogResource kDialogs[] = {
     {352, kModal, 0, 0, 0, 220, 135, u"Quillo for Windows", kFont, 9, ITEMS(kContentsDownload)},
     {353, kModal, 0, 0, 0, 187, 128, kAppTitle, kFont, 9, ITEMS(kOverrideConfirm)},
     {354, kModal, 0, 0, 0, 200, 56, u"Guidebook Memo Compilation", kFont, 9, ITEMS(kEditBookmark)},
-    {366, kModal & ~DS_MODALFRAME, 0, 0, 0, 234, 65, u"Search inside book", kFont, 9, ITEMS(kFindInput)},
+    {366, kModal & ~DS_MODALFRAME, 0, 0, 0, 234, 73, u"Search inside book", kFont, 9, ITEMS(kFindInput)},
     {373, kModal, 0, 0, 0, 164, 129, u"Scrapbook Retention", kFont, 9, ITEMS(kScrapMode)},
     {377, kModal, 0, 0, 0, 190, 91, kAppTitle, kFont, 9, ITEMS(kAddBook)},
     {378, kModal, 0, 0, 0, 215, 120, kAppTitle, kFont, 9, ITEMS(kAddBookOverwrite)},

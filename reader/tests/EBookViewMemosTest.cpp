@@ -6,7 +6,9 @@
 
 #include "platform/window/Dialog.h"
 #include "reader/BookmarkDlg.h"
+#include "reader/CoverButtonLayout.h"
 #include "reader/FindInputDlg.h"
+#include "reader/FirstView.h"
 #include "reader/ListMarkView.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
@@ -159,7 +161,11 @@ TEST_F(EBookViewMemosTest, ARegisteredMemoTakesTheScreensTextAndMarksItsPage)
     EXPECT_FALSE(PanelEnables(ID_SHOW_MEMOS));
 
     // The proposal is the first screen's text; the user keeps it.
-    m_dialogs.Ok();
+    m_dialogs.scripts.push_back([](const DialogInfo& d) {
+        PumpFor(20);
+        SavePicture(d.hwnd, "register-dialog");
+        DialogClick(d.hwnd, IDOK);
+    });
     Command(ID_ADD_MEMO);
     ASSERT_EQ(m_dialogs.seen.size(), 1u);
     EXPECT_EQ(m_dialogs.seen[0].templateId, IDD_MAKE_BOOKMARK);
@@ -388,7 +394,14 @@ TEST_F(EBookViewMemosTest, TheMemoFileOutlivesTheReaderAndTheCoverOffersTheList)
     EXPECT_EQ(Memos()->GetMemoCount(), 2);
     EXPECT_TRUE(View()->HasLastPosition());
     EXPECT_TRUE(PanelEnables(ID_SHOW_MEMOS));
-    ShowList();
+    CTableButton& memosButton = View()->GetFirstView()->Button(kCoverMemosButton);
+    ASSERT_TRUE(memosButton.IsWindowVisible());
+    EXPECT_TRUE(View()->GetFirstView()->Button(kCoverContinueButton).IsWindowVisible());
+    memosButton.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    memosButton.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    PumpFor(30);
+    Frame()->OnIdle(0);
+    ASSERT_EQ(Mode(), VIEW_MODE_MEMOS);
     EXPECT_EQ(VisibleRows(), 2);
     Command(ID_CLOSE_LIST);
     EXPECT_EQ(Mode(), VIEW_MODE_COVER);
@@ -441,6 +454,203 @@ TEST_F(EBookViewMemosTest, FortyMemosThenTheLimit)
     AddMemoAtPage(3, 12, u"四十一", 1900000000);
     EXPECT_EQ((std::vector<std::string>{StringText(6310)}), m_answers.texts);
     EXPECT_EQ(Memos()->GetMemoCount(), 40);
+}
+
+// A finder whose results the test posts through the window layer's queue, as the book's
+// worker does.
+class QueuedFinder : public ISearchFinder {
+public:
+    tagKVFFindPos* Start(const std::u16string& text, const SRenderLocation&) override
+    {
+        texts.push_back(text);
+        started = TRUE;
+        return &block;
+    }
+    BOOL FindAsync(BOOL, tagKVFFindPos*) override { return running = TRUE; }
+    tagKVFFindPos* RestartFromFirst() override { return &block; }
+    tagKVFFindPos* RestartFromLast() override { return &block; }
+    BOOL IsRunning() override { return running; }
+    void Wait() override { running = FALSE; }
+    void Cancel() override
+    {
+        running = FALSE;
+        ++cancels;
+    }
+    void Reset() override
+    {
+        running = FALSE;
+        started = FALSE;
+        ++resets;
+    }
+    BOOL HasSearch() override { return started; }
+    // The worker's result reaches the dialog through the queue.
+    void Post(HWND dialog, WPARAM kind)
+    {
+        running = FALSE;
+        ::PostMessage(dialog, UM_SEARCH_RESULT, kind,
+                      reinterpret_cast<LPARAM>(kind == KVF_FIND_FAILED ? nullptr : &block));
+    }
+
+    tagKVFFindPos block{};
+    std::vector<std::u16string> texts;
+    BOOL started = FALSE;
+    BOOL running = FALSE;
+    int cancels = 0;
+    int resets = 0;
+};
+
+class SearchOwner : public ISearchOwner {
+public:
+    explicit SearchOwner(CWnd* window) : m_window(window) {}
+    CWnd* GetViewWindow() override { return m_window; }
+    void SetSearchLock(BOOL release) override { locks.push_back(release); }
+    std::vector<BOOL> locks;
+
+private:
+    CWnd* m_window;
+};
+
+bool Enabled(HWND dialog, UINT id) { return ::IsWindowEnabled(::GetDlgItem(dialog, static_cast<int>(id))) != FALSE; }
+
+TEST_F(EBookViewMemosTest, TheSearchDialogsStatesOverAFinderThatPostsThroughTheQueue)
+{
+    RecordingOwner owner({UM_SEARCH_END});
+    ASSERT_TRUE(owner.Make(800, 600));
+    SearchOwner view(&owner);
+    auto finder = std::make_unique<QueuedFinder>();
+    QueuedFinder* fake = finder.get();
+    CFindInputDlg dialog(&owner);
+    _SVMStatus status{};
+    ASSERT_TRUE(dialog.Create(&view, nullptr, nullptr, &status, std::move(finder)));
+    const HWND hwnd = dialog.m_hWnd;
+    PumpFor(30);
+    EXPECT_EQ(dialog.GetWindowText(), Utf8ToUtf16(StringText(5020)));
+    EXPECT_TRUE(Enabled(hwnd, IDC_FIND_FORWARD));
+
+    // A 256th character is refused.
+    DialogType(hwnd, IDC_FIND_TEXT, std::u16string(256, u'字'));
+    std::u16string typed = DescribeDialog(hwnd).Find(IDC_FIND_TEXT)->text;
+    EXPECT_EQ(typed.size(), 255u);
+    ::SetWindowText(::GetDlgItem(hwnd, IDC_FIND_TEXT), u"");
+    DialogType(hwnd, IDC_FIND_TEXT, u"検索する言葉");
+    PumpFor(20);
+    SavePicture(hwnd, "search-idle");
+
+    // Searching: the buttons and the field wait, Cancel stays; the hit comes through the queue.
+    DialogClick(hwnd, IDC_FIND_FORWARD);
+    EXPECT_EQ(dialog.GetState(), SearchState::Searching);
+    EXPECT_EQ(dialog.GetWindowText(), Utf8ToUtf16(StringText(5019)));
+    EXPECT_FALSE(Enabled(hwnd, IDC_FIND_FORWARD));
+    EXPECT_FALSE(Enabled(hwnd, IDC_FIND_BACKWARD));
+    EXPECT_FALSE(Enabled(hwnd, IDC_FIND_TEXT));
+    EXPECT_TRUE(Enabled(hwnd, IDCANCEL));
+    PumpFor(20);
+    SavePicture(hwnd, "search-searching");
+    fake->Post(hwnd, KVF_FIND_FOUND);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetState() == SearchState::Idle; }));
+    EXPECT_EQ(dialog.Session().GetCurrent(), &fake->block);
+    EXPECT_TRUE(Enabled(hwnd, IDC_FIND_FORWARD));
+
+    // The end of the book, declined.
+    m_answers.texts.clear();
+    m_answers.answers = {IDNO};
+    DialogClick(hwnd, IDC_FIND_FORWARD);
+    fake->Post(hwnd, KVF_FIND_PASSED_LAST);
+    ASSERT_TRUE(PumpUntil([&] { return !m_answers.texts.empty() && dialog.GetState() == SearchState::Idle; }));
+    EXPECT_EQ((std::vector<std::string>{StringText(6702)}), m_answers.texts);
+    EXPECT_EQ(fake->texts.size(), 1u);
+
+    // Cancel while the finder runs stops it and keeps the dialog.
+    DialogClick(hwnd, IDC_FIND_BACKWARD);
+    ASSERT_EQ(dialog.GetState(), SearchState::Searching);
+    DialogClick(hwnd, IDCANCEL);
+    EXPECT_EQ(fake->cancels, 1);
+    EXPECT_EQ(dialog.GetState(), SearchState::Idle);
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    PumpFor(20);
+    EXPECT_TRUE(owner.Taken(UM_SEARCH_END).empty());
+
+    // Cancel when idle: the lock goes and the view hears the end.
+    DialogClick(hwnd, IDCANCEL);
+    PumpFor(20);
+    EXPECT_EQ(fake->resets, 1);
+    EXPECT_EQ((std::vector<BOOL>{TRUE}), view.locks);
+    EXPECT_EQ(owner.Taken(UM_SEARCH_END).size(), 1u);
+}
+
+TEST_F(EBookViewMemosTest, SearchingTheBookFromThePanelWithBothWrapQuestions)
+{
+    ASSERT_NE(Open(WriteShortPageBook("book.kvf", FALSE, 12)), nullptr);
+    ReadFromTheBeginning();
+    ASSERT_TRUE(View()->GoToPosition(5, 11, TRUE));
+    const int opened = CurrentPageIndex();
+    ASSERT_TRUE(PanelEnables(ID_FIND_TEXT));
+
+    Command(ID_FIND_TEXT);
+    ASSERT_TRUE(View()->IsSearchOpen());
+    CFindInputDlg* dialog = View()->GetSearchDialog();
+    const HWND hwnd = dialog->m_hWnd;
+    EXPECT_TRUE(View()->GetControlPanel()->HasTemporaryMask());
+    EXPECT_FALSE(PanelEnables(ID_FIND_TEXT));
+    EXPECT_EQ(View()->GetActiveController()->m_mode, 2u);
+
+    const auto search = [&](const std::u16string& text, UINT button) {
+        ::SetWindowText(::GetDlgItem(hwnd, IDC_FIND_TEXT), u"");
+        DialogType(hwnd, IDC_FIND_TEXT, text);
+        DialogClick(hwnd, button);
+        return PumpUntil([&] { return dialog->GetState() == SearchState::Idle; }, 5000);
+    };
+    // Forward from the opening page, then on from the hit.
+    ASSERT_TRUE(search(u"第9頁", IDC_FIND_FORWARD));
+    EXPECT_EQ(CurrentPageIndex(), 8);
+    EXPECT_TRUE(m_answers.texts.empty());
+
+    // Behind the hit, forward: the end of the book, then from the start.
+    m_answers.texts.clear();
+    ASSERT_TRUE(search(u"第3頁", IDC_FIND_FORWARD));
+    EXPECT_EQ((std::vector<std::string>{StringText(6702)}), m_answers.texts);
+    EXPECT_EQ(CurrentPageIndex(), 2);
+
+    // Ahead of the hit, backward: the start of the book, then from the end.
+    m_answers.texts.clear();
+    ASSERT_TRUE(search(u"第11頁", IDC_FIND_BACKWARD));
+    EXPECT_EQ((std::vector<std::string>{StringText(6701)}), m_answers.texts);
+    EXPECT_EQ(CurrentPageIndex(), 10);
+
+    // Nowhere in the book: the question comes at each end until the user declines.
+    m_answers.texts.clear();
+    m_answers.answers = {IDYES, IDNO};
+    ASSERT_TRUE(search(u"無い言葉", IDC_FIND_FORWARD));
+    EXPECT_EQ((std::vector<std::string>{StringText(6702), StringText(6702)}), m_answers.texts);
+    EXPECT_NE(opened, CurrentPageIndex());
+
+    // Closing the dialog gives the panel back; Back returns to where the search began.
+    DialogClick(hwnd, IDCANCEL);
+    PumpFor(30);
+    EXPECT_FALSE(View()->IsSearchOpen());
+    EXPECT_EQ(View()->GetSearchDialog(), nullptr);
+    EXPECT_FALSE(View()->GetControlPanel()->HasTemporaryMask());
+    EXPECT_TRUE(PanelEnables(ID_FIND_TEXT));
+    EXPECT_EQ(View()->GetActiveController()->m_mode, 0u);
+    Command(ID_BACK);
+    EXPECT_EQ(CurrentPageIndex(), opened);
+}
+
+TEST_F(EBookViewMemosTest, ClosingTheBookWhileASearchRunsEndsTheWorkerFirst)
+{
+    // Many pages, so that the worker is still walking when the book closes.
+    ASSERT_NE(Open(WriteShortPageBook("long.kvf", FALSE, 400)), nullptr);
+    ReadFromTheBeginning();
+    Command(ID_FIND_TEXT);
+    ASSERT_TRUE(View()->IsSearchOpen());
+    const HWND hwnd = View()->GetSearchDialog()->m_hWnd;
+    DialogType(hwnd, IDC_FIND_TEXT, u"無い言葉");
+    DialogClick(hwnd, IDC_FIND_FORWARD);
+    CloseReader();
+    EXPECT_EQ(View(), nullptr);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    // Nothing posted by the worker reaches a window that is gone.
+    PumpFor(50);
 }
 
 } // namespace
