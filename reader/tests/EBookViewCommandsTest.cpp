@@ -117,9 +117,12 @@ TEST_F(EBookViewCommandsTest, ArrowKeysReadAWholeBookInBothPageDirections)
         Key(backward, 0x40000001);
         Key(backward, 0x40000001);
         EXPECT_EQ(PageIndexOf(main), atEnd);
+        // Held down all the way back: the first key-down of each press turns one spread.
         for (size_t i = seen.size() - 1; i > 0; --i) {
             Key(backward);
+            Key(backward, 0x40000001);
             EXPECT_EQ(PageIndexOf(main), seen[i - 1]);
+            EXPECT_EQ(slider.GetPos(), seen[i - 1]);
         }
         CloseReader();
     }
