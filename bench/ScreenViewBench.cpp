@@ -33,10 +33,10 @@ struct OpenSample {
     ~OpenSample() { ResetRenderGlobals(); }
 
     // A controller of the pane pair with the book open at its first page.
-    std::unique_ptr<CScreenViewManager> Open()
+    std::unique_ptr<CScreenViewManager> Open(SIZE pane = kPane)
     {
         auto controller = std::make_unique<CScreenViewManager>();
-        controller->Initialize(&view, &reader, manager.get(), kPane, TRUE, nullptr, nullptr);
+        controller->Initialize(&view, &reader, manager.get(), pane, TRUE, nullptr, nullptr);
         view.m_controller = controller.get();
         controller->OpenBook(nullptr);
         return controller;
@@ -62,10 +62,13 @@ void BM_FirstPairAfterOpen(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPairAfterOpen)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// Arguments: pages, and the pane's width and height (the reader window's 600 x 800 pane at
+// 1280 x 1024 besides the 1024 x 600 one).
 void BM_PageTurn(benchmark::State& state)
 {
     OpenSample book(static_cast<int>(state.range(0)));
-    std::unique_ptr<CScreenViewManager> controller = book.Open();
+    std::unique_ptr<CScreenViewManager> controller =
+        book.Open(SIZE{static_cast<LONG>(state.range(1)), static_cast<LONG>(state.range(2))});
     CScreenViewManager& c = *controller;
     int64_t turns = 0;
     for (auto _ : state) {
@@ -81,7 +84,11 @@ void BM_PageTurn(benchmark::State& state)
     state.counters["screens held"] = double(c.m_screens.GetCount());
     book.view.m_controller = nullptr;
 }
-BENCHMARK(BM_PageTurn)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTurn)
+    ->Args({50, kPane.cx, kPane.cy})
+    ->Args({400, kPane.cx, kPane.cy})
+    ->Args({400, 600, 800})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawPair(benchmark::State& state)
 {

@@ -22,9 +22,10 @@ public:
     virtual void ApplyPanelMask(DWORD mask) = 0;
     // The text anti-aliasing setting held by the drawing manager.
     virtual BOOL IsAntialiasingOn() = 0;
-    // The reader's command dispatcher: drops a command that comes within 64 ms of the previous
-    // one (by the message time), runs the view's own commands and passes the others on to the
-    // active pane.
+    // The reader's command dispatcher: runs the view's own commands and passes the others on to
+    // the active pane. Once a command came more than 64 ms after the one before with no idle
+    // moment between, a queued command whose message time lies 64 ms or more after the last one
+    // carried out is stale and dropped, until the reader is idle again.
     virtual BOOL DispatchCommand(const MSG* msg) = 0;
     // TRUE when no wait is pending; with hideOnly any wait is stopped silently, otherwise a wait
     // that a key may end is ended (and FALSE returned) and a timed wait stays (FALSE).

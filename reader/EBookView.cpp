@@ -7,9 +7,12 @@
 #include "bookfile/KVFReader.h"
 #include "page/ContentsView.h"
 #include "page/ScreenViewManager.h"
+#include "platform/CString.h"
 #include "platform/Exception.h"
+#include "platform/TextConv.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/WinApp.h"
 #include "reader/BookInfoView.h"
 #include "reader/EBookDoc.h"
 #include "reader/FirstView.h"
@@ -62,7 +65,7 @@ CEBookView::CEBookView() : m_ppActiveController(&m_pMainController)
         for (int i = 0; i < 2; ++i)
             m_waitSignBitmaps[i].LoadBitmap(kWaitSignBitmapIds[i]);
         m_gutterBitmap.LoadBitmap(IDB_GUTTER);
-        m_lastCommandTime = static_cast<DWORD>(GetMessageTime());
+        m_dispatcher.Filter().SetLastTime(static_cast<DWORD>(GetMessageTime()));
     } catch (CException* e) {
         ReportAndClose(e);
     }
@@ -236,7 +239,7 @@ void CEBookView::ReleaseBook()
     DestroySearchDialog();
     SaveLastPosition();
     if (m_pListMarkView != nullptr && m_pListMarkView->GetFile() != nullptr && !m_pListMarkView->SaveBookmarks(nullptr))
-        AfxMessageBox(IDS_MEMO_NOT_SAVED, MB_ICONEXCLAMATION);
+        ReportMemoFileNotSaved();
     delete m_pMainController;
     m_pMainController = nullptr;
     m_ppActiveController = &m_pMainController;
@@ -246,6 +249,23 @@ void CEBookView::ReleaseBook()
     DeletePair(m_pZoomPairA);
     DeletePair(m_pZoomPairB);
     DeletePair(m_pPopupPair);
+}
+
+void CEBookView::ReportMemoFileNotSaved()
+{
+    // The reader frame is going: the box belongs to the program's main window when that is not
+    // the reader frame itself, else to none, so that it stays until it is answered.
+    HWND owner = nullptr;
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app != nullptr ? app->GetMainWnd() : nullptr;
+    CFrameWnd* frame = GetParentFrame();
+    if (main != nullptr && main->m_hWnd != nullptr && (frame == nullptr || main->m_hWnd != frame->m_hWnd))
+        owner = main->m_hWnd;
+    const std::u16string caption = app != nullptr && !app->m_pszAppName.empty() ? app->m_pszAppName : u"Lectoria";
+    CString text;
+    text.LoadString(IDS_MEMO_NOT_SAVED);
+    const std::u16string wide = Utf8ToUtf16(static_cast<const char*>(text));
+    ::MessageBox(owner, wide.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CEBookView::DeletePair(CPanePair*& pair)

@@ -22,6 +22,7 @@
 #include "reader/FindInputDlg.h"
 #include "reader/MemoListHost.h"
 #include "reader/PanelButtonMask.h"
+#include "reader/ReaderCommands.h"
 #include "reader/ReaderLayout.h"
 #include "reader/ScrapButton.h"
 #include "reader/ViewChangeManager.h"
@@ -40,19 +41,6 @@ class CScreenViewManager;
 class CUserStatusView;
 class CViewCtrlDlg;
 
-// Commands of the view beyond the panel's.
-inline constexpr UINT ID_DISPLAY_ZOOMED = 4004;
-inline constexpr UINT ID_DISPLAY_NORMAL = 4005;
-inline constexpr UINT ID_WAITSIGN_SHOW = 4007;
-inline constexpr UINT ID_WAITSIGN_HIDE = 4009;
-inline constexpr UINT ID_SCREEN_WINDOW = 4010;
-inline constexpr UINT ID_SCREEN_FULL = 4011;
-inline constexpr UINT ID_PANEL_NORMAL = 4012;
-inline constexpr UINT ID_ANTIALIAS_ON = 4013;
-inline constexpr UINT ID_ANTIALIAS_OFF = 4014;
-inline constexpr UINT ID_SIMILAR_RESIZE_ON = 4015;
-inline constexpr UINT ID_SIMILAR_RESIZE_OFF = 4016;
-
 // Window ids of the view's panes.
 inline constexpr UINT IDC_MAIN_PAGE_PANE = 336;
 
@@ -61,6 +49,7 @@ class CEBookView : public CView,
                    public IViewCtrlOwner,
                    public ISearchOwner,
                    public IScrapButtonOwner,
+                   private IReaderCommandActions,
                    private IViewChangeHost {
     DECLARE_DYNCREATE(CEBookView)
 
@@ -85,11 +74,11 @@ public:
     // only placed again. Off: the framed window comes back as it was. FALSE, with nothing
     // changed, when the display change fails.
     BOOL SetFullScreen(BOOL on);
-    void ToggleZoomMode();
+    void ToggleZoomMode() override;
     void MoveMainPanes();
     void RefreshAllControllers() override;
     BOOL LoadReaderSettings();
-    void SaveReaderSettings();
+    void SaveReaderSettings() override;
 
     // --- commands and services (EBookViewCommands.cpp) ----------------------------------------
     BOOL DispatchCommand(const MSG* msg) override;
@@ -144,22 +133,28 @@ public:
     // The pages at the memo's place, or why it cannot be shown (6312).
     void OpenAtBookmark(CKVFBookmark* bookmark) override;
     // ID_ADD_MEMO: a memo of the first screen shown, its text proposed from the screen.
-    void RegisterBookmark();
+    void RegisterBookmark() override;
     // ID_FIND_TEXT: the search dialog for the active controller; the panel locked meanwhile.
-    void OpenSearch();
+    void OpenSearch() override;
     // UM_SEARCH_END: the dialog goes, Back returns to where the search began.
     void OnSearchEnd();
     void SetSearchLock(BOOL release) override;
     CListMarkView* GetListMarkView() const { return m_pListMarkView; }
+    CPanePair* GetPopupPair() const { return m_pPopupPair; }
+    CUserStatusView* GetZoomLevelView() const { return m_pZoomLevelView; }
+    CUserStatusView* GetWaitSignView() const { return m_pWaitSignView; }
+    const CStaleCommandFilter& GetCommandFilter() { return m_dispatcher.Filter(); }
     CFindInputDlg* GetSearchDialog() const { return m_pFindDlg; }
 
     // --- scrapping (EBookViewScrap.cpp) -----------------------------------------------------------
     BOOL CanScrap() override;
     // On: the reading controller selects text and the panel offers only the page buttons and
     // Close. Off: a complete selection is kept in the scrapbook, and reading goes on.
-    void SetQuotationMode(BOOL on);
+    void SetQuotationMode(BOOL on) override;
     // Keeps a 600 x 800 picture of the right or left page shown.
-    void ScrapPagePicture(BOOL right);
+    void ScrapPagePicture(BOOL right) override;
+    // ID_SCRAP: a press and release posted to the scrap button at its centre.
+    void ClickScrapButton() override;
     // SetSearchLock (above): FALSE while the search dialog is open holds the panel's buttons and
     // the scrap button off; TRUE gives back what the hold took.
     CScrapButton* GetScrapButton() const { return m_pScrapButton; }
@@ -179,7 +174,7 @@ public:
     const RECT& GetRightPageRect() const { return m_rectPages[0]; }
     const RECT& GetLeftPageRect() const { return m_rectPages[1]; }
     const SEdgeStackRects& GetEdgeStacks() const { return m_edgeStacks; }
-    BOOL IsZoomMode() const { return m_bZoomMode; }
+    BOOL IsZoomMode() const override { return m_bZoomMode; }
     BOOL IsFullScreen() const { return m_bFullScreen; }
     BOOL IsLayoutReady() const { return m_bLayoutReady; }
     BOOL IsWaitSignShown() const { return m_bWaitSign; }
@@ -197,19 +192,21 @@ protected:
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnContextMenu(CWnd* wnd, CPoint point) override;
 
 private:
     // A thrown exception's text is shown and the reader frame closed.
     void ReportAndClose(CException* e);
-    void PostCloseToFrame();
+    void PostCloseToFrame() override;
     void CreatePanes();
     // The cover, information and contents panes, made once, the cover and information drawn.
     void CreateBookPanes();
     void DestroyBookPanes();
     // ID_SHOW_TOC: the contents pane when the book has a table of contents.
-    void ShowTableOfContents();
+    void ShowTableOfContents() override;
     // ID_SHOW_MEMOS: the memo list when it holds memos.
-    void ShowMemoList();
+    void ShowMemoList() override;
     void DestroySearchDialog();
     void ReleaseBook();
     // The controller the partial-zoom view reads with, else the main one.
@@ -219,8 +216,24 @@ private:
     void EnterZoomMode(_SVMStatus status);
     void LeaveZoomMode(_SVMStatus status);
     void DeletePair(CPanePair*& pair);
-    // Carries out a command the filter let through.
-    void RunFilteredCommand(const MSG& msg);
+    // The page context menu at a screen point, its items adjusted to the panel and the view.
+    void ShowContextMenu(POINT screen);
+    // The memo file could not be saved: said in a box that outlives the reader.
+    void ReportMemoFileNotSaved();
+
+    // IReaderCommandActions
+    BOOL ArePagesShown() override { return m_paneManager.ArePagesShown(); }
+    void TouchLastRead() override;
+    void FlipCompactPanel() override;
+    void CloseList() override { m_paneManager.CloseList(); }
+    void GoBack() override { m_paneManager.GoBack(); }
+    void FlipWaitSign() override;
+    void FlipFullScreen() override { SetFullScreen(!m_bFullScreen); }
+    void FlipAntialiasing() override;
+    void FlipSimilarResize() override;
+    void PostToActivePane(const MSG& msg) override { m_paneManager.PostToActivePane(&msg); }
+    // The first time pages are shown for the book, the stored partial-zoom setting is applied.
+    void ApplyZoomSettingOnce();
     // TRUE when the reader had an exception pending, which was shown and deleted.
     BOOL ShowPendingReaderException();
     // The scrap button made on first use and placed beside the pages.
@@ -288,7 +301,6 @@ private:
     BOOL m_bLayoutReady = FALSE;
     BOOL m_bScrapHeldBySearch = FALSE;
     BOOL m_bZoomSettingApplied = FALSE;
-    BOOL m_bFilterArmed = FALSE;
-    DWORD m_lastCommandTime = 0;
+    CReaderCommandDispatcher m_dispatcher;
     DWORD m_furthestRead = 0;
 };

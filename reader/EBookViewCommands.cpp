@@ -9,9 +9,15 @@
 #include "page/ContentsView.h"
 #include "page/ScreenViewManager.h"
 #include "platform/Exception.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Menu.h"
+#include "reader/CustomSliderCtrl.h"
 #include "reader/EBookDoc.h"
+#include "reader/FirstView.h"
 #include "reader/ListMarkView.h"
+#include "reader/ListTableView.h"
 #include "reader/PanePair.h"
+#include "reader/TableButton.h"
 #include "reader/UserStatusView.h"
 #include "reader/ViewCtrlDlg.h"
 #include "render/KVFBmpMemManager.h"
@@ -19,12 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-// A command queued while the reader was busy arrives this long or longer after the one before.
-constexpr DWORD kStaleCommandMs = 64;
-
-// The marker the control panel's Enter button puts into the key-downs it sends.
-constexpr UINT kPanelKeyFlag = 0x20;
 
 struct SZoomLevel {
     BOOL zoomMode;
@@ -84,8 +84,8 @@ void CEBookView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     try {
         if (m_paneManager.GetMode() == VIEW_MODE_PAGES) {
-            if (flags & 0x4000)
-                return; // auto-repeat
+            if (flags & kKeyRepeatFlag)
+                return;
             if ((flags & kPanelKeyFlag) == 0)
                 SetFocus();
             CScreenViewManager* active = GetActiveController();
@@ -94,31 +94,15 @@ void CEBookView::OnKeyDown(UINT key, UINT repeat, UINT flags)
                 return;
             }
         }
-        UINT command = 0;
-        switch (key) {
-        case VK_TAB:
-            command = GetKeyState(VK_SHIFT) < 0 ? ID_PREV_LINK : ID_NEXT_LINK;
-            break;
-        case VK_RETURN:
-            command = ID_PAGE_ENTER;
-            break;
-        case VK_ESCAPE:
-            command = ID_CLOSE_BOOK;
-            break;
-        case VK_LEFT:
-            command = ID_PAGE_LEFT;
-            break;
-        case VK_RIGHT:
-            command = ID_PAGE_RIGHT;
-            break;
-        default:
-            break;
-        }
+        const UINT command = ReaderKeyCommand(key, GetKeyState(VK_SHIFT) < 0);
         if (command != 0) {
             if (m_pCtrlDlg != nullptr && m_pCtrlDlg->m_hWnd != nullptr)
                 m_pCtrlDlg->PostMessage(WM_COMMAND, command, 0);
             return;
         }
+        if (ReaderKeyOpensSearch(key, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
+                                 m_pCtrlDlg != nullptr && m_pCtrlDlg->HasTemporaryMask(), m_paneManager.GetMode()))
+            OpenSearch();
         CView::OnKeyDown(key, repeat, flags);
     } catch (CException* e) {
         ReportAndClose(e);
@@ -136,6 +120,64 @@ void CEBookView::OnKeyUp(UINT key, UINT repeat, UINT flags)
     CScreenViewManager* active = GetActiveController();
     if (active != nullptr && active->OnKeyUp(key, repeat, flags))
         CView::OnKeyUp(key, repeat, flags);
+}
+
+BOOL CEBookView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (wnd != nullptr && frame != nullptr && ::GetForegroundWindow() == frame->m_hWnd) {
+        CWnd* focus = CWnd::GetFocus();
+        if ((dynamic_cast<CButton*>(wnd) != nullptr && dynamic_cast<CTableButton*>(wnd) == nullptr) ||
+            dynamic_cast<CSliderThumb*>(wnd) != nullptr) {
+            if (focus != wnd)
+                wnd->SetFocus();
+        } else if (dynamic_cast<CTableButton*>(focus) == nullptr) {
+            CWnd* target = this;
+            if (dynamic_cast<CFirstView*>(wnd) != nullptr || dynamic_cast<CListTableView*>(wnd) != nullptr ||
+                dynamic_cast<CListMarkView*>(wnd) != nullptr)
+                target = wnd;
+            if (focus != target)
+                target->SetFocus();
+        }
+    }
+    return CView::OnSetCursor(wnd, hitTest, message);
+}
+
+void CEBookView::OnContextMenu(CWnd*, CPoint point)
+{
+    try {
+        if (m_pCtrlDlg == nullptr || !m_pCtrlDlg->HasTemporaryMask())
+            ShowContextMenu(point);
+    } catch (CException* e) {
+        ReportAndClose(e);
+    }
+}
+
+void CEBookView::ShowContextMenu(POINT screen)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_READER_CONTEXT))
+        return;
+    CMenu* pages = menu.GetSubMenu(0);
+    if (pages == nullptr)
+        return;
+    SReaderMenuState state;
+    state.mask = GetPanelMask();
+    CScreenViewManager* active = GetActiveController();
+    state.zoomMode = active != nullptr && active->m_status.zoomMode != 0;
+    state.waitSign = m_bWaitSign;
+    state.antialiasing = IsAntialiasingOn();
+    state.similarResize = m_bSimilarResize;
+    for (const SReaderMenuItemState& item : ReaderContextMenuStates(state))
+        pages->EnableMenuItem(item.id, MF_BYCOMMAND | (item.enabled ? MF_ENABLED : MF_GRAYED));
+    // "スクラップブックに保存" follows the scrap button; without one it stays as the menu has it.
+    if (m_pScrapButton != nullptr && m_pScrapButton->m_hWnd != nullptr)
+        pages->EnableMenuItem(ID_SCRAP, MF_BYCOMMAND | (m_pScrapButton->IsWindowEnabled() ? MF_ENABLED : MF_GRAYED));
+    pages->EnableMenuItem(kContextZoomModeSubMenu,
+                          MF_BYPOSITION | (ReaderContextZoomModeEnabled(state.mask) ? MF_ENABLED : MF_GRAYED));
+    // The window and full-screen choice is the system menu's.
+    pages->DeleteMenu(kContextScreenSubMenu, MF_BYPOSITION);
+    pages->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
 
 void CEBookView::OnLButtonUp(UINT flags, CPoint point)
@@ -158,133 +200,80 @@ void CEBookView::OnLButtonUp(UINT flags, CPoint point)
 
 // ---------------------------------------------------------------- the dispatcher
 
+void CEBookView::ClickScrapButton()
+{
+    if (m_pScrapButton == nullptr || m_pScrapButton->m_hWnd == nullptr)
+        return;
+    const LPARAM centre = MAKELPARAM((m_rectScrapButton.left + m_rectScrapButton.right) / 2,
+                                     (m_rectScrapButton.top + m_rectScrapButton.bottom) / 2);
+    m_pScrapButton->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    m_pScrapButton->PostMessage(WM_LBUTTONUP, 0, centre);
+}
+
 BOOL CEBookView::DispatchCommand(const MSG* msg)
 {
-    if (msg == nullptr || msg->message != WM_COMMAND)
+    if (msg == nullptr)
         return FALSE;
     try {
-        const UINT id = LOWORD(static_cast<DWORD>(msg->wParam));
-        switch (id) {
-        case IDC_PANEL_PAGE_BUTTON:
-            return TRUE; // the button posts the page commands itself
-        case ID_CLOSE_BOOK: {
-            CEBookDoc* doc = GetDocument();
-            if (doc != nullptr && m_paneManager.ArePagesShown())
-                doc->TouchLastRead();
-            SaveReaderSettings();
-            PostCloseToFrame();
-            return TRUE;
-        }
-        case ID_PANEL_COMPACT:
-        case ID_PANEL_NORMAL:
-            ApplyPanelMask(GetPanelMask() ^ kCompactPanelBit);
-            RecalcLayout();
-            return TRUE;
-        case ID_CLOSE_LIST:
-            m_paneManager.CloseList();
-            return TRUE;
-        case ID_SHOW_TOC:
-            ShowTableOfContents();
-            return TRUE;
-        case ID_SCRAP_RIGHT_PAGE:
-        case ID_SCRAP_LEFT_PAGE:
-            ScrapPagePicture(id == ID_SCRAP_RIGHT_PAGE);
-            return TRUE;
-        case ID_SCRAP:
-            if (m_pScrapButton != nullptr && m_pScrapButton->m_hWnd != nullptr) {
-                const LPARAM centre = MAKELPARAM((m_rectScrapButton.left + m_rectScrapButton.right) / 2,
-                                                 (m_rectScrapButton.top + m_rectScrapButton.bottom) / 2);
-                m_pScrapButton->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre);
-                m_pScrapButton->PostMessage(WM_LBUTTONUP, 0, centre);
-            }
-            return TRUE;
-        case ID_QUOTATION:
-            SetQuotationMode(!IsQuotationMode());
-            return TRUE;
-        case ID_QUOTATION_END:
-            SetQuotationMode(FALSE);
-            return TRUE;
-        default:
-            break;
-        }
-        const DWORD time = msg->time;
-        if (m_bFilterArmed && time - m_lastCommandTime >= kStaleCommandMs)
-            return FALSE;
-        RunFilteredCommand(*msg);
-        if (!m_bFilterArmed && m_lastCommandTime != 0 && time - m_lastCommandTime > kStaleCommandMs)
-            m_bFilterArmed = TRUE;
-        m_lastCommandTime = time;
-        return TRUE;
+        return m_dispatcher.Dispatch(*msg, *this);
     } catch (CException* e) {
         ReportAndClose(e);
         return FALSE;
     }
 }
 
-void CEBookView::RunFilteredCommand(const MSG& msg)
+void CEBookView::TouchLastRead()
 {
-    switch (LOWORD(static_cast<DWORD>(msg.wParam))) {
-    case ID_BACK:
-        m_paneManager.GoBack();
-        break;
-    case ID_ZOOM_MODE:
-        ToggleZoomMode();
-        break;
-    case ID_SHOW_MEMOS:
-        ShowMemoList();
-        break;
-    case ID_ADD_MEMO:
-        RegisterBookmark();
-        break;
-    case ID_FIND_TEXT:
-        OpenSearch();
-        break;
-    case ID_DISPLAY_ZOOMED:
-        if (!m_bZoomMode)
-            ToggleZoomMode();
-        break;
-    case ID_DISPLAY_NORMAL:
-        if (m_bZoomMode)
-            ToggleZoomMode();
-        break;
-    case ID_WAITSIGN_SHOW:
-    case ID_WAITSIGN_HIDE:
-        m_bWaitSign = !m_bWaitSign;
-        if (m_pWaitSignView != nullptr && m_pWaitSignView->m_hWnd != nullptr) {
-            if (m_pWaitSignView->IsWindowVisible())
-                m_pWaitSignView->ShowWindow(SW_HIDE);
-            else if (m_bWaitSign && m_pWaitSignView->GetState() != 0)
-                m_pWaitSignView->ShowWindow(SW_SHOW);
-        }
-        break;
-    case ID_SCREEN_WINDOW:
-    case ID_SCREEN_FULL:
-        SetFullScreen(!m_bFullScreen);
-        break;
-    case ID_ANTIALIAS_ON:
-    case ID_ANTIALIAS_OFF:
-        m_pBmpManager->Antialiasing = m_pBmpManager->Antialiasing ? 0 : 1;
-        RefreshAllControllers();
-        break;
-    case ID_SIMILAR_RESIZE_ON:
-    case ID_SIMILAR_RESIZE_OFF:
-        m_bSimilarResize = !m_bSimilarResize;
-        RecalcLayout();
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        break;
-    default:
-        m_paneManager.PostToActivePane(&msg);
-        break;
+    if (CEBookDoc* doc = GetDocument())
+        doc->TouchLastRead();
+}
+
+void CEBookView::FlipCompactPanel()
+{
+    ApplyPanelMask(GetPanelMask() ^ kCompactPanelBit);
+    RecalcLayout();
+}
+
+void CEBookView::FlipWaitSign()
+{
+    m_bWaitSign = !m_bWaitSign;
+    if (m_pWaitSignView != nullptr && m_pWaitSignView->m_hWnd != nullptr) {
+        if (m_pWaitSignView->IsWindowVisible())
+            m_pWaitSignView->ShowWindow(SW_HIDE);
+        else if (m_bWaitSign && m_pWaitSignView->GetState() != 0)
+            m_pWaitSignView->ShowWindow(SW_SHOW);
     }
+}
+
+void CEBookView::FlipAntialiasing()
+{
+    m_pBmpManager->Antialiasing = m_pBmpManager->Antialiasing ? 0 : 1;
+    RefreshAllControllers();
+}
+
+void CEBookView::FlipSimilarResize()
+{
+    m_bSimilarResize = !m_bSimilarResize;
+    RecalcLayout();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 BOOL CEBookView::ResetCommandFilter(LONG)
 {
-    if (m_bFilterArmed) {
-        m_bFilterArmed = FALSE;
-        m_lastCommandTime = 0;
-    }
+    m_dispatcher.Filter().Reset();
     return FALSE;
+}
+
+void CEBookView::ApplyZoomSettingOnce()
+{
+    if (m_paneManager.ArePagesShown() || m_bZoomSettingApplied)
+        return;
+    CScreenViewManager* active = GetActiveController();
+    DWORD flags = 0;
+    if (active != nullptr && CAppEnvironment::Instance()->ReadReaderFlags(&flags, READER_FLAG_ZOOMING) &&
+        ((flags & READER_FLAG_ZOOMING) != 0) != (active->m_status.zoomMode != 0))
+        ToggleZoomMode();
+    m_bZoomSettingApplied = TRUE;
 }
 
 BOOL CEBookView::GoToPosition(DWORD value, DWORD maximum, BOOL fromSlider)
@@ -311,7 +300,9 @@ BOOL CEBookView::GoToPosition(DWORD value, DWORD maximum, BOOL fromSlider)
             maximum = 100;
         }
     }
-    if (!active->JumpToLocation(location))
+    ApplyZoomSettingOnce();
+    active = GetActiveController();
+    if (active == nullptr || !active->JumpToLocation(location))
         return FALSE;
     SyncMainController(active);
     if (fromSlider)
@@ -411,9 +402,39 @@ void CEBookView::SetSlider(DWORD position, DWORD last)
         m_pCtrlDlg->SetSlider(static_cast<int>(position), static_cast<int>(last));
 }
 
-BOOL CEBookView::OpenPopupPanes(CWnd*, const RECT*, const _SVMStatus*) { return FALSE; }
+BOOL CEBookView::OpenPopupPanes(CWnd* host, const RECT* rect, const _SVMStatus* status)
+{
+    if (host == nullptr || rect == nullptr)
+        return FALSE;
+    ClosePopupPanes();
+    CPanePair* pair = NewPanePair();
+    if (!pair->SetupPopup(this, m_pBmpManager, GetReader(), *rect, TRUE, host, status)) {
+        // Nothing half-made stays: the controller that was active keeps control.
+        DeletePair(pair);
+        return FALSE;
+    }
+    m_pPopupPair = pair;
+    pair->m_pFirstPane->SetFramed(TRUE);
+    m_ppActiveController = &pair->m_pController;
+    pair->m_pController->ShowPanes(TRUE);
+    UpdatePanelMask();
+    return TRUE;
+}
 
-BOOL CEBookView::ClosePopupPanes() { return FALSE; }
+BOOL CEBookView::ClosePopupPanes()
+{
+    if (m_pPopupPair == nullptr)
+        return FALSE;
+    // Control goes back before the pair goes, so that nothing reaches a deleted controller.
+    m_ppActiveController = m_pZoomPairB != nullptr ? &m_pZoomPairB->m_pController : &m_pMainController;
+    DeletePair(m_pPopupPair);
+    if (CScreenViewManager* active = GetActiveController()) {
+        active->ResumePendingAction();
+        active->UpdateHoverFromCursor();
+    }
+    UpdatePanelMask();
+    return TRUE;
+}
 
 void CEBookView::ForgetPreviousMode() { m_paneManager.ForgetPrevious(); }
 

@@ -75,11 +75,14 @@ void CEBookView::JumpToObject(DWORD pageId, DWORD objectId)
 {
     CScreenViewManager* active = GetActiveController();
     SRenderLocation location{};
-    if (active != nullptr && active->m_resolver.LocateObject(pageId, objectId, &location) &&
-        active->JumpToLocation(location)) {
-        SyncMainController(active);
-        ShowPages();
-        return;
+    if (active != nullptr && active->m_resolver.LocateObject(pageId, objectId, &location)) {
+        ApplyZoomSettingOnce();
+        active = GetActiveController();
+        if (active != nullptr && active->JumpToLocation(location)) {
+            SyncMainController(active);
+            ShowPages();
+            return;
+        }
     }
     if (!ShowPendingReaderException())
         AfxMessageBox(IDS_BOOK_DAMAGED, MB_OK);

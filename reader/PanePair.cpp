@@ -19,6 +19,38 @@ BOOL CPanePair::Setup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVF
     m_pManager = manager;
     m_firstSlot = slot;
     m_secondSlot = slot + 1;
+    if (!CreatePanes(side, rect))
+        return FALSE;
+    RegisterPanes();
+    if (m_pController == nullptr)
+        m_pController = new CScreenViewManager;
+    m_pController->SetPaneIndices(TRUE, m_firstSlot, m_secondSlot);
+    m_pController->Initialize(view, reader, manager, SIZE{rect.right - rect.left, rect.bottom - rect.top}, interactive,
+                              m_pFirstPane, m_pSecondPane);
+    OpenAt(status);
+    return TRUE;
+}
+
+BOOL CPanePair::SetupPopup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVFReader* reader, const RECT& rect,
+                           BOOL interactive, CWnd* host, const _SVMStatus* status)
+{
+    m_pView = view;
+    m_pManager = manager;
+    m_firstSlot = kPopupPairSlot;
+    m_secondSlot = kPopupPairSlot + 1;
+    if (!CreatePanes(2, rect))
+        return FALSE;
+    RegisterPanes();
+    if (m_pController == nullptr)
+        m_pController = new CScreenViewManager;
+    m_pController->SetPaneIndices(TRUE, m_firstSlot, m_secondSlot);
+    if (!m_pController->InitializePopup(view, reader, manager, rect, interactive, host, m_pFirstPane, m_pSecondPane))
+        return FALSE;
+    return OpenAt(status);
+}
+
+BOOL CPanePair::CreatePanes(int side, const RECT& rect)
+{
     if (m_pSecondPane == nullptr) {
         m_pSecondPane = new CContentsView;
         if (!CreatePane(m_pSecondPane, WS_CHILD, RECT{0, 0, 1, 1}, side, kPanePairBaseId + m_secondSlot))
@@ -29,20 +61,16 @@ BOOL CPanePair::Setup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVF
         if (!CreatePane(m_pFirstPane, WS_CHILD, rect, side, kPanePairBaseId + m_firstSlot))
             return FALSE;
     }
-    RegisterPanes();
-    if (m_pController == nullptr)
-        m_pController = new CScreenViewManager;
-    m_pController->SetPaneIndices(TRUE, m_firstSlot, m_secondSlot);
-    m_pController->Initialize(view, reader, manager, SIZE{rect.right - rect.left, rect.bottom - rect.top}, interactive,
-                              m_pFirstPane, m_pSecondPane);
-    if (status == nullptr) {
-        m_pController->OpenBook(nullptr);
-        return TRUE;
-    }
+    return TRUE;
+}
+
+BOOL CPanePair::OpenAt(const _SVMStatus* status)
+{
+    if (status == nullptr)
+        return m_pController->OpenBook(nullptr);
     _SVMStatus opening = *status;
     opening.splitPage = m_pController->m_status.splitPage;
-    m_pController->OpenBook(&opening);
-    return TRUE;
+    return m_pController->OpenBook(&opening);
 }
 
 void CPanePair::RegisterPanes()

@@ -15,6 +15,8 @@ struct _SVMStatus;
 
 // Window ids of the pairs' panes: 400 + the pane's slot.
 inline constexpr UINT kPanePairBaseId = 400;
+// The pane-table slot of a pop-up pair's first pane.
+inline constexpr int kPopupPairSlot = 6;
 
 // The drawing manager's pane table forgets the page pane, its window is destroyed and the pane
 // deleted; the pointer becomes null.
@@ -33,6 +35,13 @@ public:
     // when a pane window cannot be made; the caller then releases the pair.
     BOOL Setup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVFReader* reader, int slot, int side,
                const RECT& rect, BOOL interactive, const _SVMStatus* status);
+    // A book's pop-up window: both panes (the first one placed in the rectangle, layout units of
+    // the host) at slots 6 and 7, the controller set up for a pop-up in the host and the book
+    // window opened at the status (its split-page state taken from the new controller), or at the
+    // start. FALSE when a pane window cannot be made or the book window does not open; the caller
+    // then releases the pair.
+    BOOL SetupPopup(IEBookViewServices* view, CKVFBmpMemManager* manager, CKVFReader* reader, const RECT& rect,
+                    BOOL interactive, CWnd* host, const _SVMStatus* status);
     // The controller is reset and deleted, each pane window destroyed and the pane deleted; the
     // pane table forgets them.
     void Release();
@@ -48,6 +57,10 @@ public:
     int m_secondSlot = 1;
 
 protected:
+    // Makes the panes that are missing: the second hidden at 1 x 1, the first in the rectangle.
+    BOOL CreatePanes(int side, const RECT& rect);
+    BOOL OpenAt(const _SVMStatus* status);
+
     // Creates the pane's window; a test overrides it to make a creation fail.
     virtual BOOL CreatePane(CContentsView* pane, DWORD style, const RECT& rect, int side, UINT id);
 };

@@ -34,5 +34,6 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC screen, POINT* at, SIZE* size, HDC sourc
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 
 // The screen as the program's windows make it up, in device pixels: the visible top-level windows
-// from the bottom up, each blended over what lies below it (white where no window is).
+// from the bottom up, each blended over what lies below it (white where no window is), and a menu
+// being tracked on top.
 std::unique_ptr<gfx::Bitmap> CaptureScreenPicture();

@@ -3,6 +3,11 @@
 
 #include "platform/window/WindowQt.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstring>
 #include <map>
 
 namespace {
@@ -172,6 +177,19 @@ std::unique_ptr<gfx::Bitmap> CaptureScreenPicture()
         const POINT origin = top->ScreenOrigin();
         g.DrawImage(*shown, gfx::RectF{float(origin.x), float(origin.y), float(shown->Width()), float(shown->Height())},
                     gfx::RectF{0, 0, float(shown->Width()), float(shown->Height())});
+    }
+    // A menu being tracked stands above every window.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->isVisible()) {
+        const QImage menu = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        auto shown = gfx::Bitmap::Create(menu.width(), menu.height());
+        if (shown) {
+            for (int y = 0; y < menu.height(); ++y)
+                std::memcpy(shown->Scanline(y), menu.constScanLine(y), static_cast<size_t>(menu.width()) * 4);
+            shown->MarkDirty();
+            const QPoint at = popup->mapToGlobal(QPoint(0, 0));
+            g.DrawImage(*shown, gfx::RectF{float(at.x()), float(at.y()), float(menu.width()), float(menu.height())},
+                        gfx::RectF{0, 0, float(menu.width()), float(menu.height())});
+        }
     }
     return picture;
 }

@@ -160,7 +160,8 @@ TEST_F(EBookViewTest, PicturesOfTheWindow)
         ASSERT_NE(Open(WriteBook(std::string(c.name) + ".kvf", c.leftToRight)), nullptr);
         ReadFromTheBeginning(); // the spread, not the cover
         CEBookView* view = View();
-        if (c.zoomMode)
+        // The partial-zoom view of the book before is stored and comes back with the pages.
+        if (view->IsZoomMode() != c.zoomMode)
             Command(ID_ZOOM_MODE);
         EXPECT_EQ(view->IsZoomMode(), c.zoomMode);
         PumpFor(100);
