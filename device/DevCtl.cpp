@@ -54,13 +54,14 @@ public:
     int ReceivePacket(void* buffer, int length);
     int WriteBulk(const void* data, int length);
     int ReadBulk(void* buffer, int length);
-    int IsDevicePresent();
+    int IsDevicePresent(DWORD timeout);
     void SetNotifyCallback(DevCtlNotifyCallback callback);
     void Release();
 
 private:
     // Connects and says hello; the device's answer, or kDevCtlAbsent / kDevCtlRefused.
-    int Hello(CLocalConnection& connection, WORD role);
+    int Hello(CLocalConnection& connection, WORD role) { return Hello(connection, role, Timeout()); }
+    int Hello(CLocalConnection& connection, WORD role, DWORD timeout);
     // Looks at a frame the device sent unasked: -1 when it is a stall (a refused chunk), which
     // it takes; -2 when the session broke; 0 otherwise (another frame is held for the next read).
     int TakePending();
@@ -104,7 +105,7 @@ private:
     std::atomic<DevCtlNotifyCallback> m_callback{nullptr};
 };
 
-int CDeviceLink::Hello(CLocalConnection& connection, WORD role)
+int CDeviceLink::Hello(CLocalConnection& connection, WORD role, DWORD timeout)
 {
     DevCtlConnector connector = m_connector.load();
     std::string folder = Folder();
@@ -114,7 +115,7 @@ int CDeviceLink::Hello(CLocalConnection& connection, WORD role)
             return kDevCtlAbsent;
     } else if (folder.empty()) {
         return kDevCtlAbsent;
-    } else if (!connection.Connect(folder + "/" + kDeviceSocketName, Timeout(), &check)) {
+    } else if (!connection.Connect(folder + "/" + kDeviceSocketName, timeout, &check)) {
         bool absent = check == LocalSocketCheck::Missing || check == LocalSocketCheck::FolderMissing ||
                       check == LocalSocketCheck::Ok;
         return absent ? kDevCtlAbsent : kDevCtlRefused;
@@ -123,8 +124,8 @@ int CDeviceLink::Hello(CLocalConnection& connection, WORD role)
     StoreLE16(payload, role);
     SDeviceFrame reply;
     DWORD value = 0;
-    if (!SendDeviceFrame(connection, kFrameHello, payload, sizeof(payload), Timeout()) ||
-        !ReceiveDeviceFrame(connection, &reply, 4, Timeout()) || reply.kind != kFrameHelloReply ||
+    if (!SendDeviceFrame(connection, kFrameHello, payload, sizeof(payload), timeout) ||
+        !ReceiveDeviceFrame(connection, &reply, 4, timeout) || reply.kind != kFrameHelloReply ||
         !GetFrameValue(reply, &value)) {
         connection.Close();
         return kDevCtlAbsent;
@@ -268,10 +269,10 @@ int CDeviceLink::ReadBulk(void* buffer, int length)
     return static_cast<int>(frame.payload.size());
 }
 
-int CDeviceLink::IsDevicePresent()
+int CDeviceLink::IsDevicePresent(DWORD timeout)
 {
     CLocalConnection connection;
-    int answer = Hello(connection, kRolePresence);
+    int answer = Hello(connection, kRolePresence, std::min(timeout, Timeout()));
     return answer == 0 ? 0 : answer == kDevCtlBusy ? 0 : answer;
 }
 
@@ -356,7 +357,8 @@ int DevCtlWriteBulk(const void* data, int length) { return CDeviceLink::Get().Wr
 int DevCtlReadBulk(void* buffer, int length) { return CDeviceLink::Get().ReadBulk(buffer, length); }
 int DevCtlSendPacket(const void* packet, int length) { return CDeviceLink::Get().SendPacket(packet, length); }
 int DevCtlReceivePacket(void* buffer, int length) { return CDeviceLink::Get().ReceivePacket(buffer, length); }
-int DevCtlIsDevicePresent() { return CDeviceLink::Get().IsDevicePresent(); }
+int DevCtlIsDevicePresent() { return CDeviceLink::Get().IsDevicePresent(DevCtlGetTimeout()); }
+int DevCtlIsDevicePresentWithin(DWORD milliseconds) { return CDeviceLink::Get().IsDevicePresent(milliseconds); }
 void DevCtlCloseSession() { CDeviceLink::Get().CloseSession(); }
 void DevCtlSetNotifyCallback(DevCtlNotifyCallback callback) { CDeviceLink::Get().SetNotifyCallback(callback); }
 void DevCtlRelease() { CDeviceLink::Get().Release(); }

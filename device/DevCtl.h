@@ -40,6 +40,10 @@ int DevCtlSendPacket(const void* packet, int length);
 int DevCtlReceivePacket(void* buffer, int length);
 // 0 when a device is plugged in; negative when absent.
 int DevCtlIsDevicePresent();
+// The same question, waiting at most the given time (and never longer than the link's time-out)
+// for the device's answer: for a window's thread, which must not hang on a device that does not
+// answer. A device that does not answer in time counts as absent.
+int DevCtlIsDevicePresentWithin(DWORD milliseconds);
 void DevCtlCloseSession();
 // Registers the arrival and removal callback (0 arrival, negative removal) and starts the thread
 // that listens for the device's notices. A later call replaces the callback.

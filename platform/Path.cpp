@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Handle.h"
 
+#include <cctype>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,12 @@ std::string AbsolutePath(std::string_view path)
 {
     if (IsPlainAbsolute(path))
         return std::string(path);
+    // A drive path is absolute on its drive: "X:" stays in front of the resolved rest.
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        (path.size() == 2 || path[2] == '/' || path[2] == '\\')) {
+        std::string rest = NativePath(path.substr(2));
+        return std::string(path.substr(0, 2)) + AbsolutePath(rest.empty() ? std::string_view("/") : rest);
+    }
     std::string base;
     if (path.empty() || path.front() != '/') {
         char cwd[4096];

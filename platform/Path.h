@@ -25,7 +25,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The absolute form of a path: relative paths are taken from the current folder, "." and ".."
 // and repeated separators are resolved by the text alone (links are not followed, the file need
-// not exist); a trailing "/" stays.
+// not exist); a trailing "/" stays. A drive path ("X:", "X:/..." or "X:\...") is absolute on its
+// drive and keeps its "X:" in front, with "/" separators.
 std::string AbsolutePath(std::string_view path);
 
 // C runtime _fullpath: the absolute path into absPath (maxLength bytes with the terminator);

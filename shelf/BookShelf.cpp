@@ -2,6 +2,7 @@
 // another shelf or from a book file.
 #include "shelf/BookShelf.h"
 
+#include "shelf/FolioStorage.h"
 #include "shelf/PCHDDStorage.h"
 
 #include "platform/FileApi.h"
@@ -558,9 +559,16 @@ int CBookShelf::AddBookFromShelf(int* continueFlag, CBookShelf* source, tag_MgrC
 
 int CBookShelf::Transfer(int* continueFlag, CEBookStorage* from, tag_MgrContentsTbl* record, int newSet)
 {
-    m_transferStorage.store(m_storage);
+    // A book of the device is fetched by the device's storage into this one, which must be a
+    // PC-side storage; every other source is copied by this storage.
+    auto* device = dynamic_cast<CFolioStorage*>(from);
+    m_transferStorage.store(device ? from : m_storage);
     m_transferRunning.store(1);
-    const int result = m_storage->ImportBook(continueFlag, from, record, newSet);
+    int result = STORAGE_FAILED;
+    if (!device)
+        result = m_storage->ImportBook(continueFlag, from, record, newSet);
+    else if (auto* pc = dynamic_cast<CPCHDDStorage*>(m_storage))
+        result = device->FetchFromDevice(continueFlag, pc, record, newSet);
     m_transferRunning.store(0);
     m_transferStorage.store(nullptr);
     return result;
@@ -574,7 +582,10 @@ int CBookShelf::ReplaceInPlace(int* continueFlag, CBookShelf* source, tag_MgrCon
                                tag_MgrContentsTbl* existing, tag_MgrContentsTbl* record)
 {
     CEBookStorage* from = source->GetStorage();
-    const bool bringsMemo = FileExists(from->GetAnnotationPath(sourceRecord));
+    // A fetch from the device puts the device's memo file in place when there is one and
+    // leaves the PC's otherwise; a copy brings the source's memo file or none.
+    const bool bringsMemo =
+        dynamic_cast<CFolioStorage*>(from) != nullptr || FileExists(from->GetAnnotationPath(sourceRecord));
     const int result = Transfer(continueFlag, from, record, 0);
     if (result != STORAGE_OK)
         return result == STORAGE_ACCESS_DENIED ? SHELF_CARD_LOCKED_REPLACE : MapStorageError(result);

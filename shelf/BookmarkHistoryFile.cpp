@@ -1,6 +1,9 @@
 // The bookmark history file.
 #include "shelf/BookmarkHistoryFile.h"
 
+#include "shelf/BookShelf.h"
+#include "shelf/BookShelfManager.h"
+#include "shelf/MgrTblFile.h"
 #include "shelf/ShelfFile.h"
 
 #include "platform/ByteOrder.h"
@@ -102,6 +105,40 @@ void CBookmarkHistoryFile::AddHistoryEntry(const tag_MgrContentsTbl& record, con
     while (m_entries.GetCount() > kBookmarkHistoryMaxEntries)
         delete m_entries.RemoveTail();
     SaveHistory();
+}
+
+CBookShelf* CBookmarkHistoryFile::GetHardDiskShelf() const
+{
+    return m_manager ? m_manager->GetShelf(SHELF_PC_DISK) : nullptr;
+}
+
+CBookShelf* CBookmarkHistoryFile::GetCardShelf() const
+{
+    return m_manager ? m_manager->GetShelf(SHELF_PC_CARD) : nullptr;
+}
+
+int CBookmarkHistoryFile::FindHistoryBook(const CBookmarkHistoryRecord* entry, CBookShelf** shelf,
+                                          tag_MgrContentsTbl** record) const
+{
+    if (!entry)
+        return 0;
+    CBookShelf* const order[2] = {entry->IsOnHardDisk() ? GetHardDiskShelf() : GetCardShelf(),
+                                  entry->IsOnHardDisk() ? GetCardShelf() : GetHardDiskShelf()};
+    WCHAR bookId[kMgrBookIdUnits + 1] = {};
+    entry->GetBookId(bookId);
+    for (CBookShelf* candidate : order) {
+        if (!candidate || !candidate->GetStorage())
+            continue;
+        tag_MgrContentsTbl* found = candidate->FindBookById(bookId);
+        if (!found || GetBookFileChecksum(candidate->GetStorage()->GetBookPath(found)) != entry->GetChecksum())
+            continue;
+        if (shelf)
+            *shelf = candidate;
+        if (record)
+            *record = found;
+        return 1;
+    }
+    return 0;
 }
 
 CBookmarkHistoryFile* CBookmarkHistoryFile::Instance() { return g_instance; }

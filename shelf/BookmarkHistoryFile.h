@@ -17,6 +17,7 @@
 
 #include <string>
 
+class CBookShelf;
 class CBookShelfManager;
 
 constexpr DWORD kBookmarkHistoryMagic = 0x000CDBEA;
@@ -65,6 +66,14 @@ public:
     int GetEntryCount() const { return static_cast<int>(m_entries.GetCount()); }
     // A new newest entry; the oldest beyond 50 goes; the file is rewritten.
     void AddHistoryEntry(const tag_MgrContentsTbl& record, const CKVFBookmark& bookmark);
+
+    // The entry's book on the PC disk or the PC card shelf, the card's first for a bookmark made
+    // on the card: the first record of its book ID whose file has the entry's checksum. 1 with
+    // both outs, else 0.
+    int FindHistoryBook(const CBookmarkHistoryRecord* entry, CBookShelf** shelf, tag_MgrContentsTbl** record) const;
+    // The manager's PC disk shelf and PC card shelf (null without one).
+    CBookShelf* GetHardDiskShelf() const;
+    CBookShelf* GetCardShelf() const;
 
     CBookShelfManager* GetManager() const { return m_manager; }
     const CString& GetPath() const { return m_path; }

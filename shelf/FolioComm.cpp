@@ -65,6 +65,12 @@ void CFolioComm::ReleaseLink()
         DevCtlRelease();
 }
 
+void CFolioComm::AcquireLink()
+{
+    if (m_released.exchange(false))
+        DevCtlSetNotifyCallback(&CFolioComm::DeviceCallback);
+}
+
 BOOL CFolioComm::IsDevicePresent() { return DevCtlIsDevicePresent() >= 0; }
 
 void CFolioComm::PostDeviceNotice(WPARAM code, LPARAM lParam)

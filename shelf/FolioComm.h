@@ -90,6 +90,8 @@ public:
 
     // What the shelf manager's end runs: the library is released, once.
     void ReleaseLink();
+    // What a new shelf manager runs: after a release, the notice callback is registered again.
+    void AcquireLink();
 
     // The transactions, each a DeviceResult, each under DeviceLinkLock from the presence test to
     // the end of its session. target: 0 device memory, 1 device card. The PC storage gives the

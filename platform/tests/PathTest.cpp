@@ -62,6 +62,11 @@ TEST(PathTest, FullPathResolvesDotsByTextAlone)
         {"/a/b//", "/a/b/"},
         {"/.hidden/...", "/.hidden/..."},
         {"rel/x", std::string(cwd) + "/rel/x"},
+        // A drive path stays on its drive.
+        {"E:/EBOOK/KOVA/../KOVA/BOOK/a.kvf", "E:/EBOOK/KOVA/BOOK/a.kvf"},
+        {"E:\\FPTARN\\x", "E:/FPTARN/x"},
+        {"E:", "E:/"},
+        {"E:/..", "E:/"},
     };
     for (const Case& c : cases) {
         char buffer[MAX_PATH];

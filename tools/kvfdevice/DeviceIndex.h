@@ -10,6 +10,7 @@
 struct SDeviceIndexEntry {
     std::string setFolder; // empty outside a dictionary set
     std::string name;
+    std::string path; // where the file lies in the store's folder; empty when not known
     DWORD size = 0;
     DWORD date = 0;
     WORD categoryId = 0;

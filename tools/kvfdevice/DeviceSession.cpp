@@ -428,12 +428,21 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
             *bookName = header.name;
         received->setFolder = setFolder;
         received->name = header.name;
+        received->path = place;
         received->size = header.size;
         if (IsIndexed(kind))
             store.Index().Added(*received);
     }
     if (!AnswerStatus(good ? kDeviceStatusOk : 3))
         return Flow::Ended;
+    // A card taken out as the file arrived takes the file with it.
+    if (good && store.IsCard() && m_device.Card() == CardState::Absent) {
+        std::error_code error;
+        fs::remove(place, error);
+        if (IsIndexed(kind))
+            store.Index().Removed(setFolder, header.name);
+        return Flow::Failed;
+    }
     return good ? Flow::Done : Flow::Failed;
 }
 

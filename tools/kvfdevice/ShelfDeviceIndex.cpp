@@ -3,6 +3,7 @@
 
 #include "tools/kvfdevice/DeviceStore.h"
 
+#include "bookfile/KVFFile.h"
 #include "platform/TextConv.h"
 #include "shelf/MgrTblFile.h"
 
@@ -74,10 +75,18 @@ void CShelfDeviceIndex::Added(const SDeviceIndexEntry& entry)
     record->fileSize = entry.size;
     record->date = entry.date;
     record->categoryId = entry.categoryId;
+    // A book's record carries its book ID, title and author as the PC's shelves take them from
+    // the book; anything else, or a book that does not open, is named by its file name.
+    bool filled = false;
+    if (record->flags & CONTENTS_ANY_BOOK && !entry.path.empty()) {
+        CKVFFile book;
+        filled = book.Open(entry.path.c_str()) && CMgrTblFile::FillRecordFromBook(record, book);
+    }
     std::u16string title = Utf8ToUtf16(entry.name.substr(0, entry.name.find_last_of('.')));
     bool built = SetRecordPath(*record, (path + entry.name).c_str()) &&
-                 SetRecordText(record->title, record->titleLength, title.data(), title.size()) &&
+                 (filled || SetRecordText(record->title, record->titleLength, title.data(), title.size())) &&
                  UpdateRecordLength(*record);
+    record->fileSize = entry.size;
     tag_MgrContentsTbl** end = &records;
     while (*end)
         end = &(*end)->next;
