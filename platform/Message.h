@@ -128,6 +128,23 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 inline constexpr UINT PM_NOYIELD = 0x0002;
 
+// Message hooks of a thread. A WH_GETMESSAGE hook sees each message GetMessage or PeekMessage
+// (with PM_REMOVE) takes from the queue, and each input message the window layer delivers, before
+// it is dispatched (code HC_ACTION, wParam PM_REMOVE, lParam the MSG, which the hook may change);
+// it passes it on with CallNextHookEx. Hooks are the calling thread's, newest first.
+struct HHOOK__;
+struct HINSTANCE__;
+typedef HHOOK__* HHOOK;
+typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+inline constexpr int WH_GETMESSAGE = 3;
+inline constexpr int HC_ACTION = 0;
+// Null for another kind or another thread than the caller's (ERROR_INVALID_PARAMETER).
+HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE__* instance, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Runs the thread's hooks over a message about to be dispatched.
+void CallGetMessageHooks(MSG* msg);
+
 // Input kinds of MsgWaitForMultipleObjects.
 inline constexpr DWORD QS_KEY = 0x0001;
 inline constexpr DWORD QS_MOUSEMOVE = 0x0002;

@@ -338,6 +338,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         WaitDomain::WaitUntil(lock, NextTimer(queue, hwnd, filterMin, filterMax));
     }
     --queue.waiting;
+    lock.unlock();
+    if (result == 1)
+        CallGetMessageHooks(msg);
     return result;
 }
 
@@ -360,6 +363,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
         return FALSE;
     t_messageTime = msg->time;
     t_messagePos = msg->pt;
+    lock.unlock();
+    if (removeFlags & PM_REMOVE)
+        CallGetMessageHooks(msg);
     return TRUE;
 }
 

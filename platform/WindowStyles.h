@@ -30,6 +30,7 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_RTLREADING = 0x00002000;
 
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;

@@ -33,7 +33,7 @@ DWORD CStaticPlus::OwnerDrawStyle(DWORD style)
     return IsTextKind(style) ? (style & ~kKindMask) | SS_OWNERDRAW : style;
 }
 
-gfx::StringFormat CStaticPlus::FormatFor(DWORD style)
+gfx::StringFormat CStaticPlus::FormatFor(DWORD style, DWORD exStyle)
 {
     const DWORD kind = style & kKindMask;
     gfx::StringFormat format;
@@ -49,6 +49,8 @@ gfx::StringFormat CStaticPlus::FormatFor(DWORD style)
                                                      : gfx::StringTrimming::Character);
     if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE))
         format.SetFormatFlags(format.GetFormatFlags() | gfx::StringFormat::NoWrap);
+    if (exStyle & WS_EX_RTLREADING)
+        format.SetFormatFlags(format.GetFormatFlags() | gfx::StringFormat::DirectionRightToLeft);
     return format;
 }
 
@@ -109,9 +111,10 @@ void CStaticPlus::DrawItem(LPDRAWITEMSTRUCT item)
     LOGFONT logFont{};
     if (font == nullptr || GetObject(font, sizeof logFont, &logFont) == 0)
         GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-    std::shared_ptr<gfx::Font> drawFont = gfx::FontFromLogFont(logFont);
-    if (drawFont == nullptr)
+    GpFont* made = nullptr;
+    if (GdipCreateFontFromLogfontW(item->hDC, &logFont, &made) != gfx::Status::Ok)
         return;
+    std::unique_ptr<GpFont, gfx::Status (*)(GpFont*)> drawFont(made, &GdipDeleteFont);
     const std::u16string text = GetWindowText();
     const COLORREF colour = SetTextColor(item->hDC, 0);
     SetTextColor(item->hDC, colour);
@@ -127,7 +130,7 @@ void CStaticPlus::DrawItem(LPDRAWITEMSTRUCT item)
     graphics->DrawString(text.c_str(), static_cast<int>(text.size()), *drawFont,
                          gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top),
                                     static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)},
-                         FormatFor(m_keptStyle), brush);
+                         FormatFor(m_keptStyle, GetExStyle()), brush);
 }
 
 } // namespace NMFCContorolsEnhancedByGdiPlus

@@ -16,7 +16,7 @@ public:
     // The style the control is made with: a text kind becomes SS_OWNERDRAW.
     static DWORD OwnerDrawStyle(DWORD style);
     // The drawing format of the style the control was made with.
-    static gfx::StringFormat FormatFor(DWORD style);
+    static gfx::StringFormat FormatFor(DWORD style, DWORD exStyle = 0);
 
     // Takes the place of the dialog's item id: the same rectangle, style, text and font, drawn
     // by this class (the item is replaced, since a made control keeps its kind).

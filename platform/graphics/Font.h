@@ -65,10 +65,14 @@ enum class StringTrimming { None, Character, Word, EllipsisCharacter, EllipsisWo
 enum class HotkeyPrefix { None, Show, Hide };
 
 // How a string is laid out in its rectangle: flags, alignment across (horizontal) and down (line
-// alignment), trimming of what does not fit, and the hot-key prefix "&".
+// alignment), trimming of what does not fit, and the hot-key prefix "&" (shown underlined, or
+// hidden: taken out without a mark). Right to left, lines start at the right edge: near
+// alignment is the right, far the left; the characters of a line keep their order (no
+// reordering of mixed-direction runs).
 class StringFormat {
 public:
     enum Flags : int {
+        DirectionRightToLeft = 0x1,
         DirectionVertical = 0x2,
         NoFitBlackBox = 0x4,
         NoFontFallback = 0x400,

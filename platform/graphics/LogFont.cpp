@@ -71,3 +71,40 @@ std::shared_ptr<Font> FontFromLogFont(const LOGFONTA& logFont)
 }
 
 } // namespace gfx
+
+namespace {
+
+template <typename Record>
+gfx::Status CreateFlatFont(const Record* logFont, GpFont** font)
+{
+    if (font == nullptr)
+        return gfx::Status::InvalidParameter;
+    *font = nullptr;
+    if (logFont == nullptr)
+        return gfx::Status::InvalidParameter;
+    std::shared_ptr<gfx::Font> made = gfx::FontFromLogFont(*logFont);
+    if (!made)
+        return gfx::Status::NotFound;
+    *font = new gfx::Font(*made);
+    return gfx::Status::Ok;
+}
+
+} // namespace
+
+gfx::Status GdipCreateFontFromLogfontA(HDC__*, const LOGFONTA* logFont, GpFont** font)
+{
+    return CreateFlatFont(logFont, font);
+}
+
+gfx::Status GdipCreateFontFromLogfontW(HDC__*, const LOGFONTW* logFont, GpFont** font)
+{
+    return CreateFlatFont(logFont, font);
+}
+
+gfx::Status GdipDeleteFont(GpFont* font)
+{
+    if (font == nullptr)
+        return gfx::Status::InvalidParameter;
+    delete font;
+    return gfx::Status::Ok;
+}

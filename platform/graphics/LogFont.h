@@ -40,3 +40,13 @@ std::shared_ptr<Font> FontFromLogFont(const LOGFONTW& logFont);
 std::shared_ptr<Font> FontFromLogFont(const LOGFONTA& logFont);
 
 } // namespace gfx
+
+// GDI+'s flat calls for a font from a logical font record: the font is the caller's, freed with
+// GdipDeleteFont. The context only stands for the display's resolution, which the records here
+// give in device pixels already; it may be null. InvalidParameter without a record or an out
+// pointer, NotFound when no face can stand for the record.
+struct HDC__;
+typedef gfx::Font GpFont;
+gfx::Status GdipCreateFontFromLogfontA(HDC__* dc, const LOGFONTA* logFont, GpFont** font);
+gfx::Status GdipCreateFontFromLogfontW(HDC__* dc, const LOGFONTW* logFont, GpFont** font);
+gfx::Status GdipDeleteFont(GpFont* font);

@@ -213,6 +213,15 @@ TextLayout LayOut(const Graphics& graphics, const char16_t* text, int length, co
     return out;
 }
 
+// Right to left, the near and far ends of a line change places.
+StringAlignment Across(const StringFormat& format)
+{
+    StringAlignment a = format.GetAlignment();
+    if (!(format.GetFormatFlags() & StringFormat::DirectionRightToLeft) || a == StringAlignment::Center)
+        return a;
+    return a == StringAlignment::Near ? StringAlignment::Far : StringAlignment::Near;
+}
+
 float Offset(StringAlignment alignment, float room, float used)
 {
     switch (alignment) {
@@ -239,7 +248,7 @@ Status Graphics::MeasureString(const char16_t* text, int length, const Font& fon
     for (const LaidLine& line : laid.lines)
         width = std::max(width, line.width);
     const float height = laid.lineHeight * static_cast<float>(laid.lines.size());
-    *bounds = RectF{layout.x + Offset(format.GetAlignment(), std::max(layout.width, 0.0f), width),
+    *bounds = RectF{layout.x + Offset(Across(format), std::max(layout.width, 0.0f), width),
                     layout.y + Offset(format.GetLineAlignment(), std::max(layout.height, 0.0f), height), width, height};
     if (codepointsFitted != nullptr)
         *codepointsFitted = laid.fitted;
@@ -278,7 +287,7 @@ Status Graphics::DrawString(const char16_t* text, int length, const Font& font, 
     const StringFormat plain;
     Status status = Status::Ok;
     for (const LaidLine& line : laid.lines) {
-        float x = layout.x + Offset(format.GetAlignment(), std::max(layout.width, 0.0f), line.width);
+        float x = layout.x + Offset(Across(format), std::max(layout.width, 0.0f), line.width);
         for (const LaidChar& c : line.chars) {
             if (!IsSpace(c.code))
                 status = DrawGlyph(c.code, font, plain, PointF{x, y}, brush);

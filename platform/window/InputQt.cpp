@@ -2,6 +2,13 @@
 // delivery of input messages as if they came from the queue.
 #include "platform/window/WindowQt.h"
 
+#include "platform/window/NonClientQt.h"
+#include "platform/window/SimulatedInput.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
 #include "platform/window/Desktop.h"
 
 #include "platform/Clock.h"
@@ -48,6 +55,9 @@ LRESULT DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     ++g_inputDelivered;
     NoteRetrievedMessage(msg);
     NoteInputForIdle();
+    CallGetMessageHooks(&msg);
+    if (TrackerTakes(msg))
+        return 0;
     if (g_preTranslate != nullptr && g_preTranslate(&msg))
         return 0;
     return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
@@ -200,4 +210,34 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
     if (track->dwFlags & TME_LEAVE)
         native->trackLeave = (track->dwFlags & TME_CANCEL) == 0;
     return TRUE;
+}
+
+void SimulateMouse(UINT message, POINT screen)
+{
+    EnsureApplication();
+    static Qt::MouseButtons held;
+    HWND hwnd = g_capture != nullptr ? g_capture : WindowFromPoint(screen);
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr || native->widget == nullptr)
+        return;
+    double ratio = native->Ratio();
+    POINT origin = native->WindowOrigin();
+    QPointF local((screen.x - origin.x) / ratio, (screen.y - origin.y) / ratio);
+    QPointF global(screen.x / ratio, screen.y / ratio);
+    QEvent::Type type = message == WM_LBUTTONDOWN ? QEvent::MouseButtonPress
+                        : message == WM_LBUTTONUP ? QEvent::MouseButtonRelease
+                                                  : QEvent::MouseMove;
+    if (type == QEvent::MouseButtonPress)
+        held |= Qt::LeftButton;
+    else if (type == QEvent::MouseButtonRelease)
+        held &= ~Qt::LeftButton;
+    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(native->widget, &event);
+}
+
+void RunLater(DWORD delay, std::function<void()> function)
+{
+    EnsureApplication();
+    QTimer::singleShot(static_cast<int>(delay), QCoreApplication::instance(), std::move(function));
 }

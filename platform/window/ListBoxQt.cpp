@@ -1,9 +1,13 @@
 // List boxes painted by the layer: rows of text, or owner-drawn rows (WM_MEASUREITEM once for a
 // fixed height, WM_DRAWITEM per visible row, WM_DELETEITEM as rows go); single and multiple
-// selection; a vertical bar strip at the right with GetScrollInfo and WM_VSCROLL.
+// selection; scrolling by the window's bars (WM_VSCROLL by rows, WM_HSCROLL by pixels of the
+// horizontal extent), whose state the list keeps up to date. A list with WS_VSCROLL keeps its
+// vertical bar (disabled while every row shows); one with WS_HSCROLL shows its horizontal bar only
+// while the extent is wider than the list.
 #include "platform/window/ControlQt.h"
 
 #include "platform/window/FontQt.h"
+#include "platform/window/NonClient.h"
 #include "platform/window/WindowFrame.h"
 
 #include <QImage>
@@ -31,7 +35,10 @@ public:
     bool ownerDraw = false;
     bool hasStrings = true;
     bool multiple = false;
-    bool bar = false;
+    bool horizontal = false; // made with WS_HSCROLL
+    int extent = 0; // LB_SETHORIZONTALEXTENT
+    int left = 0; // pixels scrolled to the right
+    bool sizing = false;
 };
 
 int Count(const ListControl* list) { return static_cast<int>(list->items.size()); }
@@ -43,7 +50,6 @@ SIZE Client(HWND hwnd)
     return SIZE{r.right, r.bottom};
 }
 
-int BarWidth(const ListControl* list) { return list->bar ? GetSystemMetrics(SM_CXVSCROLL) : 0; }
 int Visible(HWND hwnd, const ListControl* list)
 {
     return std::max(1, static_cast<int>(Client(hwnd).cy) / list->itemHeight);
@@ -58,7 +64,44 @@ void ClampTop(HWND hwnd, ListControl* list)
 RECT ItemRect(HWND hwnd, const ListControl* list, int index)
 {
     int y = (index - list->top) * list->itemHeight;
-    return RECT{0, y, static_cast<LONG>(Client(hwnd).cx) - BarWidth(list), y + list->itemHeight};
+    LONG width = std::max<LONG>(Client(hwnd).cx, list->extent);
+    return RECT{-list->left, y, width - list->left, y + list->itemHeight};
+}
+
+// The horizontal bar shows while the extent is wider than the list.
+void FitHorizontal(HWND hwnd, ListControl* list)
+{
+    if (!list->horizontal || list->sizing)
+        return;
+    list->sizing = true;
+    ShowScrollBar(hwnd, SB_HORZ, list->extent > Client(hwnd).cx);
+    list->sizing = false;
+    list->left = std::clamp(list->left, 0, std::max(0, list->extent - static_cast<int>(Client(hwnd).cx)));
+}
+
+// The bars follow the rows in view and the horizontal offset.
+void SyncBars(HWND hwnd, ListControl* list)
+{
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, Count(list) - 1);
+    info.nPage = static_cast<UINT>(Visible(hwnd, list));
+    info.nPos = list->top;
+    SCROLLINFO now;
+    now.fMask = info.fMask;
+    GetScrollInfo(hwnd, SB_VERT, &now);
+    if (now.nMax != info.nMax || now.nPage != info.nPage || now.nPos != info.nPos)
+        SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+    if (!list->horizontal)
+        return;
+    info.nMax = std::max(0, list->extent - 1);
+    info.nPage = static_cast<UINT>(Client(hwnd).cx);
+    info.nPos = list->left;
+    now.fMask = info.fMask;
+    GetScrollInfo(hwnd, SB_HORZ, &now);
+    if (now.nMax != info.nMax || now.nPage != info.nPage || now.nPos != info.nPos)
+        SetScrollInfo(hwnd, SB_HORZ, &info, TRUE);
 }
 
 void Paint(HWND hwnd, NativeWindow* native, ListControl* list)
@@ -70,7 +113,6 @@ void Paint(HWND hwnd, NativeWindow* native, ListControl* list)
     if (ps.fErase == FALSE) {
         // WM_ERASEBKGND was answered: rows paint over it.
     }
-    SIZE client = Client(hwnd);
     gfx::Bitmap* target = GetDCBitmap(dc);
     int visible = Visible(hwnd, list) + 1;
     for (int i = list->top; i < Count(list) && i < list->top + visible; ++i) {
@@ -93,23 +135,6 @@ void Paint(HWND hwnd, NativeWindow* native, ListControl* list)
         painter.drawText(area.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, ToQString(item.text));
         target->MarkDirty();
     }
-    if (list->bar) {
-        // The strip: a track and a thumb that "Own-look scroll bars" may paint over.
-        QImage image(reinterpret_cast<uchar*>(target->Scanline(0)), target->Width(), target->Height(),
-                     target->Width() * 4, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        int width = BarWidth(list);
-        QRect track(static_cast<int>(client.cx) - width, 0, width, static_cast<int>(client.cy));
-        painter.fillRect(track, QColor(230, 230, 230));
-        int count = Count(list);
-        int page = Visible(hwnd, list);
-        if (count > page) {
-            int height = std::max(8, track.height() * page / count);
-            int y = (track.height() - height) * list->top / std::max(1, count - page);
-            painter.fillRect(QRect(track.left() + 2, y, width - 4, height), QColor(160, 160, 160));
-        }
-        target->MarkDirty();
-    }
     EndPaint(hwnd, &ps);
 }
 
@@ -123,12 +148,6 @@ void DeleteNotice(HWND hwnd, ListControl* list, size_t index)
                           list->items[index].data};
     if (HWND parent = GetParent(hwnd))
         SendMessage(parent, WM_DELETEITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-}
-
-std::map<HWND, SCROLLINFO>& ScrollInfos()
-{
-    static std::map<HWND, SCROLLINFO> infos;
-    return infos;
 }
 
 void Select(HWND hwnd, ListControl* list, int index, bool notify)
@@ -145,9 +164,23 @@ void Select(HWND hwnd, ListControl* list, int index, bool notify)
         NotifyParent(hwnd, LBN_SELCHANGE);
 }
 
+LRESULT ListMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 } // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = ListMessage(hwnd, message, wParam, lParam);
+    if (message != WM_DESTROY && message != WM_NCDESTROY) {
+        if (auto* list = ControlOf<ListControl>(hwnd))
+            SyncBars(hwnd, list);
+    }
+    return result;
+}
+
+namespace {
+
+LRESULT ListMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr)
@@ -160,7 +193,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         list->ownerDraw = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
         list->hasStrings = !list->ownerDraw || (style & LBS_HASSTRINGS) != 0;
         list->multiple = (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
-        list->bar = (style & WS_VSCROLL) != 0;
+        list->horizontal = (style & WS_HSCROLL) != 0;
+        FitHorizontal(hwnd, list);
         if (list->ownerDraw) {
             MEASUREITEMSTRUCT measure{ODT_LISTBOX, native->id, 0, 0, static_cast<UINT>(list->itemHeight), 0};
             if (HWND parent = GetParent(hwnd))
@@ -184,7 +218,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         for (size_t i = 0; i < list->items.size(); ++i)
             DeleteNotice(hwnd, list, i);
         list->items.clear();
-        ScrollInfos().erase(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
@@ -362,18 +395,55 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Redraw(hwnd);
         return 0;
     }
+    case WM_HSCROLL: {
+        int page = std::max(1, static_cast<int>(Client(hwnd).cx));
+        switch (LOWORD(static_cast<DWORD>(wParam))) {
+        case SB_LINEUP:
+            list->left -= 8;
+            break;
+        case SB_LINEDOWN:
+            list->left += 8;
+            break;
+        case SB_PAGEUP:
+            list->left -= page;
+            break;
+        case SB_PAGEDOWN:
+            list->left += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            list->left = HIWORD(static_cast<DWORD>(wParam));
+            break;
+        case SB_TOP:
+            list->left = 0;
+            break;
+        case SB_BOTTOM:
+            list->left = list->extent;
+            break;
+        default:
+            return 0;
+        }
+        list->left = std::clamp(list->left, 0, std::max(0, list->extent - page));
+        Redraw(hwnd);
+        return 0;
+    }
+    case LB_SETHORIZONTALEXTENT:
+        list->extent = std::max(0, static_cast<int>(wParam));
+        FitHorizontal(hwnd, list);
+        Redraw(hwnd);
+        return 0;
+    case LB_GETHORIZONTALEXTENT:
+        return list->extent;
+    case WM_SIZE:
+        FitHorizontal(hwnd, list);
+        ClampTop(hwnd, list);
+        Redraw(hwnd);
+        return 0;
     case WM_MOUSEWHEEL:
         SendMessage(hwnd, WM_VSCROLL, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
-        int x = GET_X_LPARAM(lParam);
-        if (list->bar && x >= Client(hwnd).cx - BarWidth(list)) {
-            // The strip: pages up or down by where it is pressed.
-            int y = GET_Y_LPARAM(lParam);
-            SendMessage(hwnd, WM_VSCROLL, y < Client(hwnd).cy / 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
-            return 0;
-        }
         LRESULT hit = SendMessage(hwnd, LB_ITEMFROMPOINT, 0, lParam);
         if (HIWORD(static_cast<DWORD>(hit)) == 0)
             Select(hwnd, list, LOWORD(static_cast<DWORD>(hit)), true);
@@ -433,56 +503,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+} // namespace
+
 } // namespace winqt
-
-using namespace winqt;
-
-BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
-{
-    if (info == nullptr || FromHandle(hwnd) == nullptr || bar != SB_VERT)
-        return FALSE;
-    if (auto* list = ControlOf<ListControl>(hwnd)) {
-        info->nMin = 0;
-        info->nMax = std::max(0, Count(list) - 1);
-        info->nPage = static_cast<UINT>(Visible(hwnd, list));
-        info->nPos = list->top;
-        info->nTrackPos = list->top;
-        return TRUE;
-    }
-    auto found = ScrollInfos().find(hwnd);
-    if (found == ScrollInfos().end())
-        return FALSE;
-    UINT mask = info->fMask;
-    if (mask & SIF_RANGE) {
-        info->nMin = found->second.nMin;
-        info->nMax = found->second.nMax;
-    }
-    if (mask & SIF_PAGE)
-        info->nPage = found->second.nPage;
-    if (mask & SIF_POS)
-        info->nPos = found->second.nPos;
-    if (mask & SIF_TRACKPOS)
-        info->nTrackPos = found->second.nPos;
-    return TRUE;
-}
-
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL)
-{
-    if (info == nullptr || FromHandle(hwnd) == nullptr || bar != SB_VERT)
-        return 0;
-    if (auto* list = ControlOf<ListControl>(hwnd)) {
-        if (info->fMask & SIF_POS)
-            SendMessage(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info->nPos), 0);
-        return list->top;
-    }
-    SCROLLINFO& stored = ScrollInfos()[hwnd];
-    if (info->fMask & SIF_RANGE) {
-        stored.nMin = info->nMin;
-        stored.nMax = info->nMax;
-    }
-    if (info->fMask & SIF_PAGE)
-        stored.nPage = info->nPage;
-    if (info->fMask & SIF_POS)
-        stored.nPos = std::clamp(info->nPos, stored.nMin, std::max(stored.nMin, stored.nMax));
-    return stored.nPos;
-}

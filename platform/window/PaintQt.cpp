@@ -4,6 +4,7 @@
 #include "platform/window/WindowQt.h"
 
 #include "platform/Errors.h"
+#include "platform/window/NonClientQt.h"
 
 #include <QPainterPath>
 
@@ -36,15 +37,20 @@ void NativeWindow::Invalidate(const QRegion& deviceRegion, bool erase)
     if (erase)
         eraseNeeded = true;
     if (widget != nullptr)
-        widget->update(ScaleRegion(clipped, 1.0 / Ratio()));
+        widget->update(WidgetRegion(clipped));
 }
 
 void NativeWindow::PaintNow()
 {
     Backing();
+    HWND self = hwnd;
+    if (redraw) {
+        PaintFrameNow(this);
+        if (winqt::FromHandle(self) != this)
+            return;
+    }
     if (invalid.isEmpty() || !redraw)
         return;
-    HWND self = hwnd;
     // What is invalidated while the handler paints collects for the next paint.
     painting = invalid;
     paintingErase = eraseNeeded;
@@ -193,8 +199,10 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
     native->shape = region != nullptr ? *RegionOf(region) : QRegion();
     delete AsRegion(region);
     native->ApplyGeometry();
-    if (redraw)
+    if (redraw) {
         native->Invalidate(QRegion(0, 0, native->ClientSize().cx, native->ClientSize().cy), true);
+        native->InvalidateFrame(QRegion(0, 0, native->WindowSize().cx, native->WindowSize().cy));
+    }
     return 1;
 }
 
@@ -253,6 +261,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
                                      : QRegion(0, 0, size.cx, size.cy);
     if (flags & RDW_INVALIDATE)
         native->Invalidate(area, (flags & RDW_ERASE) != 0);
+    if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME))
+        native->InvalidateFrame(QRegion(0, 0, native->WindowSize().cx, native->WindowSize().cy));
     if (flags & RDW_VALIDATE)
         native->invalid -= area;
     if (flags & RDW_ALLCHILDREN) {

@@ -70,6 +70,8 @@ NativeWindow* MouseTarget(NativeWindow* source, QMouseEvent* e, POINT* pt)
     }
     if (target == source) {
         *pt = DevicePoint(e->position(), source->Ratio());
+        pt->x -= source->frame.left;
+        pt->y -= source->frame.top;
     } else {
         POINT origin = target->ScreenOrigin();
         *pt = POINT{g_cursorPos.x - origin.x, g_cursorPos.y - origin.y};
@@ -386,7 +388,13 @@ void Widget::paintEvent(QPaintEvent*)
     image.setDevicePixelRatio(ratio);
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), image);
+    if (gfx::Bitmap* frame = native->frameBacking.get(); frame != nullptr && native->HasFrame()) {
+        QImage strips(reinterpret_cast<const uchar*>(frame->Scanline(0)), frame->Width(), frame->Height(),
+                      frame->Width() * 4, QImage::Format_ARGB32_Premultiplied);
+        strips.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), strips);
+    }
+    painter.drawImage(QPointF(native->frame.left / ratio, native->frame.top / ratio), image);
 }
 
 bool Widget::ForwardControlEvent(QEvent* e)
@@ -594,13 +602,19 @@ void Widget::resizeEvent(QResizeEvent* e)
     double ratio = native->Ratio();
     int width = RoundToInt(e->size().width() * ratio);
     int height = RoundToInt(e->size().height() * ratio);
-    SIZE old = native->ClientSize();
+    SIZE old = native->WindowSize();
     if (old.cx == width && old.cy == height)
         return;
+    HWND hwnd = native->hwnd;
     native->rect.right = native->rect.left + width;
     native->rect.bottom = native->rect.top + height;
-    native->Invalidate(QRegion(0, 0, width, height), true);
-    SendMessage(native->hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    native->RecalcFrame();
+    if (FromHandle(hwnd) != native)
+        return;
+    SIZE client = native->ClientSize();
+    native->Invalidate(QRegion(0, 0, client.cx, client.cy), true);
+    native->InvalidateFrame(QRegion(0, 0, width, height));
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
 }
 
 void Widget::moveEvent(QMoveEvent* e)
@@ -613,7 +627,7 @@ void Widget::moveEvent(QMoveEvent* e)
     int y = RoundToInt(geometry().y() * ratio);
     if (x == native->rect.left && y == native->rect.top)
         return;
-    SIZE size = native->ClientSize();
+    SIZE size = native->WindowSize();
     native->rect = RECT{x, y, x + size.cx, y + size.cy};
     SendMessage(native->hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
 }

@@ -3,6 +3,8 @@
 // messages, and system metrics.
 #include "platform/window/WindowFrame.h"
 
+#include "platform/window/NonClient.h"
+
 #include "platform/Clock.h"
 #include "platform/window/Menu.h"
 #include "platform/window/WindowQt.h"
@@ -382,8 +384,29 @@ LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLon
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value)); }
 
+namespace {
+
+// The window of a handle, also while its WM_NCDESTROY passes (its procedure is put back then).
+NativeWindow* LiveOrFinal(HWND hwnd)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr && g_finalMessageWindow != nullptr && g_finalMessageWindow->hwnd == hwnd)
+        native = g_finalMessageWindow;
+    return native;
+}
+
+} // namespace
+
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 {
+    if (index == GWLP_WNDPROC) {
+        NativeWindow* native = LiveOrFinal(hwnd);
+        if (native == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        return reinterpret_cast<LONG_PTR>(native->proc != nullptr ? native->proc : &LayerWindowProc);
+    }
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -405,6 +428,17 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 {
+    if (index == GWLP_WNDPROC) {
+        NativeWindow* native = LiveOrFinal(hwnd);
+        if (native == nullptr || value == 0) {
+            SetLastError(native == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        LONG_PTR previous = GetWindowLongPtr(hwnd, index);
+        auto proc = reinterpret_cast<WNDPROC>(value);
+        native->proc = proc == &LayerWindowProc ? nullptr : proc;
+        return previous;
+    }
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -544,7 +578,18 @@ int GetSystemMetrics(int index)
         return scaled(area.height());
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
         return scaled(17);
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return scaled(1);
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return scaled(2);
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return scaled(3);
     case SM_CYCAPTION:
         return scaled(19);
     case SM_CXSIZE:

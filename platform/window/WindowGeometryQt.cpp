@@ -3,6 +3,7 @@
 #include "platform/window/WindowQt.h"
 
 #include "platform/Errors.h"
+#include "platform/window/NonClientQt.h"
 
 using namespace winqt;
 
@@ -33,6 +34,7 @@ BOOL ShowWindow(HWND hwnd, int command)
                 native->widget->raise();
         }
         native->Invalidate(QRegion(0, 0, native->ClientSize().cx, native->ClientSize().cy), true);
+        native->InvalidateFrame(QRegion(0, 0, native->WindowSize().cx, native->WindowSize().cy));
     } else {
         native->style &= ~WS_VISIBLE;
         if (native->widget != nullptr)
@@ -67,6 +69,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         native->style |= WS_DISABLED;
     if (native->widget != nullptr)
         native->widget->setEnabled(enable != FALSE);
+    // The toolkit disables a widget's whole tree, owned pop-ups included; an owned window keeps its
+    // own state (a panel over a disabled frame is not greyed).
+    if (!enable) {
+        for (NativeWindow* top : TopLevelWindows())
+            if (top->widget != nullptr && !(top->style & WS_DISABLED) && !top->widget->isEnabled())
+                top->widget->setEnabled(true);
+    }
     if (!enable && g_focus == hwnd)
         MoveFocus(nullptr);
     if (wasDisabled != (enable ? FALSE : TRUE))
@@ -103,8 +112,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    POINT origin = native->ScreenOrigin();
-    SIZE size = native->ClientSize();
+    POINT origin = native->WindowOrigin();
+    SIZE size = native->WindowSize();
     *rect = RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
     return TRUE;
 }
@@ -150,17 +159,27 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     bool moved = next.left != old.left || next.top != old.top;
     bool sized = next.right - next.left != old.right - old.left || next.bottom - next.top != old.bottom - old.top;
+    SIZE clientBefore = native->ClientSize();
     native->rect = next;
     if (moved || sized)
         native->ApplyGeometry();
+    if (sized || (flags & SWP_FRAMECHANGED)) {
+        native->RecalcFrame();
+        if ((native = FromHandle(hwnd)) == nullptr)
+            return TRUE;
+    }
+    SIZE client = native->ClientSize();
+    bool clientSized = client.cx != clientBefore.cx || client.cy != clientBefore.cy;
     // The parent shows again what the window covered before.
     if ((moved || sized) && native->IsChild() && native->parent != nullptr && !(flags & SWP_NOREDRAW))
         native->parent->Invalidate(QRegion(ToQRect(old)), true);
-    if (sized) {
+    if (sized || clientSized) {
         // A new size gets a new backing store, painted in full.
-        if (!(flags & SWP_NOREDRAW))
-            native->Invalidate(QRegion(0, 0, next.right - next.left, next.bottom - next.top), true);
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(next.right - next.left, next.bottom - next.top));
+        if (!(flags & SWP_NOREDRAW)) {
+            native->Invalidate(QRegion(0, 0, client.cx, client.cy), true);
+            native->InvalidateFrame(QRegion(0, 0, next.right - next.left, next.bottom - next.top));
+        }
+        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
     }
     if (moved && FromHandle(hwnd) != nullptr)
         SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(next.left, next.top));
@@ -227,8 +246,8 @@ namespace {
 
 bool HoldsPoint(const NativeWindow* native, POINT screen)
 {
-    POINT origin = native->ScreenOrigin();
-    SIZE size = native->ClientSize();
+    POINT origin = native->WindowOrigin();
+    SIZE size = native->WindowSize();
     int x = screen.x - origin.x;
     int y = screen.y - origin.y;
     if (x < 0 || y < 0 || x >= size.cx || y >= size.cy)

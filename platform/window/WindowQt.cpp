@@ -2,6 +2,8 @@
 // procedure, and the conversions between device and logical pixels.
 #include "platform/window/WindowQt.h"
 
+#include "platform/window/NonClientQt.h"
+
 #include "platform/Errors.h"
 
 #include <QGuiApplication>
@@ -94,8 +96,10 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     HWND hwnd = native->hwnd;
     CREATESTRUCTW cs{param,      nullptr,   menu,   parentHandle, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
-    if (SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
-        SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    bool made = SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0;
+    if (made && (native = FromHandle(hwnd)) != nullptr)
+        native->RecalcFrame();
+    if (!made || SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -113,6 +117,9 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
         native->rect.right = native->rect.left + cx;
         native->rect.bottom = native->rect.top + cy;
         native->ApplyGeometry();
+        native->RecalcFrame();
+        if ((native = FromHandle(hwnd)) == nullptr)
+            return nullptr;
     }
     SIZE size = native->ClientSize();
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
@@ -195,24 +202,43 @@ NativeWindow::~NativeWindow() { ForgetLayered(hwnd); }
 
 double NativeWindow::Ratio() const { return widget != nullptr ? widget->devicePixelRatioF() : 1.0; }
 
-POINT NativeWindow::ScreenOrigin() const
+POINT NativeWindow::WindowOrigin() const
 {
     POINT origin{rect.left, rect.top};
-    for (NativeWindow* p = IsChild() ? parent : nullptr; p != nullptr; p = p->IsChild() ? p->parent : nullptr) {
-        origin.x += p->rect.left;
-        origin.y += p->rect.top;
+    if (IsChild() && parent != nullptr) {
+        POINT client = parent->ScreenOrigin();
+        origin.x += client.x;
+        origin.y += client.y;
     }
     return origin;
 }
 
+POINT NativeWindow::ScreenOrigin() const
+{
+    POINT origin = WindowOrigin();
+    return POINT{origin.x + frame.left, origin.y + frame.top};
+}
+
+LRESULT NativeWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWindowObject* target = message == WM_NCDESTROY ? finalObject : object;
+    if (target != nullptr)
+        return target->WindowProc(message, wParam, lParam);
+    return cls.proc != nullptr ? cls.proc(hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT LayerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    NativeWindow* native = FromHandle(hwnd);
+    if (native == nullptr && g_finalMessageWindow != nullptr && g_finalMessageWindow->hwnd == hwnd)
+        native = g_finalMessageWindow;
+    return native != nullptr ? native->Dispatch(message, wParam, lParam) : 0;
+}
+
 LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_NCDESTROY) {
-        if (object != nullptr)
-            return object->WindowProc(message, wParam, lParam);
-        return cls.proc != nullptr ? cls.proc(hwnd, message, wParam, lParam)
-                                   : DefWindowProc(hwnd, message, wParam, lParam);
-    }
+    if (message != WM_NCDESTROY)
+        return proc != nullptr ? proc(hwnd, message, wParam, lParam) : Dispatch(message, wParam, lParam);
     // Last message: the window goes.
     if (g_capture == hwnd) {
         g_capture = nullptr;
@@ -225,15 +251,18 @@ LRESULT NativeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         g_cursorWindow = nullptr;
     std::erase(SiblingsOf(this), this);
     DestroyWindowMenus(this);
-    CWindowObject* owner = object;
+    // The last message goes through the procedure in place, which may put back an earlier one
+    // as it passes the message on.
+    finalObject = object;
     object = nullptr;
-    if (owner != nullptr) {
-        NativeWindow* outer = g_finalMessageWindow;
-        g_finalMessageWindow = this;
-        owner->WindowProc(message, wParam, lParam);
-        g_finalMessageWindow = outer;
-    } else if (cls.proc != nullptr)
-        cls.proc(hwnd, message, wParam, lParam);
+    NativeWindow* outer = g_finalMessageWindow;
+    g_finalMessageWindow = this;
+    if (proc != nullptr)
+        proc(hwnd, message, wParam, lParam);
+    else if (finalObject != nullptr || cls.proc != nullptr)
+        Dispatch(message, wParam, lParam);
+    g_finalMessageWindow = outer;
+    finalObject = nullptr;
     if (widget != nullptr) {
         widget->native = nullptr;
         widget->hide();
@@ -277,7 +306,15 @@ void NativeWindow::ApplyGeometry()
 {
     if (widget == nullptr)
         return;
-    QRect logical = ToLogical(rect, Ratio());
+    // A child's widget lies in its parent's widget, whose client area starts inside the strips.
+    RECT placed = rect;
+    if (IsChild() && parent != nullptr) {
+        placed.left += parent->frame.left;
+        placed.right += parent->frame.left;
+        placed.top += parent->frame.top;
+        placed.bottom += parent->frame.top;
+    }
+    QRect logical = ToLogical(placed, Ratio());
     widget->setGeometry(logical);
     ApplyFullScreen(this);
     if (!shape.isEmpty())
@@ -421,7 +458,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     default: {
         LRESULT result = 0;
-        DefFrameProc(native, message, wParam, lParam, &result);
+        if (!DefNonClient(native, message, wParam, lParam, &result))
+            DefFrameProc(native, message, wParam, lParam, &result);
         return result;
     }
     }

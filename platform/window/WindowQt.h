@@ -4,12 +4,14 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/window/ControlMessages.h"
 #include "platform/window/GdiObjects.h"
 #include "platform/window/Window.h"
 
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -40,19 +42,38 @@ public:
     ~NativeWindow() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The layer's own handling of a message: the window's object, else its class procedure.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void DestroyOwnedWindows() override;
     void DestroyChildWindows() override;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     double Ratio() const;
-    // Client size in device pixels.
-    SIZE ClientSize() const { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
-    // Client origin on the screen, in device pixels.
+    // Client size in device pixels: the window less its non-client strips.
+    SIZE ClientSize() const
+    {
+        return SIZE{std::max<LONG>(0, rect.right - rect.left - frame.left - frame.right),
+                    std::max<LONG>(0, rect.bottom - rect.top - frame.top - frame.bottom)};
+    }
+    SIZE WindowSize() const { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
+    bool HasFrame() const { return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0; }
+    // Window and client origins on the screen, in device pixels.
+    POINT WindowOrigin() const;
     POINT ScreenOrigin() const;
     void Invalidate(const QRegion& deviceRegion, bool erase);
-    // Sends WM_PAINT when the update area is not empty; then shows the backing store.
+    // Marks non-client area (window coordinates) for WM_NCPAINT.
+    void InvalidateFrame(const QRegion& windowRegion);
+    // Sends WM_NCPAINT when the non-client area needs it and WM_PAINT when the update area is not
+    // empty; then shows the backing stores.
     void PaintNow();
     gfx::Bitmap* Backing();
+    // The picture of the whole window that the non-client strips are drawn into (window
+    // coordinates), or null for a window without strips (NonClientQt.cpp).
+    gfx::Bitmap* FrameBacking();
+    // Asks the window for its client area (WM_NCCALCSIZE); true when the strips changed.
+    bool RecalcFrame();
+    // A client region as the widget's (window) coordinates in logical pixels.
+    QRegion WidgetRegion(const QRegion& clientRegion) const;
     void ApplyGeometry();
     void ApplyZOrder();
 
@@ -64,9 +85,18 @@ public:
     NativeWindow* parent = nullptr; // parent of a child, owner of a pop-up
     std::vector<NativeWindow*> children; // top first
     CWindowObject* object = nullptr;
+    CWindowObject* finalObject = nullptr; // the object while WM_NCDESTROY passes
     Widget* widget = nullptr;
     std::u16string text;
-    RECT rect; // device pixels: in the parent's client area for a child, on the screen otherwise
+    // Device pixels: the window rectangle, in the parent's client area for a child, on the screen
+    // otherwise (a top-level window's desktop frame lies outside it).
+    RECT rect;
+    RECT frame{}; // widths of the non-client strips at the left, top, right and bottom
+    std::unique_ptr<gfx::Bitmap> frameBacking;
+    QRegion frameInvalid; // window coordinates
+    SCROLLINFO bars[2]; // SB_HORZ, SB_VERT
+    bool barTracking[2] = {false, false}; // the thumb is being dragged: nTrackPos is live
+    WNDPROC proc = nullptr; // a procedure set with GWLP_WNDPROC, in place of the layer's dispatch
     QRegion invalid; // device pixels, client coordinates
     bool eraseNeeded = false;
     bool redraw = true;
@@ -123,6 +153,8 @@ protected:
 };
 
 NativeWindow* FromHandle(HWND hwnd);
+// The procedure GWLP_WNDPROC names until another is set: the window's own dispatch.
+LRESULT LayerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The registered class of a name, or null (WindowClassQt.cpp).
 const WindowClass* FindWindowClass(LPCWSTR className);
 void ForgetWindowClasses();

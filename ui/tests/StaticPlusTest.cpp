@@ -105,6 +105,27 @@ TEST(StaticPlusTest, TextIsAntialiasedAndLighterWhenDisabled)
     EXPECT_GT(levelsEnabled, 8u); // edges in between ink and paper
     EXPECT_GT(levelsDisabled, 8u);
 
+    // Right-to-left reading: near is the right edge.
+    EXPECT_TRUE(CStaticPlus::FormatFor(SS_LEFT, WS_EX_RTLREADING).GetFormatFlags() &
+                gfx::StringFormat::DirectionRightToLeft);
+    EXPECT_FALSE(CStaticPlus::FormatFor(SS_LEFT).GetFormatFlags() & gfx::StringFormat::DirectionRightToLeft);
+    CStaticPlus rtl;
+    ASSERT_TRUE(rtl.CreateEx(WS_EX_RTLREADING, WC_STATIC, u"Quillo", WS_CHILD | WS_VISIBLE | SS_LEFT,
+                             CRect(10, 90, 210, 120), &app.m_main, 1067));
+    auto right = CaptureWindowPicture(rtl.m_hWnd);
+    ASSERT_NE(nullptr, right);
+    KeepPicture(*right, "static-plus-right-to-left.png");
+    int darkLeft = 255, darkRight = 255;
+    for (int y = 0; y < right->Height(); ++y)
+        for (int x = 0; x < right->Width(); ++x) {
+            gfx::ARGB colour = 0;
+            right->GetPixel(x, y, &colour);
+            int& dark = x < 100 ? darkLeft : darkRight;
+            dark = std::min(dark, static_cast<int>((colour >> 8) & 0xFF));
+        }
+    EXPECT_GT(darkLeft, 200); // no ink at the left
+    EXPECT_LT(darkRight, 80);
+
     // An icon static stays the static control's.
     CStaticPlus icon;
     ASSERT_TRUE(icon.Create(u"", WS_CHILD | WS_VISIBLE | SS_ICON, CRect(10, 50, 42, 82), &app.m_main, 1070));

@@ -97,6 +97,14 @@ TEST(TextLayoutTest, BreaksTrimsAndLimitsLines)
          120,
          14,
          1},
+        {"hidden hot-key prefix",
+         u"&Open && close",
+         {0, 0, 0, 0},
+         Format(0, StringTrimming::None, HotkeyPrefix::Hide),
+         120,
+         14,
+         1},
+        {"no prefix: the marks are text", u"&Open && close", {0, 0, 0, 0}, Format(0, StringTrimming::None), 140, 14, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +134,11 @@ TEST(TextLayoutTest, AlignsAcrossAndDown)
         Measured m = Measure(u"ab", RectF{10, 5, 100, 100}, f);
         EXPECT_FLOAT_EQ(m.bounds.x, c.x);
         EXPECT_FLOAT_EQ(m.bounds.y, c.y);
+        // Right to left, near is the right edge and far the left; down is the same.
+        f.SetFormatFlags(StringFormat::DirectionRightToLeft);
+        m = Measure(u"ab", RectF{10, 5, 100, 100}, f);
+        EXPECT_FLOAT_EQ(m.bounds.x, c.across == StringAlignment::Center ? c.x : 10 + (100 - 20) - (c.x - 10));
+        EXPECT_FLOAT_EQ(m.bounds.y, c.y);
     }
 }
 
@@ -139,6 +152,19 @@ int DarkPixels(const Bitmap& b, int fromX, int toX)
             dark += (c & 0xFF) < 0x80;
         }
     return dark;
+}
+
+TEST(TextLayoutTest, RightToLeftTextIsDrawnAtTheRightEdge)
+{
+    auto b = Bitmap::Create(100, 30);
+    b->Clear(0xFFFFFFFF);
+    Graphics g(b.get());
+    EXPECT_EQ(g.DrawString(u"MM", -1, Gothic20(), RectF{0, 0, 100, 30},
+                           StringFormat(StringFormat::DirectionRightToLeft), SolidBrush(0xFF000000)),
+              Status::Ok);
+    b->Flush();
+    EXPECT_EQ(DarkPixels(*b, 0, 75), 0);
+    EXPECT_GT(DarkPixels(*b, 80, 100), 0);
 }
 
 TEST(TextLayoutTest, DrawsInsideItsRectangleUnlessNoClip)
@@ -170,6 +196,15 @@ TEST(TextLayoutTest, ShownHotKeyIsUnderlined)
         b->Flush();
     }
     EXPECT_GT(DarkPixels(*prefixed, 0, 10), DarkPixels(*plain, 0, 10));
+    // A hidden prefix takes the mark out and draws no line.
+    auto hidden = Bitmap::Create(40, 30);
+    hidden->Clear(0xFFFFFFFF);
+    Graphics g(hidden.get());
+    StringFormat f;
+    f.SetHotkeyPrefix(HotkeyPrefix::Hide);
+    g.DrawString(u"&o", -1, Gothic20(), RectF{0, 0, 40, 30}, f, SolidBrush(0xFF000000));
+    hidden->Flush();
+    EXPECT_EQ(DarkPixels(*hidden, 0, 40), DarkPixels(*plain, 0, 40));
 }
 
 TEST(TextLayoutTest, FontFromLogFontTakesSizeStyleAndSubstitute)
@@ -189,6 +224,19 @@ TEST(TextLayoutTest, FontFromLogFontTakesSizeStyleAndSubstitute)
     EXPECT_LT(FontFromLogFont(lf)->GetSize(), 16);
     std::strcpy(lf.lfFaceName, "No Such Face");
     EXPECT_TRUE(FontFromLogFont(lf));
+
+    // The flat calls: the caller's font, freed by GdipDeleteFont.
+    lf.lfHeight = -13;
+    GpFont* flat = nullptr;
+    ASSERT_EQ(GdipCreateFontFromLogfontA(nullptr, &lf, &flat), Status::Ok);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_FLOAT_EQ(flat->GetSize(), 13);
+    EXPECT_EQ(flat->GetStyle(), FontStyleBold | FontStyleItalic);
+    EXPECT_EQ(GdipDeleteFont(flat), Status::Ok);
+    flat = reinterpret_cast<GpFont*>(1);
+    EXPECT_EQ(GdipCreateFontFromLogfontA(nullptr, nullptr, &flat), Status::InvalidParameter);
+    EXPECT_EQ(flat, nullptr);
+    EXPECT_EQ(GdipCreateFontFromLogfontA(nullptr, &lf, nullptr), Status::InvalidParameter);
 }
 
 TEST(LinearGradientTest, RunsFromTheFirstColourToTheSecond)
