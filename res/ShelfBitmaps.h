@@ -1,5 +1,6 @@
-// The bitmaps of the bookshelf's lists, drawn with the graphics layer: the never-read icon of a
-// book row in its normal and grey forms, and the memo icon of a bookmark row.
+// The bitmaps of the bookshelf, drawn with the graphics layer: the never-read icon of a book row
+// in its normal and grey forms, the memo icon of a bookmark row, the faces of the view-kind and
+// shelf selectors, and the shelf icons in their four states.
 #pragma once
 
 #include "platform/Types.h"

@@ -1,9 +1,9 @@
 #include "shelfui/BookTexts.h"
 
 #include "platform/FileApi.h"
-#include "platform/TextConv.h"
 
-#include <cstdio>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -19,16 +19,33 @@ BOOL LocalTimeOf(DWORD seconds, SYSTEMTIME* out)
 std::u16string FormatSizeText(DWORD fileSize)
 {
     const float megabytes = static_cast<float>(static_cast<int>(fileSize)) * (1.0f / 1048576.0f) + 0.005f;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fMB", static_cast<double>(megabytes));
-    return Utf8ToUtf16(text);
+    // "%.2f" as printf gives it, without printf (rows make thousands at once): a float times 100
+    // is exact in a double, and rounding it to the nearest integer, ties to even, is printf's.
+    const double hundredths = static_cast<double>(megabytes) * 100.0;
+    const auto cents = static_cast<long long>(std::fabs(std::nearbyint(hundredths)));
+    std::u16string text = std::signbit(hundredths) ? u"-" : u"";
+    const std::string whole = std::to_string(cents / 100);
+    text.append(whole.begin(), whole.end());
+    text += u'.';
+    text += static_cast<char16_t>(u'0' + cents / 10 % 10);
+    text += static_cast<char16_t>(u'0' + cents % 10);
+    return text + u"MB";
 }
 
 std::u16string FormatDateText(const SYSTEMTIME& time)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u/%02u/%02u", time.wYear, time.wMonth, time.wDay);
-    return Utf8ToUtf16(text);
+    // Rows make thousands of these at once: the digits are set directly.
+    char16_t text[] = u"0000/00/00";
+    const unsigned year = time.wYear % 10000u;
+    text[0] = static_cast<char16_t>(u'0' + year / 1000);
+    text[1] = static_cast<char16_t>(u'0' + year / 100 % 10);
+    text[2] = static_cast<char16_t>(u'0' + year / 10 % 10);
+    text[3] = static_cast<char16_t>(u'0' + year % 10);
+    text[5] = static_cast<char16_t>(u'0' + time.wMonth / 10 % 10);
+    text[6] = static_cast<char16_t>(u'0' + time.wMonth % 10);
+    text[8] = static_cast<char16_t>(u'0' + time.wDay / 10 % 10);
+    text[9] = static_cast<char16_t>(u'0' + time.wDay % 10);
+    return std::u16string(text, 10);
 }
 
 std::u16string FormatLocalDate(DWORD seconds)

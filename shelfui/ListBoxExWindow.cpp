@@ -2,6 +2,7 @@
 
 #include "shelfui/DragImageDrawing.h"
 #include "shelfui/ListItem.h"
+#include "shelfui/RowPainting.h"
 
 #include "platform/window/DC.h"
 
@@ -88,20 +89,8 @@ void CListBoxExWindow::DrawItem(LPDRAWITEMSTRUCT item)
     if (!row)
         return;
     const RECT& r = item->rcItem;
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
     CDC target(item->hDC);
-    CDC memory;
-    CBitmap bitmap;
-    if (!memory.CreateCompatibleDC(&target) || !bitmap.CreateCompatibleBitmap(&target, width, height)) {
-        target.Detach();
-        return;
-    }
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(RECT{0, 0, width, height}, 0xFFFFFF);
-    row->Draw(0, 0, width, height, &memory);
-    target.BitBlt(r.left, r.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    RowPainting::PaintOffscreen(&target, r, [&](CDC* dc) { row->Draw(0, 0, r.right - r.left, r.bottom - r.top, dc); });
     target.Detach();
 }
 

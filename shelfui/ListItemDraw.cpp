@@ -2,15 +2,12 @@
 #include "shelfui/ListItem.h"
 
 #include "shelfui/RowPainting.h"
+#include "shelfui/UiFont.h"
 
-#include "platform/TextConv.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/DC.h"
-#include "platform/window/Font.h"
 #include "platform/window/GdiObject.h"
-
-#include <algorithm>
 
 using RowPainting::Opaque;
 
@@ -113,16 +110,7 @@ void CListItem::DrawStateFrame(int left, int top, int right, int bottom, CDC* dc
 
 void CListItem::CreateRowFont(CFont& font, int height, const char* faceName)
 {
-    LOGFONT logFont;
-    logFont.lfHeight = height;
-    logFont.lfWeight = 100;
-    logFont.lfCharSet = SHIFTJIS_CHARSET;
-    logFont.lfQuality = PROOF_QUALITY;
-    logFont.lfPitchAndFamily = VARIABLE_PITCH;
-    const std::u16string face = Utf8ToUtf16(faceName).substr(0, LF_FACESIZE - 1);
-    std::copy(face.begin(), face.end(), logFont.lfFaceName);
-    font.DeleteObject();
-    font.CreateFontIndirect(&logFont);
+    CreateShiftJisFont(font, height, 100, faceName);
 }
 
 // ---- Book rows ----

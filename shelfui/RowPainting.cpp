@@ -7,6 +7,7 @@
 #include "platform/graphics/Pen.h"
 #include "platform/window/DC.h"
 #include "platform/window/Font.h"
+#include "platform/window/GdiObject.h"
 
 #include <cstring>
 #include <map>
@@ -88,6 +89,23 @@ SIZE BitmapSize(const CBitmap& bitmap)
 {
     const gfx::Bitmap* image = bitmap.GetImage();
     return image ? SIZE{image->Width(), image->Height()} : SIZE{0, 0};
+}
+
+void PaintOffscreen(CDC* target, const RECT& rect, const std::function<void(CDC* dc)>& paint)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return;
+    CDC memory;
+    CBitmap bitmap;
+    if (!memory.CreateCompatibleDC(target) || !bitmap.CreateCompatibleBitmap(target, width, height))
+        return;
+    CBitmap* old = memory.SelectObject(&bitmap);
+    memory.FillSolidRect(RECT{0, 0, width, height}, 0xFFFFFF);
+    paint(&memory);
+    target->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
 }
 
 } // namespace RowPainting

@@ -7,6 +7,7 @@
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/window/Window.h"
 
+#include <functional>
 #include <memory>
 
 class CDC;
@@ -29,5 +30,9 @@ void Text(CDC* dc, const WCHAR* text, const gfx::RectF& layout, const gfx::Font&
 // The bitmap copied unscaled with its top-left at (x, y).
 void Blit(CDC* dc, const CBitmap& bitmap, int x, int y);
 SIZE BitmapSize(const CBitmap& bitmap);
+// Paints into a white memory bitmap of the rectangle's size (paint gets a context on it, the
+// rectangle's top-left at 0, 0) and copies it to the target at the rectangle in one blit, so
+// nothing flickers.
+void PaintOffscreen(CDC* target, const RECT& rect, const std::function<void(CDC* dc)>& paint);
 
 } // namespace RowPainting

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : u"(null)"; }
@@ -46,6 +49,13 @@ TEST(BookTexts, SizesInMegabytesRoundAsInSinglePrecision)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(std::u16string(c.text), FormatSizeText(c.bytes));
+    }
+    // The same as printf for sizes across the range.
+    for (DWORD bytes = 0; bytes < 0xFFFFFFF0u - 7777777u; bytes += 7777777u) {
+        const float megabytes = static_cast<float>(static_cast<int>(bytes)) * (1.0f / 1048576.0f) + 0.005f;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.2fMB", static_cast<double>(megabytes));
+        ASSERT_EQ(std::u16string(expected, expected + std::strlen(expected)), FormatSizeText(bytes)) << bytes;
     }
 }
 

@@ -234,6 +234,12 @@ TEST_F(ScreenFixture, MovedPictureLeavesNothingBehind)
             changed += a != b;
         }
     EXPECT_GT(changed, 1000);
+    // Hidden in the middle of the drag and shown again where it was.
+    ASSERT_TRUE(drag->Show(FALSE));
+    EXPECT_FALSE(::IsWindowVisible(drag->GetWindow()));
+    ASSERT_TRUE(drag->Show(TRUE));
+    EXPECT_TRUE(::IsWindowVisible(drag->GetWindow()));
+    EXPECT_EQ(120 - 40, drag->GetRect().left);
     drag->DragLeave();
     PumpWindowEvents();
     list.SetItemSelected(-1, FALSE);
