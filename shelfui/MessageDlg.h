@@ -41,6 +41,14 @@ public:
     // The worker's last call: the dialog ends with IDOK.
     void PostDone();
 
+    // The worker when the dialog never resumed it (it could not run), else null.
+    CWinThread* TakeHeldThread()
+    {
+        CWinThread* thread = m_thread;
+        m_thread = nullptr;
+        return thread;
+    }
+
     int GetKind() const { return m_counter.GetKind(); }
     CProgressCounter& GetCounter() { return m_counter; }
     // The text of control 1018 as last made.
