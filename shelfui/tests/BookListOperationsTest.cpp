@@ -10,6 +10,7 @@
 #include "shelfui/ListItem.h"
 #include "shelfui/MessageDlg.h"
 #include "shelfui/ShelfOperation.h"
+#include "shelfui/TagItem.h"
 #include "shelfui/tests/UiCall.h"
 
 #include "shelf/PCFPStorage.h"
@@ -155,6 +156,28 @@ protected:
             ++n;
         return n;
     }
+    // What one book's delete costs in file deletions, learnt by deleting book n.
+    unsigned DeletesPerBook(int n)
+    {
+        FileFaultPlan count;
+        count.ops = FILE_FAULT_DELETE;
+        CFileFaultInjector injector(count);
+        tag_MgrContentsTbl* record = Find(*m_pcShelf, n);
+        EXPECT_NE(nullptr, record);
+        if (!record || m_pcShelf->DeleteBook(record) != SHELF_OK)
+            return 0;
+        record->next = nullptr;
+        FreeRecordList(record);
+        return injector.GetCount();
+    }
+    static tag_MgrContentsTbl* Find(const CBookShelf& shelf, int n)
+    {
+        const std::string id = Id(n);
+        for (tag_MgrContentsTbl* r = shelf.GetRecords(); r; r = r->next)
+            if (std::u16string(reinterpret_cast<const char16_t*>(r->bookId), 8) == std::u16string(id.begin(), id.end()))
+                return r;
+        return nullptr;
+    }
     // Presses Cancel as the user would, from whatever thread the fault injector calls from.
     void PressCancel() const
     {
@@ -179,23 +202,8 @@ TEST_F(BookListOperations, TenBooksDeletedWithCancelAfterFour)
 {
     WriteBooks(11);
     OpenShelves();
-    // What one book's delete costs in file deletions, learnt on the eleventh.
-    unsigned perBook = 0;
-    {
-        FileFaultPlan count;
-        count.ops = FILE_FAULT_DELETE;
-        CFileFaultInjector injector(count);
-        tag_MgrContentsTbl* eleventh = nullptr;
-        for (tag_MgrContentsTbl* r = m_pcShelf->GetRecords(); r; r = r->next)
-            if (std::u16string(reinterpret_cast<const char16_t*>(r->bookId), 8) == u"BOOK0011")
-                eleventh = r;
-        ASSERT_NE(nullptr, eleventh);
-        ASSERT_EQ(SHELF_OK, m_pcShelf->DeleteBook(eleventh));
-        eleventh->next = nullptr;
-        FreeRecordList(eleventh);
-        perBook = injector.GetCount();
-        ASSERT_GT(perBook, 0u);
-    }
+    const unsigned perBook = DeletesPerBook(11);
+    ASSERT_GT(perBook, 0u);
     Pc().controller->SetViewKind(VIEW_KIND_SIZE);
     ASSERT_EQ(10, Pc().Rows());
     Pc().controller->SelectAllItems();
@@ -329,4 +337,50 @@ TEST_F(BookListOperations, ARefreshWhoseIndexCannotBeRebuiltStillRebuildsTheList
     Pc().controller->RunShelfOperation(SHELF_OP_REFRESH);
     EXPECT_TRUE(m_boxes.seen.empty());
     EXPECT_EQ(3, Pc().Rows());
+}
+
+TEST_F(BookListOperations, ACategoryWhoseBookCannotBeDeletedStaysWithItsOtherBooks)
+{
+    WriteBooks(5);
+    OpenShelves();
+    const unsigned perBook = DeletesPerBook(5);
+    ASSERT_GT(perBook, 0u);
+    CUserTag* category = m_pcShelf->InsertUserCategory(nullptr);
+    category->SetName("猫");
+    for (int n = 1; n <= 3; ++n) {
+        tag_MgrContentsTbl* record = Find(*m_pcShelf, n);
+        m_pcShelf->GetCategory(0)->RemoveBook(record);
+        category->AddBook(record);
+    }
+    Pc().controller->SetViewKind(VIEW_KIND_CATEGORY);
+    int row = -1;
+    for (int i = 0; i < Pc().Rows(); ++i)
+        if (auto* item = dynamic_cast<CTagItem*>(Pc().list.GetItem(i)); item && item->GetTag() == category)
+            row = i;
+    ASSERT_NE(-1, row);
+    const int rows = Pc().Rows();
+    Pc().controller->SelectListItem(row);
+
+    // The second book's first file cannot be deleted.
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_DELETE;
+    plan.nth = perBook + 1;
+    plan.error = ERROR_ACCESS_DENIED;
+    plan.folder = m_pc;
+    CFileFaultInjector injector(plan);
+    Pc().controller->RunShelfOperation(SHELF_OP_DELETE_CATEGORIES);
+
+    EXPECT_TRUE(injector.HasTriggered());
+    ASSERT_EQ(1u, m_boxes.seen.size());
+    EXPECT_EQ(rows, Pc().Rows());
+    bool found = false;
+    for (int i = 0; i < m_pcShelf->GetCategoryCount(); ++i)
+        found = found || m_pcShelf->GetCategory(static_cast<WORD>(i)) == category;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(2, category->GetBookCount());
+    EXPECT_EQ(nullptr, Find(*m_pcShelf, 1));
+    EXPECT_FALSE(fs::exists(PcBook(1)));
+    EXPECT_TRUE(fs::exists(PcBook(2)));
+    EXPECT_TRUE(fs::exists(PcBook(3)));
+    EXPECT_EQ(3, Records(*m_pcShelf));
 }
