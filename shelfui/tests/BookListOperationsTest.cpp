@@ -13,10 +13,14 @@
 #include "shelfui/TagItem.h"
 #include "shelfui/tests/UiCall.h"
 
+#include "shelf/BookShelfManager.h"
+#include "shelf/FolioComm.h"
 #include "shelf/PCFPStorage.h"
 #include "shelf/PCHDDStorage.h"
+#include "shelf/tests/FolioLinkRoot.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -29,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -54,10 +59,13 @@ public:
     {
         seen.push_back(Utf16ToUtf8(box.text));
         icons.push_back(box.Icon());
+        if (onOpen)
+            onOpen();
         EndMessageBox(IDOK);
     }
     std::vector<std::string> seen;
     std::vector<UINT> icons;
+    std::function<void()> onOpen;
 };
 
 class Dialogs : public CDialogObserver {
@@ -125,14 +133,17 @@ protected:
         SetDialogObserver(nullptr);
     }
 
-    std::string PcBook(int n) const { return m_pc + "/DATA/EBOOK/KOVA/BOOK/" + Id(n) + ".kvf"; }
-    std::string CardBook(int n) const { return m_card + "/EBOOK/KOVA/BOOK/" + Id(n) + ".kvf"; }
+public:
     static std::string Id(int n)
     {
         char id[16];
         std::snprintf(id, sizeof id, "BOOK%04d", n);
         return id;
     }
+
+protected:
+    std::string PcBook(int n) const { return m_pc + "/DATA/EBOOK/KOVA/BOOK/" + Id(n) + ".kvf"; }
+    std::string CardBook(int n) const { return m_card + "/EBOOK/KOVA/BOOK/" + Id(n) + ".kvf"; }
     void WriteBooks(int count, size_t thumbnail = 64)
     {
         fs::create_directories(m_pc + "/DATA/EBOOK/KOVA/BOOK/");
@@ -383,4 +394,187 @@ TEST_F(BookListOperations, ACategoryWhoseBookCannotBeDeletedStaysWithItsOtherBoo
     EXPECT_TRUE(fs::exists(PcBook(2)));
     EXPECT_TRUE(fs::exists(PcBook(3)));
     EXPECT_EQ(3, Records(*m_pcShelf));
+}
+
+namespace {
+
+// The view around the lists: it drops the device's card shelf when told, as the bookshelf view
+// does, after its list has let go of the shelf.
+class CardDroppingView : public CWnd, public CShelfOperationHost {
+public:
+    CWnd* GetViewWindow() override { return this; }
+    void RefreshCategoryLists() override { ++categoryLists; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_DEVICE_CARD_REMOVED) {
+            ++cardRemoved;
+            if (onCardRemoved)
+                onCardRemoved();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int cardRemoved = 0;
+    int categoryLists = 0;
+    std::function<void()> onCardRemoved;
+};
+
+// The PC disk shelf and the device's shelves of a shelf manager over a scratch data root and a
+// kvfdevice of the test.
+class DeviceOperations : public testing::Test {
+protected:
+    DeviceOperations()
+    {
+        m_link = CFolioComm::Instance(FolioLinkRoot().c_str());
+        SetMessageBoxObserver(&m_boxes);
+        SetDialogObserver(&m_dialogs);
+        m_view.CreateEx(0, WC_STATIC, u"view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &m_app.m_main, 0);
+    }
+    ~DeviceOperations() override
+    {
+        m_lists.clear();
+        m_manager.reset();
+        m_link->DisconnectDevice();
+        m_view.DestroyWindow();
+        SetMessageBoxObserver(nullptr);
+        SetDialogObserver(nullptr);
+    }
+    bool Start(const std::vector<std::string>& options)
+    {
+        m_link->DisconnectDevice();
+        if (!m_device.Start(options))
+            return false;
+        m_manager = std::make_unique<CBookShelfManager>(m_pc.Path().c_str(), nullptr, 0);
+        if (!m_manager->GetShelf(SHELF_DEVICE_MEMORY))
+            return false;
+        for (int shelf : {SHELF_PC_DISK, SHELF_DEVICE_MEMORY, SHELF_DEVICE_CARD}) {
+            m_lists.push_back(m_manager->GetShelf(shelf)
+                                  ? std::make_unique<ListOf>(&m_view, m_manager->GetShelf(shelf), 10 + 260 * shelf / 2)
+                                  : nullptr);
+            if (m_lists.back())
+                m_lists.back()->controller->SetOperationHost(&m_view);
+        }
+        return true;
+    }
+    void WriteBooks(int count, size_t thumbnail)
+    {
+        const std::string folder = m_pc.File("DATA/EBOOK/KOVA/BOOK") + "/";
+        fs::create_directories(folder);
+        for (int n = 1; n <= count; ++n)
+            WriteTestBook(folder + BookListOperations::Id(n) + ".kvf", BookListOperations::Id(n), thumbnail,
+                          "本の" + std::to_string(n));
+    }
+    std::string PcBook(int n) const { return m_pc.File("DATA/EBOOK/KOVA/BOOK/" + BookListOperations::Id(n) + ".kvf"); }
+    ListOf& Pc() { return *m_lists[0]; }
+    ListOf& Memory() { return *m_lists[1]; }
+    ListOf& Card() { return *m_lists[2]; }
+    // Selects every book of the PC list and runs the operation onto the list.
+    void RunTo(ListOf& target, int code)
+    {
+        Pc().controller->SetViewKind(VIEW_KIND_SIZE);
+        Pc().controller->SelectAllItems();
+        Pc().controller->SetPointedTarget(target.controller.get(), POINT{600, 100});
+        Pc().controller->RunShelfOperation(code);
+    }
+    std::vector<std::string> DeviceBooks(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    CShelfTestApp m_app{0, 0, 800, 600};
+    CUiCaller m_ui;
+    CFolioComm* m_link = nullptr;
+    TestFolder m_pc;
+    CDeviceProcess m_device;
+    std::unique_ptr<CBookShelfManager> m_manager;
+    CardDroppingView m_view;
+    Boxes m_boxes;
+    Dialogs m_dialogs;
+    std::vector<std::unique_ptr<ListOf>> m_lists;
+};
+
+const std::string kLinkLostTransfer =
+    "何らかの理由により r-Edir Aruruz との接続が切断されました。\n接続を確認の上もう一度コピー/移動を行ってください。";
+
+} // namespace
+
+TEST_F(DeviceOperations, AMoveToAFilledUpDeviceStopsWithTheFreeSpaceMessage)
+{
+    WriteBooks(4, 100 * 1024);
+    // Room for two of the four books.
+    ASSERT_TRUE(Start({"--memory-capacity", std::to_string(230 * 1024), "--card-state", "absent"}));
+    RunTo(Memory(), SHELF_OP_MOVE_TO_LIST);
+    ASSERT_EQ(1u, m_boxes.seen.size());
+    EXPECT_EQ("転送先の本棚の空き容量が不足しているため書籍が転送できません。\n"
+              "空き容量を確保してもう一度転送を行ってください。",
+              m_boxes.seen[0]);
+    EXPECT_EQ(2, Pc().Rows());
+    EXPECT_EQ(2, Memory().Rows());
+    EXPECT_EQ(2u, DeviceBooks(m_device.MemoryBooks()).size());
+}
+
+TEST_F(DeviceOperations, TheDevicePulledOutMidTransferSaysSoAfterTheDialog)
+{
+    WriteBooks(2, 200 * 1024);
+    ASSERT_TRUE(Start({}));
+    ASSERT_EQ("ok", m_device.Control("fault pull chunk 2"));
+    HWND dialogAtBox = reinterpret_cast<HWND>(1);
+    m_boxes.onOpen = [&] {
+        dialogAtBox = m_dialogs.progress && ::IsWindow(m_dialogs.progress) ? m_dialogs.progress : nullptr;
+    };
+    RunTo(Memory(), SHELF_OP_COPY_TO_LIST);
+    EXPECT_EQ(std::vector<std::string>{kLinkLostTransfer}, m_boxes.seen);
+    EXPECT_EQ(nullptr, dialogAtBox); // shown once the dialog had closed
+    EXPECT_EQ(2, Pc().Rows());
+}
+
+TEST_F(DeviceOperations, TheDevicesCardPulledMidTransferDropsItsShelf)
+{
+    WriteBooks(1, 300 * 1024);
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(nullptr, m_lists[2]);
+    m_view.onCardRemoved = [&] {
+        Card().controller->Clear();
+        Card().controller->SetListShelf(nullptr);
+        m_manager->DropDeviceCardShelf();
+    };
+    ASSERT_EQ("ok", m_device.Control("fault removed chunk 2"));
+    RunTo(Card(), SHELF_OP_COPY_TO_LIST);
+    EXPECT_EQ(1, m_view.cardRemoved);
+    EXPECT_EQ(nullptr, m_manager->GetShelf(SHELF_DEVICE_CARD));
+    ASSERT_EQ(1u, m_boxes.seen.size());
+    EXPECT_EQ(std::string(kDeviceCardRemovedText), m_boxes.seen[0]);
+    EXPECT_TRUE(DeviceBooks(m_device.CardBooks()).empty());
+    EXPECT_TRUE(fs::exists(PcBook(1)));
+}
+
+TEST_F(DeviceOperations, CancelInTheMiddleOfALargeBookToTheDeviceLeavesNothingOfIt)
+{
+    WriteBooks(1, 3 * 1024 * 1024);
+    ASSERT_TRUE(Start({}));
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        m_dialogs.progress = nullptr;
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_READ;
+        plan.nth = 4;
+        plan.folder = m_pc.File("DATA/EBOOK");
+        plan.action = [&](FileFaultOp, const char*) {
+            m_ui.Run([&] { ::SendMessage(m_dialogs.progress, WM_COMMAND, IDCANCEL, 0); });
+        };
+        CFileFaultInjector injector(plan);
+        RunTo(Memory(), move ? SHELF_OP_MOVE_TO_LIST : SHELF_OP_COPY_TO_LIST);
+        EXPECT_TRUE(injector.HasTriggered());
+        EXPECT_TRUE(m_boxes.seen.empty());
+        m_device.WaitIdle();
+        EXPECT_TRUE(DeviceBooks(m_device.MemoryBooks()).empty());
+        EXPECT_EQ(0, Memory().Rows());
+        EXPECT_EQ(1, Pc().Rows());
+        EXPECT_TRUE(fs::exists(PcBook(1)));
+    }
 }
