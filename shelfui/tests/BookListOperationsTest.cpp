@@ -578,3 +578,54 @@ TEST_F(DeviceOperations, CancelInTheMiddleOfALargeBookToTheDeviceLeavesNothingOf
         EXPECT_TRUE(fs::exists(PcBook(1)));
     }
 }
+
+// The PC card pulled while its book is checked and while it is sent to the device.
+TEST_F(DeviceOperations, ThePCCardPulledDuringACopyFromItToTheDevice)
+{
+    ASSERT_TRUE(Start({}));
+    // What a copy of such a book reads from the card, learnt on a first copy.
+    unsigned reads = 0;
+    for (int pullAt : {0, 3, -1}) {
+        SCOPED_TRACE(pullAt);
+        TestFolder cardRoot;
+        const std::string card = cardRoot.File("card");
+        for (const char* folder : {"/FPTARN/QUILLO/BOOKLIST/", "/EBOOK/KOVA/BOOK/", "/EBOOK/KOVA/DIC/",
+                                   "/FPTARN/QUILLO/READER/BOOK/KVF/", "/FPTARN/QUILLO/READER/BOOK/KVX/"})
+            fs::create_directories(card + folder);
+        const std::string id = BookListOperations::Id(pullAt == 0 ? 1 : pullAt == 3 ? 2 : 3);
+        WriteTestBook(card + "/EBOOK/KOVA/BOOK/" + id + ".kvf", id, 2 * 1024 * 1024, "カードの本");
+        auto cardShelf = std::make_unique<CBookShelf>(new CPCFPStorage(card.c_str(), m_pc.Path().c_str()));
+        ListOf cardList(&m_view, cardShelf.get(), 10);
+        ASSERT_EQ(1, cardList.Rows());
+        const int before = Memory().Rows();
+
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_READ | FILE_FAULT_OPEN;
+        plan.nth = pullAt == 0 ? 0 : pullAt > 0 ? static_cast<unsigned>(pullAt) : reads - 1;
+        plan.error = ERROR_NOT_READY;
+        plan.sticky = true;
+        plan.folder = card;
+        plan.action = [&](FileFaultOp, const char*) { fs::remove_all(card); };
+        CFileFaultInjector injector(plan);
+        m_boxes.seen.clear();
+        cardList.controller->SelectAllItems();
+        cardList.controller->SetPointedTarget(Memory().controller.get(), POINT{600, 100});
+        cardList.controller->RunShelfOperation(SHELF_OP_COPY_TO_LIST);
+        m_device.WaitIdle();
+        if (pullAt == 0) {
+            reads = injector.GetCount();
+            ASSERT_GT(reads, 4u);
+            EXPECT_TRUE(m_boxes.seen.empty());
+            EXPECT_EQ(before + 1, Memory().Rows());
+            continue;
+        }
+        EXPECT_TRUE(injector.HasTriggered());
+        ASSERT_EQ(1u, m_boxes.seen.size());
+        EXPECT_EQ("Flashpodが抜かれたか、予期せぬFlashpodエラーが発生しました。\n"
+                  "お使いのパソコンのFlashpodの接続を御確認ください。",
+                  m_boxes.seen[0]);
+        EXPECT_EQ(before, Memory().Rows());
+        EXPECT_EQ(1u, DeviceBooks(m_device.MemoryBooks()).size());
+        cardList.controller->Clear();
+    }
+}
