@@ -20,7 +20,9 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/Wnd.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,9 +47,37 @@ struct UntagRequest {
     POSITION from;
 };
 
+// The running operations and what waits for their end; UI thread only.
+std::vector<CBookManagementController*>& RunningOperations()
+{
+    static std::vector<CBookManagementController*> running;
+    return running;
+}
+std::vector<std::function<void()>>& AfterOperations()
+{
+    static std::vector<std::function<void()>> after;
+    return after;
+}
+
 } // namespace
 
 // ---- The runner (UI thread) ----
+
+BOOL IsShelfOperationRunning() { return !RunningOperations().empty(); }
+
+void RunAfterShelfOperations(std::function<void()> code)
+{
+    if (RunningOperations().empty())
+        code();
+    else
+        AfterOperations().push_back(std::move(code));
+}
+
+void CancelShelfOperations()
+{
+    for (CBookManagementController* controller : RunningOperations())
+        controller->CancelShelfOperation();
+}
 
 void CBookManagementController::SetPointedTarget(CPointedTarget* target, POINT screenPoint)
 {
@@ -107,6 +137,7 @@ void CBookManagementController::RunShelfOperation(int code)
     target->ResetApplyToAll();
 
     m_operationRunning.store(true);
+    RunningOperations().push_back(this);
     dialog.DoModal();
     // A dialog that could not run never resumed the worker: it runs now with Cancel set.
     if (CWinThread* held = dialog.TakeHeldThread()) {
@@ -126,6 +157,15 @@ void CBookManagementController::RunShelfOperation(int code)
     }
     if (const char* text = LinkLostText(m_linkLost.load()))
         AfxMessageBox(Utf8ToUtf16(text).c_str(), MB_ICONEXCLAMATION);
+
+    auto& running = RunningOperations();
+    running.erase(std::find(running.begin(), running.end(), this));
+    if (running.empty()) {
+        std::vector<std::function<void()>> after;
+        after.swap(AfterOperations());
+        for (auto& code : after)
+            code();
+    }
 }
 
 void CBookManagementController::CancelShelfOperation() { SetContinueFlag(&m_continueFlag, 0); }

@@ -17,6 +17,7 @@
 #include "platform/window/Window.h"
 
 #include <cstdint>
+#include <functional>
 
 class CMessageDlg;
 class CWnd;
@@ -48,6 +49,14 @@ public:
     // The main panel's view refreshes its category lists; other panels do nothing.
     virtual void RefreshCategoryLists() = 0;
 };
+
+// For the frame's close (its close button, the desktop's close, the user logging out), on the UI
+// thread: whether an operation's dialog is up; code to run once every running operation has
+// ended (at once when none runs); and the continue flags cleared, so that the storages stop
+// inside the current copy and take back what it wrote.
+BOOL IsShelfOperationRunning();
+void RunAfterShelfOperations(std::function<void()> code);
+void CancelShelfOperations();
 
 struct ShelfResultReport;
 

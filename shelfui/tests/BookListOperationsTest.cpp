@@ -9,6 +9,7 @@
 #include "shelfui/BookListServices.h"
 #include "shelfui/ListItem.h"
 #include "shelfui/MessageDlg.h"
+#include "shelfui/OverrideConfirmDlg.h"
 #include "shelfui/ShelfOperation.h"
 #include "shelfui/TagItem.h"
 #include "shelfui/tests/UiCall.h"
@@ -74,8 +75,14 @@ public:
     {
         if (dialog.templateId == CMessageDlg::IDD)
             progress = dialog.hwnd;
+        // The overwrite prompt: the book is not overwritten.
+        if (dialog.templateId == COverrideConfirmDlg::IDD) {
+            ++overwriteAsked;
+            DialogClick(dialog.hwnd, COverrideConfirmDlg::IDC_NO);
+        }
     }
     HWND progress = nullptr;
+    int overwriteAsked = 0;
 };
 
 // Answers the overwrite prompt from a script.
@@ -260,20 +267,24 @@ TEST_F(BookListOperations, ACopyOntoBooksThatExistSkipsThemAndGoesOn)
     fs::copy_file(PcBook(2), CardBook(2));
     fs::copy_file(PcBook(3), CardBook(3));
     OpenShelves();
+    // The bookshelf's own prompt, answered No in its dialog on the UI thread.
+    COverrideConfirmPrompt prompt;
+    ASSERT_TRUE(prompt.Create());
+    m_cardShelf->SetOverwritePrompt(&prompt);
     ASSERT_EQ(2, Card().Rows());
     Pc().controller->SelectAllItems();
     Pc().controller->SetPointedTarget(Card().controller.get(), POINT{500, 100});
-    m_prompt.answer = PROMPT_DO_NOT_OVERWRITE;
     Pc().controller->RunShelfOperation(SHELF_OP_COPY_TO_LIST);
 
     EXPECT_NE(nullptr, m_dialogs.progress);
-    EXPECT_EQ(2, m_prompt.asked);
+    EXPECT_EQ(2, m_dialogs.overwriteAsked);
     EXPECT_TRUE(m_boxes.seen.empty());
     EXPECT_EQ(4, Records(*m_cardShelf));
     EXPECT_EQ(4, Card().Rows()); // the target list rebuilt
     EXPECT_EQ(4, Pc().Rows());
     EXPECT_TRUE(fs::exists(CardBook(1)));
     EXPECT_TRUE(fs::exists(CardBook(4)));
+    m_cardShelf->SetOverwritePrompt(nullptr);
 }
 
 TEST_F(BookListOperations, CancelInTheMiddleOfALargeBookToTheCardLeavesNothingOfIt)
@@ -627,5 +638,79 @@ TEST_F(DeviceOperations, ThePCCardPulledDuringACopyFromItToTheDevice)
         EXPECT_EQ(before, Memory().Rows());
         EXPECT_EQ(1u, DeviceBooks(m_device.MemoryBooks()).size());
         cardList.controller->Clear();
+    }
+}
+
+namespace {
+
+// A frame that closes as the bookshelf frame does: while an operation runs it waits for its end,
+// and a close for logging out stops the operation first.
+class ClosingFrame : public CWnd {
+public:
+    void OnClose() override
+    {
+        if (loggingOut)
+            CancelShelfOperations();
+        if (IsShelfOperationRunning()) {
+            ++deferred;
+            RunAfterShelfOperations([this] { DestroyWindow(); });
+            return;
+        }
+        DestroyWindow();
+    }
+    bool loggingOut = false;
+    int deferred = 0;
+};
+
+} // namespace
+
+TEST_F(BookListOperations, TheFrameClosedDuringACopyWaitsForItThenCloses)
+{
+    WriteBooks(2, 1024 * 1024);
+    OpenShelves();
+    for (bool logout : {false, true}) {
+        SCOPED_TRACE(logout);
+        ClosingFrame frame;
+        ASSERT_TRUE(frame.CreateEx(0, WC_STATIC, u"frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+        frame.loggingOut = logout;
+        bool openAtClose = false;
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_WRITE;
+        plan.nth = 2;
+        plan.folder = m_card;
+        plan.action = [&](FileFaultOp, const char*) {
+            m_ui.Run([&] {
+                frame.SendMessage(WM_CLOSE);
+                openAtClose = ::IsWindow(frame.m_hWnd) != FALSE;
+            });
+        };
+        CFileFaultInjector injector(plan);
+        Pc().controller->SetViewKind(VIEW_KIND_SIZE);
+        Pc().controller->SelectAllItems();
+        Pc().controller->SetPointedTarget(Card().controller.get(), POINT{500, 100});
+        Pc().controller->RunShelfOperation(SHELF_OP_COPY_TO_LIST);
+        EXPECT_TRUE(injector.HasTriggered());
+        EXPECT_TRUE(openAtClose);
+        EXPECT_EQ(1, frame.deferred);
+        EXPECT_EQ(nullptr, frame.m_hWnd);
+        EXPECT_FALSE(IsShelfOperationRunning());
+        // A plain close let the copy finish; logging out stopped it inside the book being
+        // written (the second), which left nothing behind, the first staying copied.
+        EXPECT_EQ(logout ? 1 : 2, Records(*m_cardShelf));
+        EXPECT_EQ(logout ? 1u : 2u, FolderEntries(m_card + "/EBOOK/KOVA/BOOK/").size());
+        EXPECT_TRUE(m_boxes.seen.empty());
+        if (!logout) {
+            // The card emptied for the second round.
+            Card().controller->Clear();
+            m_cardShelf.reset();
+            fs::remove_all(m_card + "/EBOOK/KOVA/BOOK/");
+            fs::create_directories(m_card + "/EBOOK/KOVA/BOOK/");
+            fs::remove(m_card + "/FPTARN/QUILLO/BOOKLIST/MgrTbl.dat");
+            fs::remove(m_card + "/FPTARN/QUILLO/BOOKLIST/MgrTag.dat");
+            m_cardShelf = std::make_unique<CBookShelf>(new CPCFPStorage(m_card.c_str(), m_pc.c_str()));
+            Card().controller->SetListShelf(m_cardShelf.get());
+            Card().controller->SetViewKind(VIEW_KIND_SIZE);
+            ASSERT_EQ(0, Card().Rows());
+        }
     }
 }
