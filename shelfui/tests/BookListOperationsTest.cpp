@@ -333,9 +333,12 @@ public:
     {
         if (fail)
             AfxThrowFileException(CFileException::hardIO, EIO, "MgrTbl.dat");
+        if (onRebuild)
+            onRebuild();
         return CPCHDDStorage::RebuildIndex();
     }
     bool fail = false;
+    std::function<void()> onRebuild;
 };
 
 TEST_F(BookListOperations, ARefreshWhoseIndexCannotBeRebuiltStillRebuildsTheList)
@@ -353,8 +356,14 @@ TEST_F(BookListOperations, ARefreshWhoseIndexCannotBeRebuiltStillRebuildsTheList
     EXPECT_EQ(Records(*m_pcShelf), Pc().Rows());
     EXPECT_GT(Pc().panel.refreshed, 0);
 
-    // A refresh that works finds the books again.
+    // A refresh that works finds the books again; meanwhile the dialog says to wait.
     storage->fail = false;
+    storage->onRebuild = [&] {
+        m_ui.Run([&] {
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(m_dialogs.progress, IDCANCEL)));
+            SaveScreen("refresh");
+        });
+    };
     m_boxes.seen.clear();
     Pc().controller->RunShelfOperation(SHELF_OP_REFRESH);
     EXPECT_TRUE(m_boxes.seen.empty());
