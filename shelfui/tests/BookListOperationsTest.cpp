@@ -769,3 +769,18 @@ TEST_F(BookListOperations, CopyAndMoveOntoAShelfIcon)
     EXPECT_EQ(1, Records(CBookShelf(new CPCHDDStorage(m_pc.c_str()))));
     icon.DestroyWindow();
 }
+
+TEST_F(DeviceOperations, TheDevicePulledOutDuringADeleteSaysSoAfterTheDialog)
+{
+    WriteBooks(2, 1024);
+    ASSERT_TRUE(Start({}));
+    RunTo(Memory(), SHELF_OP_COPY_TO_LIST);
+    ASSERT_EQ(2, Memory().Rows());
+    ASSERT_EQ("ok", m_device.Control("fault pull command 40"));
+    Memory().controller->SelectAllItems();
+    Memory().controller->RunShelfOperation(SHELF_OP_DELETE_BOOKS);
+    EXPECT_EQ(std::vector<std::string>{"何らかの理由により r-Edir Aruruz "
+                                       "との接続が切断されました。\n接続を確認の上もう一度削除を行ってください。"},
+              m_boxes.seen);
+    EXPECT_EQ(2, Memory().Rows());
+}
