@@ -8,6 +8,7 @@
 #include "platform/Handle.h"
 #include "platform/graphics/Bitmap.h"
 #include "res/ControlBitmaps.h"
+#include "res/ShelfBitmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,10 +186,12 @@ std::unique_ptr<Made> Draw(const Design& d)
     return MakeDib(d.width, d.height, [&d](int x, int y) { return PixelOf(d, x, y); });
 }
 
-// A control's picture, drawn over an opaque ground, as a DIB.
+// A control's or the bookshelf's picture, drawn over an opaque ground, as a DIB.
 std::unique_ptr<Made> DrawControl(UINT id)
 {
     std::unique_ptr<gfx::Bitmap> picture = DrawControlBitmap(id);
+    if (!picture)
+        picture = DrawShelfBitmap(id);
     if (!picture)
         return nullptr;
     return MakeDib(picture->Width(), picture->Height(), [&picture](int x, int y) {
