@@ -4,6 +4,7 @@
 
 #include "platform/Types.h"
 
+#include <atomic>
 #include <type_traits>
 
 // The new value.
@@ -37,4 +38,12 @@ T* InterlockedCompareExchangePointer(T* volatile* target, std::type_identity_t<T
 {
     __atomic_compare_exchange_n(target, &comparand, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
+}
+
+// The continue flag of a long operation: a plain int that the UI thread clears (Cancel) while a
+// worker and the storages it calls read it, so every access goes through std::atomic_ref.
+inline bool ContinueFlagSet(int* flag) { return std::atomic_ref<int>(*flag).load(std::memory_order_relaxed) != 0; }
+inline void SetContinueFlag(int* flag, int value)
+{
+    std::atomic_ref<int>(*flag).store(value, std::memory_order_relaxed);
 }

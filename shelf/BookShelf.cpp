@@ -498,9 +498,11 @@ int CBookShelf::AskOverwrite(const tag_MgrContentsTbl* record)
 int CBookShelf::AddBookFromShelf(int* continueFlag, CBookShelf* source, tag_MgrContentsTbl* sourceRecord,
                                  WORD categoryId)
 {
-    if (!m_storage || !source || !source->GetStorage() || !sourceRecord ||
-        !source->GetStorage()->VerifyEntry(sourceRecord))
+    if (!m_storage || !source || !source->GetStorage() || !sourceRecord)
         return SHELF_FAILED;
+    // A source medium that went away (the PC card pulled out) is said as such.
+    if (!source->GetStorage()->VerifyEntry(sourceRecord))
+        return source->GetStorage()->IsAvailable() ? SHELF_FAILED : SHELF_MEDIUM_MISSING;
 
     tag_MgrContentsTbl* existing = nullptr;
     for (tag_MgrContentsTbl* r = m_records; r && !existing; r = r->next)

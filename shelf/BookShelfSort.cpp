@@ -2,6 +2,7 @@
 // whose steps fix the order of equal records, the title and author search and its history.
 #include "shelf/BookShelf.h"
 
+#include "platform/Interlocked.h"
 #include "platform/TextConv.h"
 
 #include <cstdint>
@@ -132,7 +133,7 @@ const CBookShelf::RecordList& CBookShelf::SearchBooks(int* continueFlag, DWORD f
     SortBooks(static_cast<int>(field), sorted);
     std::vector<const tag_MgrContentsTbl*> found;
     for (POSITION pos = sorted.GetHeadPosition();
-         pos && (!continueFlag || *continueFlag) && found.size() < kMaxSearchResults;) {
+         pos && (!continueFlag || ContinueFlagSet(continueFlag)) && found.size() < kMaxSearchResults;) {
         tag_MgrContentsTbl* record = sorted.GetNext(pos);
         if (record->flags & CONTENTS_HIDDEN_SET)
             continue;

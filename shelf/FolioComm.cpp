@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileApi.h"
+#include "platform/Interlocked.h"
 #include "shelf/MgrContentsTbl.h"
 #include "shelf/PCHDDStorage.h"
 
@@ -366,7 +367,7 @@ int CFolioComm::StreamFileToDevice(int* continueFlag, const CString& path, int k
     std::vector<BYTE> block(kReadBlock);
     size_t blockAt = 0, blockEnd = 0;
     ULONGLONG sent = 0;
-    while (*continueFlag && sent < size) {
+    while (ContinueFlagSet(continueFlag) && sent < size) {
         if (blockAt == blockEnd) {
             UINT wanted = static_cast<UINT>(std::min<ULONGLONG>(kReadBlock, size - sent));
             UINT got = 0;
@@ -544,7 +545,7 @@ int CFolioComm::ReceiveDeviceFile(int* continueFlag, CPCHDDStorage* destination,
     }
     BYTE chunk[kBulkChunkLength];
     DWORD got = 0;
-    while (*continueFlag && got < header.size) {
+    while (ContinueFlagSet(continueFlag) && got < header.size) {
         int length = static_cast<int>(std::min<DWORD>(kBulkChunkLength, header.size - got));
         // A short or empty chunk fails the transfer as a failed one does: no transfer waits on.
         if (DevCtlReadBulk(chunk, length) != length) {

@@ -5,6 +5,7 @@
 #include "platform/FileApi.h"
 #include "shelf/BookShelfManager.h"
 #include "shelf/FolioComm.h"
+#include "shelf/PCFPStorage.h"
 #include "shelf/PCHDDStorage.h"
 #include "shelf/SetDirectory.h"
 
@@ -130,7 +131,11 @@ int CFolioStorage::ImportBook(int* continueFlag, CEBookStorage* source, tag_MgrC
         return STORAGE_FAILED;
     const int result = IsSetRecord(*record) ? m_link->SendSetMemberToDevice(m_target, continueFlag, pc, record, newSet)
                                             : m_link->SendBookToDevice(m_target, continueFlag, pc, record);
-    return MapDeviceResult(result);
+    const int mapped = MapDeviceResult(result);
+    // A send that failed because the PC card it read from went away says so, not "unexpected".
+    if (mapped == STORAGE_FAILED && dynamic_cast<CPCFPStorage*>(pc) && !pc->IsAvailable())
+        return STORAGE_MEDIUM_MISSING;
+    return mapped;
 }
 
 int CFolioStorage::FetchFromDevice(int* continueFlag, CPCHDDStorage* target, tag_MgrContentsTbl* record, int newSet)

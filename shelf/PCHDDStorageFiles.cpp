@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/Interlocked.h"
 #include "scrapbook/ScrapRegularBook.h"
 
 #include <atomic>
@@ -160,7 +161,7 @@ int CPCHDDStorage::StageCopy(int* continueFlag, const CString& destinationPath, 
     if (!staged.writer.Begin(destinationPath))
         return CopyFailure(GetLastError(), destinationPath);
     ULONGLONG done = 0;
-    while (*continueFlag && done < length) {
+    while (ContinueFlagSet(continueFlag) && done < length) {
         const DWORD wanted = static_cast<DWORD>(length - done < kCopyChunk ? length - done : kCopyChunk);
         DWORD copied = 0;
         if (!CopyFileChunk(source.Get(), staged.writer.GetHandle(), wanted, &copied)) {

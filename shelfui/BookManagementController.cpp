@@ -108,6 +108,8 @@ void CBookManagementController::OnNotify(WPARAM code, LPARAM data)
             m_panel->RefreshBookCount();
     } else if (code == LIST_NOTIFY_REMOVE_DELETED && data) {
         RemoveDeletedRows(*reinterpret_cast<const DeletedRecordList*>(data));
+    } else {
+        OnOperationNotify(code, data);
     }
 }
 

@@ -22,12 +22,15 @@
 #include "platform/CString.h"
 #include "platform/Collections.h"
 
+#include <atomic>
+
 class CBookItem;
 class CBookListInput;
 class CBookListPanel;
 class CBookListUser;
 class CBookmarkItem;
 class CDragImageDrawing;
+class CShelfOperationHost;
 class CTag;
 class CTagItem;
 class CUserTag;
@@ -199,9 +202,6 @@ public:
     // The remembered drop target and point (commands 3021 and 3022 use them).
     CPointedTarget* GetPointedTarget() const { return m_pointedTarget; }
     POINT GetDropPoint() const { return m_dropPoint; }
-    void SetPointedTarget(CPointedTarget* target, POINT screenPoint);
-    // The shelf of the remembered target: another list's or a visible, enabled shelf icon's.
-    CBookShelf* GetDropTargetShelf() const;
 
     // Keys.
     void OnKeyNormal(UINT key);
@@ -273,6 +273,25 @@ public:
 
     // CPointedTarget: the mark row loses its mark.
     void ClearDropHighlight() override;
+
+    // Long operations (BookListOperations.cpp): runs one ShelfOperation to its end, with the
+    // progress dialog up while a worker does the work; UI thread.
+    void RunShelfOperation(int code);
+    // Sends UM_LIST_NOTIFY to the list and waits until the UI thread has handled it; any thread.
+    LRESULT NotifyListener(WPARAM code, LPARAM data);
+    // The remembered target's shelf: another list's, or a shelf icon's while it is offered.
+    CBookShelf* GetDropTargetShelf() const;
+    // Copies the record from source onto this list's shelf, into the category under the screen
+    // point of this list; a worker's call.
+    int AddToListAt(int* continueFlag, CBookShelf* source, tag_MgrContentsTbl* record, POINT screenPoint);
+    // The target and drop point of the next copy or move.
+    void SetPointedTarget(CPointedTarget* target, POINT screenPoint);
+    void SetOperationHost(CShelfOperationHost* host) { m_operationHost = host; }
+    int* GetContinueFlag() { return &m_continueFlag; }
+    // Clears the continue flag of a running operation (the user logs out): the storages stop
+    // inside the current copy and take back what it wrote.
+    void CancelShelfOperation();
+    BOOL IsOperationRunning() const { return m_operationRunning.load(); }
 
 private:
     // Redrawing off for a bulk change of rows; the outermost pause ends in one redraw of the list.
@@ -363,9 +382,18 @@ private:
     CDragImageDrawing* m_dragImage = nullptr;
     BOOL m_dragging = FALSE;
     int m_modifierFlag = 0;
-    POINT m_dropPoint{0, 0};
     POINT m_pressPoint{0, 0};
     CTemporaryEditBox* m_renameBox = nullptr;
     BOOL m_renaming = FALSE;
     int m_redrawPauses = 0;
+
+    // Long operations.
+    friend class CShelfOperationWorker;
+    void OnOperationNotify(WPARAM code, LPARAM data);
+    alignas(std::atomic_ref<int>::required_alignment) int m_continueFlag = 1;
+    std::atomic<bool> m_deviceCardRemoved{false};
+    std::atomic<int> m_linkLost{0};
+    std::atomic<bool> m_operationRunning{false};
+    POINT m_dropPoint{0, 0};
+    CShelfOperationHost* m_operationHost = nullptr;
 };

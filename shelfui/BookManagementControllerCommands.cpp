@@ -118,15 +118,6 @@ BOOL CBookManagementController::CanEditCategories()
     return m_shelf != nullptr;
 }
 
-CBookShelf* CBookManagementController::GetDropTargetShelf() const
-{
-    if (auto* other = dynamic_cast<CBookManagementController*>(m_pointedTarget))
-        return other->GetShelf();
-    if (auto* icon = dynamic_cast<CBookShelfIcon*>(m_pointedTarget))
-        return icon->GetShelf();
-    return nullptr;
-}
-
 // ---- Rearranging ----
 
 void CBookManagementController::BeginRearrange()

@@ -44,12 +44,6 @@ void CBookManagementController::SelectOnly(int index)
     m_caretIndex = index;
 }
 
-void CBookManagementController::SetPointedTarget(CPointedTarget* target, POINT screenPoint)
-{
-    m_pointedTarget = target;
-    m_dropPoint = screenPoint;
-}
-
 // ---- Modes ----
 
 BOOL CBookManagementController::BeginListMode(int mode)
