@@ -92,13 +92,13 @@ void CTemporaryEditBox::OnKillFocus(CWnd* newWnd)
 {
     CEdit::OnKillFocus(newWnd);
     // A message box of the check takes the focus: that is no second end of the edit.
-    if (m_checking || m_finished)
-        return;
     if (m_cancelled) {
-        m_finished = TRUE;
-        DestroyWindow();
+        if (GetSafeHwnd())
+            DestroyWindow();
         return;
     }
+    if (m_checking || m_finished)
+        return;
     const std::u16string text = GetWindowText();
     const int length = static_cast<int>(text.size());
     m_checking = TRUE;
