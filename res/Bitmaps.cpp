@@ -9,6 +9,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "res/ControlBitmaps.h"
 #include "res/ShelfBitmaps.h"
+#include "res/ShelfWindowBitmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,16 +53,15 @@ constexpr Colour kDisabled{150, 150, 150};
 constexpr Colour kPaper{246, 242, 230};
 
 constexpr Design kDesigns[] = {
-    {250, 123, 23, Look::Panel, kSlate},      {260, 131, 20, Look::Panel, kSlate},
-    {264, 877, 83, Look::Panel, kSlate},      {327, 169, 46, Look::Button, kPressed},
-    {328, 169, 46, Look::Button, kFocused},   {329, 169, 46, Look::Button, kNormal},
-    {330, 600, 56, Look::Panel, kSlate},      {331, 17, 24, Look::ArrowLeft, kNormal},
-    {332, 17, 24, Look::ArrowRight, kNormal}, {342, 187, 30, Look::Button, kHover},
-    {343, 187, 30, Look::Button, kFocused},   {344, 187, 30, Look::Button, kNormal},
-    {350, 300, 400, Look::Cover, kPaper},     {367, 55, 55, Look::Button, kDisabled},
-    {368, 55, 55, Look::Button, kPressed},    {369, 55, 55, Look::Button, kNormal},
-    {370, 55, 55, Look::Button, kFocused},    {375, 55, 55, Look::Button, kHover},
-    {361, 400, 240, Look::Splash, kSlate},
+    {250, 123, 23, Look::Panel, kSlate},     {264, 877, 83, Look::Panel, kSlate},
+    {327, 169, 46, Look::Button, kPressed},  {328, 169, 46, Look::Button, kFocused},
+    {329, 169, 46, Look::Button, kNormal},   {330, 600, 56, Look::Panel, kSlate},
+    {331, 17, 24, Look::ArrowLeft, kNormal}, {332, 17, 24, Look::ArrowRight, kNormal},
+    {342, 187, 30, Look::Button, kHover},    {343, 187, 30, Look::Button, kFocused},
+    {344, 187, 30, Look::Button, kNormal},   {350, 300, 400, Look::Cover, kPaper},
+    {367, 55, 55, Look::Button, kDisabled},  {368, 55, 55, Look::Button, kPressed},
+    {369, 55, 55, Look::Button, kNormal},    {370, 55, 55, Look::Button, kFocused},
+    {375, 55, 55, Look::Button, kHover},     {361, 400, 240, Look::Splash, kSlate},
 };
 
 Colour Mix(Colour a, Colour b, double t)
@@ -192,6 +192,8 @@ std::unique_ptr<Made> DrawControl(UINT id)
     std::unique_ptr<gfx::Bitmap> picture = DrawControlBitmap(id);
     if (!picture)
         picture = DrawShelfBitmap(id);
+    if (!picture)
+        picture = DrawShelfWindowBitmap(id);
     if (!picture)
         return nullptr;
     return MakeDib(picture->Width(), picture->Height(), [&picture](int x, int y) {

@@ -6,6 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/window/NonClientQt.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QPainterPath>
 
 #include <cstring>
@@ -356,12 +358,20 @@ gfx::Graphics* GetDCGraphics(HDC dc)
 
 gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
 
-std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd)
+namespace {
+
+std::unique_ptr<gfx::Bitmap> PictureOf(HWND hwnd, bool withPopup)
 {
     NativeWindow* native = FromHandle(hwnd);
     if (native == nullptr || native->widget == nullptr)
         return nullptr;
     QImage image = native->widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QWidget* popup = withPopup ? QApplication::activePopupWidget() : nullptr;
+    if (popup != nullptr) {
+        QPainter painter(&image);
+        const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - native->widget->mapToGlobal(QPoint(0, 0));
+        painter.drawImage(at, popup->grab().toImage());
+    }
     auto bitmap = gfx::Bitmap::Create(image.width(), image.height());
     if (!bitmap)
         return nullptr;
@@ -370,3 +380,9 @@ std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd)
     bitmap->MarkDirty();
     return bitmap;
 }
+
+} // namespace
+
+std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd) { return PictureOf(hwnd, false); }
+
+std::unique_ptr<gfx::Bitmap> CaptureWindowWithOpenPopup(HWND hwnd) { return PictureOf(hwnd, true); }

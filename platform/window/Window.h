@@ -376,6 +376,9 @@ HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 // The window as it shows now, painted afresh, in device pixels (null for an invalid window).
 std::unique_ptr<gfx::Bitmap> CaptureWindowPicture(HWND hwnd);
+// The same, with the pop-up menu or drop-down list that is open now drawn over it at its place
+// (the parts of the pop-up outside the window are cut off).
+std::unique_ptr<gfx::Bitmap> CaptureWindowWithOpenPopup(HWND hwnd);
 
 // Input state: capture, focus, keys, mouse leave.
 HWND SetCapture(HWND hwnd);

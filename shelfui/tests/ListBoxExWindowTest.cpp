@@ -100,8 +100,15 @@ struct ListWindowFixture : ::testing::Test {
     }
     HWND ListWindow() { return list.GetWindow()->m_hWnd; }
     std::unique_ptr<gfx::Bitmap> Picture() { return CaptureWindowPicture(ListWindow()); }
-    // A row's frame pixel: the outer top line of a book row's box.
-    COLORREF FramePixel(const gfx::Bitmap& picture, int row) { return PixelOf(picture, 100, row * kBookRowHeight); }
+    // A row's frame pixel: the outer top line of a book row's box, below the window's border.
+    COLORREF FramePixel(const gfx::Bitmap& picture, int row)
+    {
+        RECT window;
+        ::GetWindowRect(ListWindow(), &window);
+        POINT client{0, 0};
+        ::ClientToScreen(ListWindow(), &client);
+        return PixelOf(picture, 100 + client.x - window.left, client.y - window.top + row * kBookRowHeight);
+    }
 };
 
 TEST_F(ListWindowFixture, FocusRecoloursTheSelectedFrames)
@@ -307,7 +314,7 @@ TEST_F(ListWindowFixture, PictureOfEveryRowState)
     list.SetItemSelected(0, TRUE);
     auto bookmarks = Picture();
     SavePicture(*bookmarks, "book-list-bookmarks.png");
-    EXPECT_EQ(kRowFocusFrame, PixelOf(*bookmarks, 100, 0));
+    EXPECT_EQ(kRowFocusFrame, FramePixel(*bookmarks, 0));
 }
 
 } // namespace
