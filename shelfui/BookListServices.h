@@ -26,17 +26,17 @@ public:
     // Only the main panel opens books, renames and makes categories.
     virtual BOOL IsMainPanel() { return FALSE; }
     // The row menu at a screen point for the row and the number of selected rows.
-    virtual void ShowItemMenu(POINT /*screenPoint*/, int /*index*/, int /*selectedCount*/) {}
-    // The drop menu of a right drag: "Copy Here" and "Move Here", the second greyed unless enabled.
-    virtual void ShowDropMenu(POINT /*screenPoint*/, BOOL /*moveEnabled*/) {}
-    // The one-item menu "Transfer Here" of the copy and move modes, with its command.
-    virtual void ShowTransferMenu(POINT /*screenPoint*/, UINT /*command*/) {}
+    virtual void ShowItemMenu(int /*x*/, int /*y*/, int /*row*/, int /*selectedCount*/) {}
+    // The drop menu of a right drag: "Copy Here" and "Move Here", the second greyed or not.
+    virtual void ShowDropMenu(int /*x*/, int /*y*/, BOOL /*moveGreyed*/) {}
+    // The one-item menu "Transfer Here" of the copy mode (command 3021) or the move mode (3022).
+    virtual void ShowTransferMenu(int /*x*/, int /*y*/, BOOL /*move*/) {}
     // The drop target under a screen point: a list of any panel or a shelf icon of the view.
-    virtual CPointedTarget* GetTargetAt(POINT /*screenPoint*/) { return nullptr; }
-    // The other targets' highlight follows the point (the view hands it on).
-    virtual void RouteDragOver(POINT /*screenPoint*/) {}
-    // Whether a target under the point is a shelf icon (reclassify mode leaves them alone).
-    virtual BOOL IsShelfIconAt(POINT /*screenPoint*/) { return FALSE; }
+    virtual CPointedTarget* GetTargetAt(int /*x*/, int /*y*/) { return nullptr; }
+    // The other targets' highlight follows the screen point (the view hands it on).
+    virtual void RouteDragOver(int /*x*/, int /*y*/) {}
+    // Whether a target under the screen point is a shelf icon (reclassify mode leaves them alone).
+    virtual BOOL IsShelfIconAt(int /*x*/, int /*y*/) { return FALSE; }
     // Categories were made, renamed, moved or deleted: the view's category lists follow.
     virtual void RefreshCategoryLists() {}
     // Reclassify mode began in the main panel: the sub panel shows the shelf's categories.
@@ -56,8 +56,8 @@ public:
     virtual POINT GetPointerPos() { return {0, 0}; }
     virtual void SetPointerPos(POINT) {}
     // Client points of the list and screen points; without a window they are the same.
-    virtual POINT ClientToScreen(CListBoxEx*, POINT point) { return point; }
-    virtual POINT ScreenToClient(CListBoxEx*, POINT point) { return point; }
+    virtual POINT ListClientToScreen(CListBoxEx*, POINT point) { return point; }
+    virtual POINT ListScreenToClient(CListBoxEx*, POINT point) { return point; }
     virtual void CaptureMouse(CListBoxEx*) {}
     virtual void ReleaseMouse(CListBoxEx*) {}
     // The drag cursor: the arrow inside the main frame, the no-entry cursor outside it.

@@ -40,14 +40,14 @@ POINT CBookListWindowInput::GetPointerPos()
 
 void CBookListWindowInput::SetPointerPos(POINT point) { ::SetCursorPos(point.x, point.y); }
 
-POINT CBookListWindowInput::ClientToScreen(CListBoxEx* list, POINT point)
+POINT CBookListWindowInput::ListClientToScreen(CListBoxEx* list, POINT point)
 {
     if (HWND hwnd = ListWindow(list))
         ::ClientToScreen(hwnd, &point);
     return point;
 }
 
-POINT CBookListWindowInput::ScreenToClient(CListBoxEx* list, POINT point)
+POINT CBookListWindowInput::ListScreenToClient(CListBoxEx* list, POINT point)
 {
     if (HWND hwnd = ListWindow(list))
         ::ScreenToClient(hwnd, &point);

@@ -14,8 +14,8 @@ public:
     void EndWaitCursor() override;
     POINT GetPointerPos() override;
     void SetPointerPos(POINT point) override;
-    POINT ClientToScreen(CListBoxEx* list, POINT point) override;
-    POINT ScreenToClient(CListBoxEx* list, POINT point) override;
+    POINT ListClientToScreen(CListBoxEx* list, POINT point) override;
+    POINT ListScreenToClient(CListBoxEx* list, POINT point) override;
     void CaptureMouse(CListBoxEx* list) override;
     void ReleaseMouse(CListBoxEx* list) override;
     void SetDragCursor(POINT screenPoint) override;

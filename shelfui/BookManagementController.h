@@ -15,6 +15,7 @@
 
 #include "shelfui/BookListServices.h"
 #include "shelfui/ListBoxEx.h"
+#include "shelfui/PanelMenus.h"
 #include "shelfui/TemporaryEditBox.h"
 
 #include "shelf/BookShelf.h"
@@ -59,27 +60,6 @@ enum ListMode : int {
 constexpr int kDragStartDistance2 = 9;
 // The most user categories a shelf holds (besides "Others").
 constexpr int kMaxUserCategories = 100;
-
-// The bookshelf commands the panels route to the controller.
-enum BookListCommand : UINT {
-    ID_NEW_SCRAPBOOK = 123,
-    ID_COPY_MODE = 3006,
-    ID_MOVE_MODE = 3007,
-    ID_OPEN_ITEM = 3008,
-    ID_SHOW_DETAILS = 3009,
-    ID_DELETE_BOOKS = 3010,
-    ID_RECLASSIFY_MODE = 3011,
-    ID_RENAME_CATEGORY = 3012,
-    ID_CREATE_CATEGORY = 3013,
-    ID_DELETE_CATEGORY_KEEP_BOOKS = 3014,
-    ID_CLEAR_CATEGORY = 3015,
-    ID_DELETE_CATEGORY_WITH_BOOKS = 3016,
-    ID_REARRANGE_MODE = 3017,
-    ID_SELECT_ALL = 3018,
-    ID_REFRESH_SHELF = 3019,
-    ID_COPY_HERE = 3021,
-    ID_MOVE_HERE = 3022,
-};
 
 // The deletion confirmations.
 enum : UINT {

@@ -776,31 +776,31 @@ BOOL CBookManagementController::OnCommand(UINT id)
 {
     const BOOL main = m_panel && m_panel->IsMainPanel();
     switch (id) {
-    case ID_COPY_MODE:
+    case ID_BOOK_COPY:
         BeginListMode(LIST_MODE_COPY);
         return TRUE;
-    case ID_MOVE_MODE:
+    case ID_BOOK_MOVE:
         BeginListMode(LIST_MODE_MOVE);
         return TRUE;
-    case ID_OPEN_ITEM:
+    case ID_BOOK_OPEN:
         OpenSelectedItem();
         return TRUE;
-    case ID_DELETE_BOOKS:
+    case ID_BOOK_DELETE:
         DeleteSelectedBooks();
         return TRUE;
-    case ID_CLEAR_CATEGORY:
+    case ID_CATEGORY_DELETE_BOOKS:
         ClearCategory();
         return TRUE;
     case ID_SELECT_ALL:
         SelectAllItems();
         return TRUE;
-    case ID_REFRESH_SHELF:
+    case ID_REFRESH_LIST:
         RefreshShelf();
         return TRUE;
-    case ID_COPY_HERE:
+    case ID_DROP_COPY:
         CopyHere();
         return TRUE;
-    case ID_MOVE_HERE:
+    case ID_DROP_MOVE:
         MoveHere();
         return TRUE;
     default:
@@ -809,23 +809,23 @@ BOOL CBookManagementController::OnCommand(UINT id)
     if (!main)
         return FALSE;
     switch (id) {
-    case ID_RECLASSIFY_MODE:
+    case ID_BOOK_RECLASSIFY:
         if (BeginListMode(LIST_MODE_RECLASSIFY))
             m_panel->OpenCategoryList();
         return TRUE;
-    case ID_RENAME_CATEGORY:
+    case ID_CATEGORY_RENAME:
         RenameCategory();
         return TRUE;
-    case ID_CREATE_CATEGORY:
+    case ID_CATEGORY_NEW:
         CreateCategory();
         return TRUE;
-    case ID_DELETE_CATEGORY_KEEP_BOOKS:
+    case ID_CATEGORY_DELETE:
         DeleteCategoryKeepBooks();
         return TRUE;
-    case ID_DELETE_CATEGORY_WITH_BOOKS:
+    case ID_CATEGORY_DELETE_ALL:
         DeleteCategoryWithBooks();
         return TRUE;
-    case ID_REARRANGE_MODE:
+    case ID_REARRANGE:
         BeginListMode(LIST_MODE_REARRANGE);
         return TRUE;
     case ID_NEW_SCRAPBOOK:
@@ -834,7 +834,7 @@ BOOL CBookManagementController::OnCommand(UINT id)
             m_panel->RefreshBookCount();
         }
         return TRUE;
-    case ID_SHOW_DETAILS:
+    case ID_BOOK_DETAILS:
         return FALSE; // the panel shows the details of GetCaretBookRecord
     default:
         return FALSE;

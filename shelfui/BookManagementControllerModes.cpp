@@ -29,12 +29,12 @@ int CBookManagementController::RowAt(POINT point) const
 
 POINT CBookManagementController::ToScreen(POINT point) const
 {
-    return m_input ? m_input->ClientToScreen(m_list, point) : point;
+    return m_input ? m_input->ListClientToScreen(m_list, point) : point;
 }
 
 POINT CBookManagementController::ToClient(POINT screenPoint) const
 {
-    return m_input ? m_input->ScreenToClient(m_list, screenPoint) : screenPoint;
+    return m_input ? m_input->ListScreenToClient(m_list, screenPoint) : screenPoint;
 }
 
 void CBookManagementController::SelectOnly(int index)
@@ -233,7 +233,7 @@ void CBookManagementController::DropWithRightButton(POINT point)
         if (shelf && shelf->GetShelfStatus() == 0) {
             const BOOL moveEnabled = m_shelf && m_shelf->GetShelfStatus() == 0;
             if (m_panel)
-                m_panel->ShowDropMenu(screen, moveEnabled);
+                m_panel->ShowDropMenu(screen.x, screen.y, !moveEnabled);
         } else {
             ShowMessage(BookListText::kTransferReadOnly, MB_ICONEXCLAMATION);
         }
@@ -251,11 +251,11 @@ void CBookManagementController::DragFeedback(UINT flags, POINT point)
     if (flags & MK_LBUTTON) {
         OnDragOver(screen);
         if (m_panel)
-            m_panel->RouteDragOver(screen);
+            m_panel->RouteDragOver(screen.x, screen.y);
     } else if (flags & MK_RBUTTON) {
         auto* other = dynamic_cast<CBookManagementController*>(GetTargetAt(screen));
         if (!(other && other->GetBookListFlag() == 0) && m_panel)
-            m_panel->RouteDragOver(screen);
+            m_panel->RouteDragOver(screen.x, screen.y);
     }
 }
 
@@ -264,12 +264,12 @@ void CBookManagementController::ModeFeedback(POINT point)
     const POINT screen = ToScreen(point);
     if (m_listMode == LIST_MODE_RECLASSIFY) {
         OnDragOver(screen);
-        if (m_panel && !m_panel->IsShelfIconAt(screen))
-            m_panel->RouteDragOver(screen);
+        if (m_panel && !m_panel->IsShelfIconAt(screen.x, screen.y))
+            m_panel->RouteDragOver(screen.x, screen.y);
     } else if (m_listMode == LIST_MODE_COPY || m_listMode == LIST_MODE_MOVE) {
         auto* other = dynamic_cast<CBookManagementController*>(GetTargetAt(screen));
         if (!(other && other->GetBookListFlag() == 0) && m_panel)
-            m_panel->RouteDragOver(screen);
+            m_panel->RouteDragOver(screen.x, screen.y);
     }
 }
 
@@ -305,11 +305,11 @@ void CBookManagementController::ModeClick(POINT point)
         }
         CPointedTarget* target = GetTargetAt(screen);
         SetPointedTarget(target, screen);
-        const UINT command = m_listMode == LIST_MODE_COPY ? ID_COPY_HERE : ID_MOVE_HERE;
+        const BOOL move = m_listMode == LIST_MODE_MOVE;
         if (target && target != this) {
             auto* other = dynamic_cast<CBookManagementController*>(target);
             if ((!other || other->GetBookListFlag() == 1) && m_panel)
-                m_panel->ShowTransferMenu(screen, command);
+                m_panel->ShowTransferMenu(screen.x, screen.y, move);
             target->ClearDropHighlight();
         }
         EndListMode();
@@ -394,8 +394,10 @@ void CBookManagementController::OnRButtonUp(UINT, POINT point)
         return;
     }
     const int index = RowAt(point);
-    if (index != -1 && m_list->IsItemSelected(index) && m_panel)
-        m_panel->ShowItemMenu(ToScreen(point), index, m_list->GetSelectedCount());
+    if (index != -1 && m_list->IsItemSelected(index) && m_panel) {
+        const POINT screen = ToScreen(point);
+        m_panel->ShowItemMenu(screen.x, screen.y, index, m_list->GetSelectedCount());
+    }
 }
 
 void CBookManagementController::OnMouseMove(UINT flags, POINT point)
@@ -542,7 +544,8 @@ void CBookManagementController::OnContextMenu(CWnd*, POINT)
     if (m_list->GetWindow())
         m_list->GetWindow()->GetClientRect(&client);
     const POINT centre{(client.right - client.left) / 2, (m_caretIndex - m_list->GetTopIndex()) * height + height / 2};
-    m_panel->ShowItemMenu(ToScreen(centre), m_caretIndex, m_list->GetSelectedCount());
+    const POINT screen = ToScreen(centre);
+    m_panel->ShowItemMenu(screen.x, screen.y, m_caretIndex, m_list->GetSelectedCount());
 }
 
 void CBookManagementController::OnDragOver(POINT screenPoint)
@@ -557,10 +560,10 @@ void CBookManagementController::OnDragOver(POINT screenPoint)
 CPointedTarget* CBookManagementController::GetTargetAt(POINT screenPoint)
 {
     CWnd* window = m_list->GetWindow();
-    const BOOL visible = !window || window->IsWindowVisible();
-    if (visible && m_list->PtInClient(ToClient(screenPoint)))
-        return this;
-    return m_panel ? m_panel->GetTargetAt(screenPoint) : nullptr;
+    // Over this list the answer is this list or nothing: the panel asks its list's controller.
+    if (m_list->PtInClient(ToClient(screenPoint)))
+        return !window || window->IsWindowVisible() ? this : nullptr;
+    return m_panel ? m_panel->GetTargetAt(screenPoint.x, screenPoint.y) : nullptr;
 }
 
 void CBookManagementController::MovePointerToItem(BOOL down)

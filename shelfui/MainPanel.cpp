@@ -95,7 +95,8 @@ void CMainPanel::CreateControls()
     Add(m_list.GetWindow());
     Add(&m_secondListButton);
     Add(&m_shelfListButton);
-    m_controller = std::make_unique<CBookManagementController>(this, &m_list, m_view->GetShelf(SHELF_PC_DISK), this);
+    m_controller =
+        std::make_unique<CBookManagementController>(this, &m_list, m_view->GetShelf(SHELF_PC_DISK), this, &m_user);
     OnViewKindChanged();
 }
 

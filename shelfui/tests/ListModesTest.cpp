@@ -30,10 +30,10 @@ public:
     void RefreshBookCount() override { ++countRefreshes; }
     void ShowCaretBook(tag_MgrContentsTbl*, CBookShelf*) override {}
     BOOL IsMainPanel() override { return main; }
-    void ShowItemMenu(POINT, int index, int count) override { itemMenus.push_back({index, count}); }
-    void ShowDropMenu(POINT, BOOL moveEnabled) override { dropMenus.push_back(moveEnabled); }
-    void ShowTransferMenu(POINT, UINT command) override { transferMenus.push_back(command); }
-    CPointedTarget* GetTargetAt(POINT) override { return target; }
+    void ShowItemMenu(int, int, int index, int count) override { itemMenus.push_back({index, count}); }
+    void ShowDropMenu(int, int, BOOL moveGreyed) override { dropMenus.push_back(!moveGreyed); }
+    void ShowTransferMenu(int, int, BOOL move) override { transferMenus.push_back(move ? ID_DROP_MOVE : ID_DROP_COPY); }
+    CPointedTarget* GetTargetAt(int, int) override { return target; }
     void RefreshCategoryLists() override { ++categoryRefreshes; }
     void OpenCategoryList() override { ++categoryListsOpened; }
     BOOL main = TRUE;
@@ -372,7 +372,7 @@ TEST_F(ModesFixture, ReclassifyModeClickPutsTheSelectedBooksIntoTheClickedCatego
     Make();
     controller->ExpandCategoryRow(Find("B"));
     Click(FindBook(u"b1"));
-    ASSERT_TRUE(controller->OnCommand(ID_RECLASSIFY_MODE));
+    ASSERT_TRUE(controller->OnCommand(ID_BOOK_RECLASSIFY));
     EXPECT_EQ(1, panel.categoryListsOpened);
     // The pointer marks the category under it.
     controller->OnMouseMove(0, RowPoint(Find("C")));
@@ -403,7 +403,7 @@ TEST_F(ModesFixture, RearrangeMovesRowsByTheNeighbourRulesAndCommits)
         fake = CFakeShelf();
         Make();
         Click(Find(c.start));
-        ASSERT_TRUE(controller->OnCommand(ID_REARRANGE_MODE));
+        ASSERT_TRUE(controller->OnCommand(ID_REARRANGE));
         for (BOOL down : c.moves)
             controller->OnKeyDown(down ? VK_DOWN : VK_UP, 1, 0);
         controller->OnKeyDown(VK_RETURN, 1, 0);
@@ -500,7 +500,7 @@ TEST_F(ModesFixture, CreatingOnOthersAppendsAndEscRemovesItAgain)
 {
     Make();
     Click(Find("Others"));
-    controller->OnCommand(ID_CREATE_CATEGORY);
+    controller->OnCommand(ID_CATEGORY_NEW);
     EXPECT_TRUE(controller->IsRenaming());
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C", ""}), CategoryNames());
     EXPECT_EQ(Find("Others") - 1, controller->GetCaretIndex());
@@ -519,7 +519,7 @@ TEST_F(ModesFixture, CreatingBeyondAHundredUserCategoriesIsRefused)
     shelf = fake.MakeShelf();
     Make();
     Click(2);
-    controller->OnCommand(ID_CREATE_CATEGORY);
+    controller->OnCommand(ID_CATEGORY_NEW);
     ASSERT_EQ(1u, user.messages.size());
     EXPECT_NE(std::string::npos,
               user.messages[0].first.find("(100)") == std::string::npos ? user.messages[0].first.find("100") : 0);
@@ -640,7 +640,7 @@ TEST_F(ModesFixture, DeleteCategoryKeepingBooksSendsThemToOthers)
 {
     Make();
     Click(Find("A"));
-    controller->OnCommand(ID_DELETE_CATEGORY_KEEP_BOOKS);
+    controller->OnCommand(ID_CATEGORY_DELETE);
     EXPECT_EQ((std::vector<std::string>{"B", "C"}), CategoryNames());
     EXPECT_EQ((std::vector<std::string>{"o1", "a1", "a2"}), BooksOf(0));
     EXPECT_EQ(-1, Find("A"));
@@ -649,7 +649,7 @@ TEST_F(ModesFixture, DeleteCategoryKeepingBooksSendsThemToOthers)
     // No: nothing changes.
     user.confirmAnswer = IDNO;
     Click(Find("B"));
-    controller->OnCommand(ID_DELETE_CATEGORY_KEEP_BOOKS);
+    controller->OnCommand(ID_CATEGORY_DELETE);
     EXPECT_EQ((std::vector<std::string>{"B", "C"}), CategoryNames());
 }
 
@@ -849,8 +849,8 @@ TEST_F(ModesFixture, RightDragOntoAnotherListOffersTheDropMenu)
     // "Copy Here" runs the copy to the other list.
     fake.StorageControl().writeState = STORAGE_OK;
     otherFake.StorageControl().writeState = STORAGE_OK;
-    controller->OnCommand(ID_COPY_HERE);
-    controller->OnCommand(ID_MOVE_HERE);
+    controller->OnCommand(ID_DROP_COPY);
+    controller->OnCommand(ID_DROP_MOVE);
     EXPECT_EQ((std::vector<int>{4, 6}), user.operations);
 }
 
@@ -868,7 +868,7 @@ TEST_F(ModesFixture, CopyModeClickOnAnotherListOffersTransferHere)
     EXPECT_EQ(LIST_MODE_COPY, controller->GetListMode());
     panel.target = &other;
     controller->OnLButtonDown(MK_LBUTTON, POINT{50, 2000});
-    EXPECT_EQ((std::vector<UINT>{ID_COPY_HERE}), panel.transferMenus);
+    EXPECT_EQ((std::vector<UINT>{ID_DROP_COPY}), panel.transferMenus);
     EXPECT_EQ(LIST_MODE_NONE, controller->GetListMode());
 }
 
