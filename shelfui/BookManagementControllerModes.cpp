@@ -146,7 +146,8 @@ void CBookManagementController::HighlightDropRow(POINT point)
         } else if (const CTagItem* category = GetTagRow(index)) {
             if (index != m_markIndex) {
                 ClearDropHighlight();
-                if (category->IsUserCategory()) {
+                // A category list's rows hold copies of user categories: they take the mark too.
+                if (dynamic_cast<const CUserTag*>(category->GetTag())) {
                     m_markIndex = index;
                     m_list->SetItemMark(index, ITEM_MARK_DROP);
                 }
