@@ -7,6 +7,7 @@
 #include "shelfui/BookListOperations.h"
 
 #include "shelfui/BookListServices.h"
+#include "shelfui/BookShelfIcon.h"
 #include "shelfui/ListItem.h"
 #include "shelfui/MessageDlg.h"
 #include "shelfui/OverrideConfirmDlg.h"
@@ -333,9 +334,12 @@ public:
     {
         if (fail)
             AfxThrowFileException(CFileException::hardIO, EIO, "MgrTbl.dat");
+        if (onRebuild)
+            onRebuild();
         return CPCHDDStorage::RebuildIndex();
     }
     bool fail = false;
+    std::function<void()> onRebuild;
 };
 
 TEST_F(BookListOperations, ARefreshWhoseIndexCannotBeRebuiltStillRebuildsTheList)
@@ -353,8 +357,14 @@ TEST_F(BookListOperations, ARefreshWhoseIndexCannotBeRebuiltStillRebuildsTheList
     EXPECT_EQ(Records(*m_pcShelf), Pc().Rows());
     EXPECT_GT(Pc().panel.refreshed, 0);
 
-    // A refresh that works finds the books again.
+    // A refresh that works finds the books again; meanwhile the dialog says to wait.
     storage->fail = false;
+    storage->onRebuild = [&] {
+        m_ui.Run([&] {
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(m_dialogs.progress, IDCANCEL)));
+            SaveScreen("refresh");
+        });
+    };
     m_boxes.seen.clear();
     Pc().controller->RunShelfOperation(SHELF_OP_REFRESH);
     EXPECT_TRUE(m_boxes.seen.empty());
@@ -713,4 +723,64 @@ TEST_F(BookListOperations, TheFrameClosedDuringACopyWaitsForItThenCloses)
             ASSERT_EQ(0, Card().Rows());
         }
     }
+}
+
+namespace {
+
+class CardSource : public CShelfSource {
+public:
+    explicit CardSource(CBookShelf* card) : m_card(card) {}
+    CBookShelf* GetShelf(int index) override { return index == 1 ? m_card : nullptr; }
+
+private:
+    CBookShelf* m_card;
+};
+
+} // namespace
+
+// Onto the PC card's shelf icon: a copy, then a move, which takes the books off the PC list.
+TEST_F(BookListOperations, CopyAndMoveOntoAShelfIcon)
+{
+    WriteBooks(3);
+    OpenShelves();
+    CardSource source(m_cardShelf.get());
+    CBookShelfIcon icon;
+    ASSERT_TRUE(icon.Create(&m_app.m_main, CRect(700, 560, 740, 590), 1, &source));
+    icon.ShowIcon(SW_SHOW);
+    ASSERT_EQ(m_cardShelf.get(), icon.GetShelf());
+
+    Pc().controller->SelectListItem(0);
+    Pc().controller->SetPointedTarget(&icon, POINT{710, 570});
+    Pc().controller->RunShelfOperation(SHELF_OP_COPY_TO_SHELF);
+    EXPECT_TRUE(m_boxes.seen.empty());
+    EXPECT_EQ(1, Records(*m_cardShelf));
+    EXPECT_EQ(3, Pc().Rows());
+
+    Pc().controller->SelectAllItems();
+    m_prompt.answer = PROMPT_DO_NOT_OVERWRITE; // the one copied before stays where it is
+    Pc().controller->SetPointedTarget(&icon, POINT{710, 570});
+    Pc().controller->RunShelfOperation(SHELF_OP_MOVE_TO_SHELF);
+    EXPECT_TRUE(m_boxes.seen.empty());
+    EXPECT_EQ(1, m_prompt.asked);
+    EXPECT_EQ(3, Records(*m_cardShelf));
+    EXPECT_EQ(1, Pc().Rows());
+    EXPECT_EQ(1, Records(*m_pcShelf));
+    // The tables on both sides say the same.
+    EXPECT_EQ(1, Records(CBookShelf(new CPCHDDStorage(m_pc.c_str()))));
+    icon.DestroyWindow();
+}
+
+TEST_F(DeviceOperations, TheDevicePulledOutDuringADeleteSaysSoAfterTheDialog)
+{
+    WriteBooks(2, 1024);
+    ASSERT_TRUE(Start({}));
+    RunTo(Memory(), SHELF_OP_COPY_TO_LIST);
+    ASSERT_EQ(2, Memory().Rows());
+    ASSERT_EQ("ok", m_device.Control("fault pull command 40"));
+    Memory().controller->SelectAllItems();
+    Memory().controller->RunShelfOperation(SHELF_OP_DELETE_BOOKS);
+    EXPECT_EQ(std::vector<std::string>{"何らかの理由により r-Edir Aruruz "
+                                       "との接続が切断されました。\n接続を確認の上もう一度削除を行ってください。"},
+              m_boxes.seen);
+    EXPECT_EQ(2, Memory().Rows());
 }
