@@ -123,9 +123,6 @@ BOOL CEBManagementPanel::SelectViewKind(int kind)
     return FALSE;
 }
 
-BOOL CEBManagementPanel::IsControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-BOOL CEBManagementPanel::IsShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
-
 void CEBManagementPanel::CreateCommonControls(UINT listId, const char* const* viewKindTexts, const int* viewKinds,
                                               int kindCount)
 {

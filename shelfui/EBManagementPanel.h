@@ -35,7 +35,7 @@ inline constexpr UINT IDC_COUNT_LABEL = 1023;
 inline constexpr UINT IDC_SEARCH_TIME_LABEL = 1024;
 inline constexpr UINT IDC_SEARCH_PANEL = 1025;
 
-class CEBManagementPanel : public CWnd, public CWndHolder, public CBookListPanel, public CBookListWindowInput {
+class CEBManagementPanel : public CWnd, public CWndHolder, public CBookListPanel {
 public:
     explicit CEBManagementPanel(const char16_t* className);
     ~CEBManagementPanel() override;
@@ -82,11 +82,6 @@ public:
     // CBookListPanel.
     void RefreshBookCount() override { UpdateCountLabel(); }
     void ShowCaretBook(tag_MgrContentsTbl*, CBookShelf*) override {}
-    // CBookListInput.
-    BOOL IsControlDown() override;
-    BOOL IsShiftDown() override;
-    void BeginWaitCursor() override { CWnd::BeginWaitCursor(); }
-    void EndWaitCursor() override { CWnd::EndWaitCursor(); }
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnPaint() override;
@@ -126,7 +121,7 @@ protected:
     CWnd m_searchPanel;
     CFont m_fonts[3];
     ScrollBarPainter_ListBox m_scrollBarPainter;
-    int m_searchContinue = 0;
+    CBookListWindowInput m_input;
     // The controller's user side: message boxes, dialogs, the reader, the long operations.
     CBookListWindowUser m_user;
     std::unique_ptr<CBookManagementController> m_controller;

@@ -14,7 +14,9 @@
 #include "app/AppEnvironment.h"
 #include "shelf/BookShelf.h"
 #include "shelf/BookShelfManager.h"
+#include "shelf/FolioComm.h"
 #include "shelf/UserTag.h"
+#include "shelf/tests/FolioLinkRoot.h"
 
 #include "platform/Drive.h"
 #include "platform/Registry.h"
@@ -24,6 +26,7 @@
 
 #include "tests/support/BookBuilder.h"
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,8 @@ class BookshelfWindow : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The device link lives as long as the program, over a folder of its own.
+        CFolioComm::Instance(FolioLinkRoot().c_str());
         fs::create_directories(m_folder.File("machine"));
         SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
         HKEY key = nullptr;
@@ -164,6 +169,7 @@ protected:
     void TearDown() override
     {
         Close();
+        CFolioComm::Instance(FolioLinkRoot().c_str())->DisconnectDevice();
         if (!m_card.empty())
             RemoveFolderVolume(m_card);
         SetRegistryFolders(nullptr, nullptr);
@@ -359,6 +365,14 @@ TEST_F(BookshelfWindow, ABackgroundPressMovesTheFrameAndTheMenusPopUpUnderTheirB
         EXPECT_NE(nullptr, menu.Find(picks[n]));
         EXPECT_TRUE(view->GetCaptionButton(ID_MENU_FILE + static_cast<UINT>(n))->IsWindowEnabled());
     }
+    // A right click in the caption strip opens the frame's system menu.
+    picker.pick = 0;
+    POINT caption{100, 10};
+    view->ClientToScreen(&caption);
+    view->SendMessage(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(caption.x, caption.y));
+    ASSERT_EQ(5u, picker.seen.size());
+    EXPECT_TRUE(picker.seen.back().system);
+    EXPECT_EQ(frame->GetSafeHwnd(), picker.seen.back().owner);
     SetMenuObserver(nullptr);
     PumpWindowEvents();
     // The menu's state and its command came through the frame: its handler enabled the item.
@@ -404,6 +418,40 @@ TEST_F(BookshelfWindow, TheCardShelfComesAndGoesInTheMainPanel)
     view->GetShelfManager()->DetachCardShelf();
     EXPECT_EQ(1, main.GetShelfSelector().GetCount());
     EXPECT_EQ(8, Main().GetBookCount());
+}
+
+TEST_F(BookshelfWindow, TheSubPanelFollowsTheDeviceLeavingWhileItShowsTheDevicesShelf)
+{
+    for (bool card : {false, true}) {
+        SCOPED_TRACE(card ? "with the PC card" : "without the PC card");
+        if (card)
+            InsertCard();
+        CDeviceProcess device;
+        ASSERT_TRUE(device.Start({"--card-state", "absent"}));
+        Open();
+        Show();
+        ASSERT_NE(nullptr, view->GetShelf(SHELF_DEVICE_MEMORY));
+        EXPECT_TRUE(view->GetMainPanel().GetButton(ID_SHOW_SHELF_LIST).IsWindowVisible());
+        view->ShowShelfList();
+        CSubPanel& sub = view->GetSubPanel();
+        EXPECT_EQ(SHELF_DEVICE_MEMORY, sub.GetSelectedShelf());
+        EXPECT_EQ(card ? 2 : 1, sub.GetShelfSelector().GetCount());
+        EXPECT_EQ(card, sub.GetShelfSelector().IsWindowEnabled() != FALSE) << "enabled only with two entries";
+        view->GetShelfManager()->OnDeviceChange(1);
+        EXPECT_EQ(nullptr, view->GetShelf(SHELF_DEVICE_MEMORY));
+        if (card) {
+            EXPECT_EQ(LAYOUT_SHELF_BOOKS, view->GetLayoutMode());
+            EXPECT_EQ(SHELF_PC_CARD, sub.GetSelectedShelf());
+            EXPECT_EQ(3, sub.GetController()->GetBookCount());
+        } else {
+            EXPECT_EQ(LAYOUT_MAIN_ONLY, view->GetLayoutMode());
+            EXPECT_EQ(462, FrameWidth());
+            EXPECT_FALSE(sub.IsWindowVisible());
+            EXPECT_FALSE(view->GetMainPanel().GetButton(ID_SHOW_SHELF_LIST).IsWindowVisible());
+        }
+        Close();
+        CFolioComm::Instance(FolioLinkRoot().c_str())->DisconnectDevice();
+    }
 }
 
 TEST_F(BookshelfWindow, ARecordOfAnUnknownCategoryShowsAnEmptyCategoryName)
