@@ -115,6 +115,12 @@ CBookShelf::CBookShelf(CEBookStorage* storage) : m_storage(storage)
 
 CBookShelf::CBookShelf() = default;
 
+unsigned CBookShelf::NextSerial()
+{
+    static std::atomic<unsigned> next{1};
+    return next.fetch_add(1);
+}
+
 CBookShelf::~CBookShelf()
 {
     if (m_storage) {

@@ -91,6 +91,10 @@ public:
     virtual CEBookStorage* GetStorage() { return m_storage; }
     virtual void ResetApplyToAll() { m_overwriteAnswer = APPLY_ASK; }
 
+    // A number no other shelf of this process has had, so that a new shelf made where a
+    // freed one lay is told apart from it.
+    unsigned GetSerial() const { return m_serial; }
+
     int GetApplyToAll() const { return m_overwriteAnswer; }
     // A value outside 0-2 is not taken.
     void SetApplyToAll(int answer);
@@ -161,6 +165,8 @@ private:
     int ReplaceInPlace(int* continueFlag, CBookShelf* source, tag_MgrContentsTbl* sourceRecord,
                        tag_MgrContentsTbl* existing, tag_MgrContentsTbl* record);
 
+    static unsigned NextSerial();
+    unsigned m_serial = NextSerial();
     std::atomic<int> m_transferRunning{0};
     tag_MgrContentsTbl* m_records = nullptr;
     ShelfSearchState m_lastSearch;

@@ -2,6 +2,7 @@
 #include "shelfui/BookManagementController.h"
 
 #include "shelfui/BookListServices.h"
+#include "shelfui/DragImageDrawing.h"
 #include "shelfui/ListItem.h"
 #include "shelfui/TagItem.h"
 
@@ -11,25 +12,6 @@
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
-
-class CBookManagementController::CWaitScope {
-public:
-    explicit CWaitScope(CBookListInput* input) : m_input(input)
-    {
-        if (m_input)
-            m_input->BeginWaitCursor();
-    }
-    ~CWaitScope()
-    {
-        if (m_input)
-            m_input->EndWaitCursor();
-    }
-    CWaitScope(const CWaitScope&) = delete;
-    CWaitScope& operator=(const CWaitScope&) = delete;
-
-private:
-    CBookListInput* m_input;
-};
 
 // The caret and mark rows held by identity while rows are inserted or removed, and their indexes
 // found again afterwards (-1 for a row that went).
@@ -55,28 +37,31 @@ private:
 };
 
 CBookManagementController::CBookManagementController(CBookListPanel* panel, CListBoxEx* list, CBookShelf* shelf,
-                                                     CBookListInput* input)
+                                                     CBookListInput* input, CBookListUser* user)
     : m_list(list),
       m_shelf(shelf),
       m_panel(panel),
-      m_input(input)
+      m_input(input),
+      m_user(user)
 {
     m_list->SetListener(this);
 }
 
 CBookManagementController::~CBookManagementController()
 {
+    delete m_dragImage;
     if (m_list->GetListener() == this)
         m_list->SetListener(nullptr);
 }
 
 void CBookManagementController::SetListShelf(CBookShelf* shelf)
 {
-    m_listMode = LIST_MODE_NONE;
-    if (m_pointedTarget) {
-        m_pointedTarget->ClearDropHighlight();
-        m_pointedTarget = nullptr;
-    }
+    CancelDrag();
+    EndListMode();
+    if (m_input)
+        if (CPointedTarget* target = GetTargetAt(m_input->GetPointerPos()))
+            target->ClearDropHighlight();
+    m_pointedTarget = nullptr;
     if (m_bookListFlag == 1)
         Clear();
     m_shelf = shelf;

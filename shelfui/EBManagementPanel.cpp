@@ -268,10 +268,9 @@ BOOL CEBManagementPanel::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
     }
-    if (lParam == 0 && m_controller && id == ID_SELECT_ALL) {
-        m_controller->SelectAllItems();
+    // Menu and accelerator commands of the list go to its controller.
+    if (lParam == 0 && m_controller && m_controller->OnCommand(id))
         return TRUE;
-    }
     return CWnd::OnCommand(wParam, lParam);
 }
 

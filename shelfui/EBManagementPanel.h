@@ -63,14 +63,14 @@ public:
     // Selects the entry of the view kind; FALSE when there is none.
     BOOL SelectViewKind(int kind);
 
-    void ShowDropMenu(int x, int y, BOOL moveGreyed);
-    void ShowTransferMenu(int x, int y, BOOL move);
+    void ShowDropMenu(int x, int y, BOOL moveGreyed) override;
+    void ShowTransferMenu(int x, int y, BOOL move) override;
 
     // The panel's virtual operations.
     virtual void OnDragOver(int x, int y);
-    virtual void RouteDragOver(int x, int y);
-    virtual CPointedTarget* GetTargetAt(int x, int y);
-    virtual void ShowItemMenu(int x, int y, int row, int selectedCount);
+    void RouteDragOver(int x, int y) override;
+    CPointedTarget* GetTargetAt(int x, int y) override;
+    void ShowItemMenu(int x, int y, int row, int selectedCount) override;
     virtual void ShowEmptyAreaMenu(int x, int y);
     virtual void OnShelvesChanged() = 0;
     virtual void OnShelfSelected() {}
@@ -122,6 +122,8 @@ protected:
     CFont m_fonts[3];
     ScrollBarPainter_ListBox m_scrollBarPainter;
     CBookListWindowInput m_input;
+    // The controller's user side: message boxes, dialogs, the reader, the long operations.
+    CBookListWindowUser m_user;
     std::unique_ptr<CBookManagementController> m_controller;
     CEBManagementView* m_view = nullptr;
     std::u16string m_className;

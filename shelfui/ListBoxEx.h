@@ -133,7 +133,8 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, int rowHeight, COLORREF background);
     // The window made by Create, or null.
     CWnd* GetWindow() const;
-    // Whether the client point lies in the window's client rectangle.
+    // Whether the client point lies in the window's client rectangle (without a window: within
+    // the control's height).
     BOOL PtInClient(POINT clientPoint) const;
     // The window's default handling of the message it is handling now (the listener's wheel).
     LRESULT CallDefault();

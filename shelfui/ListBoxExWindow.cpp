@@ -233,8 +233,9 @@ BOOL CListBoxEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, in
 
 BOOL CListBoxEx::PtInClient(POINT clientPoint) const
 {
+    // Without a window the control's height bounds the client area, its width is open.
     if (!m_window)
-        return FALSE;
+        return clientPoint.x >= 0 && clientPoint.y >= 0 && clientPoint.y < m_control->GetClientHeight();
     RECT client;
     m_window->GetClientRect(&client);
     return PtInRect(&client, clientPoint);

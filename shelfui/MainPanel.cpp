@@ -96,7 +96,7 @@ void CMainPanel::CreateControls()
     Add(&m_secondListButton);
     Add(&m_shelfListButton);
     m_controller =
-        std::make_unique<CBookManagementController>(this, &m_list, m_view->GetShelf(SHELF_PC_DISK), &m_input);
+        std::make_unique<CBookManagementController>(this, &m_list, m_view->GetShelf(SHELF_PC_DISK), &m_input, &m_user);
     OnViewKindChanged();
 }
 

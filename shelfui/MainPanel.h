@@ -44,6 +44,7 @@ public:
     CBitmapButtonEx& GetButton(UINT id) { return id == ID_SHOW_SECOND_LIST ? m_secondListButton : m_shelfListButton; }
 
     CPointedTarget* GetTargetAt(int x, int y) override;
+    BOOL IsMainPanel() override { return TRUE; }
     void OnShelvesChanged() override;
     void OnShelfSelected() override;
     void DrawPanel(int left, int top, int right, int bottom, CDC* dc) override;

@@ -166,7 +166,7 @@ void CSubPanel::CreateControls()
     CreateCommonControls(IDC_SUB_LIST, kViewKindTexts, kViewKinds, static_cast<int>(std::size(kViewKinds)));
     m_closeButton.Create(u"", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, RECT{0, 0, 84, 25}, this, ID_CLOSE_SUB_PANEL);
     m_closeButton.LoadBitmaps(kCloseBitmaps[0], kCloseBitmaps[1], kCloseBitmaps[2]);
-    m_controller = std::make_unique<CBookManagementController>(this, &m_list, nullptr, &m_input);
+    m_controller = std::make_unique<CBookManagementController>(this, &m_list, nullptr, &m_input, &m_user);
     Add(&m_shelfSelector);
     Add(&m_viewKindSelector);
     Add(m_list.GetWindow());

@@ -6,7 +6,10 @@
 #include "shelfui/ListItem.h"
 
 class CTag;
+class CTemporaryEditBox;
+class CTemporaryEditBoxListener;
 class CUserTag;
+class CWnd;
 
 class CTagItem : public CListItem {
 public:
@@ -27,6 +30,9 @@ public:
     void SetExpanded(BOOL expanded) { m_expanded = expanded; }
     // The category's book count; 0 without a category.
     int GetBookCount() const;
+    // The rename box over the row's rectangle (client coordinates of parent), with the row's
+    // colours, its name selected for editing, 16 characters at most; null when it cannot be made.
+    CTemporaryEditBox* CreateRenameEdit(CWnd* parent, RECT row, CTemporaryEditBoxListener* listener);
 
 protected:
     // The category row painter: the box filled, the name centred, the frame.

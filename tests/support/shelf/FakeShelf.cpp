@@ -47,8 +47,9 @@ tag_MgrContentsTbl* MakeRecord(const FakeBook& book, int index)
 class CFakeShelfStorage : public CEBookStorage {
 public:
     CFakeShelfStorage(tag_MgrContentsTbl* records, CategoryTableNode* categories, DWORD field, CString text, DWORD time,
-                      std::vector<CString> found)
+                      std::vector<CString> found, std::shared_ptr<FakeStorageControl> control)
         : CEBookStorage("", ""),
+          m_control(std::move(control)),
           m_records(records),
           m_categories(categories),
           m_field(field),
@@ -75,12 +76,21 @@ public:
     {
         return 1;
     }
-    int SaveBookTable(const tag_MgrContentsTbl*) override { return STORAGE_OK; }
-    int SaveCategoryTable(const CategoryTableNode*) override { return STORAGE_OK; }
-    int GetWriteState() override { return STORAGE_OK; }
+    int SaveBookTable(const tag_MgrContentsTbl*) override
+    {
+        ++m_control->bookTableSaves;
+        return m_control->saveResult;
+    }
+    int SaveCategoryTable(const CategoryTableNode*) override
+    {
+        ++m_control->categoryTableSaves;
+        return m_control->saveResult;
+    }
+    int GetWriteState() override { return m_control->writeState; }
     CString GetDevicePath(const tag_MgrContentsTbl* record) override { return CString(record->path); }
 
 private:
+    std::shared_ptr<FakeStorageControl> m_control;
     tag_MgrContentsTbl* m_records;
     CategoryTableNode* m_categories;
     DWORD m_field;
@@ -136,8 +146,8 @@ std::unique_ptr<CBookShelf> CFakeShelf::MakeShelf() const
     std::vector<CString> found;
     for (int book : m_search.books)
         found.emplace_back(FakePath(book));
-    return std::make_unique<CBookShelf>(
-        new CFakeShelfStorage(head, nodes, m_search.field, CString(m_search.text.c_str()), m_search.time, found));
+    return std::make_unique<CBookShelf>(new CFakeShelfStorage(
+        head, nodes, m_search.field, CString(m_search.text.c_str()), m_search.time, found, m_control));
 }
 
 tag_MgrContentsTbl* CFakeShelf::GetRecordAt(const CBookShelf& shelf, int index)

@@ -24,6 +24,14 @@ struct FakeBook {
     WORD categoryId = 0;
 };
 
+// What the storages of a fake's shelves answer and count; shared by every shelf it made.
+struct FakeStorageControl {
+    int writeState = 0; // a StorageResult: 0 writable
+    int saveResult = 0; // what the table saves return
+    int bookTableSaves = 0;
+    int categoryTableSaves = 0;
+};
+
 class CFakeShelf {
 public:
     // The index the book's record will have in GetRecordAt.
@@ -38,6 +46,8 @@ public:
     // A shelf over a fresh copy of everything added so far.
     std::unique_ptr<CBookShelf> MakeShelf() const;
 
+    FakeStorageControl& StorageControl() { return *m_control; }
+
     // The record of a shelf made here, by its index.
     static tag_MgrContentsTbl* GetRecordAt(const CBookShelf& shelf, int index);
 
@@ -51,6 +61,7 @@ private:
     std::vector<FakeBook> m_books;
     std::vector<std::u16string> m_categories;
     Search m_search;
+    std::shared_ptr<FakeStorageControl> m_control = std::make_shared<FakeStorageControl>();
 };
 
 // count books with realistic readings (hiragana, katakana, Latin and other first units), sizes,
