@@ -29,6 +29,7 @@ enum class Look {
     Cover, // a paper page with a frame and a closed book drawn in the middle
     Splash, // the start-up picture: an open book on a dark gradient with a light frame
     Gutter, // the fold between two pages: paper shading into a shadow in the middle
+    Scrap, // the scrap button: a rounded face with a page and a paper clip on it
 };
 
 struct Colour {
@@ -60,9 +61,9 @@ constexpr Design kDesigns[] = {
     {331, 17, 24, Look::ArrowLeft, kNormal}, {332, 17, 24, Look::ArrowRight, kNormal},
     {335, 600, 56, Look::Panel, kNormal},    {342, 187, 30, Look::Button, kHover},
     {343, 187, 30, Look::Button, kFocused},  {344, 187, 30, Look::Button, kNormal},
-    {350, 300, 400, Look::Cover, kPaper},    {367, 55, 55, Look::Button, kDisabled},
-    {368, 55, 55, Look::Button, kPressed},   {369, 55, 55, Look::Button, kNormal},
-    {370, 55, 55, Look::Button, kFocused},   {375, 55, 55, Look::Button, kHover},
+    {350, 300, 400, Look::Cover, kPaper},    {367, 55, 55, Look::Scrap, kDisabled},
+    {368, 55, 55, Look::Scrap, kPressed},    {369, 55, 55, Look::Scrap, kNormal},
+    {370, 55, 55, Look::Scrap, kFocused},    {375, 55, 55, Look::Scrap, kHover},
     {361, 400, 240, Look::Splash, kSlate},   {388, 11, 800, Look::Gutter, kPaper},
 };
 
@@ -84,6 +85,20 @@ bool InRounded(int x, int y, int w, int h, double r)
     return dx * dx + dy * dy <= r * r;
 }
 
+// A rounded button face with its rim, lighter at the top.
+Colour ButtonFace(const Design& d, int x, int y)
+{
+    const int w = d.width, h = d.height;
+    const double fy = h > 1 ? static_cast<double>(y) / (h - 1) : 0;
+    const Colour white{255, 255, 255};
+    double radius = std::min(w, h) * 0.25;
+    if (!InRounded(x, y, w, h, radius))
+        return white;
+    if (!InRounded(x - 1, y - 1, w - 2, h - 2, radius - 1) || x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        return Darker(d.base, 0.35); // rim
+    return Mix(Lighter(d.base, 0.35), d.base, fy);
+}
+
 // Colour of pixel (x, y), y from the top.
 Colour PixelOf(const Design& d, int x, int y)
 {
@@ -96,14 +111,30 @@ Colour PixelOf(const Design& d, int x, int y)
         if (y == h - 1)
             return Darker(d.base, 0.45);
         return Mix(Lighter(d.base, 0.2), Darker(d.base, 0.2), fy);
-    case Look::Button: {
-        const Colour white{255, 255, 255};
-        double radius = std::min(w, h) * 0.25;
-        if (!InRounded(x, y, w, h, radius))
-            return white;
-        if (!InRounded(x - 1, y - 1, w - 2, h - 2, radius - 1) || x == 0 || y == 0 || x == w - 1 || y == h - 1)
-            return Darker(d.base, 0.35); // rim
-        return Mix(Lighter(d.base, 0.35), d.base, fy);
+    case Look::Button:
+        return ButtonFace(d, x, y);
+    case Look::Scrap: {
+        // A page with lines of text and a folded corner, a clip over its top edge.
+        const Colour ink = Darker(d.base, 0.55);
+        const int left = w * 3 / 10, right = w * 7 / 10, top = h / 4, bottom = h * 4 / 5, fold = w / 9;
+        if (x >= left && x <= right && y >= top && y <= bottom) {
+            if (x - left + y - top < fold)
+                return ButtonFace(d, x, y); // the cut corner shows the face
+            if (x == left || x == right || y == top || y == bottom || x - left + y - top == fold)
+                return ink;
+            if (x > left + 3 && x < right - 3 && y > top + fold && (y - top) % 6 == 0)
+                return Lighter(ink, 0.3);
+            return Colour{255, 255, 255};
+        }
+        const int clip = right - w / 8;
+        // Outside the rounded face the reader's grey desk shows, as the button stands on it.
+        if (!InRounded(x, y, w, h, std::min(w, h) * 0.25))
+            return Colour{0x70, 0x70, 0x78};
+        if (y >= top - h / 10 && y <= top + h / 6 && (x == clip || x == clip + 3))
+            return ink;
+        if ((y == top - h / 10 || y == top + h / 6) && x >= clip && x <= clip + 3)
+            return ink;
+        return ButtonFace(d, x, y);
     }
     case Look::ArrowLeft:
     case Look::ArrowRight: {

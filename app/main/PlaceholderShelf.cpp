@@ -85,30 +85,39 @@ tag_MgrContentsTbl* CSingleBookShelf::Hold(const std::string& path)
     return &m_record;
 }
 
-CString CSingleBookShelf::GetBookPath(CBookShelf*, const tag_MgrContentsTbl* record)
+CString CSingleBookShelf::GetBookPath(CBookShelf* shelf, const tag_MgrContentsTbl* record)
 {
-    return record == &m_record ? CString(m_path) : CString();
+    if (record == &m_record)
+        return CString(m_path);
+    return m_previous ? m_previous->GetBookPath(shelf, record) : CString();
 }
 
-CString CSingleBookShelf::GetAnnotationPath(CBookShelf*, const tag_MgrContentsTbl* record)
+CString CSingleBookShelf::GetAnnotationPath(CBookShelf* shelf, const tag_MgrContentsTbl* record)
 {
-    return record == &m_record ? CString(m_memoPath) : CString();
+    if (record == &m_record)
+        return CString(m_memoPath);
+    return m_previous ? m_previous->GetAnnotationPath(shelf, record) : CString();
 }
 
 std::u16string CSingleBookShelf::GetTitle(const tag_MgrContentsTbl* record)
 {
-    return record == &m_record ? m_title : std::u16string();
+    if (record == &m_record)
+        return m_title;
+    return m_previous ? m_previous->GetTitle(record) : std::u16string();
 }
 
-int CSingleBookShelf::TouchLastRead(CBookShelf*, tag_MgrContentsTbl* record, DWORD time)
+int CSingleBookShelf::TouchLastRead(CBookShelf* shelf, tag_MgrContentsTbl* record, DWORD time)
 {
     if (record != &m_record)
-        return SHELF_FAILED;
+        return m_previous ? m_previous->TouchLastRead(shelf, record, time) : SHELF_FAILED;
     m_record.lastRead = time;
     return SHELF_OK;
 }
 
-int CSingleBookShelf::CreateScrapbook(CBookShelf*) { return SHELF_FAILED; }
+int CSingleBookShelf::CreateScrapbook(CBookShelf* shelf)
+{
+    return m_previous && shelf != &m_shelf ? m_previous->CreateScrapbook(shelf) : SHELF_FAILED;
+}
 
 BOOL CPlaceholderShelfFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
 {

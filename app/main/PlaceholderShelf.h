@@ -28,16 +28,29 @@ public:
     void Release();
     CBookShelf* GetShelf() { return &m_shelf; }
 
-    CBookShelf* GetHardDiskShelf() override { return &m_shelf; }
-    CBookShelf* GetCardShelf() override { return nullptr; }
-    tag_MgrContentsTbl* FindBookById(CBookShelf*, const WCHAR*) override { return nullptr; }
+    // Everything but the one book's own record goes to the shelves installed before, when there
+    // are any: a scrap kept from the handed book reaches the bookshelf's scrapbook.
+    CBookShelf* GetHardDiskShelf() override { return m_previous ? m_previous->GetHardDiskShelf() : &m_shelf; }
+    CBookShelf* GetCardShelf() override { return m_previous ? m_previous->GetCardShelf() : nullptr; }
+    tag_MgrContentsTbl* FindBookById(CBookShelf* shelf, const WCHAR* id) override
+    {
+        return m_previous ? m_previous->FindBookById(shelf, id) : nullptr;
+    }
     CString GetBookPath(CBookShelf* shelf, const tag_MgrContentsTbl* record) override;
     CString GetAnnotationPath(CBookShelf* shelf, const tag_MgrContentsTbl* record) override;
     std::u16string GetTitle(const tag_MgrContentsTbl* record) override;
     int TouchLastRead(CBookShelf* shelf, tag_MgrContentsTbl* record, DWORD time) override;
-    void AddHistoryEntry(const tag_MgrContentsTbl*, const CKVFBookmark*) override {}
-    void RefreshScrapbook(CBookShelf*) override {}
-    int CreateScrapbook(CBookShelf*) override;
+    void AddHistoryEntry(const tag_MgrContentsTbl* record, const CKVFBookmark* bookmark) override
+    {
+        if (m_previous && record != &m_record)
+            m_previous->AddHistoryEntry(record, bookmark);
+    }
+    void RefreshScrapbook(CBookShelf* shelf) override
+    {
+        if (m_previous && shelf != &m_shelf)
+            m_previous->RefreshScrapbook(shelf);
+    }
+    int CreateScrapbook(CBookShelf* shelf) override;
 
 private:
     CBookShelf m_shelf;
