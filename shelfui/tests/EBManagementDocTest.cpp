@@ -10,6 +10,8 @@
 #include "shelf/PCHDDStorage.h"
 #include "shelf/tests/support/ShelfTestSupport.h"
 
+#include "app/AppEnvironment.h"
+
 #include "platform/TextConv.h"
 #include "platform/window/MessageBox.h"
 
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -269,6 +272,41 @@ TEST_F(EBManagementDocIntake, ADamagedOrVanishedFileSaysSoAndTheRestGoesOn)
     EXPECT_NE(std::string::npos, m_boxes.texts[0].find("does not conform"));
     EXPECT_NE(std::string::npos, m_boxes.texts[1].find("could not be added"));
     EXPECT_NE(std::string::npos, m_boxes.texts[1].find("\nBOOK0002.kvf"));
+}
+
+TEST_F(EBManagementDocIntake, DownloadedBooksAreTakenAndDeletedAndABrokenOneSaysSoOnceAndStays)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    setenv("XDG_DATA_HOME", m_folder.File("userdata").c_str(), 1);
+    CString folder;
+    CAppEnvironment::Instance()->GetDownloadFolder(folder);
+    const std::string downloads = folder.GetString();
+    fs::create_directories(downloads);
+    WriteTestBook(downloads + "/BOOK0007.kvx", "BOOK0007");
+    for (const char* name : {"/broken.kvx", "/broken2.kvx"}) {
+        std::FILE* f = std::fopen((downloads + name).c_str(), "wb");
+        std::fputs("not a book", f);
+        std::fclose(f);
+    }
+    WriteTestBook(downloads + "/BOOK0008.kvf", "BOOK0008"); // not a download: left alone
+
+    EXPECT_EQ(0, m_doc.ImportDownloadFolder()) << "nothing before the download run says so";
+    m_doc.OnImportDownloads();
+    m_doc.usable = FALSE;
+    EXPECT_EQ(0, m_doc.ImportDownloadFolder());
+    EXPECT_TRUE(m_doc.GetDownloadFlag()) << "kept until the bookshelf is usable";
+    m_doc.usable = TRUE;
+    EXPECT_EQ(1, m_doc.ImportDownloadFolder());
+    EXPECT_FALSE(m_doc.GetDownloadFlag());
+    EXPECT_FALSE(fs::exists(downloads + "/BOOK0007.kvx"));
+    EXPECT_TRUE(fs::exists(downloads + "/broken.kvx"));
+    EXPECT_TRUE(fs::exists(downloads + "/broken2.kvx"));
+    EXPECT_TRUE(fs::exists(downloads + "/BOOK0008.kvf"));
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_NE(std::string::npos, m_boxes.texts[0].find("downloaded book"));
+    EXPECT_EQ(1, Records());
+    setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
 }
 
 } // namespace
