@@ -261,7 +261,7 @@ BOOL CEBManagementDoc::AddBookFileWithPrompt(const char* path, UINT* answers)
     CBookShelf* shelf = GetDiskShelf();
     if (info == nullptr || shelf == nullptr) {
         file.Close();
-        BoxWithString(6501, MB_OK | MB_ICONEXCLAMATION);
+        BoxWithString(info == nullptr ? 6501 : 6503, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     // The storage closes the book once it has copied it: the ID is kept for the lookup after.
