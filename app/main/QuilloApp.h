@@ -9,6 +9,7 @@
 #include "platform/CString.h"
 #include "platform/Handle.h"
 #include "platform/window/WinApp.h"
+#include "shelfui/EBManagementDoc.h"
 #include "ui/SplashScreen.h"
 
 #include <functional>
@@ -24,8 +25,6 @@ class FontCollection;
 inline constexpr UINT ID_FILE_NEW = 57600;
 inline constexpr UINT ID_APP_ABOUT = 57664;
 inline constexpr UINT ID_HELP_INDEX = 57666;
-// Sent to the bookshelf frame after the download queue ran.
-inline constexpr UINT ID_DOWNLOADS_ARRIVED = 4032;
 
 // The name of the user's one instance, and of the lock file in the application data folder that
 // keeps a second session (another login of the same user on a shared data root) out.

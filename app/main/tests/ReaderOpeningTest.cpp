@@ -4,6 +4,7 @@
 #include "BoxRecorder.h"
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
+#include "app/main/BookshelfWindow.h"
 #include "app/main/PlaceholderShelf.h"
 #include "app/main/QuilloApp.h"
 #include "app/main/ReaderTemplate.h"
@@ -11,8 +12,11 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "platform/window/Desktop.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Window.h"
 #include "reader/EBookDoc.h"
 #include "reader/EBookView.h"
+#include "shelfui/ConfirmDialogs.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
@@ -90,6 +94,55 @@ TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfOpensInTheReaderOnce)
     EXPECT_EQ(app.GetReaderFrame(), nullptr) << "opened once";
     EXPECT_TRUE(boxes.texts.empty());
 
+    app.m_pMainWnd = nullptr;
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+}
+
+// Answers the add question with Yes.
+class AddYes : public CDialogObserver {
+public:
+    void OnDialogOpened(const DialogInfo& dialog) override
+    {
+        seen.push_back(dialog.templateId);
+        if (dialog.templateId == CAddBookDlg::IDD)
+            DialogClick(dialog.hwnd, CAddBookDlg::IDC_YES);
+    }
+    std::vector<UINT> seen;
+};
+
+TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfWindowGoesOntoThePcDiskShelfAfterTheQuestion)
+{
+    BookBuilder builder;
+    builder.metadata.title = "霧の朝";
+    WriteSampleBook(builder, 6);
+    const std::string book = m_folder.File("morning.kvf");
+    builder.WriteTo(book);
+
+    BoxRecorder boxes;
+    AddYes dialogs;
+    SetDialogObserver(&dialogs);
+    CQuilloApp app;
+    SQuilloTemplates templates;
+    templates.bookshelf = &MakeBookshelfTemplate;
+    templates.reader = &MakeReaderTemplate;
+    app.SetTemplates(std::move(templates));
+    InstallBookshelfData();
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(app.GetBookshelfFrame(), nullptr);
+    app.OpenDocumentFile(Utf8ToUtf16(book).c_str());
+    app.OnIdle(0);
+    EXPECT_EQ(dialogs.seen, std::vector<UINT>{CAddBookDlg::IDD});
+    EXPECT_TRUE(boxes.texts.empty());
+    auto* doc = dynamic_cast<CProgramShelfDoc*>(app.GetBookshelfTemplate()->m_pOnlyDoc);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetQueue().empty());
+    CBookShelf* shelf = IBookshelfData::GetInstance()->GetHardDiskShelf();
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_NE(shelf->GetRecords(), nullptr);
+    EXPECT_EQ(app.GetReaderFrame(), nullptr) << "a book handed over later stays on the shelf";
+
+    SetDialogObserver(nullptr);
     app.m_pMainWnd = nullptr;
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
