@@ -189,6 +189,10 @@ int CEBManagementPanel::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     CreateControls();
+    // The long operations of the list tell the view of a removed device card and refresh its
+    // category lists.
+    if (m_controller)
+        m_controller->SetOperationHost(m_view);
     UpdateControls();
     return 0;
 }
