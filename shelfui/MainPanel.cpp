@@ -213,6 +213,8 @@ void CMainPanel::OnCaretChanged()
 
 void CMainPanel::RefreshCategoryLists() { m_view->RefreshCategoryLists(); }
 
+void CMainPanel::OpenCategoryList() { m_view->ShowSecondList(GetSelectedShelf()); }
+
 void CMainPanel::ResetAndRefresh()
 {
     m_viewKindSelector.SetCurSel(0);

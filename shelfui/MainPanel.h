@@ -53,6 +53,8 @@ public:
     void ShowCaretBook(tag_MgrContentsTbl* record, CBookShelf* shelf) override;
     // The sub panel's list of this panel's categories follows their changes.
     void RefreshCategoryLists() override;
+    // Reclassify mode began: the shelf's categories to drop on stand beside the list.
+    void OpenCategoryList() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;

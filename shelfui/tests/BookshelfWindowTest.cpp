@@ -2,7 +2,8 @@
 // books from the book builder (a folder given as the card volume for the PC card shelf): hidden
 // until shown, the track sizes of the layout modes, the stored one-panel width, the refresh after
 // a hide, the Tab ring, the background drag, the frame menus, the card's coming and going, the
-// category name of the information page, and the frame's close while a copy runs. With KVF_PICTURE_DIR set, the window is written
+// category name of the information page, reclassifying beside the category list, and the
+// frame's close while a copy runs. With KVF_PICTURE_DIR set, the window is written
 // there as bookshelf-*.png.
 #include "shelfui/BookListOperations.h"
 #include "shelfui/BookshelfDataAdapter.h"
@@ -547,6 +548,39 @@ TEST_F(BookshelfWindow, AFrameClosedDuringACopyWaitsForTheWorkerThenCloses)
         fs::remove(CardFolder() + "/FPTARN/QUILLO/BOOKLIST/MgrTbl.dat");
         fs::remove(CardFolder() + "/FPTARN/QUILLO/BOOKLIST/MgrTag.dat");
     }
+}
+
+TEST_F(BookshelfWindow, ReclassifyOpensTheCategoryListAndLeavesTheShelfIconsAlone)
+{
+    InsertCard();
+    Open();
+    Show();
+    CBookShelfIcon& cardIcon = view->GetShelfIcon(1);
+    ASSERT_NE(nullptr, cardIcon.GetShelf());
+    RECT icon;
+    cardIcon.GetWindowRect(&icon);
+    POINT overIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    CWnd* list = view->GetMainPanel().GetList().GetWindow();
+    list->ScreenToClient(&overIcon);
+
+    // The copy mode offers the icon as a target; reclassifying does not.
+    Main().SelectAllItems();
+    view->GetMainPanel().SendMessage(WM_COMMAND, ID_BOOK_COPY, 0);
+    ASSERT_EQ(LIST_MODE_COPY, Main().GetListMode());
+    Main().OnMouseMove(0, overIcon);
+    EXPECT_TRUE(cardIcon.IsDropHighlighted());
+    Main().EndListMode();
+    cardIcon.ClearDropHighlight();
+
+    Main().SelectAllItems();
+    view->GetMainPanel().SendMessage(WM_COMMAND, ID_BOOK_RECLASSIFY, 0);
+    ASSERT_EQ(LIST_MODE_RECLASSIFY, Main().GetListMode());
+    EXPECT_EQ(LAYOUT_CATEGORIES, view->GetLayoutMode());
+    EXPECT_TRUE(view->GetSubPanel().IsWindowVisible());
+    EXPECT_GT(view->GetSubPanel().GetList().GetCount(), 0) << "the shelf's categories to drop on";
+    Main().OnMouseMove(0, overIcon);
+    EXPECT_FALSE(cardIcon.IsDropHighlighted());
+    Main().EndListMode();
 }
 
 TEST_F(BookshelfWindow, ARecordOfAnUnknownCategoryShowsAnEmptyCategoryName)
