@@ -583,6 +583,42 @@ TEST_F(BookshelfWindow, ReclassifyOpensTheCategoryListAndLeavesTheShelfIconsAlon
     Main().EndListMode();
 }
 
+TEST_F(BookshelfWindow, TheDropAndTransferMenusOverAShelfIconOfferWhatTheListAsks)
+{
+    InsertCard();
+    Open();
+    Show();
+    CBookShelfIcon& cardIcon = view->GetShelfIcon(1);
+    ASSERT_NE(nullptr, cardIcon.GetShelf());
+    RECT icon;
+    cardIcon.GetWindowRect(&icon);
+    POINT overIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    view->GetMainPanel().GetList().GetWindow()->ScreenToClient(&overIcon);
+    struct CRecorder : CMenuObserver {
+        void OnMenuOpened(const MenuInfo& menu) override
+        {
+            std::string items;
+            for (const MenuItemInfo& item : menu.items)
+                items += std::to_string(item.id) + (item.grayed ? "- " : "+ ");
+            seen.push_back(items);
+            PickMenuItem(0);
+        }
+        std::vector<std::string> seen;
+    } recorder;
+    SetMenuObserver(&recorder);
+    // A right drag from the writable PC disk: both items usable.
+    Main().SelectAllItems();
+    Main().DropWithRightButton(overIcon);
+    // A click on the icon in the copy and in the move mode: "Transfer Here" of the mode.
+    for (UINT command : {ID_BOOK_COPY, ID_BOOK_MOVE}) {
+        Main().SelectAllItems();
+        view->GetMainPanel().SendMessage(WM_COMMAND, command, 0);
+        Main().OnLButtonDown(MK_LBUTTON, overIcon);
+    }
+    SetMenuObserver(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"3021+ 3022+ ", "3021+ ", "3022+ "}), recorder.seen);
+}
+
 TEST_F(BookshelfWindow, ARecordOfAnUnknownCategoryShowsAnEmptyCategoryName)
 {
     Open();
