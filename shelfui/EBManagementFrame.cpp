@@ -2,6 +2,7 @@
 // limits of the layout modes and the refresh when the bookshelf is shown again.
 #include "shelfui/EBManagementFrame.h"
 
+#include "shelfui/BookListOperations.h"
 #include "shelfui/EBManagementView.h"
 
 #include "app/AppEnvironment.h"
@@ -122,6 +123,31 @@ void CEBManagementFrame::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
+void CEBManagementFrame::OnClose()
+{
+    if (IsShelfOperationRunning()) {
+        // The close comes back once the last operation has ended; posted, so that the frame is
+        // not destroyed under the runner that is still on the stack.
+        if (!m_closeWaiting) {
+            m_closeWaiting = TRUE;
+            RunAfterShelfOperations([this] {
+                m_closeWaiting = FALSE;
+                PostMessage(WM_CLOSE, 0, 0);
+            });
+        }
+        return;
+    }
+    CFrameWnd::OnClose();
+}
+
+void CEBManagementFrame::OnEndSession(BOOL ending)
+{
+    if (!ending)
+        return;
+    CancelShelfOperations();
+    OnClose();
+}
+
 void CEBManagementFrame::OnShowWindow(BOOL show, UINT status)
 {
     CFrameWnd::OnShowWindow(show, status);
@@ -174,5 +200,9 @@ LRESULT CEBManagementFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == WM_POWERBROADCAST)
         return OnPowerBroadcast(wParam);
+    if (message == WM_ENDSESSION) {
+        OnEndSession(static_cast<BOOL>(wParam));
+        return 0;
+    }
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }

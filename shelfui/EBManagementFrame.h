@@ -31,6 +31,12 @@ public:
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
+    // A close (the view's close button, the desktop's close) while a long operation runs waits
+    // until its worker has ended, then closes.
+    void OnClose() override;
+    // Logging out (WM_ENDSESSION with TRUE) stops the running operations inside their current
+    // copy, then closes as OnClose does.
+    void OnEndSession(BOOL ending);
     void OnShowWindow(BOOL show, UINT status) override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
@@ -45,4 +51,5 @@ public:
 
 private:
     BOOL m_hiddenSinceShown = FALSE;
+    BOOL m_closeWaiting = FALSE;
 };

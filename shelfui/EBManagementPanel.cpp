@@ -2,6 +2,7 @@
 // view-kind switch and the context menus.
 #include "shelfui/EBManagementPanel.h"
 
+#include "shelfui/BookShelfIcon.h"
 #include "shelfui/EBManagementView.h"
 #include "shelfui/ListItem.h"
 #include "shelfui/TagItem.h"
@@ -189,6 +190,10 @@ int CEBManagementPanel::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     CreateControls();
+    // The long operations of the list tell the view of a removed device card and refresh its
+    // category lists.
+    if (m_controller)
+        m_controller->SetOperationHost(m_view);
     UpdateControls();
     return 0;
 }
@@ -372,6 +377,11 @@ void CEBManagementPanel::OnDragOver(int x, int y)
 }
 
 void CEBManagementPanel::RouteDragOver(int x, int y) { m_view->RouteDragOver(x, y, this); }
+
+BOOL CEBManagementPanel::IsShelfIconAt(int x, int y)
+{
+    return dynamic_cast<CBookShelfIcon*>(m_view->GetTargetAt(x, y)) != nullptr;
+}
 
 CPointedTarget* CEBManagementPanel::GetTargetAt(int x, int y)
 {

@@ -70,6 +70,7 @@ public:
     virtual void OnDragOver(int x, int y);
     void RouteDragOver(int x, int y) override;
     CPointedTarget* GetTargetAt(int x, int y) override;
+    BOOL IsShelfIconAt(int x, int y) override;
     void ShowItemMenu(int x, int y, int row, int selectedCount) override;
     virtual void ShowEmptyAreaMenu(int x, int y);
     virtual void OnShelvesChanged() = 0;

@@ -609,6 +609,8 @@ void CEBManagementView::UpdateSecondListShelf(int shelfIndex)
         m_subPanel.UpdateCategoryList(shelfIndex);
 }
 
+void CEBManagementView::RefreshCategoryLists() { UpdateSecondListShelf(m_mainPanel.GetSelectedShelf()); }
+
 void CEBManagementView::MovePointerInOtherPanel(BOOL down, CEBManagementPanel* caller)
 {
     if (m_layoutMode == LAYOUT_BOOK_INFORMATION)

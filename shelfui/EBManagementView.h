@@ -10,6 +10,7 @@
 // the frame's width per mode) are plain functions, so that they can be checked without windows.
 #pragma once
 
+#include "shelfui/BookListOperations.h"
 #include "shelfui/BookShelfIcon.h"
 #include "shelfui/MainPanel.h"
 #include "shelfui/SubPanel.h"
@@ -49,9 +50,6 @@ inline constexpr UINT ID_DEVICE_CONNECT = 3040;
 inline constexpr UINT ID_NEXT_CONTROL = 4031;
 inline constexpr UINT ID_PREV_CONTROL = 4019;
 inline constexpr UINT IDR_SHELF_MAINFRAME = 128;
-// Sent by a long operation's worker when the device's card went away under it.
-#define UM_DEVICE_CARD_REMOVED 0x8005
-
 // The height of the caption band, where the mouse hands the keyboard focus to the child under it.
 inline constexpr int kCaptionBandHeight = 53;
 
@@ -83,7 +81,7 @@ SShelfViewLayout ComputeShelfViewLayout(int mode, const RECT& client, BOOL cardS
 // (a negative left becomes 0); unchanged while maximised and between the modes 1-3.
 RECT FrameRectForLayoutChange(const RECT& frame, int oldMode, int newMode, int desktopWidth, BOOL maximised);
 
-class CEBManagementView : public CView {
+class CEBManagementView : public CView, public CShelfOperationHost {
     DECLARE_DYNCREATE(CEBManagementView)
 
 public:
@@ -112,6 +110,12 @@ public:
     void RouteDragOver(int x, int y, CEBManagementPanel* caller);
     void RefreshMainList();
     virtual void RefreshKeepingCaretBook();
+
+    // CShelfOperationHost, for the lists of both panels. The category lists are those the sub
+    // panel shows of the main panel's shelf; the main panel's own categories and the long
+    // operations of either list refresh them through here.
+    CWnd* GetViewWindow() override { return this; }
+    void RefreshCategoryLists() override;
 
     CMainPanel& GetMainPanel() { return m_mainPanel; }
     CSubPanel& GetSubPanel() { return m_subPanel; }

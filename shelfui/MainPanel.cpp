@@ -167,7 +167,7 @@ void CMainPanel::OnShelfSelected()
     m_controller->SetListShelf(m_view->GetShelf(shelf < 0 ? SHELF_PC_DISK : shelf));
     OnViewKindChanged();
     UpdateControls();
-    RefreshSecondList();
+    RefreshCategoryLists();
 }
 
 void CMainPanel::OnShelvesChanged()
@@ -211,7 +211,9 @@ void CMainPanel::OnCaretChanged()
     m_view->UpdateBookInformation(m_controller->GetCaretBookRecord(), GetSelectedShelf());
 }
 
-void CMainPanel::RefreshSecondList() { m_view->UpdateSecondListShelf(GetSelectedShelf()); }
+void CMainPanel::RefreshCategoryLists() { m_view->RefreshCategoryLists(); }
+
+void CMainPanel::OpenCategoryList() { m_view->ShowSecondList(GetSelectedShelf()); }
 
 void CMainPanel::ResetAndRefresh()
 {

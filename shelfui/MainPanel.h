@@ -38,7 +38,6 @@ public:
                 const RECT& rect, UINT id, DWORD style);
 
     void OnCaretChanged();
-    void RefreshSecondList();
     void ResetAndRefresh();
     void RefreshKeepingCaretBook();
     CBitmapButtonEx& GetButton(UINT id) { return id == ID_SHOW_SECOND_LIST ? m_secondListButton : m_shelfListButton; }
@@ -52,6 +51,10 @@ public:
     void LayoutControls() override;
     void UpdateControls() override;
     void ShowCaretBook(tag_MgrContentsTbl* record, CBookShelf* shelf) override;
+    // The sub panel's list of this panel's categories follows their changes.
+    void RefreshCategoryLists() override;
+    // Reclassify mode began: the shelf's categories to drop on stand beside the list.
+    void OpenCategoryList() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;

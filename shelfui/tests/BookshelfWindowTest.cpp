@@ -1,15 +1,19 @@
 // The bookshelf window on the offscreen platform, over real shelves in a scratch data root with
 // books from the book builder (a folder given as the card volume for the PC card shelf): hidden
 // until shown, the track sizes of the layout modes, the stored one-panel width, the refresh after
-// a hide, the Tab ring, the background drag, the frame menus, the card's coming and going, and
-// the category name of the information page. With KVF_PICTURE_DIR set, the window is written
+// a hide, the Tab ring, the background drag, the frame menus, the card's coming and going, the
+// category name of the information page, reclassifying beside the category list, and the
+// frame's close while a copy runs. With KVF_PICTURE_DIR set, the window is written
 // there as bookshelf-*.png.
+#include "shelfui/BookListOperations.h"
 #include "shelfui/BookshelfDataAdapter.h"
 #include "shelfui/EBManagementFrame.h"
 #include "shelfui/EBManagementView.h"
 #include "shelfui/ListItem.h"
+#include "shelfui/ShelfOperation.h"
 #include "shelfui/SubPanel.h"
 #include "shelfui/TagItem.h"
+#include "shelfui/tests/UiCall.h"
 
 #include "app/AppEnvironment.h"
 #include "shelf/BookShelf.h"
@@ -17,8 +21,10 @@
 #include "shelf/FolioComm.h"
 #include "shelf/UserTag.h"
 #include "shelf/tests/FolioLinkRoot.h"
+#include "shelf/tests/support/ShelfTestSupport.h"
 
 #include "platform/Drive.h"
+#include "platform/FileFaults.h"
 #include "platform/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/Menu.h"
@@ -114,7 +120,7 @@ const STestBook kCardBooks[] = {
     {"CARD0003", "檸檬", "れもん", "梶井基次郎", "かじいもとじろう", "2009-02-14"},
 };
 
-void WriteBook(const std::string& path, const STestBook& b)
+void WriteBook(const std::string& path, const STestBook& b, size_t thumbnail = 64)
 {
     BookBuilder book;
     book.metadata.bookId = b.id;
@@ -125,7 +131,7 @@ void WriteBook(const std::string& path, const STestBook& b)
     book.metadata.publisher = "青空文庫";
     book.metadata.creationDate = b.date;
     book.bookHeader.thumbnailType = 19;
-    book.thumbnail.assign(64, 7);
+    book.thumbnail.assign(thumbnail, 7);
     fs::create_directories(fs::path(path).parent_path());
     book.WriteTo(path);
 }
@@ -247,6 +253,16 @@ private:
     TestFolder m_folder;
     std::string m_card;
     std::unique_ptr<CSingleDocTemplate> m_template;
+
+protected:
+    const std::string& CardFolder() const { return m_card; }
+    // The frame went by itself: the fixture has nothing left to close.
+    void ForgetClosedFrame()
+    {
+        frame = nullptr;
+        view = nullptr;
+        m_template.reset();
+    }
 };
 
 TEST_F(BookshelfWindow, HiddenUntilShownWithTheTrackSizesOfTheLayoutModes)
@@ -452,6 +468,155 @@ TEST_F(BookshelfWindow, TheSubPanelFollowsTheDeviceLeavingWhileItShowsTheDevices
         Close();
         CFolioComm::Instance(FolioLinkRoot().c_str())->DisconnectDevice();
     }
+}
+
+int Records(const CBookShelf& shelf)
+{
+    int count = 0;
+    for (const tag_MgrContentsTbl* r = shelf.GetRecords(); r; r = r->next)
+        ++count;
+    return count;
+}
+
+TEST_F(BookshelfWindow, AFrameClosedDuringACopyWaitsForTheWorkerThenCloses)
+{
+    // Two books of three copy chunks each on the PC disk, copied onto the PC card's icon; the
+    // close comes inside the first book's second chunk.
+    CString data;
+    CAppEnvironment::Instance()->GetAppDataFolder(data);
+    const std::string books = std::string(static_cast<const char*>(data)) + "/DATA/EBOOK/KOVA/BOOK/";
+    fs::remove_all(books);
+    for (int i = 0; i < 2; ++i)
+        WriteBook(books + kDiskBooks[i].id + ".kvf", kDiskBooks[i], 3u << 20);
+    InsertCard();
+    const std::string cardBooks = CardFolder() + "/EBOOK/KOVA/BOOK/";
+    // The caller is a static control: their class is registered before the window makes one.
+    RegisterStandardControls();
+    CUiCaller ui;
+    struct SClose {
+        const char* name;
+        std::function<void(CEBManagementView*, CEBManagementFrame*)> close;
+        bool loggingOut;
+    };
+    const SClose closes[] = {
+        {"the close button",
+         [](CEBManagementView* v, CEBManagementFrame*) { v->SendMessage(WM_COMMAND, ID_FRAME_CLOSE); }, false},
+        {"the desktop's close",
+         [](CEBManagementView*, CEBManagementFrame* f) { f->SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, false},
+        {"logging out", [](CEBManagementView*, CEBManagementFrame* f) { f->SendMessage(WM_ENDSESSION, TRUE); }, true},
+    };
+    for (const SClose& c : closes) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Show();
+        ASSERT_NE(nullptr, view->GetShelfIcon(1).GetShelf()) << "the PC card's icon";
+        const HWND hwnd = frame->m_hWnd;
+        bool runningAtClose = false;
+        bool openAfterClose = false;
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_WRITE;
+        plan.nth = 2;
+        plan.folder = CardFolder();
+        plan.action = [&](FileFaultOp, const char*) {
+            ui.Run([&] {
+                runningAtClose = IsShelfOperationRunning() != FALSE;
+                c.close(view, frame);
+                PumpWindowEvents();
+                openAfterClose = ::IsWindow(hwnd) != FALSE;
+            });
+        };
+        CFileFaultInjector injector(plan);
+        Main().SelectAllItems();
+        Main().SetPointedTarget(&view->GetShelfIcon(1), POINT{0, 0});
+        Main().RunShelfOperation(SHELF_OP_COPY_TO_SHELF);
+        EXPECT_TRUE(injector.HasTriggered());
+        EXPECT_TRUE(runningAtClose);
+        EXPECT_TRUE(openAfterClose) << "the frame waits for the worker";
+        EXPECT_FALSE(IsShelfOperationRunning());
+        // A plain close lets the copy finish; logging out stops it inside the first book, which
+        // leaves nothing of it behind, and the second never starts.
+        const int copied = c.loggingOut ? 0 : 2;
+        EXPECT_EQ(3 + copied, Records(*view->GetShelf(SHELF_PC_CARD)));
+        EXPECT_EQ(static_cast<size_t>(3 + copied), FolderEntries(cardBooks).size());
+        ASSERT_TRUE(::IsWindow(hwnd));
+        PumpWindowEvents();
+        EXPECT_FALSE(::IsWindow(hwnd)) << "closed once the worker ended";
+        ForgetClosedFrame();
+        // The card back to its own three books.
+        for (int i = 0; i < 2; ++i)
+            fs::remove(cardBooks + kDiskBooks[i].id + ".kvf");
+        fs::remove(CardFolder() + "/FPTARN/QUILLO/BOOKLIST/MgrTbl.dat");
+        fs::remove(CardFolder() + "/FPTARN/QUILLO/BOOKLIST/MgrTag.dat");
+    }
+}
+
+TEST_F(BookshelfWindow, ReclassifyOpensTheCategoryListAndLeavesTheShelfIconsAlone)
+{
+    InsertCard();
+    Open();
+    Show();
+    CBookShelfIcon& cardIcon = view->GetShelfIcon(1);
+    ASSERT_NE(nullptr, cardIcon.GetShelf());
+    RECT icon;
+    cardIcon.GetWindowRect(&icon);
+    POINT overIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    CWnd* list = view->GetMainPanel().GetList().GetWindow();
+    list->ScreenToClient(&overIcon);
+
+    // The copy mode offers the icon as a target; reclassifying does not.
+    Main().SelectAllItems();
+    view->GetMainPanel().SendMessage(WM_COMMAND, ID_BOOK_COPY, 0);
+    ASSERT_EQ(LIST_MODE_COPY, Main().GetListMode());
+    Main().OnMouseMove(0, overIcon);
+    EXPECT_TRUE(cardIcon.IsDropHighlighted());
+    Main().EndListMode();
+    cardIcon.ClearDropHighlight();
+
+    Main().SelectAllItems();
+    view->GetMainPanel().SendMessage(WM_COMMAND, ID_BOOK_RECLASSIFY, 0);
+    ASSERT_EQ(LIST_MODE_RECLASSIFY, Main().GetListMode());
+    EXPECT_EQ(LAYOUT_CATEGORIES, view->GetLayoutMode());
+    EXPECT_TRUE(view->GetSubPanel().IsWindowVisible());
+    EXPECT_GT(view->GetSubPanel().GetList().GetCount(), 0) << "the shelf's categories to drop on";
+    Main().OnMouseMove(0, overIcon);
+    EXPECT_FALSE(cardIcon.IsDropHighlighted());
+    Main().EndListMode();
+}
+
+TEST_F(BookshelfWindow, TheDropAndTransferMenusOverAShelfIconOfferWhatTheListAsks)
+{
+    InsertCard();
+    Open();
+    Show();
+    CBookShelfIcon& cardIcon = view->GetShelfIcon(1);
+    ASSERT_NE(nullptr, cardIcon.GetShelf());
+    RECT icon;
+    cardIcon.GetWindowRect(&icon);
+    POINT overIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    view->GetMainPanel().GetList().GetWindow()->ScreenToClient(&overIcon);
+    struct CRecorder : CMenuObserver {
+        void OnMenuOpened(const MenuInfo& menu) override
+        {
+            std::string items;
+            for (const MenuItemInfo& item : menu.items)
+                items += std::to_string(item.id) + (item.grayed ? "- " : "+ ");
+            seen.push_back(items);
+            PickMenuItem(0);
+        }
+        std::vector<std::string> seen;
+    } recorder;
+    SetMenuObserver(&recorder);
+    // A right drag from the writable PC disk: both items usable.
+    Main().SelectAllItems();
+    Main().DropWithRightButton(overIcon);
+    // A click on the icon in the copy and in the move mode: "Transfer Here" of the mode.
+    for (UINT command : {ID_BOOK_COPY, ID_BOOK_MOVE}) {
+        Main().SelectAllItems();
+        view->GetMainPanel().SendMessage(WM_COMMAND, command, 0);
+        Main().OnLButtonDown(MK_LBUTTON, overIcon);
+    }
+    SetMenuObserver(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"3021+ 3022+ ", "3021+ ", "3022+ "}), recorder.seen);
 }
 
 TEST_F(BookshelfWindow, ARecordOfAnUnknownCategoryShowsAnEmptyCategoryName)
