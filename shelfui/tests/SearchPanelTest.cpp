@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,12 @@ public:
         kinds.push_back(progress != nullptr ? progress->GetKind() : -1);
         if (cancel)
             ::SendMessage(dialog.hwnd, WM_COMMAND, IDCANCEL, 0);
+        if (onOpen)
+            onOpen();
     }
     std::vector<int> kinds;
     bool cancel = false;
+    std::function<void()> onOpen;
 
 private:
     CBoxes& m_boxes;
@@ -441,12 +445,39 @@ TEST_F(SearchPanel, TabRunsThroughTheSearchBarInBothPanels)
     EXPECT_EQ(main.GetList().GetWindow(), CWnd::GetFocus());
 }
 
+TEST_F(SearchPanel, LoggingOutDuringASearchStopsItAndClosesTheFrameAfterIt)
+{
+    Open();
+    CMainPanel& main = view->GetMainPanel();
+    ShowKind(main, VIEW_KIND_SEARCH);
+    const HWND hwnd = frame->GetSafeHwnd();
+    bool openAfterClose = false;
+    dialogs.onOpen = [&] {
+        frame->SendMessage(WM_ENDSESSION, TRUE);
+        openAfterClose = ::IsWindow(hwnd) != FALSE;
+    };
+    Search(main, 0, u"門");
+    EXPECT_TRUE(openAfterClose) << "the frame waits for the search";
+    EXPECT_TRUE(boxes.seen.empty()) << "stopped, so nothing is said of what it did not find";
+    PumpWindowEvents();
+    EXPECT_FALSE(::IsWindow(hwnd)) << "closed once the search ended";
+    frame = nullptr;
+}
+
 TEST_F(SearchPanel, TheBarHandsTheMouseToItsPanel)
 {
     Open();
     CMainPanel& main = view->GetMainPanel();
     ShowKind(main, VIEW_KIND_SEARCH);
     CSearchParameterWnd& bar = main.GetSearchPanel();
+    // The mouse over the list takes the focus from a radio, never from the text box.
+    CWnd* list = main.GetList().GetWindow();
+    for (CWnd* focus : {static_cast<CWnd*>(&bar.GetTitleRadio()), static_cast<CWnd*>(&bar.GetTextBox())}) {
+        focus->SetFocus();
+        main.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(list->GetSafeHwnd()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(focus == &bar.GetTextBox() ? focus : list, CWnd::GetFocus());
+    }
     bar.GetTextBox().SetFocus();
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 2));
     EXPECT_EQ(&main, CWnd::GetFocus());
