@@ -438,6 +438,18 @@ TEST_F(SearchPanel, TabRunsThroughTheSearchBarInBothPanels)
         view->OnPrevControl();
         EXPECT_EQ(ring[i - 1], CWnd::GetFocus()) << "back to " << i - 1;
     }
+    // The Tab key itself goes through the frame's accelerator, also out of the text box; the
+    // pointer's moves of the walk above are served first, as they would have been.
+    PumpWindowEvents();
+    CSearchParameterWnd& bar = main.GetSearchPanel();
+    for (CWnd* from : {static_cast<CWnd*>(&main.GetViewKindSelector()), static_cast<CWnd*>(&bar.GetTextBox())}) {
+        from->SetFocus();
+        from->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+        PumpWindowEvents();
+        EXPECT_EQ(from == &bar.GetTextBox() ? static_cast<CWnd*>(&bar.GetSearchButton()) : &bar.GetTitleRadio(),
+                  CWnd::GetFocus());
+    }
+
     // In another kind the bar is hidden and Tab passes over it.
     ShowKind(main, VIEW_KIND_TITLE);
     main.GetViewKindSelector().SetFocus();
