@@ -323,6 +323,8 @@ TEST_F(SearchPanel, AnEmptyTextSaysSoAndBlanksSearchForNothing)
     Open();
     CMainPanel& main = view->GetMainPanel();
     ShowKind(main, VIEW_KIND_SEARCH);
+    main.GetSearchPanel().GetTextBox().SetFocus();
+    SavePicture(frame->GetSafeHwnd(), "main-before");
     Search(main, 0, u"");
     ASSERT_EQ(1u, boxes.seen.size());
     EXPECT_EQ(kSearchTextMissing, Utf8(boxes.seen[0].text));
