@@ -281,7 +281,7 @@ TEST_F(CardSlotPolling, ACardVolumeAttachesAtTheNextTickAndItsRemovalDetachesIt)
     Tick();
     ASSERT_NE(nullptr, CardShelf());
     EXPECT_EQ(1u, NoticesWith(SHELF_CHANGE_CARD_ATTACHED));
-    EXPECT_NE(nullptr, view->GetShelfIcon(SHELF_PC_CARD).GetShelf()) << "the PC card's icon";
+    EXPECT_TRUE(view->GetShelfIcon(SHELF_PC_CARD).IsWindowVisible()) << "the PC card's icon";
     SavePicture("attached");
     Tick();
     EXPECT_EQ(1u, NoticesWith(SHELF_CHANGE_CARD_ATTACHED)) << "a card still there is left alone";
