@@ -84,7 +84,8 @@ TEST(CardSlotProgramTest, ACardInTheSlotShowsAsThePcCardShelfIconAtTheNextPollAn
     RecordProperty("card_icon_shown_ms", static_cast<int>(shown));
 
     RemoveFolderVolume(card);
-    PumpUntil([&] { return view->GetShelf(SHELF_PC_CARD) == nullptr; });
+    // The shelf goes first; the icon follows when the view handles the worker's notice.
+    PumpUntil([&] { return view->GetShelf(SHELF_PC_CARD) == nullptr && cardIcon.IsWindowVisible() == FALSE; });
     EXPECT_EQ(nullptr, view->GetShelf(SHELF_PC_CARD));
     EXPECT_FALSE(cardIcon.IsWindowVisible());
     EXPECT_TRUE(boxes.texts.empty());
