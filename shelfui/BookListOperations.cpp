@@ -161,7 +161,9 @@ void CBookManagementController::RunShelfOperation(int code)
         SetContinueFlag(&m_continueFlag, 0);
         held->ResumeThread();
     }
-    WaitForSingleObject(thread->m_hThread, INFINITE);
+    // A worker resumed with Cancel may still send its list notices: they are served while waiting.
+    while (MsgWaitForMultipleObjects(1, &thread->m_hThread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    }
     delete thread;
     worker.reset();
     m_operationRunning.store(false);
