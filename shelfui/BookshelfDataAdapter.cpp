@@ -56,8 +56,12 @@ void CBookshelfDataAdapter::AddHistoryEntry(const tag_MgrContentsTbl* record, co
 
 void CBookshelfDataAdapter::RefreshScrapbook(CBookShelf* hardDisk)
 {
-    if (hardDisk != nullptr)
-        hardDisk->RefreshScrapbook();
+    if (hardDisk == nullptr)
+        return;
+    hardDisk->RefreshScrapbook();
+    hardDisk->SaveBookTable();
+    if (m_booksChanged)
+        m_booksChanged(hardDisk);
 }
 
 int CBookshelfDataAdapter::CreateScrapbook(CBookShelf* hardDisk)
@@ -65,5 +69,8 @@ int CBookshelfDataAdapter::CreateScrapbook(CBookShelf* hardDisk)
     if (hardDisk == nullptr)
         return SHELF_SCRAP_REFUSED;
     CString title;
-    return hardDisk->CreateScrapbook(&title);
+    const int result = hardDisk->CreateScrapbook(&title);
+    if (m_booksChanged)
+        m_booksChanged(hardDisk);
+    return result;
 }

@@ -12,7 +12,13 @@ class CBookShelfManager;
 
 class CBookshelfDataAdapter : public IBookshelfData {
 public:
-    explicit CBookshelfDataAdapter(std::function<CBookShelfManager*()> manager) : m_manager(std::move(manager)) {}
+    // booksChanged, when given, hears of a shelf whose books the adapter changed (the scrapbook's
+    // record made or updated after a scrap, or turned into a dated book), so that its lists follow.
+    explicit CBookshelfDataAdapter(std::function<CBookShelfManager*()> manager,
+                                   std::function<void(CBookShelf*)> booksChanged = {})
+        : m_manager(std::move(manager)),
+          m_booksChanged(std::move(booksChanged))
+    {}
 
     CBookShelf* GetHardDiskShelf() override;
     CBookShelf* GetCardShelf() override;
@@ -22,6 +28,8 @@ public:
     std::u16string GetTitle(const tag_MgrContentsTbl* record) override;
     int TouchLastRead(CBookShelf* shelf, tag_MgrContentsTbl* record, DWORD time) override;
     void AddHistoryEntry(const tag_MgrContentsTbl* record, const CKVFBookmark* bookmark) override;
+    // The scrapbook's record is saved with the table at once: a program ended before the next
+    // save would lose it.
     void RefreshScrapbook(CBookShelf* hardDisk) override;
     int CreateScrapbook(CBookShelf* hardDisk) override;
 
@@ -29,4 +37,5 @@ private:
     CBookShelf* Shelf(int index);
 
     std::function<CBookShelfManager*()> m_manager;
+    std::function<void(CBookShelf*)> m_booksChanged;
 };

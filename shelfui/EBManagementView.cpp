@@ -653,6 +653,16 @@ void CEBManagementView::RefreshMainList()
     m_mainPanel.ResetAndRefresh();
 }
 
+void CEBManagementView::RebuildListsOf(CBookShelf* shelf)
+{
+    for (CEBManagementPanel* panel :
+         {static_cast<CEBManagementPanel*>(&m_mainPanel), static_cast<CEBManagementPanel*>(&m_subPanel)}) {
+        CBookManagementController* list = panel->GetController();
+        if (shelf != nullptr && list != nullptr && list->GetShelf() == shelf)
+            list->OnNotify(LIST_NOTIFY_REBUILD, 0);
+    }
+}
+
 void CEBManagementView::RefreshKeepingCaretBook() { m_mainPanel.RefreshKeepingCaretBook(); }
 
 void CEBManagementView::MoveFocusInRing(BOOL forward)

@@ -109,6 +109,9 @@ public:
     CPointedTarget* GetTargetAt(int x, int y);
     void RouteDragOver(int x, int y, CEBManagementPanel* caller);
     void RefreshMainList();
+    // The lists that show the shelf rebuild their rows in place: its books changed outside them
+    // (the scrapbook's record made while a book was read).
+    void RebuildListsOf(CBookShelf* shelf);
     virtual void RefreshKeepingCaretBook();
 
     // CShelfOperationHost, for the lists of both panels. The category lists are those the sub

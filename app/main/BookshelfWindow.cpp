@@ -57,13 +57,27 @@ CBookshelfTemplate* MakeBookshelfTemplate()
     return shelf;
 }
 
+namespace {
+
+CEBManagementView* ShelfView()
+{
+    CQuilloApp* app = GetQuilloApp();
+    auto* frame = app != nullptr ? dynamic_cast<CEBManagementFrame*>(app->GetBookshelfFrame()) : nullptr;
+    return frame != nullptr ? frame->GetShelfView() : nullptr;
+}
+
+} // namespace
+
 void InstallBookshelfData()
 {
-    static CBookshelfDataAdapter shelves([]() -> CBookShelfManager* {
-        CQuilloApp* app = GetQuilloApp();
-        auto* frame = app != nullptr ? dynamic_cast<CEBManagementFrame*>(app->GetBookshelfFrame()) : nullptr;
-        CEBManagementView* view = frame != nullptr ? frame->GetShelfView() : nullptr;
-        return view != nullptr ? view->GetShelfManager() : nullptr;
-    });
+    static CBookshelfDataAdapter shelves(
+        []() -> CBookShelfManager* {
+            CEBManagementView* view = ShelfView();
+            return view != nullptr ? view->GetShelfManager() : nullptr;
+        },
+        [](CBookShelf* shelf) {
+            if (CEBManagementView* view = ShelfView())
+                view->RebuildListsOf(shelf);
+        });
     IBookshelfData::SetInstance(&shelves);
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QStyle>
 
@@ -33,6 +34,20 @@ void ShowText(NativeWindow* native, StaticControl* control)
     if (label == nullptr || TypeOf(native->style) == SS_ICON)
         return;
     label->setText((native->style & SS_NOPREFIX) ? ToQString(native->text) : WithoutMnemonic(native->text));
+}
+
+// The toolkit greys every widget of a disabled window, children included; a static's text shows
+// the static's own state, as a child of a disabled window keeps its look (a "please wait" panel
+// over the frame it holds disabled stays black).
+void ShowOwnState(NativeWindow* native, QLabel* label)
+{
+    QPalette palette = label->palette();
+    const QPalette defaults = QApplication::palette(label);
+    const bool disabled = (native->style & WS_DISABLED) != 0;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role,
+                         disabled ? defaults.color(QPalette::Disabled, role) : palette.color(QPalette::Active, role));
+    label->setPalette(palette);
 }
 
 QPixmap IconPixmap(HICON icon, int size)
@@ -80,6 +95,7 @@ void Make(NativeWindow* native)
         label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     if (native->style & SS_SUNKEN)
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ShowOwnState(native, label);
     HostWidget(native, label);
     st->widget = label;
     ShowText(native, st);
@@ -114,6 +130,10 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (st != nullptr)
             ApplyFont(native, st->widget);
         return 0;
+    case WM_ENABLE:
+        if (QLabel* label = st != nullptr ? st->Label() : nullptr)
+            ShowOwnState(native, label);
+        return DefWindowProc(hwnd, message, wParam, lParam);
     case STM_SETICON:
     case STM_SETIMAGE: {
         if (st == nullptr || (message == STM_SETIMAGE && wParam != IMAGE_ICON))

@@ -12,6 +12,7 @@
 #include "scrapbook/ScrapTags.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,93 @@ std::vector<BYTE> Thumbnail()
     });
 }
 
-// A button face in one of its three states.
+// A button face in one of its three states (normal, focused, pressed): a framed face with rounded
+// corners holding a small framed landscape, the sign of a kept picture; the pressed face is dark
+// with the picture drawn light.
 std::vector<BYTE> ButtonFace(int state)
 {
-    return GreyBitmap(64, 24, [state](DWORD x, DWORD y) {
+    const int face = state == 0 ? 3 : state == 1 ? 2 : 1;
+    const int ink = state == 2 ? 3 : 0;
+    return GreyBitmap(64, 24, [face, ink](DWORD x, DWORD y) {
+        const bool corner = (x == 0 || x == 63) && (y == 0 || y == 23);
+        if (corner)
+            return 3;
         if (x == 0 || y == 0 || x == 63 || y == 23)
             return 0;
-        return state == 0 ? 3 : state == 1 ? 2 : 1;
+        // The picture: a frame of 20 x 14 in the middle, a hill and a sun inside it.
+        const int left = 22, top = 5, right = 41, bottom = 18;
+        const int px = int(x), py = int(y);
+        if (px < left || px > right || py < top || py > bottom)
+            return face;
+        if (px == left || px == right || py == top || py == bottom)
+            return ink;
+        const bool sun = (px - 36) * (px - 36) + (py - 9) * (py - 9) <= 2;
+        const bool hill = py >= 10 + std::abs(px - 29);
+        return sun || hill ? ink : face;
     });
 }
 
-CScrapBytes Empty(DWORD id, WORD type)
+// The attribute objects the engine's scraps link to, each a list of 16-bit tags. Every page and
+// block writes horizontally, as the scrapbook's pages advance to the right. A picture page is the
+// kept picture alone, 600 x 800 without margins (a block without a size takes 800 x 600, which the
+// page shrinks to 600 x 450, cutting the picture off). List pages hold rows of a button (64 x 24,
+// its faces' size) with a one-line label under it, and copied text, inside a margin of 20; a
+// block without a width would be wider than the page and take a screen of its own.
+struct TemplateTag {
+    WORD code;
+    WORD value;
+};
+struct TemplateAttribute {
+    DWORD id;
+    WORD type;
+    std::vector<TemplateTag> tags;
+};
+constexpr WORD kHorizontal = 0x34;
+constexpr WORD kGivenSizeUnscaled = 0x44;
+constexpr WORD kGivenWidthUnscaled = 0x14;
+constexpr WORD kListMargin = 20;
+constexpr WORD kListWidth = 600 - 2 * kListMargin;
+
+std::vector<TemplateTag> PageTags(WORD margin)
+{
+    return {{KVF_TAG_DIRECTION, kHorizontal},
+            {KVF_TAG_TOP_MARGIN, margin},
+            {KVF_TAG_ODD_LEFT_MARGIN, margin},
+            {KVF_TAG_EVEN_LEFT_MARGIN, margin},
+            {KVF_TAG_TEXT_WIDTH, WORD(600 - 2 * margin)},
+            {KVF_TAG_TEXT_HEIGHT, WORD(800 - 2 * margin)}};
+}
+
+std::vector<TemplateTag> BlockTags(WORD rule, WORD width, WORD height)
+{
+    std::vector<TemplateTag> tags = {{KVF_TAG_DIRECTION, kHorizontal}, {KVF_TAG_RULE_CODE, rule},
+                                     {KVF_TAG_BLOCK_WIDTH, width},     {KVF_TAG_HEAD_MARGIN, 0},
+                                     {KVF_TAG_SIDE_MARGIN, 0},         {KVF_TAG_FOOT_MARGIN, 0}};
+    if (height != 0)
+        tags.push_back({KVF_TAG_BLOCK_HEIGHT, height});
+    return tags;
+}
+
+const TemplateAttribute kAttributes[] = {
+    {SCRAP_PICTURE_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR, PageTags(0)},
+    {SCRAP_LIST_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR, PageTags(kListMargin)},
+    {SCRAP_PICTURE_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR, BlockTags(kGivenSizeUnscaled, 600, 800)},
+    {SCRAP_BUTTON_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR, BlockTags(kGivenSizeUnscaled, 64, 24)},
+    {SCRAP_LABEL_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR, BlockTags(kGivenWidthUnscaled, kListWidth, 0)},
+    {SCRAP_TEXT_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR, BlockTags(kGivenWidthUnscaled, kListWidth, 0)},
+    {SCRAP_TEXT_ATR_ID, KVF_TYPE_TEXT_ATR, {}},
+    {SCRAP_LABEL_TEXT_ATR_ID,
+     KVF_TYPE_TEXT_ATR,
+     {{KVF_TAG_FONT_SIZE, 120}, {KVF_TAG_BASELINE_SKIP, 160}, {KVF_TAG_PAR_INDENT, 0}}},
+};
+
+CScrapBytes AttributeObject(const TemplateAttribute& attribute)
 {
     CScrapBytes object;
-    object.Begin(id, type).Tag(KVF_TAG_OBJECT_END);
+    object.Begin(attribute.id, attribute.type);
+    for (const TemplateTag& tag : attribute.tags)
+        object.Tag(tag.code).U16(tag.value);
+    object.Tag(KVF_TAG_OBJECT_END);
     return object;
 }
 
@@ -162,15 +236,8 @@ int main(int argc, char** argv)
         ok = add(kButtonStreamIds[i], KVF_TYPE_IMAGE_STREAM, stream) &&
              add(SCRAP_BUTTON_STATE_IDS[i], KVF_TYPE_IMAGE, image);
     }
-    const struct {
-        DWORD id;
-        WORD type;
-    } attributes[] = {{SCRAP_PICTURE_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},   {SCRAP_LIST_PAGE_ATR_ID, KVF_TYPE_PAGE_ATR},
-                      {SCRAP_PICTURE_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR}, {SCRAP_BUTTON_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},
-                      {SCRAP_LABEL_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},   {SCRAP_TEXT_BLOCK_ATR_ID, KVF_TYPE_BLOCK_ATR},
-                      {SCRAP_TEXT_ATR_ID, KVF_TYPE_TEXT_ATR},           {SCRAP_LABEL_TEXT_ATR_ID, KVF_TYPE_TEXT_ATR}};
-    for (const auto& attribute : attributes)
-        ok = ok && add(attribute.id, attribute.type, Empty(attribute.id, attribute.type));
+    for (const TemplateAttribute& attribute : kAttributes)
+        ok = ok && add(attribute.id, attribute.type, AttributeObject(attribute));
 
     // A fixed date keeps the template the same from build to build; a new scrapbook gets a
     // fresh header of its own day.

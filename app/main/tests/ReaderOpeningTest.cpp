@@ -1,6 +1,7 @@
 // The program with its reader template: a book handed to the placeholder bookshelf opens in the
 // reader window under the book's title, closing it brings the bookshelf back, and it is not
-// opened again.
+// opened again; on the program's bookshelf a handed book goes onto the PC disk shelf, and a
+// scrapbook made while a book is read is listed there.
 #include "BoxRecorder.h"
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
@@ -16,7 +17,15 @@
 #include "platform/window/Window.h"
 #include "reader/EBookDoc.h"
 #include "reader/EBookView.h"
+#include "scrapbook/ScrapEngine.h"
+#include "scrapbook/ScrapFileWriter.h"
+#include "shelf/BookShelf.h"
+#include "shelfui/BookManagementController.h"
 #include "shelfui/ConfirmDialogs.h"
+#include "shelfui/EBManagementFrame.h"
+#include "shelfui/EBManagementView.h"
+#include "shelfui/ListBoxEx.h"
+#include "shelfui/ListItem.h"
 #include "tests/support/BookBuilder.h"
 #include "tests/support/SampleBookWriter.h"
 #include "tests/support/TestFolder.h"
@@ -26,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -146,6 +156,99 @@ TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfWindowGoesOntoThePcDiskShelfA
     app.m_pMainWnd = nullptr;
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
+}
+
+CBookManagementController* MainList(CQuilloApp& app)
+{
+    auto* frame = dynamic_cast<CEBManagementFrame*>(app.GetBookshelfFrame());
+    CEBManagementView* view = frame != nullptr ? frame->GetShelfView() : nullptr;
+    return view != nullptr ? view->GetMainPanel().GetController() : nullptr;
+}
+
+// The records of the rows of the bookshelf's main list.
+std::vector<const tag_MgrContentsTbl*> ListedBooks(CQuilloApp& app)
+{
+    std::vector<const tag_MgrContentsTbl*> out;
+    CBookManagementController* list = MainList(app);
+    CListBoxEx* rows = list != nullptr ? list->GetList() : nullptr;
+    for (int i = 0; rows != nullptr && i < rows->GetCount(); ++i)
+        if (const auto* row = dynamic_cast<const CBookItem*>(rows->GetItem(i)))
+            out.push_back(row->GetRecord());
+    return out;
+}
+
+bool HasScrapbookRow(CQuilloApp& app)
+{
+    for (const tag_MgrContentsTbl* record : ListedBooks(app))
+        if (std::u16string(record->bookId, record->bookId + 7) == u"CBSCRAP")
+            return true;
+    return false;
+}
+
+// The program's bookshelf: a book handed over and read from the PC disk shelf, while which the
+// first scrap makes the scrapbook; when the reader closes its row is on the shelf's list, and it
+// is still there after the program starts again.
+TEST_F(ReaderOpeningTest, AScrapbookMadeWhileABookIsReadIsListedOnThePcDiskShelfAndStaysAfterARestart)
+{
+    BookBuilder builder;
+    builder.metadata.title = "霧の朝";
+    WriteSampleBook(builder, 6);
+    const std::string book = m_folder.File("morning.kvf");
+    builder.WriteTo(book);
+    BoxRecorder boxes;
+    AddYes dialogs;
+    SetDialogObserver(&dialogs);
+    InstallBookshelfData();
+    auto start = [](CQuilloApp& app) {
+        SQuilloTemplates templates;
+        templates.bookshelf = &MakeBookshelfTemplate;
+        templates.reader = &MakeReaderTemplate;
+        app.SetTemplates(std::move(templates));
+        return app.InitInstance() && MainList(app) != nullptr;
+    };
+    auto end = [](CQuilloApp& app) {
+        app.m_pMainWnd = nullptr;
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+    };
+    {
+        CQuilloApp app;
+        ASSERT_TRUE(start(app));
+        app.OpenDocumentFile(Utf8ToUtf16(book).c_str());
+        app.OnIdle(0);
+        // The list by size: one row per book, no groups.
+        MainList(app)->SetViewKind(VIEW_KIND_SIZE);
+        ASSERT_EQ(ListedBooks(app).size(), 1u);
+        CBookShelf* shelf = IBookshelfData::GetInstance()->GetHardDiskShelf();
+        ASSERT_NE(shelf, nullptr);
+        tag_MgrContentsTbl* record = shelf->GetRecords();
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(CAppEnvironment::Instance()->OpenBook(record, shelf, nullptr));
+        ASSERT_NE(app.GetReaderFrame(), nullptr);
+
+        // The engine's first scrap writes the scrapbook from its template; the reader then tells
+        // the facade.
+        std::string work, live;
+        ASSERT_TRUE(ScrapGetWorkingFolder(&work));
+        ASSERT_TRUE(ScrapGetLiveScrapbookPath(&live));
+        std::filesystem::copy_file(work + SCRAP_TEMPLATE_NAME, live);
+        CAppEnvironment::Instance()->GetFacade()->RefreshScrapbook();
+
+        app.GetReaderFrame()->SendMessage(WM_CLOSE, 0, 0);
+        ASSERT_EQ(app.GetReaderFrame(), nullptr);
+        EXPECT_TRUE(HasScrapbookRow(app)) << "listed when the reader closes";
+        end(app);
+    }
+    {
+        CQuilloApp app;
+        ASSERT_TRUE(start(app));
+        MainList(app)->SetViewKind(VIEW_KIND_SIZE);
+        EXPECT_TRUE(HasScrapbookRow(app)) << "listed after a restart";
+        EXPECT_EQ(ListedBooks(app).size(), 2u);
+        end(app);
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    SetDialogObserver(nullptr);
 }
 
 } // namespace

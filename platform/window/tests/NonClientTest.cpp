@@ -338,34 +338,56 @@ TEST_F(NonClientTest, ListBoxBarsAreStripsOutsideItsRows)
     EXPECT_FALSE(GetWindowStyle(list.m_hWnd) & WS_HSCROLL);
 }
 
+// The darkest red level inside a picture's one-pixel border.
+int DarkestInside(const gfx::Bitmap& picture, int width, int height)
+{
+    int darkest = 255;
+    for (int y = 3; y < height - 3; ++y)
+        for (int x = 3; x < width - 3; ++x)
+            darkest = std::min(darkest, static_cast<int>(Rgb(picture, x, y) & 0xFF));
+    return darkest;
+}
+
+// A "please wait" panel, owned pop-up or child, while the window under it is held disabled: its
+// text stays black and its border drawn; only a panel disabled itself is greyed.
 TEST_F(NonClientTest, APanelOverADisabledOwnerKeepsItsBlackTextAndItsBorder)
 {
     RegisterStandardControls();
-    POINT at = Screen(m_top.m_hWnd, 100, 100);
-    HWND panel = CreateWindowEx(0, WC_STATIC, u"Please wait . . .", WS_POPUP | WS_BORDER | WS_VISIBLE | SS_CENTER, at.x,
-                                at.y, 160, 40, m_top.m_hWnd, nullptr, nullptr, nullptr);
-    ASSERT_NE(panel, nullptr);
-    // The owner is held disabled while the panel shows, as the program's "please wait" panel does.
-    EnableWindow(m_top.m_hWnd, FALSE);
-    EXPECT_TRUE(IsWindowEnabled(panel));
-    EXPECT_TRUE(WidgetOf(panel)->isEnabled());
-    auto picture = CaptureWindowPicture(panel);
-    ASSERT_TRUE(picture);
-    KeepPicture(*picture, "panel-over-disabled-owner.png");
-    EXPECT_EQ(Rgb(*picture, 0, 0), 0x646464u);
-    EXPECT_EQ(Rgb(*picture, 159, 39), 0x646464u);
-    int darkest = 255;
-    for (int y = 1; y < 39; ++y)
-        for (int x = 1; x < 159; ++x)
-            darkest = std::min(darkest, static_cast<int>(Rgb(*picture, x, y) & 0xFF));
-    EXPECT_LT(darkest, 60); // black ink, not the greyed text of a disabled control
-    // A panel that is disabled itself stays so.
-    EnableWindow(panel, FALSE);
-    EnableWindow(m_top.m_hWnd, TRUE);
-    EnableWindow(m_top.m_hWnd, FALSE);
-    EXPECT_FALSE(WidgetOf(panel)->isEnabled());
-    EnableWindow(m_top.m_hWnd, TRUE);
-    DestroyWindow(panel);
+    const struct {
+        const char* name;
+        DWORD style;
+        uint32_t topLeft, bottomRight;
+    } kCases[] = {
+        {"popup", WS_POPUP | WS_BORDER, 0x646464u, 0x646464u},
+        {"child", WS_CHILD | WS_DLGFRAME, 0xE3E3E3u, 0x696969u},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const POINT at = (c.style & WS_CHILD) ? POINT{100, 100} : Screen(m_top.m_hWnd, 100, 100);
+        HWND panel = CreateWindowEx(0, WC_STATIC, u"Please wait . . .", c.style | WS_VISIBLE | SS_CENTER, at.x, at.y,
+                                    160, 40, m_top.m_hWnd, nullptr, nullptr, nullptr);
+        ASSERT_NE(panel, nullptr);
+        // The owner is held disabled while the panel shows, as the program's "please wait" panel does.
+        EnableWindow(m_top.m_hWnd, FALSE);
+        EXPECT_TRUE(IsWindowEnabled(panel));
+        auto picture = CaptureWindowPicture(panel);
+        ASSERT_TRUE(picture);
+        const std::string name = std::string("panel-over-disabled-owner-") + c.name + ".png";
+        KeepPicture(*picture, name.c_str());
+        EXPECT_EQ(Rgb(*picture, 0, 0), c.topLeft);
+        EXPECT_EQ(Rgb(*picture, 159, 39), c.bottomRight);
+        EXPECT_LT(DarkestInside(*picture, 160, 40), 60); // black ink, not the greyed text of a disabled control
+        // A panel that is disabled itself is greyed, whatever its owner does.
+        EnableWindow(panel, FALSE);
+        EnableWindow(m_top.m_hWnd, TRUE);
+        EnableWindow(m_top.m_hWnd, FALSE);
+        EXPECT_FALSE(WidgetOf(panel)->isEnabled());
+        picture = CaptureWindowPicture(panel);
+        ASSERT_TRUE(picture);
+        EXPECT_GT(DarkestInside(*picture, 160, 40), 100);
+        EnableWindow(m_top.m_hWnd, TRUE);
+        DestroyWindow(panel);
+    }
 }
 
 LRESULT g_calls[3];
