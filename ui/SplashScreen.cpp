@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Graphics.h"
 #include "platform/window/WinApp.h"
+#include "ui/MessageBoxWnd.h"
 
 namespace {
 
@@ -143,5 +144,10 @@ int DoMessageBoxOverSplash(CWinApp& app, CSplashScreen* splash, LPCWSTR prompt, 
 {
     if (splash != nullptr)
         splash->SetVisible(FALSE);
-    return app.CWinApp::DoMessageBox(prompt, type, helpId);
+    CMessageBox box;
+    AfxHookWindowCreate(&box);
+    int answer = app.CWinApp::DoMessageBox(prompt, type, helpId);
+    // A box of another thread is shown by the UI thread, so this thread's hook may be untaken.
+    AfxUnhookWindowCreate();
+    return answer;
 }
