@@ -7,7 +7,9 @@
 #include "platform/Errors.h"
 #include "platform/Handle.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 #include "res/ControlBitmaps.h"
+#include "res/ProgramIcon.h"
 #include "res/ShelfBitmaps.h"
 #include "res/ShelfWindowBitmaps.h"
 
@@ -53,6 +55,7 @@ constexpr Colour kPressed{52, 70, 104};
 constexpr Colour kFocused{96, 128, 176};
 constexpr Colour kDisabled{150, 150, 150};
 constexpr Colour kPaper{246, 242, 230};
+constexpr UINT kProgramIconBitmap = 128; // the program's icon, as the About box shows it
 
 constexpr Design kDesigns[] = {
     {250, 123, 23, Look::Panel, kSlate},     {264, 877, 83, Look::Panel, kSlate},
@@ -232,6 +235,14 @@ std::unique_ptr<Made> DrawControl(UINT id)
         picture = DrawShelfBitmap(id);
     if (!picture)
         picture = DrawShelfWindowBitmap(id);
+    if (!picture && id == kProgramIconBitmap) {
+        // The icon stands on the dialog face (240 grey), as the About box shows it.
+        if (auto icon = DrawProgramIcon(32); icon && (picture = gfx::Bitmap::Create(32, 32))) {
+            gfx::Graphics g(picture.get());
+            g.Clear(0xFFF0F0F0);
+            g.DrawImage(*icon, gfx::RectF{0, 0, 32, 32}, gfx::RectF{0, 0, 32, 32});
+        }
+    }
     if (!picture)
         return nullptr;
     return MakeDib(picture->Width(), picture->Height(), [&picture](int x, int y) {
