@@ -9,6 +9,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "res/ControlBitmaps.h"
+#include "res/DeskColour.h"
 #include "res/ProgramIcon.h"
 #include "res/ShelfBitmaps.h"
 #include "res/ShelfWindowBitmaps.h"
@@ -132,7 +133,8 @@ Colour PixelOf(const Design& d, int x, int y)
         const int clip = right - w / 8;
         // Outside the rounded face the reader's grey desk shows, as the button stands on it.
         if (!InRounded(x, y, w, h, std::min(w, h) * 0.25))
-            return Colour{0x70, 0x70, 0x78};
+            return Colour{gfx::redOf(kReaderDeskColour), gfx::greenOf(kReaderDeskColour),
+                          gfx::blueOf(kReaderDeskColour)};
         if (y >= top - h / 10 && y <= top + h / 6 && (x == clip || x == clip + 3))
             return ink;
         if ((y == top - h / 10 || y == top + h / 6) && x >= clip && x <= clip + 3)
