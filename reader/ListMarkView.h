@@ -5,15 +5,13 @@
 // Shift+Tab move the focus round the rows and the close button.
 #pragma once
 
-#include "page/KVFView.h"
+#include "reader/ListPane.h"
 #include "reader/MemoList.h"
 #include "reader/MemoListHost.h"
-#include "reader/PaneDrawing.h"
-#include "reader/TableButton.h"
 
 #include <memory>
 
-class CListMarkView : public CKVFView {
+class CListMarkView : public CListPane {
 public:
     static constexpr UINT kPaneId = 341;
     // Previous/next page, Back, contents and Close book; paging sets bits 0 and 1 afterwards.
@@ -54,7 +52,6 @@ public:
 
     const CMemoList& List() const { return m_list; }
     CTableButton& RowButton(int row) { return m_rowButtons[row]; }
-    CTableButton& CloseButton() { return m_closeButton; }
     const gfx::Bitmap* RowImage(int row, int face) const { return m_rowImages[row][face].get(); }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -73,7 +70,6 @@ private:
     void DrawPositionBar(gfx::Bitmap* face, CKVFBookmark& memo);
     void DrawPageSigns();
     void ApplyPage(DWORD mask);
-    void ShowRowMenu(LPARAM screenPoint);
     void PostToView(UINT command);
 
     IMemoListHost* m_pHost = nullptr;
@@ -82,7 +78,5 @@ private:
     int m_renderedZoom = 0;
     // Before the buttons, which borrow them: the buttons go first.
     std::unique_ptr<gfx::Bitmap> m_rowImages[kMemoRowsPerPage][kTableButtonFaceCount];
-    std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];
     CTableButton m_rowButtons[kMemoRowsPerPage];
-    CTableButton m_closeButton;
 };

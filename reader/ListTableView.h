@@ -4,9 +4,8 @@
 // and the close button.
 #pragma once
 
-#include "page/KVFView.h"
 #include "reader/ListPaging.h"
-#include "reader/PaneDrawing.h"
+#include "reader/ListPane.h"
 #include "reader/ReaderPaneHost.h"
 #include "reader/TableButton.h"
 #include "reader/TableOfContents.h"
@@ -14,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class CListTableView : public CKVFView {
+class CListTableView : public CListPane {
 public:
     static constexpr UINT kPaneId = 340;
     // Previous/next page, Back, memo list and Close book; paging sets bits 0 and 1 afterwards.
@@ -40,7 +39,6 @@ public:
     const std::vector<STocEntry>& GetEntries() const { return m_entries; }
     const CListPaging& Paging() const { return m_paging; }
     CTableButton& EntryButton(int row) { return m_entryButtons[row]; }
-    CTableButton& CloseButton() { return m_closeButton; }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -55,8 +53,6 @@ private:
     void RenderBackground();
     void CreateButtonImages();
     void DrawRowImages(int row, const STocEntry& entry, int width, int height);
-    void DrawArrow(BOOL next, BOOL shown);
-    void ShowRowMenu(LPARAM screenPoint);
     void PostToView(UINT command);
 
     IReaderPaneHost* m_pHost = nullptr;
@@ -64,9 +60,7 @@ private:
     CListPaging m_paging;
     // Before the buttons, which borrow them: the buttons go first.
     std::unique_ptr<gfx::Bitmap> m_rowImages[kListRowsPerPage][kTableButtonFaceCount];
-    std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];
     CTableButton m_entryButtons[kListRowsPerPage];
-    CTableButton m_closeButton;
 };
 
 // A list pane's release of the left button: inside an enabled paging arrow, the page command
