@@ -281,16 +281,6 @@ BOOL CListMarkView::ShowPage(int first)
     return shown;
 }
 
-void CListMarkView::FocusRow(int row)
-{
-    row = m_list.Paging().FocusRow(row);
-    FocusButton(row == kListCloseRow ? m_closeButton : m_rowButtons[row]);
-}
-
-void CListMarkView::FocusNextRow() { FocusRow(m_list.Paging().FocusNextRow()); }
-
-void CListMarkView::FocusPreviousRow() { FocusRow(m_list.Paging().FocusPreviousRow()); }
-
 // ---------------------------------------------------------------- the rows' commands
 
 void CListMarkView::OpenMemo(int row)
@@ -350,34 +340,11 @@ void CListMarkView::OnPaint()
     PaintBackBitmap(*this);
 }
 
-void CListMarkView::OnShowWindow(BOOL show, UINT status)
-{
-    CKVFView::OnShowWindow(show, status);
-    if (show && !m_bNeedRender)
-        FocusRow(m_list.Paging().GetFocusedRow());
-}
-
-void CListMarkView::OnSetFocus(CWnd* oldWnd)
-{
-    CKVFView::OnSetFocus(oldWnd);
-    FocusRow(m_list.Paging().GetFocusedRow());
-}
-
 void CListMarkView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_UP)
-        FocusPreviousRow();
-    else if (key == VK_DOWN)
-        FocusNextRow();
-    else if (key == VK_DELETE)
+    if (key == VK_DELETE)
         DeleteBookmark(m_list.Paging().GetFocusedRow());
-    CKVFView::OnKeyDown(key, repeat, flags);
-}
-
-void CListMarkView::OnLButtonUp(UINT flags, CPoint point)
-{
-    HandleListArrowClick(*this, point);
-    CKVFView::OnLButtonUp(flags, point);
+    CListPane::OnKeyDown(key, repeat, flags);
 }
 
 void CListMarkView::PostToView(UINT command)

@@ -40,10 +40,6 @@ public:
 
     // Shows the page of memos from index; FALSE when it is no memo.
     BOOL ShowPage(int first);
-    // Row 0 to 6 of the page, or kListCloseRow for the close button.
-    void FocusRow(int row);
-    void FocusNextRow();
-    void FocusPreviousRow();
     void OpenMemo(int row);
     // Asks 5022, then deletes the row's memo; 2097 goes to the view when none remains.
     void DeleteBookmark(int row);
@@ -57,11 +53,11 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    CListPaging& RowPaging() override { return m_list.Paging(); }
+    CTableButton& ButtonOfRow(int row) override { return m_rowButtons[row]; }
     void OnPaint() override;
-    void OnShowWindow(BOOL show, UINT status) override;
-    void OnSetFocus(CWnd* oldWnd) override;
+    // Delete deletes the focused row's memo.
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
 
 private:
     void RenderBackground();

@@ -4,7 +4,6 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Menu.h"
-#include "reader/ListPaging.h"
 #include "reader/ReaderPaneCommands.h"
 
 namespace {
@@ -71,12 +70,49 @@ void CListPane::DrawPageArrow(BOOL next, BOOL shown)
         InvalidateRect(&r, FALSE);
 }
 
-void CListPane::FocusButton(CTableButton& button)
+void CListPane::FocusRow(int row)
 {
+    row = RowPaging().FocusRow(row);
+    CTableButton& button = row == kListCloseRow ? m_closeButton : ButtonOfRow(row);
     if (button.m_hWnd == nullptr)
         return;
     ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     button.SetFocus();
+}
+
+void CListPane::FocusNextRow() { FocusRow(RowPaging().FocusNextRow()); }
+
+void CListPane::FocusPreviousRow() { FocusRow(RowPaging().FocusPreviousRow()); }
+
+void CListPane::OnShowWindow(BOOL show, UINT status)
+{
+    CKVFView::OnShowWindow(show, status);
+    if (show && !m_bNeedRender)
+        FocusRow(RowPaging().GetFocusedRow());
+}
+
+void CListPane::OnSetFocus(CWnd* oldWnd)
+{
+    CKVFView::OnSetFocus(oldWnd);
+    FocusRow(RowPaging().GetFocusedRow());
+}
+
+void CListPane::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_UP)
+        FocusPreviousRow();
+    else if (key == VK_DOWN)
+        FocusNextRow();
+    CKVFView::OnKeyDown(key, repeat, flags);
+}
+
+void CListPane::OnLButtonUp(UINT flags, CPoint point)
+{
+    const UINT command = ListArrowCommandAt(point, m_zoom, GetPanelMask());
+    CWnd* view = GetView() != nullptr ? GetView()->GetViewWindow() : nullptr;
+    if (command != 0 && view != nullptr)
+        view->PostMessage(WM_COMMAND, command, 0);
+    CKVFView::OnLButtonUp(flags, point);
 }
 
 BOOL CListPane::RowOfButton(LPARAM window, const CTableButton* rows, int count, int* row) const

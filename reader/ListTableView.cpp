@@ -183,16 +183,6 @@ BOOL CListTableView::ShowPage(int first)
     return TRUE;
 }
 
-void CListTableView::FocusRow(int row)
-{
-    row = m_paging.FocusRow(row);
-    FocusButton(row == kListCloseRow ? m_closeButton : m_entryButtons[row]);
-}
-
-void CListTableView::FocusNextRow() { FocusRow(m_paging.FocusNextRow()); }
-
-void CListTableView::FocusPreviousRow() { FocusRow(m_paging.FocusPreviousRow()); }
-
 void CListTableView::OpenEntry(int row)
 {
     if (row < 0 || row >= m_paging.RowsShown() || m_pHost == nullptr)
@@ -213,42 +203,6 @@ void CListTableView::OnPaint()
         ShowPage(m_paging.GetFirst());
     }
     PaintBackBitmap(*this);
-}
-
-void CListTableView::OnShowWindow(BOOL show, UINT status)
-{
-    CKVFView::OnShowWindow(show, status);
-    if (show && !m_bNeedRender)
-        FocusRow(m_paging.GetFocusedRow());
-}
-
-void CListTableView::OnSetFocus(CWnd* oldWnd)
-{
-    CKVFView::OnSetFocus(oldWnd);
-    FocusRow(m_paging.GetFocusedRow());
-}
-
-void CListTableView::OnKeyDown(UINT key, UINT repeat, UINT flags)
-{
-    if (key == VK_UP)
-        FocusPreviousRow();
-    else if (key == VK_DOWN)
-        FocusNextRow();
-    CKVFView::OnKeyDown(key, repeat, flags);
-}
-
-void CListTableView::OnLButtonUp(UINT flags, CPoint point)
-{
-    HandleListArrowClick(*this, point);
-    CKVFView::OnLButtonUp(flags, point);
-}
-
-void HandleListArrowClick(CKVFView& pane, POINT point)
-{
-    const UINT command = ListArrowCommandAt(point, pane.GetZoom(), pane.GetPanelMask());
-    CWnd* view = pane.GetView() != nullptr ? pane.GetView()->GetViewWindow() : nullptr;
-    if (command != 0 && view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
 }
 
 void CListTableView::PostToView(UINT command)

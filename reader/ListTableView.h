@@ -29,10 +29,6 @@ public:
     // Shows the page of entries from first; FALSE when first is not an entry.
     BOOL ShowPage(int first);
     BOOL SetFirstIndex(int first);
-    // Row 0 to 9 of the page, or kListCloseRow for the close button.
-    void FocusRow(int row);
-    void FocusNextRow();
-    void FocusPreviousRow();
     // Opens the book at the target of the row's entry; an entry without a target does nothing.
     void OpenEntry(int row);
 
@@ -43,11 +39,9 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    CListPaging& RowPaging() override { return m_paging; }
+    CTableButton& ButtonOfRow(int row) override { return m_entryButtons[row]; }
     void OnPaint() override;
-    void OnShowWindow(BOOL show, UINT status) override;
-    void OnSetFocus(CWnd* oldWnd) override;
-    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
 
 private:
     void RenderBackground();
@@ -62,7 +56,3 @@ private:
     std::unique_ptr<gfx::Bitmap> m_rowImages[kListRowsPerPage][kTableButtonFaceCount];
     CTableButton m_entryButtons[kListRowsPerPage];
 };
-
-// A list pane's release of the left button: inside an enabled paging arrow, the page command
-// (ID_PAGE_LEFT, ID_PAGE_RIGHT) goes to the view, whose dispatcher hands it back to the pane.
-void HandleListArrowClick(CKVFView& pane, POINT point);
