@@ -347,13 +347,6 @@ void CListMarkView::OnKeyDown(UINT key, UINT repeat, UINT flags)
     CListPane::OnKeyDown(key, repeat, flags);
 }
 
-void CListMarkView::PostToView(UINT command)
-{
-    CWnd* view = m_pHost != nullptr ? m_pHost->GetViewWindow() : nullptr;
-    if (view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
-}
-
 BOOL CListMarkView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);

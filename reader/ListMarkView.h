@@ -66,7 +66,6 @@ private:
     void DrawPositionBar(gfx::Bitmap* face, CKVFBookmark& memo);
     void DrawPageSigns();
     void ApplyPage(DWORD mask);
-    void PostToView(UINT command);
 
     IMemoListHost* m_pHost = nullptr;
     std::unique_ptr<CAnnotationFile> m_file;

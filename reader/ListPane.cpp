@@ -108,11 +108,16 @@ void CListPane::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CListPane::OnLButtonUp(UINT flags, CPoint point)
 {
-    const UINT command = ListArrowCommandAt(point, m_zoom, GetPanelMask());
-    CWnd* view = GetView() != nullptr ? GetView()->GetViewWindow() : nullptr;
-    if (command != 0 && view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
+    if (const UINT command = ListArrowCommandAt(point, m_zoom, GetPanelMask()); command != 0)
+        PostToView(command);
     CKVFView::OnLButtonUp(flags, point);
+}
+
+void CListPane::PostToView(UINT command)
+{
+    CWnd* view = GetView() != nullptr ? GetView()->GetViewWindow() : nullptr;
+    if (view != nullptr)
+        view->PostMessage(WM_COMMAND, command, 0);
 }
 
 BOOL CListPane::RowOfButton(LPARAM window, const CTableButton* rows, int count, int* row) const

@@ -44,6 +44,8 @@ protected:
     // The row sub-menu of the reader's context menu at the screen point, unless the point is on
     // the close button.
     void ShowRowMenu(LPARAM screenPoint, int subMenu);
+    // The command posted to the reader's view window.
+    void PostToView(UINT command);
 
     // Before the button, which borrows them: the button goes first.
     std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];

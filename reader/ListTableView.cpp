@@ -205,13 +205,6 @@ void CListTableView::OnPaint()
     PaintBackBitmap(*this);
 }
 
-void CListTableView::PostToView(UINT command)
-{
-    CWnd* view = m_pHost != nullptr ? m_pHost->GetViewWindow() : nullptr;
-    if (view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
-}
-
 BOOL CListTableView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);

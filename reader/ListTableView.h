@@ -47,7 +47,6 @@ private:
     void RenderBackground();
     void CreateButtonImages();
     void DrawRowImages(int row, const STocEntry& entry, int width, int height);
-    void PostToView(UINT command);
 
     IReaderPaneHost* m_pHost = nullptr;
     std::vector<STocEntry> m_entries;
