@@ -21,15 +21,7 @@ using gfx::ARGB;
 using gfx::PointF;
 using gfx::RectF;
 
-enum class State { Normal, Selected, Focused, Disabled };
-
 using namespace facepaint;
-
-struct Look {
-    Rgb top, bottom, rim, text;
-    int rimWidth;
-    int textShift; // the label moves down and right by this when pressed
-};
 
 Look LookOf(State state)
 {

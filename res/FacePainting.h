@@ -1,6 +1,7 @@
 // What the drawn bitmaps of the controls and the bookshelf window share: opaque colours and their
-// blends, the rounded shape of a button face, the face filled pixel by pixel with its look's
-// gradient inside its rim, and the IPA Gothic family of the labels.
+// blends, a button's four states and the look of each, the rounded shape of a button face, the
+// face filled pixel by pixel with its look's gradient inside its rim, and the IPA Gothic family
+// of the labels.
 #pragma once
 
 #include "platform/graphics/Bitmap.h"
@@ -14,6 +15,14 @@ namespace facepaint {
 
 struct Rgb {
     int r, g, b;
+};
+
+enum class State { Normal, Selected, Focused, Disabled };
+
+struct Look {
+    Rgb top, bottom, rim, text;
+    int rimWidth;
+    int textShift = 0; // the label moves down and right by this when pressed
 };
 
 inline gfx::ARGB Opaque(Rgb c) { return gfx::makeARGB(255, uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
@@ -34,9 +43,8 @@ inline bool InRounded(double px, double py, double w, double h, double r)
 }
 
 // A face of width x height at (left, top), filled with the look's gradient (top to bottom) inside
-// a rounded rectangle, with its rim; the look has top, bottom, rim and rimWidth.
-template <class Look>
-void FillFace(gfx::Bitmap& bitmap, int left, int top, int width, int height, double radius, const Look& look)
+// a rounded rectangle, with its rim.
+inline void FillFace(gfx::Bitmap& bitmap, int left, int top, int width, int height, double radius, const Look& look)
 {
     for (int y = 0; y < height; ++y) {
         const double t = height > 1 ? double(y) / (height - 1) : 0;

@@ -22,14 +22,7 @@ using gfx::ARGB;
 using gfx::PointF;
 using gfx::RectF;
 
-enum class State { Normal, Selected, Focused, Disabled };
-
 using namespace facepaint;
-
-struct Look {
-    Rgb top, bottom, rim, text;
-    int rimWidth;
-};
 
 Look LookOf(State state)
 {
