@@ -1,6 +1,7 @@
 // CString operations that are not one-liners.
 #include "platform/CString.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/TextConv.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <cstring>
 
 namespace {
-
-char FoldAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 bool IsAsciiSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
 
@@ -115,7 +114,7 @@ int CString::ReverseFind(char ch) const
 CString& CString::MakeLower()
 {
     for (char& ch : m_str)
-        ch = FoldAscii(ch);
+        ch = FoldAsciiCase(ch);
     return *this;
 }
 
@@ -277,8 +276,8 @@ void CString::ReleaseBuffer(int newLength)
 int _strnicmp(const char* a, const char* b, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        unsigned char ca = static_cast<unsigned char>(FoldAscii(a[i]));
-        unsigned char cb = static_cast<unsigned char>(FoldAscii(b[i]));
+        unsigned char ca = static_cast<unsigned char>(FoldAsciiCase(a[i]));
+        unsigned char cb = static_cast<unsigned char>(FoldAsciiCase(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == 0)

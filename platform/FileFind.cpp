@@ -3,6 +3,7 @@
 // first entry never pays for a large folder's others).
 #include "platform/FileFind.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/TextConv.h"
 
@@ -25,8 +26,6 @@ public:
     size_t m_next = 0;
 };
 
-char Fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
 // The bytes of the character at text[i]: a broken sequence counts as one character per maximal
 // ill-formed subpart, as the UTF-8 conversion counts it.
 size_t CharLength(std::string_view text, size_t i)
@@ -47,7 +46,7 @@ bool MatchGlob(std::string_view pattern, std::string_view name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharLength(name, n);
-        } else if (p < pattern.size() && Fold(pattern[p]) == Fold(name[n])) {
+        } else if (p < pattern.size() && FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

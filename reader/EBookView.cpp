@@ -24,6 +24,7 @@
 #include "reader/ViewCtrlDlg.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
+#include "res/DeskColour.h"
 
 IMPLEMENT_DYNCREATE(CEBookView, CView)
 
@@ -36,7 +37,6 @@ constexpr UINT IDB_GUTTER = 388;
 constexpr UINT kZoomLevelBitmapIds[10] = {338, 339, 340, 341, 337, 346, 347, 348, 349, 345};
 constexpr UINT kWaitSignBitmapIds[2] = {336, 392};
 
-constexpr gfx::ARGB kDeskColour = 0xFF707078;
 constexpr gfx::ARGB kPageFrameColour = 0xFF303030;
 constexpr gfx::ARGB kShadowColours[5] = {0xFF16161F, 0xFF32323A, 0xFF4D4D55, 0xFF5E5E67, 0xFF676771};
 
@@ -367,7 +367,7 @@ void CEBookView::OnDraw(CDC* dc)
             return;
         RECT client{};
         GetClientRect(&client);
-        FillPixels(*graphics, kDeskColour, client.left, client.top, client.right - 1, client.bottom - 1);
+        FillPixels(*graphics, kReaderDeskColour, client.left, client.top, client.right - 1, client.bottom - 1);
         const RECT& left = m_rectPages[1];
         const RECT& right = m_rectPages[0];
         // A one-pixel frame round both page areas.

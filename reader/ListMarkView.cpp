@@ -11,7 +11,6 @@
 #include "platform/graphics/Pen.h"
 #include "platform/window/ControlMessages.h"
 #include "platform/window/Desktop.h"
-#include "platform/window/Menu.h"
 #include "platform/window/MessageBox.h"
 #include "reader/BookmarkDlg.h"
 #include "reader/ListTableView.h"
@@ -27,16 +26,12 @@ constexpr gfx::ARGB kWhite = 0xFFFFFFFF;
 constexpr gfx::ARGB kBlack = 0xFF000000;
 constexpr gfx::ARGB kBarColour = 0xFF333333;
 constexpr UINT kBackgroundBitmap = 335;
-constexpr UINT kPreviousArrowBitmap = 331;
-constexpr UINT kNextArrowBitmap = 332;
-constexpr UINT kCloseBitmaps[kTableButtonFaceCount] = {329, 328, 327};
 constexpr UINT IDS_MEMO_DAMAGED = 6303;
 constexpr UINT IDS_MEMO_MISSING = 6304;
 constexpr UINT IDS_MEMO_ERROR = 6301;
 constexpr UINT IDS_MEMO_LIMIT = 6310;
 constexpr UINT IDS_MEMO_DELETE = 5022;
 constexpr int kMemoRowSubMenu = 1;
-constexpr const char16_t* kCloseText = u"閉じる";
 constexpr const char16_t* kTitleText = u"しおりメモ一覧";
 constexpr int kMemoCharsPerLine = 13;
 constexpr UINT kMemoTextFlags = 33;
@@ -67,8 +62,7 @@ BOOL CListMarkView::Create(DWORD style, const RECT& rect, IMemoListHost* view, U
                                IDC_MEMO_ROW_FIRST + i);
         m_rowButtons[i].ShowWindow(SW_HIDE);
     }
-    if (m_closeButton.m_hWnd == nullptr)
-        m_closeButton.Create(u"close", RECT{scaled(218), scaled(750), scaled(387), scaled(796)}, this, ID_CLOSE_LIST);
+    CreateCloseButton();
     return TRUE;
 }
 
@@ -168,18 +162,7 @@ void CListMarkView::CreateButtonImages()
     for (auto& row : m_rowImages)
         for (auto& image : row)
             image = gfx::Bitmap::Create(scaled(kRowWidth), scaled(kRowHeight));
-    for (int i = 0; i < kTableButtonFaceCount; ++i) {
-        m_closeImages[i] = gfx::Bitmap::Create(scaled(169), scaled(46));
-        gfx::Bitmap* image = m_closeImages[i].get();
-        if (image == nullptr)
-            continue;
-        DrawResourceBitmap(image, kCloseBitmaps[i],
-                           gfx::RectF{0, 0, static_cast<float>(image->Width()), static_cast<float>(image->Height())});
-        CreateFont(24.0f * static_cast<float>(m_zoom) / 10000);
-        const RECT all{0, 0, image->Width(), image->Height()};
-        DrawTextInRect(image, kCloseText, -1, &all, kWhite, KVFTEXT_CENTER | KVFTEXT_VCENTER);
-    }
-    m_closeButton.SetImages(m_closeImages[0].get(), m_closeImages[1].get(), m_closeImages[2].get());
+    CreateCloseImages();
 }
 
 void CListMarkView::DrawPositionBar(gfx::Bitmap* face, CKVFBookmark& memo)
@@ -242,20 +225,8 @@ void CListMarkView::DrawRowImages(int row, CKVFBookmark& memo)
 
 void CListMarkView::DrawPageSigns()
 {
-    gfx::Bitmap* back = m_backBitmap.get();
-    if (back == nullptr)
-        return;
-    for (const BOOL next : {FALSE, TRUE}) {
-        const RECT r = ListArrowRect(next, m_zoom);
-        const gfx::RectF dest{static_cast<float>(r.left), static_cast<float>(r.top),
-                              static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)};
-        {
-            gfx::Graphics graphics(back);
-            graphics.FillRectangle(gfx::SolidBrush(kWhite), dest);
-        }
-        if (m_panelMask & (next ? kListNextBit : kListPreviousBit))
-            DrawResourceBitmap(back, next ? kNextArrowBitmap : kPreviousArrowBitmap, dest);
-    }
+    for (const BOOL next : {FALSE, TRUE})
+        DrawPageArrow(next, (m_panelMask & (next ? kListNextBit : kListPreviousBit)) != 0);
 }
 
 // ---------------------------------------------------------------- pages and focus
@@ -284,10 +255,7 @@ void CListMarkView::ApplyPage(DWORD mask)
         button.SetImages(m_rowImages[i][0].get(), m_rowImages[i][1].get(), m_rowImages[i][2].get());
         button.ShowWindow(SW_SHOW);
     }
-    if (m_closeButton.m_hWnd != nullptr) {
-        ::SetWindowPos(m_closeButton.m_hWnd, HWND_TOP, scaled(218), scaled(750), scaled(169), scaled(46), 0);
-        m_closeButton.ShowWindow(SW_SHOW);
-    }
+    PlaceCloseButton();
     RenderBackground();
     // The separators between the rows in use.
     if (gfx::Bitmap* back = m_backBitmap.get()) {
@@ -312,20 +280,6 @@ BOOL CListMarkView::ShowPage(int first)
     ApplyPage(mask);
     return shown;
 }
-
-void CListMarkView::FocusRow(int row)
-{
-    row = m_list.Paging().FocusRow(row);
-    CTableButton& button = row == kListCloseRow ? m_closeButton : m_rowButtons[row];
-    if (button.m_hWnd == nullptr)
-        return;
-    ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    button.SetFocus();
-}
-
-void CListMarkView::FocusNextRow() { FocusRow(m_list.Paging().FocusNextRow()); }
-
-void CListMarkView::FocusPreviousRow() { FocusRow(m_list.Paging().FocusPreviousRow()); }
 
 // ---------------------------------------------------------------- the rows' commands
 
@@ -386,57 +340,11 @@ void CListMarkView::OnPaint()
     PaintBackBitmap(*this);
 }
 
-void CListMarkView::OnShowWindow(BOOL show, UINT status)
-{
-    CKVFView::OnShowWindow(show, status);
-    if (show && !m_bNeedRender)
-        FocusRow(m_list.Paging().GetFocusedRow());
-}
-
-void CListMarkView::OnSetFocus(CWnd* oldWnd)
-{
-    CKVFView::OnSetFocus(oldWnd);
-    FocusRow(m_list.Paging().GetFocusedRow());
-}
-
 void CListMarkView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_UP)
-        FocusPreviousRow();
-    else if (key == VK_DOWN)
-        FocusNextRow();
-    else if (key == VK_DELETE)
+    if (key == VK_DELETE)
         DeleteBookmark(m_list.Paging().GetFocusedRow());
-    CKVFView::OnKeyDown(key, repeat, flags);
-}
-
-void CListMarkView::OnLButtonUp(UINT flags, CPoint point)
-{
-    HandleListArrowClick(*this, point);
-    CKVFView::OnLButtonUp(flags, point);
-}
-
-void CListMarkView::ShowRowMenu(LPARAM screenPoint)
-{
-    const POINT point{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
-    if (m_closeButton.m_hWnd != nullptr) {
-        RECT close{};
-        m_closeButton.GetWindowRect(&close);
-        if (PtInRect(&close, point))
-            return;
-    }
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_READER_CONTEXT))
-        return;
-    if (CMenu* rowMenu = menu.GetSubMenu(kMemoRowSubMenu))
-        rowMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
-}
-
-void CListMarkView::PostToView(UINT command)
-{
-    CWnd* view = m_pHost != nullptr ? m_pHost->GetViewWindow() : nullptr;
-    if (view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
+    CListPane::OnKeyDown(key, repeat, flags);
 }
 
 BOOL CListMarkView::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -470,16 +378,11 @@ BOOL CListMarkView::OnCommand(WPARAM wParam, LPARAM lParam)
         FocusPreviousRow();
         break;
     case ID_TABLEBUTTON_FOCUS:
-        if (lParam == reinterpret_cast<LPARAM>(m_closeButton.m_hWnd)) {
-            m_list.Paging().FocusRow(kListCloseRow);
-        } else {
-            for (int i = 0; i < kMemoRowsPerPage; ++i)
-                if (m_rowButtons[i].m_hWnd != nullptr && lParam == reinterpret_cast<LPARAM>(m_rowButtons[i].m_hWnd))
-                    m_list.Paging().FocusRow(i);
-        }
+        if (int row = 0; RowOfButton(lParam, m_rowButtons, kMemoRowsPerPage, &row))
+            m_list.Paging().FocusRow(row);
         break;
     case ID_TABLEBUTTON_CONTEXT:
-        ShowRowMenu(lParam);
+        ShowRowMenu(lParam, kMemoRowSubMenu);
         break;
     case ID_MEMO_OPEN:
     case ID_ENTER:

@@ -5,15 +5,13 @@
 // Shift+Tab move the focus round the rows and the close button.
 #pragma once
 
-#include "page/KVFView.h"
+#include "reader/ListPane.h"
 #include "reader/MemoList.h"
 #include "reader/MemoListHost.h"
-#include "reader/PaneDrawing.h"
-#include "reader/TableButton.h"
 
 #include <memory>
 
-class CListMarkView : public CKVFView {
+class CListMarkView : public CListPane {
 public:
     static constexpr UINT kPaneId = 341;
     // Previous/next page, Back, contents and Close book; paging sets bits 0 and 1 afterwards.
@@ -42,10 +40,6 @@ public:
 
     // Shows the page of memos from index; FALSE when it is no memo.
     BOOL ShowPage(int first);
-    // Row 0 to 6 of the page, or kListCloseRow for the close button.
-    void FocusRow(int row);
-    void FocusNextRow();
-    void FocusPreviousRow();
     void OpenMemo(int row);
     // Asks 5022, then deletes the row's memo; 2097 goes to the view when none remains.
     void DeleteBookmark(int row);
@@ -54,17 +48,16 @@ public:
 
     const CMemoList& List() const { return m_list; }
     CTableButton& RowButton(int row) { return m_rowButtons[row]; }
-    CTableButton& CloseButton() { return m_closeButton; }
     const gfx::Bitmap* RowImage(int row, int face) const { return m_rowImages[row][face].get(); }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    CListPaging& RowPaging() override { return m_list.Paging(); }
+    CTableButton& ButtonOfRow(int row) override { return m_rowButtons[row]; }
     void OnPaint() override;
-    void OnShowWindow(BOOL show, UINT status) override;
-    void OnSetFocus(CWnd* oldWnd) override;
+    // Delete deletes the focused row's memo.
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
 
 private:
     void RenderBackground();
@@ -73,8 +66,6 @@ private:
     void DrawPositionBar(gfx::Bitmap* face, CKVFBookmark& memo);
     void DrawPageSigns();
     void ApplyPage(DWORD mask);
-    void ShowRowMenu(LPARAM screenPoint);
-    void PostToView(UINT command);
 
     IMemoListHost* m_pHost = nullptr;
     std::unique_ptr<CAnnotationFile> m_file;
@@ -82,7 +73,5 @@ private:
     int m_renderedZoom = 0;
     // Before the buttons, which borrow them: the buttons go first.
     std::unique_ptr<gfx::Bitmap> m_rowImages[kMemoRowsPerPage][kTableButtonFaceCount];
-    std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];
     CTableButton m_rowButtons[kMemoRowsPerPage];
-    CTableButton m_closeButton;
 };

@@ -10,7 +10,6 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/window/ControlMessages.h"
 #include "platform/window/Desktop.h"
-#include "platform/window/Menu.h"
 #include "platform/window/MessageBox.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
@@ -25,13 +24,8 @@ constexpr gfx::ARGB kWhite = 0xFFFFFFFF;
 constexpr gfx::ARGB kBlack = 0xFF000000;
 constexpr UINT kDamagedBookMessage = 6302;
 constexpr UINT kBackgroundBitmap = 330;
-constexpr UINT kPreviousArrowBitmap = 331;
-constexpr UINT kNextArrowBitmap = 332;
-// The close button's pictures, 169 x 46 pixels: normal, focused, pressed.
-constexpr UINT kCloseBitmaps[kTableButtonFaceCount] = {329, 328, 327};
-// The resource pictures carry no words: the pane writes them on the band and the close button.
+// The resource picture carries no words: the pane writes them on the band.
 constexpr const char16_t* kTitleText = u"目次";
-constexpr const char16_t* kCloseText = u"閉じる";
 constexpr int kLabelCharsPerLine = 18;
 constexpr UINT kLabelTextFlags = 33;
 
@@ -58,8 +52,7 @@ BOOL CListTableView::Create(DWORD style, const RECT& rect, IReaderPaneHost* view
         m_entryButtons[i].Create(kEntryNames[i], RECT{x, y, x + scaled(532), y + scaled(28)}, this,
                                  IDC_TOC_ENTRY_FIRST + i);
     }
-    if (m_closeButton.m_hWnd == nullptr)
-        m_closeButton.Create(u"close", RECT{scaled(218), scaled(750), scaled(387), scaled(796)}, this, ID_CLOSE_LIST);
+    CreateCloseButton();
     return TRUE;
 }
 
@@ -113,18 +106,7 @@ void CListTableView::CreateButtonImages()
     for (auto& row : m_rowImages)
         for (auto& image : row)
             image = gfx::Bitmap::Create(scaled(532) + 1, scaled(72) + 1);
-    for (int i = 0; i < kTableButtonFaceCount; ++i) {
-        m_closeImages[i] = gfx::Bitmap::Create(scaled(169), scaled(46));
-        gfx::Bitmap* image = m_closeImages[i].get();
-        if (image == nullptr)
-            continue;
-        DrawResourceBitmap(image, kCloseBitmaps[i],
-                           gfx::RectF{0, 0, static_cast<float>(image->Width()), static_cast<float>(image->Height())});
-        CreateFont(24.0f * static_cast<float>(m_zoom) / 10000);
-        const RECT all{0, 0, image->Width(), image->Height()};
-        DrawTextInRect(image, kCloseText, -1, &all, kWhite, KVFTEXT_CENTER | KVFTEXT_VCENTER);
-    }
-    m_closeButton.SetImages(m_closeImages[0].get(), m_closeImages[1].get(), m_closeImages[2].get());
+    CreateCloseImages();
 }
 
 void CListTableView::DrawRowImages(int row, const STocEntry& entry, int width, int height)
@@ -142,24 +124,6 @@ void CListTableView::DrawRowImages(int row, const STocEntry& entry, int width, i
                             0, 0, kBlack, kLabelTextFlags);
 }
 
-void CListTableView::DrawArrow(BOOL next, BOOL shown)
-{
-    gfx::Bitmap* back = m_backBitmap.get();
-    if (back == nullptr)
-        return;
-    const RECT r = ListArrowRect(next, m_zoom);
-    const gfx::RectF dest{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
-                          static_cast<float>(r.bottom - r.top)};
-    {
-        gfx::Graphics graphics(back);
-        graphics.FillRectangle(gfx::SolidBrush(kWhite), dest);
-    }
-    if (shown)
-        DrawResourceBitmap(back, next ? kNextArrowBitmap : kPreviousArrowBitmap, dest);
-    if (m_hWnd != nullptr)
-        InvalidateRect(&r, FALSE);
-}
-
 BOOL CListTableView::SetFirstIndex(int first)
 {
     DWORD mask = m_pHost != nullptr ? m_pHost->GetPanelMask() : m_panelMask;
@@ -167,8 +131,8 @@ BOOL CListTableView::SetFirstIndex(int first)
     SetPanelMask(mask);
     if (!ok)
         return FALSE;
-    DrawArrow(TRUE, (mask & kListNextBit) != 0);
-    DrawArrow(FALSE, (mask & kListPreviousBit) != 0);
+    DrawPageArrow(TRUE, (mask & kListNextBit) != 0);
+    DrawPageArrow(FALSE, (mask & kListPreviousBit) != 0);
     return TRUE;
 }
 
@@ -211,30 +175,13 @@ BOOL CListTableView::ShowPage(int first)
         DrawRowImages(i, entry, width, height);
         button.SetImages(m_rowImages[i][0].get(), m_rowImages[i][1].get(), m_rowImages[i][2].get());
     }
-    if (m_closeButton.m_hWnd != nullptr) {
-        ::SetWindowPos(m_closeButton.m_hWnd, HWND_TOP, scaled(218), scaled(750), scaled(169), scaled(46), 0);
-        m_closeButton.ShowWindow(SW_SHOW);
-        m_closeButton.SetImages(m_closeImages[0].get(), m_closeImages[1].get(), m_closeImages[2].get());
-    }
+    PlaceCloseButton();
+    m_closeButton.SetImages(m_closeImages[0].get(), m_closeImages[1].get(), m_closeImages[2].get());
     FocusRow(std::min(m_paging.GetLast() - m_paging.GetFirst(), m_paging.GetFocusedRow()));
     SetRedraw(TRUE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     return TRUE;
 }
-
-void CListTableView::FocusRow(int row)
-{
-    row = m_paging.FocusRow(row);
-    CTableButton& button = row == kListCloseRow ? m_closeButton : m_entryButtons[row];
-    if (button.m_hWnd == nullptr)
-        return;
-    ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    button.SetFocus();
-}
-
-void CListTableView::FocusNextRow() { FocusRow(m_paging.FocusNextRow()); }
-
-void CListTableView::FocusPreviousRow() { FocusRow(m_paging.FocusPreviousRow()); }
 
 void CListTableView::OpenEntry(int row)
 {
@@ -256,65 +203,6 @@ void CListTableView::OnPaint()
         ShowPage(m_paging.GetFirst());
     }
     PaintBackBitmap(*this);
-}
-
-void CListTableView::OnShowWindow(BOOL show, UINT status)
-{
-    CKVFView::OnShowWindow(show, status);
-    if (show && !m_bNeedRender)
-        FocusRow(m_paging.GetFocusedRow());
-}
-
-void CListTableView::OnSetFocus(CWnd* oldWnd)
-{
-    CKVFView::OnSetFocus(oldWnd);
-    FocusRow(m_paging.GetFocusedRow());
-}
-
-void CListTableView::OnKeyDown(UINT key, UINT repeat, UINT flags)
-{
-    if (key == VK_UP)
-        FocusPreviousRow();
-    else if (key == VK_DOWN)
-        FocusNextRow();
-    CKVFView::OnKeyDown(key, repeat, flags);
-}
-
-void CListTableView::OnLButtonUp(UINT flags, CPoint point)
-{
-    HandleListArrowClick(*this, point);
-    CKVFView::OnLButtonUp(flags, point);
-}
-
-void HandleListArrowClick(CKVFView& pane, POINT point)
-{
-    const UINT command = ListArrowCommandAt(point, pane.GetZoom(), pane.GetPanelMask());
-    CWnd* view = pane.GetView() != nullptr ? pane.GetView()->GetViewWindow() : nullptr;
-    if (command != 0 && view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
-}
-
-void CListTableView::ShowRowMenu(LPARAM screenPoint)
-{
-    const POINT point{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
-    if (m_closeButton.m_hWnd != nullptr) {
-        RECT close{};
-        m_closeButton.GetWindowRect(&close);
-        if (point.x >= close.left && point.x < close.right && point.y >= close.top && point.y < close.bottom)
-            return;
-    }
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_READER_CONTEXT))
-        return;
-    if (CMenu* rowMenu = menu.GetSubMenu(kTocRowSubMenu))
-        rowMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
-}
-
-void CListTableView::PostToView(UINT command)
-{
-    CWnd* view = m_pHost != nullptr ? m_pHost->GetViewWindow() : nullptr;
-    if (view != nullptr)
-        view->PostMessage(WM_COMMAND, command, 0);
 }
 
 BOOL CListTableView::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -341,16 +229,11 @@ BOOL CListTableView::OnCommand(WPARAM wParam, LPARAM lParam)
         FocusPreviousRow();
         break;
     case ID_TABLEBUTTON_FOCUS:
-        if (lParam == reinterpret_cast<LPARAM>(m_closeButton.m_hWnd)) {
-            m_paging.FocusRow(kListCloseRow);
-        } else {
-            for (int i = 0; i < kListRowsPerPage; ++i)
-                if (m_entryButtons[i].m_hWnd != nullptr && lParam == reinterpret_cast<LPARAM>(m_entryButtons[i].m_hWnd))
-                    m_paging.FocusRow(i);
-        }
+        if (int row = 0; RowOfButton(lParam, m_entryButtons, kListRowsPerPage, &row))
+            m_paging.FocusRow(row);
         break;
     case ID_TABLEBUTTON_CONTEXT:
-        ShowRowMenu(lParam);
+        ShowRowMenu(lParam, kTocRowSubMenu);
         break;
     case ID_TOC_OPEN:
         OpenEntry(m_paging.GetFocusedRow());

@@ -4,9 +4,8 @@
 // and the close button.
 #pragma once
 
-#include "page/KVFView.h"
 #include "reader/ListPaging.h"
-#include "reader/PaneDrawing.h"
+#include "reader/ListPane.h"
 #include "reader/ReaderPaneHost.h"
 #include "reader/TableButton.h"
 #include "reader/TableOfContents.h"
@@ -14,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class CListTableView : public CKVFView {
+class CListTableView : public CListPane {
 public:
     static constexpr UINT kPaneId = 340;
     // Previous/next page, Back, memo list and Close book; paging sets bits 0 and 1 afterwards.
@@ -30,45 +29,29 @@ public:
     // Shows the page of entries from first; FALSE when first is not an entry.
     BOOL ShowPage(int first);
     BOOL SetFirstIndex(int first);
-    // Row 0 to 9 of the page, or kListCloseRow for the close button.
-    void FocusRow(int row);
-    void FocusNextRow();
-    void FocusPreviousRow();
     // Opens the book at the target of the row's entry; an entry without a target does nothing.
     void OpenEntry(int row);
 
     const std::vector<STocEntry>& GetEntries() const { return m_entries; }
     const CListPaging& Paging() const { return m_paging; }
     CTableButton& EntryButton(int row) { return m_entryButtons[row]; }
-    CTableButton& CloseButton() { return m_closeButton; }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    CListPaging& RowPaging() override { return m_paging; }
+    CTableButton& ButtonOfRow(int row) override { return m_entryButtons[row]; }
     void OnPaint() override;
-    void OnShowWindow(BOOL show, UINT status) override;
-    void OnSetFocus(CWnd* oldWnd) override;
-    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
 
 private:
     void RenderBackground();
     void CreateButtonImages();
     void DrawRowImages(int row, const STocEntry& entry, int width, int height);
-    void DrawArrow(BOOL next, BOOL shown);
-    void ShowRowMenu(LPARAM screenPoint);
-    void PostToView(UINT command);
 
     IReaderPaneHost* m_pHost = nullptr;
     std::vector<STocEntry> m_entries;
     CListPaging m_paging;
     // Before the buttons, which borrow them: the buttons go first.
     std::unique_ptr<gfx::Bitmap> m_rowImages[kListRowsPerPage][kTableButtonFaceCount];
-    std::unique_ptr<gfx::Bitmap> m_closeImages[kTableButtonFaceCount];
     CTableButton m_entryButtons[kListRowsPerPage];
-    CTableButton m_closeButton;
 };
-
-// A list pane's release of the left button: inside an enabled paging arrow, the page command
-// (ID_PAGE_LEFT, ID_PAGE_RIGHT) goes to the view, whose dispatcher hands it back to the pane.
-void HandleListArrowClick(CKVFView& pane, POINT point);

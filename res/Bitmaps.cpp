@@ -7,7 +7,10 @@
 #include "platform/Errors.h"
 #include "platform/Handle.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 #include "res/ControlBitmaps.h"
+#include "res/DeskColour.h"
+#include "res/ProgramIcon.h"
 #include "res/ShelfBitmaps.h"
 #include "res/ShelfWindowBitmaps.h"
 
@@ -53,6 +56,7 @@ constexpr Colour kPressed{52, 70, 104};
 constexpr Colour kFocused{96, 128, 176};
 constexpr Colour kDisabled{150, 150, 150};
 constexpr Colour kPaper{246, 242, 230};
+constexpr UINT kProgramIconBitmap = 128; // the program's icon, as the About box shows it
 
 constexpr Design kDesigns[] = {
     {264, 877, 83, Look::Panel, kSlate},      {327, 169, 46, Look::Button, kPressed},
@@ -129,7 +133,8 @@ Colour PixelOf(const Design& d, int x, int y)
         const int clip = right - w / 8;
         // Outside the rounded face the reader's grey desk shows, as the button stands on it.
         if (!InRounded(x, y, w, h, std::min(w, h) * 0.25))
-            return Colour{0x70, 0x70, 0x78};
+            return Colour{gfx::redOf(kReaderDeskColour), gfx::greenOf(kReaderDeskColour),
+                          gfx::blueOf(kReaderDeskColour)};
         if (y >= top - h / 10 && y <= top + h / 6 && (x == clip || x == clip + 3))
             return ink;
         if ((y == top - h / 10 || y == top + h / 6) && x >= clip && x <= clip + 3)
@@ -232,6 +237,14 @@ std::unique_ptr<Made> DrawControl(UINT id)
         picture = DrawShelfBitmap(id);
     if (!picture)
         picture = DrawShelfWindowBitmap(id);
+    if (!picture && id == kProgramIconBitmap) {
+        // The icon stands on the dialog face (240 grey), as the About box shows it.
+        if (auto icon = DrawProgramIcon(32); icon && (picture = gfx::Bitmap::Create(32, 32))) {
+            gfx::Graphics g(picture.get());
+            g.Clear(0xFFF0F0F0);
+            g.DrawImage(*icon, gfx::RectF{0, 0, 32, 32}, gfx::RectF{0, 0, 32, 32});
+        }
+    }
     if (!picture)
         return nullptr;
     return MakeDib(picture->Width(), picture->Height(), [&picture](int x, int y) {

@@ -7,8 +7,8 @@
 #include "res/ControlBitmaps.h"
 
 #include "platform/Resource.h"
-#include "platform/graphics/FontCollection.h"
 #include "platform/graphics/Graphics.h"
+#include "res/FacePainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,25 +21,7 @@ using gfx::ARGB;
 using gfx::PointF;
 using gfx::RectF;
 
-enum class State { Normal, Selected, Focused, Disabled };
-
-struct Rgb {
-    int r, g, b;
-};
-
-ARGB Opaque(Rgb c) { return gfx::makeARGB(255, uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
-
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-    return Rgb{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
-}
-
-struct Look {
-    Rgb top, bottom, rim, text;
-    int rimWidth;
-    int textShift; // the label moves down and right by this when pressed
-};
+using namespace facepaint;
 
 Look LookOf(State state)
 {
@@ -71,15 +53,6 @@ Rgb PanelAt(int x, int y)
     return Rgb{row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
 }
 
-// Inside a rectangle of w x h with corners of radius r, for the pixel centre.
-bool InRounded(double px, double py, double w, double h, double r)
-{
-    double cx = std::clamp(px, r, w - r);
-    double cy = std::clamp(py, r, h - r);
-    double dx = px - cx, dy = py - cy;
-    return dx * dx + dy * dy <= r * r;
-}
-
 std::unique_ptr<gfx::Bitmap> Canvas(int width, int height, const std::function<Rgb(int, int)>& background)
 {
     auto bitmap = gfx::Bitmap::Create(width, height);
@@ -89,31 +62,6 @@ std::unique_ptr<gfx::Bitmap> Canvas(int width, int height, const std::function<R
         for (int x = 0; x < width; ++x)
             bitmap->SetPixel(x, y, Opaque(background(x, y)));
     return bitmap;
-}
-
-// A face filled with the look's gradient inside a rounded rectangle, with its rim.
-void FillFace(gfx::Bitmap& bitmap, int left, int top, int width, int height, double radius, const Look& look)
-{
-    for (int y = 0; y < height; ++y) {
-        const double t = height > 1 ? double(y) / (height - 1) : 0;
-        for (int x = 0; x < width; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            if (!InRounded(px, py, width, height, radius))
-                continue;
-            const double rw = look.rimWidth;
-            bool rim = !InRounded(px - rw, py - rw, width - 2 * rw, height - 2 * rw, std::max(radius - rw, 0.0));
-            bitmap.SetPixel(left + x, top + y, Opaque(rim ? look.rim : Mix(look.top, look.bottom, t)));
-        }
-    }
-}
-
-const std::shared_ptr<gfx::FontFamily>& LabelFamily()
-{
-    static const std::shared_ptr<gfx::FontFamily> family = [] {
-        auto found = gfx::InstalledFontCollection::Instance().FindFamily(u"IPAGothic");
-        return found ? found : gfx::InstalledFontCollection::Instance().FindFamily(u"IPAPGothic");
-    }();
-    return family;
 }
 
 // Text centred in the box, on one line.

@@ -28,9 +28,10 @@ constexpr const char16_t* kAppTitle = u"Quillo for Windows";
 
 // 100: about the program.
 const SDialogItemResource kAbout[] = {
-    {u"Static", 1066, kCentredText, 0, 10, 10, 190, 16, u"Quillo for Windows"},
-    {u"Static", 1067, kCentredText, 0, 10, 30, 190, 12, u"Version 1.0"},
-    {u"Static", kStatic, kCentredText, 0, 10, 46, 190, 10, u"Made by the Lectoria developers"},
+    {u"Static", 1064, kChild | SS_BITMAP, 0, 10, 10, 21, 20, u""},
+    {u"Static", 1066, kCentredText, 0, 38, 10, 162, 16, u"Quillo for Windows"},
+    {u"Static", 1067, kCentredText, 0, 38, 30, 162, 12, u"Version 1.0"},
+    {u"Static", kStatic, kCentredText, 0, 38, 46, 162, 10, u"Made by the Lectoria developers"},
     {u"Button", 1, kDefault, 0, 80, 62, 50, 14, u"OK"},
 };
 

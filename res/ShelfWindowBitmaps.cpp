@@ -7,10 +7,10 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Brush.h"
-#include "platform/graphics/FontCollection.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Pen.h"
+#include "res/FacePainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,24 +22,7 @@ using gfx::ARGB;
 using gfx::PointF;
 using gfx::RectF;
 
-enum class State { Normal, Selected, Focused, Disabled };
-
-struct Rgb {
-    int r, g, b;
-};
-
-ARGB Opaque(Rgb c) { return gfx::makeARGB(255, uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
-
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-    return Rgb{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
-}
-
-struct Look {
-    Rgb top, bottom, rim, text;
-    int rimWidth;
-};
+using namespace facepaint;
 
 Look LookOf(State state)
 {
@@ -60,45 +43,12 @@ constexpr Rgb kBand{229, 229, 229};
 constexpr Rgb kBody{112, 112, 120};
 constexpr Rgb kWhite{255, 255, 255};
 
-bool InRounded(double px, double py, double w, double h, double r)
-{
-    double cx = std::clamp(px, r, w - r);
-    double cy = std::clamp(py, r, h - r);
-    double dx = px - cx, dy = py - cy;
-    return dx * dx + dy * dy <= r * r;
-}
-
 std::unique_ptr<gfx::Bitmap> Ground(int width, int height, Rgb ground)
 {
     auto bitmap = gfx::Bitmap::Create(width, height);
     if (bitmap)
         bitmap->Clear(Opaque(ground));
     return bitmap;
-}
-
-void FillFace(gfx::Bitmap& bitmap, double radius, const Look& look)
-{
-    const int width = bitmap.Width(), height = bitmap.Height();
-    for (int y = 0; y < height; ++y) {
-        const double t = height > 1 ? double(y) / (height - 1) : 0;
-        for (int x = 0; x < width; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            if (!InRounded(px, py, width, height, radius))
-                continue;
-            const double rw = look.rimWidth;
-            const bool rim = !InRounded(px - rw, py - rw, width - 2 * rw, height - 2 * rw, std::max(radius - rw, 0.0));
-            bitmap.SetPixel(x, y, Opaque(rim ? look.rim : Mix(look.top, look.bottom, t)));
-        }
-    }
-}
-
-const std::shared_ptr<gfx::FontFamily>& LabelFamily()
-{
-    static const std::shared_ptr<gfx::FontFamily> family = [] {
-        auto found = gfx::InstalledFontCollection::Instance().FindFamily(u"IPAGothic");
-        return found ? found : gfx::InstalledFontCollection::Instance().FindFamily(u"IPAPGothic");
-    }();
-    return family;
 }
 
 // The text centred in the box on one line.
@@ -173,7 +123,7 @@ std::unique_ptr<gfx::Bitmap> DrawButton(const Button& b, State state)
     if (!bitmap)
         return nullptr;
     const Look look = LookOf(state);
-    FillFace(*bitmap, b.height < 16 ? 2.5 : 4.0, look);
+    FillFace(*bitmap, 0, 0, b.width, b.height, b.height < 16 ? 2.5 : 4.0, look);
     const float w = float(b.width), h = float(b.height);
     const float s = state == State::Selected ? 0.5f : 0.0f;
     switch (b.symbol) {

@@ -1,6 +1,7 @@
 // The PC disk storage: its folders, paths, tables and the index rebuild.
 #include "shelf/PCHDDStorage.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
 #include "platform/FileFind.h"
@@ -14,16 +15,6 @@ CString AbsoluteFolder(const char* path)
 {
     const std::string absolute = AbsolutePath(path);
     return absolute.empty() || absolute.size() >= MAX_PATH ? CString(path) : CString(absolute.c_str());
-}
-
-// A-Z folded to a-z, as the file layer's case-insensitive lookup compares names.
-std::string FoldAsciiCase(std::string name)
-{
-    for (char& ch : name) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return name;
 }
 
 } // namespace

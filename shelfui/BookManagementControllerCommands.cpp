@@ -8,6 +8,7 @@
 #include "shelfui/TagItem.h"
 
 #include "shelf/BookmarkHistoryFile.h"
+#include "shelf/NewScrapbookMessage.h"
 #include "shelf/ShelfFile.h"
 #include "shelf/UserTag.h"
 
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-// The line added to 5013 when the old scrapbook's memos stayed behind.
-constexpr const char* kMemosNotCarried = "The memos of the old scrapbook could not be carried over.";
 
 // The fixed group names no category may take.
 constexpr const char* kReservedNames[] = {"New", "Recently Read", "Others"};
@@ -740,34 +738,9 @@ BOOL CBookManagementController::CreateNewScrapbook()
     if (!GetBookRow(m_caretIndex))
         return TRUE;
     CString title;
-    const int result = m_shelf->CreateScrapbook(&title);
-    struct Outcome {
-        int result;
-        UINT message;
-        UINT icon;
-    };
-    static constexpr Outcome kOutcomes[] = {
-        {SHELF_OK, 5013, MB_ICONINFORMATION},
-        // Made, but the old scrapbook's memos stayed behind: a warning that says so.
-        {SHELF_SCRAP_MEMO_NOT_CARRIED, 5013, MB_ICONEXCLAMATION},
-        {SHELF_NO_SPACE, 6402, MB_ICONEXCLAMATION},
-        {SHELF_READ_ONLY, 6410, MB_ICONEXCLAMATION},
-        {SHELF_SCRAP_EXISTS, 6403, MB_ICONEXCLAMATION},
-        {SHELF_SCRAP_REFUSED, 6401, MB_ICONEXCLAMATION},
-        {SHELF_NO_DATA_ROOT, 6010, MB_ICONEXCLAMATION},
-    };
-    Outcome outcome{result, 6405, MB_ICONEXCLAMATION};
-    for (const Outcome& o : kOutcomes)
-        if (o.result == result)
-            outcome = o;
-    CString text;
-    text.LoadString(outcome.message);
-    if (result == SHELF_SCRAP_MEMO_NOT_CARRIED) {
-        text += "\n";
-        text += kMemosNotCarried;
-    }
-    ShowMessage(text, outcome.icon);
-    return result == SHELF_OK || result == SHELF_SCRAP_MEMO_NOT_CARRIED;
+    const NewScrapbookMessage message = DescribeNewScrapbook(m_shelf->CreateScrapbook(&title));
+    ShowMessage(message.text, message.warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION);
+    return message.made ? TRUE : FALSE;
 }
 
 // ---- Commands ----

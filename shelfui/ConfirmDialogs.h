@@ -84,37 +84,20 @@ private:
     UINT_PTR m_timer = 0;
 };
 
-class CRemoveBookConfirmDlg : public CRemoveConfirmDlg {
+// The confirmation of a removal on its own template: the book (391), the category (392), the
+// category's books (393), the category with its books (394).
+template <UINT TemplateId>
+class CRemoveConfirmDlgOn : public CRemoveConfirmDlg {
 public:
-    enum : UINT { IDD = 391 };
-    CRemoveBookConfirmDlg(UINT iconCode, CBookShelf** slot, CWnd* parent = nullptr)
+    enum : UINT { IDD = TemplateId };
+    CRemoveConfirmDlgOn(UINT iconCode, CBookShelf** slot, CWnd* parent = nullptr)
         : CRemoveConfirmDlg(IDD, iconCode, slot, parent)
     {}
 };
-
-class CRemoveTagConfirmDlg : public CRemoveConfirmDlg {
-public:
-    enum : UINT { IDD = 392 };
-    CRemoveTagConfirmDlg(UINT iconCode, CBookShelf** slot, CWnd* parent = nullptr)
-        : CRemoveConfirmDlg(IDD, iconCode, slot, parent)
-    {}
-};
-
-class CRemoveBooksInTagConfirmDlg : public CRemoveConfirmDlg {
-public:
-    enum : UINT { IDD = 393 };
-    CRemoveBooksInTagConfirmDlg(UINT iconCode, CBookShelf** slot, CWnd* parent = nullptr)
-        : CRemoveConfirmDlg(IDD, iconCode, slot, parent)
-    {}
-};
-
-class CRemoveTagWithBooksConfirmDlg : public CRemoveConfirmDlg {
-public:
-    enum : UINT { IDD = 394 };
-    CRemoveTagWithBooksConfirmDlg(UINT iconCode, CBookShelf** slot, CWnd* parent = nullptr)
-        : CRemoveConfirmDlg(IDD, iconCode, slot, parent)
-    {}
-};
+using CRemoveBookConfirmDlg = CRemoveConfirmDlgOn<391>;
+using CRemoveTagConfirmDlg = CRemoveConfirmDlgOn<392>;
+using CRemoveBooksInTagConfirmDlg = CRemoveConfirmDlgOn<393>;
+using CRemoveTagWithBooksConfirmDlg = CRemoveConfirmDlgOn<394>;
 
 class CRemoveTagSelection : public CDialog {
     DECLARE_MESSAGE_MAP()

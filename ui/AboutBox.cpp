@@ -2,6 +2,7 @@
 
 namespace {
 
+constexpr UINT kIcon = 1064;
 constexpr UINT kNameText = 1066;
 constexpr UINT kVersionText = 1067;
 
@@ -13,6 +14,13 @@ BOOL CAboutQuilloBox::OnInitDialog()
 {
     if (!CDialog::OnInitDialog())
         return FALSE;
+    // The icon's static takes the picture's size; without the picture it stays empty.
+    if (m_iconBitmap.LoadBitmap(IDB_PROGRAM_ICON) && m_icon.SubclassDlgItem(kIcon, this)) {
+        BITMAP info{};
+        m_iconBitmap.GetBitmap(&info);
+        m_icon.SetPicture(m_iconBitmap.GetImage());
+        m_icon.SetWindowPos(nullptr, 0, 0, info.bmWidth, info.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // Without a font the texts keep the dialog's.
     LOGFONT name{};
     if (CFont* dialogFont = GetFont(); dialogFont != nullptr)

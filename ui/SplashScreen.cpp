@@ -1,7 +1,8 @@
 #include "ui/SplashScreen.h"
 
-#include "platform/graphics/Graphics.h"
 #include "platform/window/WinApp.h"
+#include "ui/MessageBoxWnd.h"
+#include "ui/PictureStatic.h"
 
 namespace {
 
@@ -27,32 +28,18 @@ bool IsPressOrKey(UINT message)
 
 } // namespace
 
-// The static control draws no bitmaps here, so the window paints its own.
-class CSplashScreen::Window : public CStatic {
+// The picture of a window that never takes the activation.
+class CSplashScreen::Window : public CPictureStatic {
 public:
-    explicit Window(gfx::Bitmap* picture) : m_picture(picture) {}
-    ~Window() override { DestroyWindow(); }
+    using CPictureStatic::CPictureStatic;
 
 protected:
-    void OnPaint() override
-    {
-        CPaintDC dc(this);
-        gfx::Graphics* graphics = dc.GetGraphics();
-        if (graphics == nullptr || m_picture == nullptr)
-            return;
-        const auto w = static_cast<float>(m_picture->Width());
-        const auto h = static_cast<float>(m_picture->Height());
-        graphics->DrawImage(*m_picture, gfx::RectF{0, 0, w, h}, gfx::RectF{0, 0, w, h});
-    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_MOUSEACTIVATE)
             return kNoActivate;
-        return CStatic::WindowProc(message, wParam, lParam);
+        return CPictureStatic::WindowProc(message, wParam, lParam);
     }
-
-private:
-    gfx::Bitmap* m_picture;
 };
 
 CSplashScreen::CSplashScreen() = default;
@@ -143,5 +130,10 @@ int DoMessageBoxOverSplash(CWinApp& app, CSplashScreen* splash, LPCWSTR prompt, 
 {
     if (splash != nullptr)
         splash->SetVisible(FALSE);
-    return app.CWinApp::DoMessageBox(prompt, type, helpId);
+    CMessageBox box;
+    AfxHookWindowCreate(&box);
+    int answer = app.CWinApp::DoMessageBox(prompt, type, helpId);
+    // A box of another thread is shown by the UI thread, so this thread's hook may be untaken.
+    AfxUnhookWindowCreate();
+    return answer;
 }

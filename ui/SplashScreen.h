@@ -36,5 +36,5 @@ private:
 };
 
 // For the application's DoMessageBox: a box hides the splash first, then shows as the window
-// layer shows every box.
+// layer shows every box, its window attached to a CMessageBox.
 int DoMessageBoxOverSplash(CWinApp& app, CSplashScreen* splash, LPCWSTR prompt, UINT type, UINT helpId);

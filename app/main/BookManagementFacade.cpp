@@ -6,14 +6,9 @@
 #include "platform/window/MessageBox.h"
 #include "shelf/BookShelf.h"
 #include "shelf/MgrContentsTbl.h"
+#include "shelf/NewScrapbookMessage.h"
 
 #include <ctime>
-
-namespace {
-
-constexpr const char* kMemosNotCarried = "The memos of the old scrapbook could not be carried over.";
-
-} // namespace
 
 void CBookManagementFacade::SetCurrentBook(tag_MgrContentsTbl* record, CBookShelf* shelf, CKVFBookmark* startAt)
 {
@@ -124,39 +119,12 @@ void CBookManagementFacade::RefreshScrapbook()
 
 BOOL CBookManagementFacade::CreateNewScrapbook()
 {
-    // What each result of the making says, and whether a scrapbook was made.
-    struct Outcome {
-        int result;
-        UINT message;
-        UINT icon;
-        BOOL made;
-    };
-    static constexpr Outcome kOutcomes[] = {
-        {SHELF_OK, 5013, MB_ICONINFORMATION, TRUE},
-        // Made, but the old scrapbook's memos stayed behind: a warning that says so.
-        {SHELF_SCRAP_MEMO_NOT_CARRIED, 5013, MB_ICONEXCLAMATION, TRUE},
-        {SHELF_NO_SPACE, 6402, MB_ICONEXCLAMATION, FALSE},
-        {SHELF_READ_ONLY, 6410, MB_ICONEXCLAMATION, FALSE},
-        {SHELF_SCRAP_EXISTS, 6403, MB_ICONEXCLAMATION, FALSE},
-        {SHELF_SCRAP_REFUSED, 6401, MB_ICONEXCLAMATION, FALSE},
-        {SHELF_NO_DATA_ROOT, 6010, MB_ICONEXCLAMATION, FALSE},
-    };
-    static constexpr Outcome kOtherFailure = {SHELF_FAILED, 6405, MB_ICONEXCLAMATION, FALSE};
-
     IBookshelfData* shelves = IBookshelfData::GetInstance();
     CBookShelf* hardDisk = shelves != nullptr ? shelves->GetHardDiskShelf() : nullptr;
     // Without the bookshelf's disk shelf no scrapbook can be made.
     const int result = hardDisk != nullptr ? shelves->CreateScrapbook(hardDisk) : SHELF_SCRAP_REFUSED;
-    const Outcome* outcome = &kOtherFailure;
-    for (const Outcome& o : kOutcomes)
-        if (o.result == result)
-            outcome = &o;
-    CString text;
-    text.LoadString(outcome->message);
-    if (result == SHELF_SCRAP_MEMO_NOT_CARRIED) {
-        text += "\n";
-        text += kMemosNotCarried;
-    }
-    AfxMessageBox(Utf8ToUtf16(static_cast<const char*>(text)).c_str(), MB_OK | outcome->icon);
-    return outcome->made;
+    const NewScrapbookMessage message = DescribeNewScrapbook(result);
+    AfxMessageBox(Utf8ToUtf16(static_cast<const char*>(message.text)).c_str(),
+                  MB_OK | (message.warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+    return message.made ? TRUE : FALSE;
 }

@@ -6,6 +6,7 @@
 #include "platform/window/SimulatedInput.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -234,6 +235,25 @@ void SimulateMouse(UINT message, POINT screen)
     QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(native->widget, &event);
+}
+
+void SimulateTyping(const std::u16string& text)
+{
+    EnsureApplication();
+    QString all = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    for (qsizetype i = 0; i < all.size();) {
+        qsizetype length = all[i].isHighSurrogate() && i + 1 < all.size() ? 2 : 1;
+        QString character = all.mid(i, length);
+        i += length;
+        NativeWindow* native = FromHandle(g_focus);
+        if (native == nullptr || native->widget == nullptr)
+            return;
+        QWidget* face = native->widget->focusProxy() != nullptr ? native->widget->focusProxy() : native->widget;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(face, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(face, &release);
+    }
 }
 
 void RunLater(DWORD delay, std::function<void()> function)

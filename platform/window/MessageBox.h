@@ -44,6 +44,7 @@ inline constexpr int IDNO = 7;
 
 struct MessageBoxInfo {
     HWND owner = nullptr;
+    HWND window = nullptr; // the box's own window, while it is open
     std::u16string text;
     std::u16string caption;
     UINT type = MB_OK;

@@ -121,6 +121,22 @@ int ShowOnScreen(const MessageBoxInfo& info, OpenBox& box)
     return CloseAnswer(info.type);
 }
 
+constexpr const char16_t* kBoxClass = u"LayerMessageBox";
+
+// A hidden pop-up owned by the box's owner; the box itself is the toolkit's dialog.
+HWND CreateBoxWindow(HWND owner, const std::u16string& caption)
+{
+    WNDCLASSW wc{};
+    if (!GetClassInfo(nullptr, kBoxClass, &wc)) {
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = kBoxClass;
+        RegisterClass(&wc);
+    }
+    return CreateWindowEx(0, kBoxClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0, owner, nullptr,
+                          nullptr, nullptr);
+}
+
 int Report(const char* text, UINT messageId, UINT type)
 {
     if (text != nullptr && text[0] != '\0')
@@ -222,9 +238,11 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     while (top != nullptr && (GetWindowStyle(top) & WS_CHILD))
         top = GetParent(top);
     bool disabled = top != nullptr && IsWindowEnabled(top) && !EnableWindow(top, FALSE);
-    CMessageWindow marker; // stands for the box as the owner's last active pop-up
-    marker.CreateMessageWindow();
-    winqt::NoteModalOpened(top, marker.m_hWnd);
+    // The box's window: it stands for the box as the owner's last active pop-up, and a window
+    // creation hook of the thread attaches it to the hook's object.
+    HWND window = CreateBoxWindow(top, info.caption);
+    info.window = window;
+    winqt::NoteModalOpened(top, window);
 
     OpenBox box{type, 0, nullptr};
     g_open.push_back(&box);
@@ -237,7 +255,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
         answer = ShowOnScreen(info, box);
     }
     std::erase(g_open, &box);
-    winqt::NoteModalClosed(marker.m_hWnd);
+    winqt::NoteModalClosed(window);
+    if (IsWindow(window))
+        DestroyWindow(window);
     if (disabled && IsWindow(top))
         EnableWindow(top, TRUE);
     return answer;

@@ -1,4 +1,4 @@
-// Pointer input as the desktop gives it, for tests and demonstrations: a press, release or move of
+// Pointer and key input as the desktop gives it, for tests and demonstrations: a press, release or move of
 // the left button at a screen point reaches the window under it (or the one holding the capture)
 // through the same path as real input. A press on a scroll bar runs the bar's tracking loop
 // before it returns, so what happens meanwhile is queued beforehand with RunLater.
@@ -7,7 +7,11 @@
 #include "platform/window/Window.h"
 
 #include <functional>
+#include <string>
 
+// Keys as the keyboard gives them: a press and a release for each character of text, to the
+// window with the focus.
+void SimulateTyping(const std::u16string& text);
 // message: WM_LBUTTONDOWN, WM_LBUTTONUP or WM_MOUSEMOVE (with the button held when it is down).
 void SimulateMouse(UINT message, POINT screen);
 // Runs the function from the event loop once delay milliseconds have passed, also inside a modal

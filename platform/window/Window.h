@@ -414,6 +414,11 @@ CWindowObject* GetWindowObject(HWND hwnd);
 // Gives an existing window an object (null takes it away); FALSE for an invalid window, or one
 // that has an object already when an object is given.
 BOOL SetWindowObject(HWND hwnd, CWindowObject* object);
+// The next window the calling thread creates without an object of its own (CreateWindowEx, a
+// message box's window) gets object, from WM_NCCREATE on; one window at most. The hook stays
+// until UnhookWindowCreate, which gives FALSE when no window took the object.
+void HookWindowCreate(CWindowObject* object);
+BOOL UnhookWindowCreate();
 
 // Called with every input message the layer delivers and every message it takes from the queue,
 // before the window gets it; true when the message was taken. The application object sets it.

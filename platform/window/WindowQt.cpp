@@ -19,6 +19,12 @@ namespace {
 // Touched on the UI thread only.
 std::vector<NativeWindow*> g_topLevels; // top first
 
+struct CreateHook {
+    bool set = false;
+    CWindowObject* waiting = nullptr; // null once a window has taken it
+};
+thread_local CreateHook t_createHook;
+
 NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parentHandle, HMENU menu, LPVOID param)
 {
@@ -36,6 +42,10 @@ NativeWindow* Create(CWindowObject* object, DWORD exStyle, LPCWSTR className, LP
     if ((style & WS_CHILD) && parent == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
+    }
+    if (object == nullptr && t_createHook.waiting != nullptr) {
+        object = t_createHook.waiting;
+        t_createHook.waiting = nullptr;
     }
     auto* native = new NativeWindow;
     native->cls = *found;
@@ -355,6 +365,15 @@ HWND CreateWindowForObject(CWindowObject* object, DWORD exStyle, LPCWSTR classNa
     NativeWindow* native =
         Create(object, exStyle, className, windowName, style, x, y, width, height, parent, menu, param);
     return native != nullptr ? native->hwnd : nullptr;
+}
+
+void HookWindowCreate(CWindowObject* object) { t_createHook = CreateHook{true, object}; }
+
+BOOL UnhookWindowCreate()
+{
+    bool taken = t_createHook.set && t_createHook.waiting == nullptr;
+    t_createHook = CreateHook{};
+    return taken ? TRUE : FALSE;
 }
 
 CWindowObject* GetWindowObject(HWND hwnd)

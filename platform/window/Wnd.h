@@ -217,3 +217,8 @@ protected:
 
     CurrentMessage m_current{};
 };
+
+// The next object-less window the thread creates is attached to wnd (HookWindowCreate); the
+// attached window's handler unhooks.
+inline void AfxHookWindowCreate(CWnd* wnd) { HookWindowCreate(wnd); }
+inline BOOL AfxUnhookWindowCreate() { return UnhookWindowCreate(); }

@@ -12,6 +12,8 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/shelf/FakeShelf.h"
 
+#include "ListRows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,14 +108,7 @@ struct ControllerFixture : ::testing::Test {
                         return tag->GetTag()->GetName().GetString();
         return "";
     }
-    int Find(const char* name)
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (auto* tag = dynamic_cast<CTagItem*>(list.GetItem(i));
-                tag && tag->GetTag() && tag->GetTag()->GetName() == CString(name))
-                return i;
-        return -1;
-    }
+    int Find(const char* name) { return FindCategoryRow(list, name); }
 };
 
 const std::vector<std::string> kEmptyReadingRows = {

@@ -10,6 +10,8 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 
+#include "DialogSeen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,18 +20,6 @@
 #include <string>
 
 namespace {
-
-class DialogSeen : public CDialogObserver {
-public:
-    void OnDialogOpened(const DialogInfo& dialog) override
-    {
-        seen.push_back(dialog);
-        if (onOpen)
-            onOpen(dialog);
-    }
-    std::vector<DialogInfo> seen;
-    std::function<void(const DialogInfo&)> onOpen;
-};
 
 void SavePicture(HWND dialog, const char* name)
 {
@@ -40,21 +30,13 @@ void SavePicture(HWND dialog, const char* name)
     }
 }
 
-struct ConfirmDialogs : ::testing::Test {
-    void SetUp() override { SetDialogObserver(&dialogs); }
-    void TearDown() override
-    {
-        SetDialogObserver(nullptr);
-        PumpWindowEvents();
-    }
-    DialogSeen dialogs;
-};
+class ConfirmDialogs : public DialogSeenTest {};
 
 TEST_F(ConfirmDialogs, AddBookAsksWithTitleAndAuthor)
 {
     CAddBookDlg dialog;
     dialog.SetBookText(CString("吾輩は猫である"), CString("夏目漱石"));
-    dialogs.onOpen = [](const DialogInfo& d) {
+    m_dialogs.onOpen = [](const DialogInfo& d) {
         SavePicture(d.hwnd, "dialog-377.png");
         DialogClick(d.hwnd, CAddBookDlg::IDC_APPLY_TO_ALL);
         DialogClick(d.hwnd, CAddBookDlg::IDC_YES);
@@ -62,29 +44,29 @@ TEST_F(ConfirmDialogs, AddBookAsksWithTitleAndAuthor)
     EXPECT_EQ(IDOK, dialog.DoModal());
     EXPECT_EQ(1, dialog.GetAnswer());
     EXPECT_EQ(1, dialog.GetApplyToAll());
-    ASSERT_EQ(1u, dialogs.seen.size());
-    EXPECT_EQ(377u, dialogs.seen[0].templateId);
-    EXPECT_EQ(u"Quillo for Windows", dialogs.seen[0].caption);
+    ASSERT_EQ(1u, m_dialogs.seen.size());
+    EXPECT_EQ(377u, m_dialogs.seen[0].templateId);
+    EXPECT_EQ(u"Quillo for Windows", m_dialogs.seen[0].caption);
     EXPECT_EQ(u"指定された書籍ファイルは本棚管理されていません。\n本棚管理を行うようにファイルをコピーしますか？\n\n"
               u"Title\t 吾輩は猫である\nAuthor\t 夏目漱石\n\n",
-              dialogs.seen[0].Find(CAddBookDlg::IDC_MESSAGE)->text);
-    EXPECT_TRUE(dialogs.seen[0].Find(6)->isDefault);
+              m_dialogs.seen[0].Find(CAddBookDlg::IDC_MESSAGE)->text);
+    EXPECT_TRUE(m_dialogs.seen[0].Find(6)->isDefault);
 }
 
 TEST_F(ConfirmDialogs, OverwriteDialogFocusesNoAndReportsItsBoxAfterEsc)
 {
     CAddBookOverwriteDlg dialog;
     dialog.SetBookText(CString("新しい本"), CString("2021/03/15"), CString("古い本"), CString("2019/01/02"));
-    dialogs.onOpen = [](const DialogInfo& d) {
+    m_dialogs.onOpen = [](const DialogInfo& d) {
         EXPECT_TRUE(d.Find(CAddBookDlg::IDC_NO)->focused);
         DialogClick(d.hwnd, CAddBookDlg::IDC_APPLY_TO_ALL);
         ::SendMessage(d.hwnd, WM_COMMAND, IDCANCEL, 0); // Esc
     };
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     EXPECT_EQ(1, dialog.GetApplyToAll());
-    EXPECT_EQ(378u, dialogs.seen.at(0).templateId);
+    EXPECT_EQ(378u, m_dialogs.seen.at(0).templateId);
     EXPECT_NE(std::u16string::npos,
-              dialogs.seen[0].Find(1081)->text.find(u"指定された書籍　「新しい本」\n作成日　2021/03/15"));
+              m_dialogs.seen[0].Find(1081)->text.find(u"指定された書籍　「新しい本」\n作成日　2021/03/15"));
 }
 
 TEST_F(ConfirmDialogs, DeletionAnswersYesOnlyForTheShelfSeenAtTheStart)
@@ -112,7 +94,7 @@ TEST_F(ConfirmDialogs, DeletionAnswersYesOnlyForTheShelfSeenAtTheStart)
         CBookShelf* slot = &shelf;
         CRemoveBookConfirmDlg dialog(MB_ICONEXCLAMATION, &slot);
         const int beeps = MessageBeepCount();
-        dialogs.onOpen = [&](const DialogInfo& d) {
+        m_dialogs.onOpen = [&](const DialogInfo& d) {
             EXPECT_TRUE(d.Find(CRemoveConfirmDlg::IDC_NO)->focused);
             c.act(d.hwnd, &slot);
         };
@@ -127,12 +109,12 @@ TEST_F(ConfirmDialogs, DeletionDialogClosesItselfWhenItsCardGoes)
     CBookShelf card;
     CBookShelf* slot = &shelf;
     CRemoveTagWithBooksConfirmDlg dialog(MB_ICONEXCLAMATION, &slot);
-    dialogs.onOpen = [&](const DialogInfo& d) {
+    m_dialogs.onOpen = [&](const DialogInfo& d) {
         SavePicture(d.hwnd, "dialog-394.png");
         slot = &card; // the list is bound to another shelf
     };
     EXPECT_EQ(IDNO, dialog.DoModal());
-    EXPECT_EQ(394u, dialogs.seen.at(0).templateId);
+    EXPECT_EQ(394u, m_dialogs.seen.at(0).templateId);
 }
 
 TEST_F(ConfirmDialogs, ANewShelfAtTheOldAddressIsAnotherShelf)
@@ -153,7 +135,7 @@ TEST_F(ConfirmDialogs, PictureOfTheBookDeletion)
     CBookShelf shelf;
     CBookShelf* slot = &shelf;
     CRemoveBookConfirmDlg dialog(MB_ICONEXCLAMATION, &slot);
-    dialogs.onOpen = [&](const DialogInfo& d) {
+    m_dialogs.onOpen = [&](const DialogInfo& d) {
         SavePicture(d.hwnd, "dialog-391.png");
         EXPECT_EQ(u"The selected book will be \r\ndeleted. Proceed?", d.controls.size() > 1 ? d.controls[1].text : u"");
         DialogClick(d.hwnd, CRemoveConfirmDlg::IDC_NO);
@@ -172,7 +154,7 @@ TEST_F(ConfirmDialogs, CategoryDeletionChoice)
     for (const Case& c : cases) {
         int choice = -1;
         CRemoveTagSelection dialog(&choice, nullptr, TRUE, c.books, c.books);
-        dialogs.onOpen = [&](const DialogInfo& d) {
+        m_dialogs.onOpen = [&](const DialogInfo& d) {
             EXPECT_TRUE(d.Find(CRemoveTagSelection::IDC_CATEGORY_ONLY)->enabled);
             EXPECT_EQ(c.books == TRUE, d.Find(CRemoveTagSelection::IDC_BOOKS)->enabled);
             EXPECT_EQ(c.books == TRUE, d.Find(CRemoveTagSelection::IDC_CATEGORY_AND_BOOKS)->enabled);
@@ -188,7 +170,7 @@ TEST_F(ConfirmDialogs, CategoryDeletionChoice)
     // Esc leaves the choice alone.
     int choice = 7;
     CRemoveTagSelection dialog(&choice, nullptr, TRUE, TRUE, TRUE);
-    dialogs.onOpen = [](const DialogInfo& d) { ::SendMessage(d.hwnd, WM_COMMAND, IDCANCEL, 0); };
+    m_dialogs.onOpen = [](const DialogInfo& d) { ::SendMessage(d.hwnd, WM_COMMAND, IDCANCEL, 0); };
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     EXPECT_EQ(7, choice);
 }

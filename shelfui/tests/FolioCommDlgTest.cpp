@@ -12,6 +12,8 @@
 #include "platform/window/Window.h"
 #include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
+#include "DialogSeen.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,28 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class DialogSeen : public CDialogObserver {
-public:
-    void OnDialogOpened(const DialogInfo& dialog) override
-    {
-        seen.push_back(dialog);
-        if (onOpen)
-            onOpen(dialog);
-    }
-    std::vector<DialogInfo> seen;
-    std::function<void(const DialogInfo&)> onOpen;
-};
-
-class FolioCommDialogs : public testing::Test {
-protected:
-    void SetUp() override { SetDialogObserver(&m_dialogs); }
-    void TearDown() override
-    {
-        SetDialogObserver(nullptr);
-        PumpWindowEvents();
-    }
-    DialogSeen m_dialogs;
-};
+class FolioCommDialogs : public DialogSeenTest {};
 
 std::u16string TextOf(const DialogInfo& dialog, UINT id)
 {

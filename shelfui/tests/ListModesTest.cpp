@@ -16,6 +16,8 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/shelf/FakeShelf.h"
 
+#include "ListRows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,22 +153,8 @@ struct ModesFixture : ::testing::Test {
         controller->OnLButtonDown(MK_LBUTTON, RowPoint(index));
         controller->OnLButtonUp(0, RowPoint(index));
     }
-    int Find(const char* name)
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (auto* tag = dynamic_cast<CTagItem*>(list.GetItem(i));
-                tag && tag->GetTag() && tag->GetTag()->GetName() == name)
-                return i;
-        return -1;
-    }
-    int FindBook(const char16_t* title)
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (auto* book = dynamic_cast<CBookItem*>(list.GetItem(i));
-                book && std::u16string(book->GetTitle()) == title)
-                return i;
-        return -1;
-    }
+    int Find(const char* name) { return FindCategoryRow(list, name); }
+    int FindBook(const char16_t* title) { return FindBookRow(list, title); }
     // A category's books by title, in the category's order.
     std::vector<std::string> BooksOf(WORD id)
     {

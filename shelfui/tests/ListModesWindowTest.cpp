@@ -20,6 +20,8 @@
 
 #include "tests/support/shelf/FakeShelf.h"
 
+#include "ListRows.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,22 +140,8 @@ struct ListModesWindow : ::testing::Test {
         PumpWindowEvents();
     }
     POINT RowPoint(int index) { return {120, (index - list.GetTopIndex()) * kBookRowHeight + 12}; }
-    int Find(const char* name)
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (auto* tag = dynamic_cast<CTagItem*>(list.GetItem(i));
-                tag && tag->GetTag() && tag->GetTag()->GetName() == name)
-                return i;
-        return -1;
-    }
-    int FindBook(const char16_t* title)
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (auto* book = dynamic_cast<CBookItem*>(list.GetItem(i));
-                book && std::u16string(book->GetTitle()) == title)
-                return i;
-        return -1;
-    }
+    int Find(const char* name) { return FindCategoryRow(list, name); }
+    int FindBook(const char16_t* title) { return FindBookRow(list, title); }
     void Press(int index) { controller->OnLButtonDown(MK_LBUTTON, RowPoint(index)); }
 };
 

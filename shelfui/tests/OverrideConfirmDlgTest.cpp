@@ -7,6 +7,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/window/Window.h"
 
+#include "DialogSeen.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,28 +19,7 @@
 
 namespace {
 
-class DialogSeen : public CDialogObserver {
-public:
-    void OnDialogOpened(const DialogInfo& dialog) override
-    {
-        seen.push_back(dialog);
-        if (onOpen)
-            onOpen(dialog);
-    }
-    std::vector<DialogInfo> seen;
-    std::function<void(const DialogInfo&)> onOpen;
-};
-
-class OverrideConfirm : public testing::Test {
-protected:
-    void SetUp() override { SetDialogObserver(&m_dialogs); }
-    void TearDown() override
-    {
-        SetDialogObserver(nullptr);
-        PumpWindowEvents();
-    }
-    DialogSeen m_dialogs;
-};
+class OverrideConfirm : public DialogSeenTest {};
 
 const std::u16string& TextOf(const DialogInfo& dialog, UINT id)
 {

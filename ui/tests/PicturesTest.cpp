@@ -27,7 +27,7 @@ private:
     std::function<void(HWND)> m_drive;
 };
 
-TEST(PicturesTest, TheAboutBoxDrawsItsNameAndVersionAntialiased)
+TEST(PicturesTest, TheAboutBoxShowsItsIconAndDrawsItsNameAndVersionAntialiased)
 {
     TestApp app;
     CAboutQuilloBox about(&app.m_main);
@@ -43,6 +43,22 @@ TEST(PicturesTest, TheAboutBoxDrawsItsNameAndVersionAntialiased)
         LOGFONT font{};
         GetObject(reinterpret_cast<HGDIOBJ>(SendMessage(GetDlgItem(hwnd, 1066), WM_GETFONT, 0, 0)), sizeof font, &font);
         EXPECT_EQ(FW_BOLD, font.lfWeight);
+        // The program's own icon shows as drawn, at its size.
+        CBitmap icon;
+        ASSERT_TRUE(icon.LoadBitmap(IDB_PROGRAM_ICON));
+        auto shown = CaptureWindowPicture(GetDlgItem(hwnd, 1064));
+        ASSERT_NE(nullptr, shown);
+        ASSERT_EQ(32, shown->Width());
+        ASSERT_EQ(32, shown->Height());
+        int differing = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                gfx::ARGB want = 0, got = 0;
+                icon.GetImage()->GetPixel(x, y, &want);
+                shown->GetPixel(x, y, &got);
+                differing += (want & 0xFFFFFF) != (got & 0xFFFFFF);
+            }
+        EXPECT_EQ(0, differing);
         if (auto picture = CaptureWindowPicture(hwnd))
             KeepPicture(*picture, "about-box.png");
         DialogClick(hwnd, IDOK);

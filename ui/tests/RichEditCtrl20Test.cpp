@@ -4,7 +4,9 @@
 #include "UiTestSupport.h"
 
 #include "platform/window/Dialog.h"
+#include "platform/window/SimulatedInput.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -38,18 +40,38 @@ TEST(RichEditCtrl20Test, TextsRoundTripThroughTheStreams)
     EXPECT_EQ(u"ascii and 日本語", out);
 }
 
-TEST(RichEditCtrl20Test, TheLimitHoldsForInputMethodText)
+TEST(RichEditCtrl20Test, TheLimitHoldsForTypedAndInputMethodText)
 {
-    TestApp app;
-    CRichEditCtrl20 edit;
-    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 300, 34), &app.m_main, 2001));
-    edit.LimitText(26);
-    EXPECT_TRUE(DialogType(app.m_main.m_hWnd, 2001, u"しおりのメモ"));
-    EXPECT_TRUE(DialogType(app.m_main.m_hWnd, 2001, u"二十六文字を超える入力は途中で止まり残りは入りません"));
-    std::u16string out;
-    edit.GetTextW(&out);
-    EXPECT_EQ(26u, out.size());
-    EXPECT_EQ(u"しおりのメモ", out.substr(0, 6));
+    const std::u16string memo = u"しおりのメモ";
+    const std::u16string tooLong = u"二十六文字を超える入力は途中で止まり残りは入りません";
+    const std::u16string twentyFive = u"abcdefghijklmnopqrstuvwxy";
+    struct Case {
+        const char* what;
+        std::function<void(HWND dialog)> input;
+        std::u16string expected;
+    } cases[] = {
+        {"typed keys", [&](HWND) { SimulateTyping(memo + tooLong); }, (memo + tooLong).substr(0, 26)},
+        {"input-method text",
+         [&](HWND dialog) {
+             EXPECT_TRUE(DialogType(dialog, 2001, memo));
+             EXPECT_TRUE(DialogType(dialog, 2001, tooLong));
+         },
+         (memo + tooLong).substr(0, 26)},
+        // A pair that would end past the limit stays out whole; a single unit still fits.
+        {"a typed pair at the limit", [&](HWND) { SimulateTyping(twentyFive + u"\U00020B9Fz"); }, twentyFive + u"z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        CRichEditCtrl20 edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 300, 34), &app.m_main, 2001));
+        edit.LimitText(26);
+        edit.SetFocus();
+        c.input(app.m_main.m_hWnd);
+        std::u16string out;
+        edit.GetTextW(&out);
+        EXPECT_EQ(c.expected, out);
+    }
 }
 
 } // namespace

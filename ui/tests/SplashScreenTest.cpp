@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/window/MessageBox.h"
+#include "ui/MessageBoxWnd.h"
 
 #include <chrono>
 #include <functional>
@@ -91,19 +92,26 @@ TEST(SplashScreenTest, ShowsThePictureOnceAndHidesForABox)
 
     class Boxes : public CMessageBoxObserver {
     public:
-        void OnMessageBoxOpened(const MessageBoxInfo&) override
+        void OnMessageBoxOpened(const MessageBoxInfo& box) override
         {
             splashVisible = IsWindowVisible(splash) != FALSE;
+            attached = dynamic_cast<CMessageBox*>(CWnd::FromHandlePermanent(box.window)) != nullptr;
             EndMessageBox(IDOK);
         }
         HWND splash = nullptr;
         bool splashVisible = true;
+        bool attached = false;
     } boxes;
     boxes.splash = hwnd;
     SetMessageBoxObserver(&boxes);
     AfxMessageBox(u"Quillo font not found.");
     SetMessageBoxObserver(nullptr);
     EXPECT_FALSE(boxes.splashVisible);
+    // The box's window was the application's CMessageBox, and the hook went with it.
+    EXPECT_TRUE(boxes.attached);
+    HWND after = CreateWindowEx(0, WC_STATIC, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(after));
+    DestroyWindow(after);
     EXPECT_TRUE(splash.SetVisible(TRUE));
     EXPECT_TRUE(IsWindowVisible(hwnd));
     splash.Close();

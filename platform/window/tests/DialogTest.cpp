@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <unistd.h>
@@ -125,6 +126,49 @@ TEST_F(DialogTest, WorkersPostingAndSendingAreServedWhileABoxIsOpen)
     EXPECT_TRUE(posted);
     EXPECT_TRUE(sentHandled);
     EXPECT_EQ(answer, 99);
+}
+
+TEST_F(DialogTest, TheCreationHookAttachesTheNextObjectlessWindowOnly)
+{
+    struct Attached : CWnd {
+        int OnCreate(LPCREATESTRUCT cs) override
+        {
+            ++created;
+            return CWnd::OnCreate(cs);
+        }
+        int created = 0;
+    } hooked;
+    HookWindowCreate(&hooked);
+    LogWnd own; // a window made for its own object leaves the hook waiting
+    ASSERT_TRUE(own.MakeTop(0, 0, 50, 50));
+    EXPECT_EQ(GetWindowObject(own.m_hWnd), &own);
+    HWND boxWindow = nullptr;
+    CWindowObject* boxObject = nullptr;
+    m_observer.onOpen = [&](const MessageBoxInfo& box) {
+        boxWindow = box.window;
+        boxObject = GetWindowObject(box.window);
+        EndMessageBox(IDOK);
+    };
+    EXPECT_EQ(AfxMessageBox(u"hooked", MB_OK), IDOK);
+    EXPECT_EQ(boxObject, &hooked);
+    EXPECT_EQ(hooked.created, 1);
+    EXPECT_FALSE(IsWindow(boxWindow)); // the box's window goes with the box
+    EXPECT_EQ(hooked.m_hWnd, nullptr);
+    EXPECT_TRUE(UnhookWindowCreate());
+    EXPECT_FALSE(UnhookWindowCreate());
+
+    // Taken once: the box after the first has no object; an untaken hook unhooks as FALSE.
+    HookWindowCreate(&hooked);
+    HWND plain =
+        CreateWindowEx(0, LogWnd::ClassName(), u"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindowObject(plain), &hooked);
+    EXPECT_EQ(AfxMessageBox(u"not hooked", MB_OK), IDOK);
+    EXPECT_NE(boxWindow, nullptr);
+    EXPECT_EQ(boxObject, nullptr);
+    DestroyWindow(plain);
+    EXPECT_TRUE(UnhookWindowCreate());
+    HookWindowCreate(&hooked);
+    EXPECT_FALSE(UnhookWindowCreate());
 }
 
 TEST_F(DialogTest, ReportErrorAndStringIdsShowTheirTexts)
@@ -250,6 +294,8 @@ TEST_F(DialogTest, WithoutAnObserverTheBoxShowsOnTheScreen)
             return;
         seenText = box->text();
         seenButtons = static_cast<int>(box->buttons().size());
+        if (const char* dir = std::getenv("KVF_PNG_DIR"); dir != nullptr && !close)
+            box->grab().save(QString::fromUtf8(dir) + "/message-box.png");
         if (close)
             box->reject();
         else
