@@ -182,7 +182,7 @@ std::unique_ptr<gfx::Bitmap> DrawSearchFrame()
     auto bitmap = Ground(123, 23, kWhite);
     if (!bitmap)
         return nullptr;
-    FillFace(*bitmap, 3.0, Look{kWhite, kWhite, {126, 136, 158}, kWhite, 1});
+    FillFace(*bitmap, 0, 0, 123, 23, 3.0, Look{kWhite, kWhite, {126, 136, 158}, kWhite, 1});
     Stroke(*bitmap, {PointF{3, 1.5f}, PointF{120, 1.5f}}, {222, 226, 234}, 1.0f);
     return bitmap;
 }
