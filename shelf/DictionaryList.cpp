@@ -56,6 +56,26 @@ BYTE RecordFlags(const CDicInfoRecord& entry)
 
 } // namespace
 
+bool FillDictionaryRecord(tag_MgrContentsTbl* record, const CDicInfoRecord& entry, const CDicInfoRecord* set,
+                          const CString& path)
+{
+    const bool hidden = entry.GetType() == kDicTypeDisplay;
+    if ((hidden || entry.IsMember()) && !set)
+        return false;
+    record->flags = RecordFlags(entry);
+    if (set)
+        std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
+    if (!hidden)
+        StoreIdInBookId(entry.GetId(), record->bookId);
+    const DicDate& date = (hidden ? *set : entry).GetDate();
+    std::memcpy(record->creationDate, date.data(), date.size());
+    return SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
+           SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
+           SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
+           SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) && SetRecordPath(*record, path) &&
+           UpdateRecordLength(*record);
+}
+
 tag_MgrContentsTbl* CMBFFile::MakeRecord(const CDicInfoRecord& entry, const CDicInfoRecord* set) const
 {
     const bool hidden = entry.GetType() == kDicTypeDisplay;
@@ -71,19 +91,10 @@ tag_MgrContentsTbl* CMBFFile::MakeRecord(const CDicInfoRecord& entry, const CDic
     auto* record = new tag_MgrContentsTbl;
     bool made = false;
     try {
-        record->flags = static_cast<BYTE>(RecordFlags(entry) | (m_pcForm ? 0 : CONTENTS_ON_CARD));
-        if (set)
-            std::memcpy(record->contentId, set->GetId().data(), kDicIdBytes);
-        if (!hidden)
-            StoreIdInBookId(entry.GetId(), record->bookId);
-        const DicDate& date = (hidden ? *set : entry).GetDate();
-        std::memcpy(record->creationDate, date.data(), date.size());
         const CString prefix = m_pcForm ? kDiskDictionaryFolder : kCardDictionaryFolder;
-        made = SetRecordAnsiText(record->title, record->titleLength, entry.GetStringBytes(1)) &&
-               SetRecordAnsiText(record->titleReading, record->titleReadingLength, entry.GetStringBytes(2)) &&
-               SetRecordAnsiText(record->publisher, record->publisherLength, entry.GetStringBytes(3)) &&
-               SetRecordText(record->authorReading, record->authorReadingLength, u"", 0) &&
-               SetRecordPath(*record, prefix + name) && UpdateRecordLength(*record);
+        made = FillDictionaryRecord(record, entry, set, prefix + name);
+        if (!m_pcForm)
+            record->flags = static_cast<BYTE>(record->flags | CONTENTS_ON_CARD);
     } catch (...) {
         FreeRecordList(record);
         throw;

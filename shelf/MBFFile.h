@@ -23,6 +23,15 @@ struct tag_MgrContentsTbl;
 class CFile;
 class CFPDFile;
 
+// Fills a record's fields that come from a dictionary-list entry: its flags (without the card
+// flag), for a member or display entry its set's ID as content ID, the entry's own ID as book ID
+// (not for a display entry), the creation date (a display entry: its set's), the title, reading
+// and publisher, and the path given. set: the set entry of a member or display entry, else null.
+// FALSE when a text or the path cannot be stored. Also the simulated device's index names its
+// set members with it.
+bool FillDictionaryRecord(tag_MgrContentsTbl* record, const CDicInfoRecord& entry, const CDicInfoRecord* set,
+                          const CString& path);
+
 constexpr const char* kDictionaryListFileName = "LIBRARY.MBF";
 constexpr const char* kDiskDictionaryFolder = "/DATA/EBOOK/KOVA/DIC/";
 constexpr const char* kCardDictionaryFolder = "a:/EBOOK/KOVA/DIC/";

@@ -152,6 +152,8 @@ BOOL CPCHDDStorage::HoldBookFolderListing()
     for (std::string& name : names)
         listing->insert(FoldAsciiCase(std::move(name)));
     m_bookFolderListing = std::move(listing);
+    // The length a path of the folder has before its file name.
+    m_bookFolderPathLength = AbsolutePath((m_bookFolder + "x").GetString()).size() - 1;
     return TRUE;
 }
 
@@ -161,14 +163,19 @@ BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
         return FALSE;
     if (record->flags & (CONTENTS_DICTIONARY | CONTENTS_SET | CONTENTS_SET_MEMBER | CONTENTS_HIDDEN_SET))
         return m_dictionaryList.DictionaryEntryExists(record);
+    // With the folder's listing held, a plain name is looked up there without making its path
+    // (a name that would make an over-long path has none, as GetBookPath says).
+    if (m_bookFolderListing) {
+        std::string name = GetRecordFileName(record).GetString();
+        if (name.empty())
+            return FALSE;
+        if (name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
+            m_bookFolderPathLength + name.size() < MAX_PATH)
+            return m_bookFolderListing->count(FoldAsciiCase(std::move(name))) ? TRUE : FALSE;
+    }
     const CString path = GetBookPath(record);
     if (path.IsEmpty())
         return FALSE;
-    if (m_bookFolderListing && !(record->flags & (CONTENTS_DICTIONARY | CONTENTS_SET | CONTENTS_SET_MEMBER))) {
-        std::string name = GetRecordFileName(record).GetString();
-        if (name.find_first_of("/\\") == std::string::npos && name != "." && name != "..")
-            return m_bookFolderListing->count(FoldAsciiCase(std::move(name))) ? TRUE : FALSE;
-    }
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         return TRUE;
     const DWORD error = GetLastError();

@@ -118,4 +118,5 @@ protected:
     CString m_annotationFolder;
     // The BOOK folder's entry names with A-Z folded, while held.
     std::unique_ptr<std::unordered_set<std::string>> m_bookFolderListing;
+    size_t m_bookFolderPathLength = 0; // of the listed folder's absolute path
 };

@@ -375,7 +375,13 @@ Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& 
     }
     UseFillSpace();
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Pixels copied one to one from within the image need no edge: without one the copy takes
+    // the renderer's direct path (a page picture drawn whole on every repaint).
+    const bool oneToOne = src.width == dest.width && src.height == dest.height && src.x == std::floor(src.x) &&
+                          src.y == std::floor(src.y) && dest.x == std::floor(dest.x) && dest.y == std::floor(dest.y) &&
+                          src.x >= 0 && src.y >= 0 && src.right() <= float(cairo_image_surface_get_width(surface)) &&
+                          src.bottom() <= float(cairo_image_surface_get_height(surface));
+    cairo_pattern_set_extend(pattern, oneToOne ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, m_interpolation == InterpolationMode::NearestNeighbor ? CAIRO_FILTER_NEAREST
                                                                                             : CAIRO_FILTER_GOOD);
     cairo_matrix_t m;

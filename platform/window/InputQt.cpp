@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/window/Desktop.h"
@@ -254,6 +255,80 @@ void SimulateTyping(const std::u16string& text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
         QCoreApplication::sendEvent(face, &release);
     }
+}
+
+namespace {
+
+// The toolkit's key of a virtual key, with the text the desktop gives it (Ctrl with a letter
+// types its control character); Qt::Key_unknown for a key the simulation does not make.
+int SimulatedQtKey(UINT vk, bool shift, bool control, QString* text)
+{
+    *text = QString();
+    if (vk >= 'A' && vk <= 'Z') {
+        const char16_t c = static_cast<char16_t>(vk);
+        *text = control ? QString(QChar(static_cast<char16_t>(c - 'A' + 1)))
+                        : QString(QChar(shift ? c : static_cast<char16_t>(c - 'A' + 'a')));
+        return Qt::Key_A + static_cast<int>(vk - 'A');
+    }
+    if (vk >= '0' && vk <= '9') {
+        if (!control)
+            *text = QString(QChar(static_cast<char16_t>(vk)));
+        return Qt::Key_0 + static_cast<int>(vk - '0');
+    }
+    if (vk >= VK_F1 && vk < VK_F1 + 24)
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    static const struct {
+        UINT vk;
+        int key;
+        char16_t text;
+    } keys[] = {
+        {VK_BACK, Qt::Key_Backspace, u'\b'},  {VK_TAB, Qt::Key_Tab, u'\t'},    {VK_RETURN, Qt::Key_Return, u'\r'},
+        {VK_ESCAPE, Qt::Key_Escape, u'\x1b'}, {VK_SPACE, Qt::Key_Space, u' '}, {VK_PRIOR, Qt::Key_PageUp, 0},
+        {VK_NEXT, Qt::Key_PageDown, 0},       {VK_END, Qt::Key_End, 0},        {VK_HOME, Qt::Key_Home, 0},
+        {VK_LEFT, Qt::Key_Left, 0},           {VK_UP, Qt::Key_Up, 0},          {VK_RIGHT, Qt::Key_Right, 0},
+        {VK_DOWN, Qt::Key_Down, 0},           {VK_INSERT, Qt::Key_Insert, 0},  {VK_DELETE, Qt::Key_Delete, 0}};
+    for (const auto& k : keys)
+        if (k.vk == vk) {
+            if (k.text != 0)
+                *text = QString(QChar(k.text));
+            return k.key;
+        }
+    return Qt::Key_unknown;
+}
+
+} // namespace
+
+void SimulateKeyStroke(UINT virtualKey, UINT modifiers)
+{
+    EnsureApplication();
+    NativeWindow* native = FromHandle(g_focus);
+    if (native == nullptr || native->widget == nullptr)
+        return;
+    QPointer<QWidget> widget = native->widget;
+    const bool shift = (modifiers & MK_SHIFT) != 0;
+    const bool control = (modifiers & MK_CONTROL) != 0;
+    QString text;
+    const int key = SimulatedQtKey(virtualKey, shift, control, &text);
+    if (key == Qt::Key_unknown)
+        return;
+    const auto send = [&](QEvent::Type type, int k, Qt::KeyboardModifiers held, const QString& t) {
+        if (widget.isNull())
+            return; // the stroke closed the window
+        QKeyEvent event(type, k, held, t);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    // The desktop reports a modifier as held from its own press on, and free from its release on.
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    if (shift)
+        send(QEvent::KeyPress, Qt::Key_Shift, held |= Qt::ShiftModifier, QString());
+    if (control)
+        send(QEvent::KeyPress, Qt::Key_Control, held |= Qt::ControlModifier, QString());
+    send(QEvent::KeyPress, key, held, text);
+    send(QEvent::KeyRelease, key, held, text);
+    if (control)
+        send(QEvent::KeyRelease, Qt::Key_Control, held &= ~Qt::ControlModifier, QString());
+    if (shift)
+        send(QEvent::KeyRelease, Qt::Key_Shift, held &= ~Qt::ShiftModifier, QString());
 }
 
 void RunLater(DWORD delay, std::function<void()> function)

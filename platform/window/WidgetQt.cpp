@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -383,14 +384,23 @@ void Widget::paintEvent(QPaintEvent*)
     if (native == nullptr || native->backing == nullptr)
         return;
     gfx::Bitmap* bitmap = native->backing.get();
-    QImage image(reinterpret_cast<const uchar*>(bitmap->Scanline(0)), bitmap->Width(), bitmap->Height(),
-                 bitmap->Width() * 4, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A window's pixels are opaque (a layered window's are not, but it paints on a translucent
+    // backing store). Into an opaque backing store they go as opaque pixels, which the toolkit
+    // copies row by row: as premultiplied ones it would convert them, spread over worker threads,
+    // which costs more than the copy on every repaint.
+    const QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format = device != nullptr && device->devType() == QInternal::Image &&
+                                          static_cast<const QImage*>(device)->format() == QImage::Format_RGB32
+                                      ? QImage::Format_RGB32
+                                      : QImage::Format_ARGB32_Premultiplied;
+    QImage image(reinterpret_cast<const uchar*>(bitmap->Scanline(0)), bitmap->Width(), bitmap->Height(),
+                 bitmap->Width() * 4, format);
+    image.setDevicePixelRatio(ratio);
     if (gfx::Bitmap* frame = native->frameBacking.get(); frame != nullptr && native->HasFrame()) {
         QImage strips(reinterpret_cast<const uchar*>(frame->Scanline(0)), frame->Width(), frame->Height(),
-                      frame->Width() * 4, QImage::Format_ARGB32_Premultiplied);
+                      frame->Width() * 4, format);
         strips.setDevicePixelRatio(ratio);
         painter.drawImage(QPointF(0, 0), strips);
     }

@@ -1,7 +1,8 @@
 // The memo list pane, the memo dialogs and the search dialog in a real reader window on builder
 // books, offscreen, with every box and dialog answered through the window layer's observers:
 // registering memos, the list from the pages and from the cover, opening the book at a memo,
-// editing and deleting, the memo file kept between openings, and searching the book.
+// editing and deleting, the memo file kept between openings, Esc and Ctrl+F typed on the window,
+// and searching the book.
 #include "ReaderFixture.h"
 
 #include "platform/window/Dialog.h"
@@ -13,6 +14,8 @@
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
 #include "reader/ViewCtrlDlg.h"
+
+#include "platform/window/SimulatedInput.h"
 
 #include <cstdio>
 #include <deque>
@@ -576,6 +579,48 @@ TEST_F(EBookViewMemosTest, TheSearchDialogsStatesOverAFinderThatPostsThroughTheQ
     EXPECT_EQ(fake->resets, 1);
     EXPECT_EQ((std::vector<BOOL>{TRUE}), view.locks);
     EXPECT_EQ(owner.Taken(UM_SEARCH_END).size(), 1u);
+}
+
+TEST_F(EBookViewMemosTest, EscTypedOnTheMemoListClosesTheBookAndKeepsTheMemos)
+{
+    OpenWithMemos(FALSE, 3);
+    ShowList();
+    Memos()->SetFocus();
+    ASSERT_NE(::GetFocus(), View()->m_hWnd);
+    SimulateKeyStroke(VK_ESCAPE);
+    PumpUntil([&] { return Doc() == nullptr; });
+    ASSERT_EQ(Doc(), nullptr);
+    EXPECT_EQ(m_facade.touches, 1);
+    EXPECT_TRUE(m_answers.texts.empty()) << "the memo file was saved";
+
+    // Reopened, the book has its three memos.
+    ASSERT_NE(Open(m_folder.File("rtl.kvf")), nullptr);
+    EXPECT_EQ(Memos()->GetMemoCount(), 3);
+}
+
+TEST_F(EBookViewMemosTest, CtrlFTypedOnThePagesOpensTheSearch)
+{
+    ASSERT_NE(Open(WriteShortPageBook("book.kvf", FALSE, 12)), nullptr);
+    // On the cover it opens nothing.
+    View()->SetFocus();
+    SimulateKeyStroke('F', MK_CONTROL);
+    PumpFor(20);
+    EXPECT_FALSE(View()->IsSearchOpen());
+
+    ReadFromTheBeginning();
+    View()->SetFocus();
+    // F alone, or with Shift as well, is no search.
+    SimulateKeyStroke('F');
+    SimulateKeyStroke('F', MK_CONTROL | MK_SHIFT);
+    PumpFor(20);
+    EXPECT_FALSE(View()->IsSearchOpen());
+
+    SimulateKeyStroke('F', MK_CONTROL);
+    PumpFor(20);
+    ASSERT_TRUE(View()->IsSearchOpen());
+    EXPECT_TRUE(View()->GetSearchDialog()->IsWindowVisible());
+    EXPECT_TRUE(View()->GetControlPanel()->HasTemporaryMask());
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "nothing stays held";
 }
 
 TEST_F(EBookViewMemosTest, SearchingTheBookFromThePanelWithBothWrapQuestions)

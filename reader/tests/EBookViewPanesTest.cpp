@@ -1,6 +1,6 @@
 // The cover, information and contents panes in a real reader window on builder books,
 // offscreen: the cover at opening, the pages from the beginning, the table of contents from the
-// cover and from the pages of both page directions, an entry opening its page, Close and Back,
+// cover and from the pages of both page directions, an entry opening its page, Close, Back and Esc,
 // a book without contents, and the information page after a zoom change.
 #include "ReaderFixture.h"
 
@@ -10,6 +10,8 @@
 #include "reader/ListTableView.h"
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
+
+#include "platform/window/SimulatedInput.h"
 
 namespace {
 
@@ -240,6 +242,29 @@ TEST_F(EBookViewPanesTest, BookWithoutContentsSaysSo)
     EXPECT_EQ(Mode(), VIEW_MODE_COVER);
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], StringText(6309));
+}
+
+TEST_F(EBookViewPanesTest, EscTypedOnTheContentsClosesTheBookStampingOnlyAfterThePages)
+{
+    // From the cover's contents nothing was read; from the pages' contents the book was.
+    const std::string path = WriteContentsBook("esc.kvf", FALSE, 8);
+    for (const bool fromPages : {false, true}) {
+        SCOPED_TRACE(fromPages ? "from the pages" : "from the cover");
+        const int touchesBefore = m_facade.touches;
+        ASSERT_NE(Open(path), nullptr);
+        if (fromPages)
+            ReadFromTheBeginning();
+        Command(ID_SHOW_TOC);
+        PumpFor(40);
+        ASSERT_EQ(Mode(), VIEW_MODE_CONTENTS);
+        // The list takes the keyboard as a click on it gives it.
+        View()->GetListTableView()->SetFocus();
+        ASSERT_NE(::GetFocus(), View()->m_hWnd);
+        SimulateKeyStroke(VK_ESCAPE);
+        PumpUntil([&] { return Doc() == nullptr; });
+        ASSERT_EQ(Doc(), nullptr);
+        EXPECT_EQ(m_facade.touches - touchesBefore, fromPages ? 1 : 0);
+    }
 }
 
 TEST_F(EBookViewPanesTest, InformationPageFollowsTheZoom)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -506,7 +507,8 @@ TEST_F(DeviceShelves, AFetchOverThePcsCopyKeepsTheDevicesMemoFile)
 }
 
 // A member of a dictionary set sent to the device with the set's index file, and fetched back
-// into a PC shelf that has no such set: the set folder arrives whole and brings its set record.
+// into a PC shelf that has no such set: the set folder arrives whole and brings its set record;
+// after a reconnect the device's own index names the member's set, and it is fetched again.
 TEST_F(DeviceShelves, ASetMemberGoesToTheDeviceAndComesBackWithItsSet)
 {
     const std::string dic = pc.File("DATA/EBOOK/KOVA/DIC") + "/";
@@ -549,5 +551,28 @@ TEST_F(DeviceShelves, ASetMemberGoesToTheDeviceAndComesBackWithItsSet)
     EXPECT_EQ(1, fresh.CountVisibleBooks());
     for (const tag_MgrContentsTbl* r = fresh.GetRecords(); r; r = r->next)
         EXPECT_TRUE(fresh.GetStorage()->VerifyEntry(r));
+    ExpectNothingPartial();
+
+    // After a reconnect the member's record comes from the device's own index, and it still
+    // names its set: it is fetched again, into a third PC shelf.
+    Reconnect();
+    memory = Shelf(SHELF_DEVICE_MEMORY);
+    tag_MgrContentsTbl* listed = memory->GetRecords();
+    ASSERT_NE(nullptr, listed);
+    EXPECT_EQ(nullptr, listed->next);
+    EXPECT_EQ(0, std::memcmp(listed->contentId, member->contentId, kMgrContentIdBytes));
+    EXPECT_EQ(0, std::memcmp(listed->bookId, member->bookId, sizeof member->bookId));
+    EXPECT_EQ(member->flags, listed->flags);
+    EXPECT_EQ(std::u16string(member->title, member->titleLength / 2),
+              std::u16string(listed->title, listed->titleLength / 2));
+    TestFolder thirdPc;
+    CBookShelf third(new CPCHDDStorage(thirdPc.Path().c_str()));
+    ASSERT_EQ(SHELF_OK, third.AddBookFromShelf(&go, memory, listed, 0));
+    const std::string again = thirdPc.File("DATA/EBOOK/KOVA/DIC/" + SetFolderName("SET0001")) + "/";
+    EXPECT_EQ(memberBytes, ReadFileBytes(again + memberName));
+    EXPECT_EQ(indexBytes, ReadFileBytes(again + SidFileName("SET0001")));
+    EXPECT_EQ(1, third.CountVisibleBooks());
+    for (const tag_MgrContentsTbl* r = third.GetRecords(); r; r = r->next)
+        EXPECT_TRUE(third.GetStorage()->VerifyEntry(r));
     ExpectNothingPartial();
 }

@@ -126,6 +126,7 @@ bool CDeviceStore::Prepare()
         SDeviceIndexEntry entry;
         entry.setFolder = setFolder;
         entry.name = file.filename().string();
+        entry.path = file.string();
         entry.size = static_cast<DWORD>(fs::file_size(file, e));
         m_index->Added(entry);
     };

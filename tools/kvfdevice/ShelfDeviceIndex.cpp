@@ -5,7 +5,11 @@
 
 #include "bookfile/KVFFile.h"
 #include "platform/TextConv.h"
+#include "shelf/MBFFile.h"
 #include "shelf/MgrTblFile.h"
+#include "shelf/SIDFile.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -50,6 +54,26 @@ tag_MgrContentsTbl* ReadWithout(const CMgrTblFile& table, const std::string& set
     return records;
 }
 
+// A set member's record as the PC's dictionary list makes it, from the set's index file beside
+// it: the set's ID as content ID (a fetch names the set folder by it), the member's ID, sort,
+// date and titles. False when the index cannot be read or does not list the member.
+bool FillFromSetIndex(tag_MgrContentsTbl* record, const SDeviceIndexEntry& entry, const std::string& path)
+{
+    if (entry.path.empty())
+        return false;
+    const std::filesystem::path index = std::filesystem::path(entry.path).parent_path() / (entry.setFolder + ".SID");
+    CSIDFile sid(index.string().c_str());
+    if (!sid.ReadSetIndex())
+        return false;
+    for (int i = 0; i < sid.GetCount(); ++i) {
+        const CDicInfoRecord* member = sid.GetEntry(i);
+        CString name;
+        if (member->IsMember() && member->MakeFpdFileName(name) && name.CompareNoCase(entry.name.c_str()) == 0)
+            return FillDictionaryRecord(record, *member, sid.GetSetEntry(), CString(path.c_str()));
+    }
+    return false;
+}
+
 } // namespace
 
 void CShelfDeviceIndex::Added(const SDeviceIndexEntry& entry)
@@ -82,10 +106,17 @@ void CShelfDeviceIndex::Added(const SDeviceIndexEntry& entry)
         CKVFFile book;
         filled = book.Open(entry.path.c_str()) && CMgrTblFile::FillRecordFromBook(record, book);
     }
-    std::u16string title = Utf8ToUtf16(entry.name.substr(0, entry.name.find_last_of('.')));
-    bool built = SetRecordPath(*record, (path + entry.name).c_str()) &&
-                 (filled || SetRecordText(record->title, record->titleLength, title.data(), title.size())) &&
-                 UpdateRecordLength(*record);
+    bool built = false;
+    if (!entry.setFolder.empty() && FillFromSetIndex(record, entry, path + entry.name)) {
+        built = true;
+        if (m_card)
+            record->flags |= CONTENTS_ON_CARD;
+    } else {
+        std::u16string title = Utf8ToUtf16(entry.name.substr(0, entry.name.find_last_of('.')));
+        built = SetRecordPath(*record, (path + entry.name).c_str()) &&
+                (filled || SetRecordText(record->title, record->titleLength, title.data(), title.size())) &&
+                UpdateRecordLength(*record);
+    }
     record->fileSize = entry.size;
     tag_MgrContentsTbl** end = &records;
     while (*end)

@@ -1,7 +1,9 @@
 // The simulated device's index kept in the store's own book table (MgrTbl.dat), written with
 // the shelf's index file code as the device keeps it: one record per book, dictionary and set
-// member, its path as the device names it, its size, date and category; the title is the file
-// name without its extension (the device does not read the books it is given).
+// member, its path as the device names it, its size, date and category. A book's record carries
+// the book's ID, title and author, a set member's what its set's index file says of it (the set's
+// ID too, by which the PC names the set folder when it fetches the member); anything else is
+// named by its file name without its extension.
 #pragma once
 
 #include "tools/kvfdevice/DeviceIndex.h"

@@ -157,3 +157,39 @@ TEST(GraphicsTest, TextureBrushTilesUnderItsTransform)
     Graphics(b.get()).FillRectangle(brush, RectF{0, 0, 10, 1});
     EXPECT_EQ(row(*b, 0), ".#..#..#..");
 }
+
+TEST(GraphicsTest, ImagesDrawnOneToOneBlendAndOnesReachingPastTheirEdgeRepeatIt)
+{
+    // A 4 x 2 image: an opaque red column, a half-transparent blue one, then green.
+    auto image = Bitmap::Create(4, 2);
+    for (int y = 0; y < 2; ++y) {
+        image->SetPixel(0, y, 0xFFFF0000);
+        image->SetPixel(1, y, 0x800000FF);
+        image->SetPixel(2, y, 0xFF00FF00);
+        image->SetPixel(3, y, 0xFF00FF00);
+    }
+    struct Case {
+        const char* name;
+        RectF dest, source;
+        int x;
+        ARGB expected;
+    } cases[] = {
+        // One to one at an offset: the pixels themselves, the half-transparent one over white.
+        {"one to one, opaque", {3, 1, 3, 1}, {0, 0, 3, 1}, 3, 0xFFFF0000},
+        {"one to one, blended", {3, 1, 3, 1}, {0, 0, 3, 1}, 4, 0xFF7F7FFF},
+        {"one to one, last column", {3, 1, 3, 1}, {0, 0, 3, 1}, 5, 0xFF00FF00},
+        {"one to one, nothing beyond", {3, 1, 3, 1}, {0, 0, 3, 1}, 6, 0xFFFFFFFF},
+        {"one to one from within", {3, 1, 2, 1}, {1, 1, 2, 1}, 3, 0xFF7F7FFF},
+        // A source reaching past the image's right edge repeats its last column.
+        {"past the edge", {0, 1, 6, 1}, {0, 0, 6, 1}, 5, 0xFF00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = white(8, 3);
+        ASSERT_EQ(Graphics(target.get()).DrawImage(*image, c.dest, c.source), Status::Ok);
+        const ARGB got = at(*target, c.x, 1);
+        for (int shift : {0, 8, 16, 24})
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 1) << shift;
+        EXPECT_EQ(at(*target, c.x, 0), 0xFFFFFFFFu) << "the row above stays";
+    }
+}

@@ -1,6 +1,7 @@
 // Toolkit events sent with its test functions arrive as the program's messages, with the right
 // flags and coordinates; capture and focus move as the program expects.
 #include "WindowTestSupport.h"
+#include "platform/window/SimulatedInput.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -292,6 +293,56 @@ TEST_F(InputTest, FocusMovesWithTheOtherWindowNamed)
     SetFocus(a.m_hWnd);
     a.DestroyWindow();
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(InputTest, ASimulatedKeyStrokeReachesTheFocusWithItsModifiersHeldOnlyMeanwhile)
+{
+    LogWnd top, child;
+    ASSERT_TRUE(top.MakeTop(0, 0, 300, 200));
+    ASSERT_TRUE(child.MakeChild(&top, 1, CRect(0, 0, 100, 100)));
+    SetFocus(child.m_hWnd);
+    Watch({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+    std::vector<std::pair<WPARAM, SHORT>> controlAtKey;
+    std::vector<SHORT> shiftAtKey;
+    child.m_onMessage = [&](UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (message == WM_KEYDOWN) {
+            controlAtKey.emplace_back(wParam, GetKeyState(VK_CONTROL));
+            shiftAtKey.push_back(GetKeyState(VK_SHIFT));
+        }
+        return false;
+    };
+
+    SimulateKeyStroke('F', MK_CONTROL);
+    // Ctrl goes down first, the letter types its control character, and nothing stays held.
+    ASSERT_EQ(controlAtKey.size(), 2u);
+    EXPECT_EQ(controlAtKey[0].first, static_cast<WPARAM>(VK_CONTROL));
+    EXPECT_EQ(controlAtKey[1].first, static_cast<WPARAM>('F'));
+    EXPECT_LT(controlAtKey[1].second, 0);
+    EXPECT_EQ(shiftAtKey[1], 0);
+    ASSERT_EQ(Taken(WM_CHAR).size(), 1u);
+    EXPECT_EQ(Taken(WM_CHAR)[0].wParam, 6u);
+    ASSERT_EQ(Taken(WM_KEYUP).size(), 2u);
+    EXPECT_EQ(Taken(WM_KEYUP)[1].wParam, static_cast<WPARAM>(VK_CONTROL));
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+    for (const LoggedMessage& m : LogWnd::Log())
+        EXPECT_EQ(m.hwnd, child.m_hWnd);
+
+    // Shift with a letter types it in capitals; a plain key holds nothing.
+    LogWnd::Log().clear();
+    controlAtKey.clear();
+    shiftAtKey.clear();
+    SimulateKeyStroke('A', MK_SHIFT);
+    ASSERT_EQ(Taken(WM_CHAR).size(), 1u);
+    EXPECT_EQ(Taken(WM_CHAR)[0].wParam, static_cast<WPARAM>('A'));
+    ASSERT_EQ(shiftAtKey.size(), 2u);
+    EXPECT_LT(shiftAtKey[1], 0);
+    EXPECT_EQ(controlAtKey[1].second, 0);
+    LogWnd::Log().clear();
+    controlAtKey.clear();
+    SimulateKeyStroke(VK_ESCAPE);
+    ASSERT_EQ(controlAtKey.size(), 1u);
+    EXPECT_EQ(controlAtKey[0].first, static_cast<WPARAM>(VK_ESCAPE));
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
 }
 
 TEST_F(InputTest, CaptureTakesTheMouseAndReportsItsLoss)

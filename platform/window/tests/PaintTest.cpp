@@ -2,6 +2,11 @@
 // windows, geometry, shapes and the order of destruction.
 #include "WindowTestSupport.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 namespace {
 
 constexpr gfx::ARGB kRed = 0xFFFF0000;
@@ -38,6 +43,38 @@ TEST_F(PaintTest, WindowPaintsThroughTheGraphicsLayerAndChildrenOnTop)
     EXPECT_EQ(colour, kBlue);
     picture->GetPixel(60, 50, &colour);
     EXPECT_EQ(colour, kRed);
+}
+
+TEST_F(PaintTest, TheToolkitsBackingStoreShowsTheWindowsPictureUnchanged)
+{
+    // What the desktop is given (the toolkit's backing store, grabbed from the screen) is the
+    // window's own picture pixel for pixel, the child's part included.
+    LogWnd top(kRed), child(kBlue);
+    ASSERT_TRUE(top.MakeTop(0, 0, 120, 80));
+    ASSERT_TRUE(child.MakeChild(&top, 1, CRect(20, 10, 60, 50)));
+    top.ShowWindow(SW_SHOW);
+    top.UpdateWindow();
+    PumpWindowEvents();
+    auto picture = CaptureWindowPicture(top.m_hWnd);
+    ASSERT_TRUE(picture);
+    QWidget* widget = WidgetOf(top.m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(widget->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_GE(shown.width(), 120);
+    ASSERT_GE(shown.height(), 80);
+    int differing = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            gfx::ARGB colour = 0;
+            picture->GetPixel(x, y, &colour);
+            differing += shown.pixel(x, y) != colour ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.pixel(5, 5), kRed);
+    EXPECT_EQ(shown.pixel(30, 20), kBlue);
 }
 
 TEST_F(PaintTest, BackgroundIsErasedWithTheClassBrushOnlyWhenAsked)

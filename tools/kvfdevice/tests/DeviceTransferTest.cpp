@@ -5,10 +5,14 @@
 #include "tools/kvfdevice/tests/support/PcSide.h"
 
 #include "device/DevCtl.h"
+#include "platform/TextConv.h"
 #include "shelf/MgrTblFile.h"
+#include "tests/support/DictionaryBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -160,6 +164,56 @@ TEST_F(DeviceTransferTest, SetMemberWithItsIndexLandsInTheSetFolderAndLeavesWith
     EXPECT_EQ(PcDeleteSetMember(kTargetMemory, "S2345678", "C7654321.FPD"), 0);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(device.Control("index memory"), "ok KOJIEN.FPD");
+}
+
+TEST_F(DeviceTransferTest, SetMembersAreRecordedWithTheirSetsIdFromTheIndexFile)
+{
+    // A set of a member of each sort with its display entry, as the PC's dictionary list sends it.
+    SidFileSpec sid;
+    sid.setEntry = SetEntry("SET0001", 3);
+    sid.entries = {DisplayEntry("SET0001"), MemberEntry(1, "SET0001", "MEM0001", "第一辞書"),
+                   MemberEntry(4, "SET0001", "MEM0002", "第二辞書")};
+    const std::vector<BYTE> sidBytes = sid.Build();
+    const SReceivedFile index{SidFileName("SET0001"), std::string(sidBytes.begin(), sidBytes.end())};
+    const std::string folder = SetFolderName("SET0001");
+    ASSERT_EQ(PcSendSetMember(kTargetCard, folder, &index, {FpdFileName("MEM0001"), "first"}), 0);
+    ASSERT_EQ(PcSendSetMember(kTargetCard, folder, nullptr, {FpdFileName("MEM0002"), "second"}), 0);
+    // A member its set's index does not list keeps the name of its file.
+    ASSERT_EQ(PcSendSetMember(kTargetCard, folder, nullptr, {FpdFileName("MEM0009"), "stray"}), 0);
+
+    tag_MgrContentsTbl* records = nullptr;
+    const std::string table = device.CardRoot() + "/FPTARN/QUILLO/BOOKLIST/MgrTbl.dat";
+    ASSERT_EQ(CMgrTblFile(table.c_str()).ReadTblFile(&records), CMgrTblFile::TBL_READ_OK);
+    const std::array<BYTE, 16> setId = DicIdFor("SET0001");
+    const struct {
+        const char* member;
+        BYTE flags;
+        const char16_t* title;
+        bool fromIndex;
+    } expected[] = {{"MEM0001", CONTENTS_SET | CONTENTS_ON_CARD, u"第一辞書", true},
+                    {"MEM0002", CONTENTS_SET_MEMBER | CONTENTS_ON_CARD, u"第二辞書", true},
+                    {"MEM0009", CONTENTS_SET_MEMBER | CONTENTS_ON_CARD, nullptr, false}};
+    const tag_MgrContentsTbl* record = records;
+    for (const auto& e : expected) {
+        const std::string name = FpdFileName(e.member);
+        SCOPED_TRACE(name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(std::string(record->path), "/EBOOK/KOVA/DIC/" + folder + "/" + name);
+        EXPECT_EQ(record->flags, e.flags);
+        const std::u16string title(record->title, record->titleLength / 2);
+        if (e.fromIndex) {
+            EXPECT_EQ(0, std::memcmp(record->contentId, setId.data(), setId.size()));
+            EXPECT_EQ(title, e.title);
+            const std::array<BYTE, 16> memberId = DicIdFor(e.member);
+            EXPECT_EQ(record->bookId[0], static_cast<WCHAR>(memberId[0] | memberId[1] << 8));
+            EXPECT_EQ(record->bookId[7], static_cast<WCHAR>(memberId[14] | memberId[15] << 8));
+        } else {
+            EXPECT_EQ(title, Utf8ToUtf16(name.substr(0, name.size() - 4)));
+        }
+        record = record->next;
+    }
+    EXPECT_EQ(record, nullptr);
+    FreeRecordList(records);
 }
 
 TEST_F(DeviceTransferTest, NamesThatLeaveTheirFolderAreRefused)
