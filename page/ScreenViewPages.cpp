@@ -248,6 +248,16 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
 
 BOOL CScreenViewManager::LoadNextPage(CRenderScreenList& screens, int state)
 {
+    // The page at the list's end is laid out on as far as the pair needs.
+    if (m_paginator.IsPaginating(screens)) {
+        if (state == SVM_PAIR_COMPLETE)
+            return TRUE;
+        PublishRenderState();
+        m_pageState = m_runPageState;
+        return m_paginator.ResumePagination(state == SVM_PAIR_FIRST_ONLY ? 1 : kScreensPerTurn) !=
+               CRenderPaginator::kPaginationFailed;
+    }
+    m_paginator.EndPagination();
     DWORD pageId = 0;
     const int index = NextPageIndex(screens, &pageId);
     if (state == SVM_PAIR_COMPLETE)
@@ -272,13 +282,14 @@ BOOL CScreenViewManager::LoadNextPage(CRenderScreenList& screens, int state)
         return FALSE;
 
     CRenderPaginator::FreeElements(&m_elements);
-    m_elements = m_paginator.BuildPageElements(pageId);
+    SRenderElementNode* elements = m_paginator.BuildPageElements(pageId);
     m_pageState = PageState(pageId);
-    const int ok = m_elements != nullptr &&
-                   m_paginator.PaginatePage(screens, m_pageTree, pageId, side, m_elements, attr, &m_layoutTarget, TRUE);
+    m_runPageState = m_pageState;
+    const int ok = elements != nullptr &&
+                   m_paginator.StartPagination(screens, m_pageTree, pageId, side, elements, attr, &m_layoutTarget, TRUE,
+                                               state == SVM_PAIR_FIRST_ONLY ? 1 : kScreensPerTurn);
     attr->Release();
     m_layoutTarget = SRenderLocation{};
-    CRenderPaginator::FreeElements(&m_elements);
     if (!ok)
         return FALSE;
     if (m_manager != nullptr)
@@ -457,6 +468,9 @@ void CScreenViewManager::TrimAfter(POSITION pairStart)
 void CScreenViewManager::DeleteScreenAt(POSITION node)
 {
     CRenderScreen* s = m_screens.GetAt(node);
+    // The page being laid out loses a screen its run goes on from.
+    if (s->m_pageId == m_paginator.PaginatingPage() || s == m_screens.GetTail())
+        m_paginator.EndPagination();
     if (s == m_lastDrawnFirst)
         m_lastDrawnFirst = nullptr;
     if (s == m_lastDrawnSecond)

@@ -91,6 +91,9 @@ std::u16string TextOfEvenScreens()
         Viewer viewer(paged);
         if (!viewer.controller.OpenBook(nullptr))
             break;
+        // Opening lays out the first pair; the rest of the page is laid out to count its screens.
+        if (viewer.controller.m_paginator.IsPaginating(viewer.controller.m_screens))
+            viewer.controller.m_paginator.ResumePagination(0);
         int screens = 0;
         for (POSITION p = viewer.controller.m_screens.GetHeadPosition(); p != nullptr;) {
             const CRenderScreen* s = viewer.controller.m_screens.GetNext(p);
@@ -641,6 +644,60 @@ TEST(ScreenViewManagerTest, TurningToTheNextPageNotesTheFirstAsReadForItsLaterRe
     ASSERT_EQ(c.FirstScreen(), earlier);
     ASSERT_FALSE(flags.empty());
     EXPECT_EQ(flags.front(), 0x10E0u);
+}
+
+// The text of each screen of the list, in order (blank screens give an empty text).
+std::vector<std::u16string> ListTexts(CScreenViewManager& c)
+{
+    std::vector<std::u16string> texts;
+    for (POSITION p = c.m_screens.GetHeadPosition(); p != nullptr;) {
+        CRenderScreen* s = c.m_screens.GetNext(p);
+        WCHAR buffer[4096];
+        c.CopyScreenText(s, buffer, 4096);
+        texts.push_back(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+    }
+    return texts;
+}
+
+// Opening lays out the first pair of a long page only; each turn lays out the next pair, drawn
+// between turns, and the screens turned through are those of the page laid out at once.
+TEST(ScreenViewManagerTest, ALongPageIsLaidOutPairByPairAsItIsTurned)
+{
+    PagedBook paged;
+    const DWORD first = paged.TextPage(LongText(30));
+    const DWORD second = paged.TextPage(u"二頁目。");
+    Viewer viewer(paged);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_TRUE(c.m_paginator.IsPaginating(c.m_screens));
+    EXPECT_EQ(c.m_paginator.PaginatingPage(), first);
+    EXPECT_LE(c.m_screens.GetCount(), 3) << "the first pair and no more";
+    ASSERT_EQ(c.m_paginator.ResumePagination(0), CRenderPaginator::kPaginationDone);
+    const std::vector<std::u16string> whole = ListTexts(c);
+    ASSERT_GE(whole.size(), 8u);
+
+    ASSERT_TRUE(c.LayoutAt(c.m_screens, c.m_current, PageStart(first), 100, TRUE, FALSE));
+    std::vector<std::u16string> turned;
+    int turns = 0;
+    while (c.FirstScreen()->m_pageId == first && c.SecondScreen()->m_pageId == first) {
+        ASSERT_LT(c.m_screens.GetCount(), static_cast<INT_PTR>(whole.size()) + 1) << "laid out ahead of the pair";
+        ASSERT_TRUE(c.StepForward(c.m_screens, c.m_current));
+        ++turns;
+    }
+    EXPECT_GE(turns, 3);
+    for (std::u16string& text : ListTexts(c))
+        turned.push_back(text);
+    turned.resize(std::min(turned.size(), whole.size()));
+    EXPECT_EQ(turned, whole);
+
+    // Back to the start over the same screens.
+    while (c.StepBackward(c.m_screens, c.m_current)) {
+    }
+    EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
+    std::vector<std::u16string> back = ListTexts(c);
+    back.resize(std::min(back.size(), whole.size()));
+    EXPECT_EQ(back, whole);
+    EXPECT_NE(second, 0u);
 }
 
 TEST(ScreenViewManagerTest, BackToTheFirstPageItBeginsBesideABlankScreenAsWhenOpened)
