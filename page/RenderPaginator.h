@@ -132,6 +132,8 @@ public:
     DWORD PaginatingPage() const;
     // Drops the open run, its element list and the screen it was filling.
     void EndPagination();
+    // A screen before the run's last is deleted: the run no longer refers to it.
+    void ForgetScreen(const CRenderScreen* screen);
 
     bool MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
                              const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,

@@ -201,6 +201,12 @@ public:
 
     DWORD PageId() const { return m_pageId; }
 
+    void ForgetScreen(const CRenderScreen* screen)
+    {
+        if (screen == m_blankFirst)
+            m_blankFirst = nullptr;
+    }
+
 private:
     // The screens of the list the run has finished (the last one is being filled).
     INT_PTR FinishedScreens() const { return m_screens.GetCount() - 1; }
@@ -973,3 +979,9 @@ bool CRenderPaginator::IsPaginating(const CRenderScreenList& screens) const
 DWORD CRenderPaginator::PaginatingPage() const { return m_run ? m_run->PageId() : 0; }
 
 void CRenderPaginator::EndPagination() { m_run.reset(); }
+
+void CRenderPaginator::ForgetScreen(const CRenderScreen* screen)
+{
+    if (m_run)
+        m_run->ForgetScreen(screen);
+}

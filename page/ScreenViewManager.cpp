@@ -135,6 +135,7 @@ void CScreenViewManager::Reset()
     m_paginator.EndPagination();
     CRenderPaginator::DeleteScreens(m_screens);
     m_current = nullptr;
+    m_trimmedPage = 0;
     CRenderPaginator::FreeElements(&m_elements);
     m_resolver.Detach();
     ClearHistory();
@@ -329,6 +330,7 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
         m_paginator.EndPagination();
         CRenderPaginator::DeleteScreens(screens);
         current = nullptr;
+        m_trimmedPage = 0;
 
         if (index == 0 && attr->m_spreadCode == 0)
             attr->m_spreadCode = 2;

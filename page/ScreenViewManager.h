@@ -128,6 +128,8 @@ public:
     void PaginateUntilHeld(CRenderScreenList& screens, const SRenderLocation& key);
     // Screens a turn lays out at a time: one pair.
     static constexpr int kScreensPerTurn = 2;
+    // Screens of the page on show kept before the pair (more are given back as the page is turned).
+    static constexpr int kScreensKeptBehind = 16;
 
     // --- shared state and queries ------------------------------------------------------------------
     void PublishRenderState();
@@ -346,4 +348,6 @@ public:
     SRenderElementNode* m_elements = nullptr;
     // The page state of the page the paginator's open run lays out.
     DWORD m_runPageState = 1;
+    // The page whose first screens were given back while it was turned through (0: none).
+    DWORD m_trimmedPage = 0;
 };

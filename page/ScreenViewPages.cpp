@@ -208,6 +208,16 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
             const bool two = one && (screens.GetPrev(probe), probe != nullptr);
             if (two)
                 break;
+            CRenderScreen* head = screens.GetHead();
+            if (m_trimmedPage != 0 && head->m_pageId == m_trimmedPage && head->GetStartLocation() != nullptr) {
+                // The screens of this page before the list's first were given back: the page is
+                // laid out again (as it was, without a target) as far as that screen.
+                const SRenderLocation start = *head->GetStartLocation();
+                m_trimmedPage = 0;
+                if (!LayoutAt(screens, current, start, CurrentPercentage(), TRUE, TRUE))
+                    return FALSE;
+                continue;
+            }
             if (m_view != nullptr && m_view->IsQuotationMode() && !one) {
                 AfxMessageBox(kMessageRangeExceeded, MB_ICONEXCLAMATION);
                 return FALSE;
@@ -443,6 +453,18 @@ void CScreenViewManager::TrimBefore(POSITION pairStart)
         }
         DeleteScreenAt(node);
     }
+    // The screens of the page far behind the pair go as well, an even number so that pairs stay
+    // pairs: a long page would otherwise keep every screen it was turned through. Stepping back to
+    // them lays the page out again.
+    int behind = 0;
+    for (POSITION q = m_screens.GetHeadPosition(); q != nullptr && q != pairStart; m_screens.GetNext(q))
+        ++behind;
+    int surplus = behind - kScreensKeptBehind;
+    surplus -= surplus % 2;
+    for (; surplus > 0; --surplus) {
+        DeleteScreenAt(m_screens.GetHeadPosition());
+        m_trimmedPage = keep;
+    }
 }
 
 void CScreenViewManager::TrimAfter(POSITION pairStart)
@@ -468,9 +490,15 @@ void CScreenViewManager::TrimAfter(POSITION pairStart)
 void CScreenViewManager::DeleteScreenAt(POSITION node)
 {
     CRenderScreen* s = m_screens.GetAt(node);
-    // The page being laid out loses a screen its run goes on from.
-    if (s->m_pageId == m_paginator.PaginatingPage() || s == m_screens.GetTail())
+    // The page being laid out loses the screen its run goes on from.
+    if (s == m_screens.GetTail())
         m_paginator.EndPagination();
+    else
+        m_paginator.ForgetScreen(s);
+    if (s->m_nextScreen != nullptr && s->m_nextScreen->m_previousScreen == s)
+        s->m_nextScreen->m_previousScreen = nullptr;
+    if (s->m_previousScreen != nullptr && s->m_previousScreen->m_nextScreen == s)
+        s->m_previousScreen->m_nextScreen = nullptr;
     if (s == m_lastDrawnFirst)
         m_lastDrawnFirst = nullptr;
     if (s == m_lastDrawnSecond)

@@ -659,13 +659,37 @@ std::vector<std::u16string> ListTexts(CScreenViewManager& c)
     return texts;
 }
 
+using PairTextList = std::vector<std::vector<std::u16string>>;
+
+// Where two lists of pairs first differ over the length of the shorter (-1: nowhere).
+int FirstDifference(const PairTextList& a, const PairTextList& b)
+{
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The texts of the pair on show.
+std::vector<std::u16string> PairTexts(CScreenViewManager& c)
+{
+    std::vector<std::u16string> texts;
+    for (CRenderScreen* s : {c.FirstScreen(), c.SecondScreen()}) {
+        WCHAR buffer[4096];
+        c.CopyScreenText(s, buffer, 4096);
+        texts.push_back(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+    }
+    return texts;
+}
+
 // Opening lays out the first pair of a long page only; each turn lays out the next pair, drawn
-// between turns, and the screens turned through are those of the page laid out at once.
+// between turns, and the pairs turned through are those of the page laid out at once. The screens
+// far behind the pair are given back, and turning back to them lays them out again as they were.
 TEST(ScreenViewManagerTest, ALongPageIsLaidOutPairByPairAsItIsTurned)
 {
     PagedBook paged;
-    const DWORD first = paged.TextPage(LongText(30));
-    const DWORD second = paged.TextPage(u"二頁目。");
+    const DWORD first = paged.TextPage(LongText(80));
+    paged.TextPage(u"二頁目。");
     Viewer viewer(paged);
     CScreenViewManager& c = viewer.controller;
     ASSERT_TRUE(c.OpenBook(nullptr));
@@ -674,30 +698,31 @@ TEST(ScreenViewManagerTest, ALongPageIsLaidOutPairByPairAsItIsTurned)
     EXPECT_LE(c.m_screens.GetCount(), 3) << "the first pair and no more";
     ASSERT_EQ(c.m_paginator.ResumePagination(0), CRenderPaginator::kPaginationDone);
     const std::vector<std::u16string> whole = ListTexts(c);
-    ASSERT_GE(whole.size(), 8u);
+    ASSERT_GE(whole.size(), static_cast<size_t>(CScreenViewManager::kScreensKeptBehind + 8));
+    PairTextList wholePairs;
+    for (size_t i = 0; i + 1 < whole.size(); i += 2)
+        wholePairs.push_back({whole[i], whole[i + 1]});
 
     ASSERT_TRUE(c.LayoutAt(c.m_screens, c.m_current, PageStart(first), 100, TRUE, FALSE));
-    std::vector<std::u16string> turned;
-    int turns = 0;
-    while (c.FirstScreen()->m_pageId == first && c.SecondScreen()->m_pageId == first) {
-        ASSERT_LT(c.m_screens.GetCount(), static_cast<INT_PTR>(whole.size()) + 1) << "laid out ahead of the pair";
-        ASSERT_TRUE(c.StepForward(c.m_screens, c.m_current));
-        ++turns;
+    PairTextList forward{PairTexts(c)};
+    while (c.SecondScreen()->m_pageId == first && c.StepForward(c.m_screens, c.m_current)) {
+        if (c.FirstScreen()->m_pageId == first)
+            forward.push_back(PairTexts(c));
+        EXPECT_LE(c.m_screens.GetCount(), CScreenViewManager::kScreensKeptBehind + 6) << "screens given back";
     }
-    EXPECT_GE(turns, 3);
-    for (std::u16string& text : ListTexts(c))
-        turned.push_back(text);
-    turned.resize(std::min(turned.size(), whole.size()));
-    EXPECT_EQ(turned, whole);
+    EXPECT_EQ(FirstDifference(forward, wholePairs), -1);
+    EXPECT_GE(forward.size(), wholePairs.size()) << "the last pair may hold the next page's first screen";
 
-    // Back to the start over the same screens.
-    while (c.StepBackward(c.m_screens, c.m_current)) {
-    }
+    // Back to the start: the same pairs in reverse.
+    PairTextList backward;
+    if (c.FirstScreen()->m_pageId == first)
+        backward.push_back(PairTexts(c));
+    while (c.StepBackward(c.m_screens, c.m_current))
+        backward.push_back(PairTexts(c));
+    std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
-    std::vector<std::u16string> back = ListTexts(c);
-    back.resize(std::min(back.size(), whole.size()));
-    EXPECT_EQ(back, whole);
-    EXPECT_NE(second, 0u);
+    EXPECT_EQ(FirstDifference(backward, forward), -1);
+    EXPECT_EQ(backward.size(), forward.size());
 }
 
 TEST(ScreenViewManagerTest, BackToTheFirstPageItBeginsBesideABlankScreenAsWhenOpened)
