@@ -8,9 +8,11 @@
 // wherever it is in the page.
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTagCodes.h"
+#include "page/HeadlessView.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
+#include "page/ScreenViewManager.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "tests/support/BookBuilder.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -211,6 +214,39 @@ void BM_LongPageDeepTurn(benchmark::State& state)
     attr->Release();
 }
 BENCHMARK(BM_LongPageDeepTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The same turn through the view controller, drawing included, in the 600 x 800 panes of the
+// reader window, from a quarter of the page on; the counter gives the resident set there, with
+// the screens turned past given back.
+void BM_LongPageControllerTurn(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    CHeadlessView view;
+    CKVFBmpMemManager manager(&view);
+    auto controller = std::make_unique<CScreenViewManager>();
+    CScreenViewManager& c = *controller;
+    c.Initialize(&view, &page.reader, &manager, SIZE{600, 800}, TRUE, nullptr, nullptr);
+    view.m_controller = &c;
+    const int deep = static_cast<int>(state.range(0) / 2000);
+    auto goDeep = [&] {
+        c.OpenBook(nullptr);
+        for (int i = 0; i < deep; ++i)
+            c.StepForward(c.m_screens, c.m_current);
+    };
+    goDeep();
+    for (auto _ : state) {
+        if (!c.StepForward(c.m_screens, c.m_current)) {
+            state.PauseTiming();
+            goDeep();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["rss_mb"] = ResidentMegabytes();
+    state.counters["screens_held"] = static_cast<double>(c.m_screens.GetCount());
+    view.m_controller = nullptr;
+    controller.reset();
+}
+BENCHMARK(BM_LongPageControllerTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The baseline of the long pages: building their element list and freeing it.
 void BM_LongPageElements(benchmark::State& state)
