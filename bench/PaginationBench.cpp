@@ -3,12 +3,16 @@
 // book's 600 x 800 screen. One iteration builds the element list, feeds it to the screens and
 // frees both, as the view controller does for every page it shows. The long pages hold one text
 // of 1,000 to 500,000 characters: their pagination is read against the building of their element
-// list alone, which it should outgrow by a constant, never by the page's length.
+// list alone, which it should outgrow by a constant, never by the page's length. Opened as the
+// view controller opens a page, only the first pair is laid out, and a turn lays out the next one
+// wherever it is in the page.
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTagCodes.h"
+#include "page/HeadlessView.h"
 #include "page/RenderPaginator.h"
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
+#include "page/ScreenViewManager.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "tests/support/BookBuilder.h"
@@ -17,8 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -127,6 +135,118 @@ void BM_PaginateLongPage(benchmark::State& state)
     Paginate(state, page);
 }
 BENCHMARK(BM_PaginateLongPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// Resident pages of the process now, in MB.
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Opening the long page: its element list and its first pair of screens, given back after.
+// The counter gives the process's resident set with the page open (run it alone to read it).
+void BM_LongPageFirstPair(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    CRenderScreenAttr* attr = page.paginator.CreateScreenAttr(page.pageId, 1, 100);
+    attr->AddRef();
+    double resident = 0;
+    for (auto _ : state) {
+        CRenderScreenList list;
+        SetTextScale(SRatio{1, 1});
+        if (!page.paginator.StartPagination(list, nullptr, page.pageId, 0,
+                                            page.paginator.BuildPageElements(page.pageId), attr, nullptr, true, 2))
+            state.SkipWithError("pagination failed");
+        resident = ResidentMegabytes();
+        page.paginator.EndPagination();
+        CRenderPaginator::DeleteScreens(list);
+    }
+    attr->Release();
+    state.counters["open_rss_mb"] = resident;
+}
+BENCHMARK(BM_LongPageFirstPair)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// A turn deep inside the long page: the next pair laid out from where the run paused, half way
+// through the page and on.
+void BM_LongPageDeepTurn(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    CRenderScreenAttr* attr = page.paginator.CreateScreenAttr(page.pageId, 1, 100);
+    attr->AddRef();
+    SetTextScale(SRatio{1, 1});
+    // The screens of the whole page, laid out at once.
+    INT_PTR total = 0;
+    {
+        SRenderElementNode* head = page.paginator.BuildPageElements(page.pageId);
+        CRenderScreenList whole;
+        page.paginator.PaginatePage(whole, nullptr, page.pageId, 0, head, attr, nullptr, true);
+        total = whole.GetCount();
+        CRenderPaginator::DeleteScreens(whole);
+        CRenderPaginator::FreeElements(&head);
+    }
+    CRenderScreenList list;
+    // Half the page laid out, the run paused there.
+    auto toMiddle = [&] {
+        page.paginator.EndPagination();
+        CRenderPaginator::DeleteScreens(list);
+        int result =
+            page.paginator.StartPagination(list, nullptr, page.pageId, 0, page.paginator.BuildPageElements(page.pageId),
+                                           attr, nullptr, true, static_cast<int>(total / 2));
+        return result == CRenderPaginator::kPaginationPaused;
+    };
+    if (!toMiddle())
+        state.SkipWithError("the page is too short");
+    for (auto _ : state) {
+        if (page.paginator.ResumePagination(2) != CRenderPaginator::kPaginationPaused) {
+            state.PauseTiming();
+            toMiddle();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["screens"] = static_cast<double>(list.GetCount());
+    page.paginator.EndPagination();
+    CRenderPaginator::DeleteScreens(list);
+    attr->Release();
+}
+BENCHMARK(BM_LongPageDeepTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The same turn through the view controller, drawing included, in the 600 x 800 panes of the
+// reader window, from a quarter of the page on; the counter gives the resident set there, with
+// the screens turned past given back.
+void BM_LongPageControllerTurn(benchmark::State& state)
+{
+    Chapter page(state.range(0));
+    CHeadlessView view;
+    CKVFBmpMemManager manager(&view);
+    auto controller = std::make_unique<CScreenViewManager>();
+    CScreenViewManager& c = *controller;
+    c.Initialize(&view, &page.reader, &manager, SIZE{600, 800}, TRUE, nullptr, nullptr);
+    view.m_controller = &c;
+    const int deep = static_cast<int>(state.range(0) / 2000);
+    auto goDeep = [&] {
+        c.OpenBook(nullptr);
+        for (int i = 0; i < deep; ++i)
+            c.StepForward(c.m_screens, c.m_current);
+    };
+    goDeep();
+    for (auto _ : state) {
+        if (!c.StepForward(c.m_screens, c.m_current)) {
+            state.PauseTiming();
+            goDeep();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["rss_mb"] = ResidentMegabytes();
+    state.counters["screens_held"] = static_cast<double>(c.m_screens.GetCount());
+    view.m_controller = nullptr;
+    controller.reset();
+}
+BENCHMARK(BM_LongPageControllerTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The baseline of the long pages: building their element list and freeing it.
 void BM_LongPageElements(benchmark::State& state)

@@ -1,7 +1,7 @@
 // The view controller on a generated book of vertical pages (ruby, pictures, two-column pages),
 // with the real reader, paginator and drawing manager in 1024 x 600 panes: the first pair on
 // screen after opening, a page turn (laying out the next pair and drawing it), and drawing the
-// pair alone. Books of 50 and 400 pages show that a turn does not grow with the book.
+// pair alone. Books of 50, 400 and 4,000 pages show that a turn does not grow with the book.
 #include "bookfile/KVFReader.h"
 #include "page/HeadlessView.h"
 #include "page/ScreenViewManager.h"
@@ -88,7 +88,30 @@ BENCHMARK(BM_PageTurn)
     ->Args({50, kPane.cx, kPane.cy})
     ->Args({400, kPane.cx, kPane.cy})
     ->Args({400, 600, 800})
+    ->Args({4000, 600, 800})
     ->Unit(benchmark::kMillisecond);
+
+// Every pair of the book from its first to its last, as tools/kvfrender turns through it (without
+// writing pictures): the whole run against the turns it is made of.
+void BM_TurnThroughBook(benchmark::State& state)
+{
+    OpenSample book(static_cast<int>(state.range(0)));
+    int64_t turns = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CScreenViewManager> controller = book.Open(SIZE{600, 800});
+        CScreenViewManager& c = *controller;
+        while (c.StepForward(c.m_screens, c.m_current))
+            ++turns;
+        state.PauseTiming();
+        book.view.m_controller = nullptr;
+        controller.reset();
+        state.ResumeTiming();
+    }
+    state.counters["turns"] = double(turns);
+    state.counters["ms_per_turn"] =
+        benchmark::Counter(double(turns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TurnThroughBook)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DrawPair(benchmark::State& state)
 {

@@ -16,9 +16,11 @@
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <memory>
 #include <vector>
 
 class CKVFBmpMemManager;
+class CPaginationRun;
 class CKVFObject;
 class CKVFPageTree;
 class CKVFReader;
@@ -54,7 +56,8 @@ public:
     // is stopped here instead of exhausting memory.
     static constexpr size_t kMaxElements = size_t{1} << 21;
 
-    CRenderPaginator() = default;
+    CRenderPaginator();
+    ~CRenderPaginator();
     CRenderPaginator(const CRenderPaginator&) = delete;
     CRenderPaginator& operator=(const CRenderPaginator&) = delete;
 
@@ -110,6 +113,28 @@ public:
     // 0 on failure. A matched target is copied back into *target.
     int PaginatePage(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId, int32_t side,
                      SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target, bool allowBlankStart);
+
+    // A page laid out as far as it is read: the run pauses once the list holds the screens asked
+    // for and goes on from there at the next call, as a whole run would have gone on. The run owns
+    // the element list (freed when the page is done or the run ended) and keeps the screen it was
+    // filling out of the list while paused; a target inside the page is met before the run pauses.
+    enum : int { kPaginationFailed = 0, kPaginationDone = 1, kPaginationPaused = 2 };
+    // Ends any run still open and starts one; `screensWanted` finished screens (0: the whole page).
+    int StartPagination(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId, int32_t side,
+                        SRenderElementNode* head, CRenderScreenAttr* attr, SRenderLocation* target,
+                        bool allowBlankStart, int screensWanted);
+    // Goes on until the list holds `screensWanted` more finished screens (0: to the page's end).
+    // A failed run keeps the screens it finished before.
+    int ResumePagination(int screensWanted);
+    // A run paused on this list, whose last screen is still the last one the run finished.
+    bool IsPaginating(const CRenderScreenList& screens) const;
+    // The page of the open run (0: none).
+    DWORD PaginatingPage() const;
+    // Drops the open run, its element list and the screen it was filling.
+    void EndPagination();
+    // A screen before the run's last is deleted: the run no longer refers to it.
+    void ForgetScreen(const CRenderScreen* screen);
+
     bool MatchTargetLocation(SRenderLocation& target, const SRenderElement* element, DWORD pageId,
                              const SRenderElementNode* outerBlock, const SRenderElementNode* innerBlock,
                              const SRenderElementNode* textBegin);
@@ -150,6 +175,8 @@ public:
 
 private:
     class StreamBuilder;
+
+    std::unique_ptr<CPaginationRun> m_run;
 
     std::vector<DWORD> m_openObjects;
     size_t m_elementCount = 0;

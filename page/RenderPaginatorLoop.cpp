@@ -115,27 +115,46 @@ void AttachPanel(CRenderScreen& screen, int slot, CRenderHeaderFooter* panel)
     }
 }
 
-// One run of PaginatePage: the state the loop keeps between elements.
-class PaginationRun {
+} // namespace
+
+// One run of the pagination loop over a page: the state the loop keeps between elements, and
+// between calls when the run pauses once enough screens are made (the screen it was filling then
+// stays with the run, out of the list, until the run goes on).
+class CPaginationRun {
 public:
-    PaginationRun(CRenderPaginator& paginator, CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
-                  CRenderScreenAttr* attr, SRenderLocation* target)
+    CPaginationRun(CRenderPaginator& paginator, CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
+                   CRenderScreenAttr* attr, SRenderLocation* target, bool ownsElements)
         : m_paginator(paginator),
           m_screens(screens),
           m_pageTree(pageTree),
           m_pageId(pageId),
           m_attr(attr),
-          m_callerTarget(target)
+          m_callerTarget(target),
+          m_ownsElements(ownsElements)
     {
+        m_attr->AddRef();
         if (target && (target->pageId != 0 || target->objectIds[0] != 0 || target->charOffset != 0)) {
             m_target = *target;
             m_hasTarget = true;
+            m_pageOnlyTarget = target->objectIds[0] == 0 && target->charOffset == 0;
         }
     }
+    CPaginationRun(const CPaginationRun&) = delete;
+    CPaginationRun& operator=(const CPaginationRun&) = delete;
+    ~CPaginationRun()
+    {
+        if (m_detached)
+            delete m_screen; // unlinked from the screen before it when the run paused
+        if (m_ownsElements)
+            CRenderPaginator::FreeElements(&m_head);
+        m_attr->Release();
+    }
 
-    int Run(SRenderElementNode* head, int32_t side, bool allowBlankStart)
+    // Makes the first screens; 0 when they cannot be made.
+    int Start(SRenderElementNode* head, int32_t side, bool allowBlankStart)
     {
         m_head = head;
+        m_node = head;
         m_side = side;
         if (m_side == 0 && m_attr->m_spreadCode == 2 && allowBlankStart) {
             m_blankFirst = m_paginator.CreateBlankScreen(m_screens, 0, m_pageId, m_attr, m_pageTree);
@@ -147,6 +166,24 @@ public:
         if (!m_screen)
             return CRenderPaginator::DeleteScreens(m_screens);
         m_screen->m_pageId = m_pageId;
+        return 1;
+    }
+
+    // Goes on until the list holds `screens` more finished screens than now (0: to the end of the
+    // page), never pausing before a target is met. kPaginationDone, kPaginationPaused or 0.
+    int Continue(int screens)
+    {
+        if (m_detached) {
+            // The list must still end where the run left it: the screen it fills goes on from there.
+            if (m_screens.IsEmpty() || m_screens.GetTail() != m_lastListed)
+                return 0;
+            m_screens.AddTail(m_screen);
+            if (m_screen->m_previousScreen)
+                m_screen->m_previousScreen->m_nextScreen = m_screen;
+            m_detached = false;
+            RestoreLayoutState(m_layoutState);
+        }
+        m_pauseAt = screens > 0 ? FinishedScreens() + screens : 0;
         try {
             return Loop();
         } catch (const CRenderException&) {
@@ -155,11 +192,41 @@ public:
         }
     }
 
+    // Whether the run paused with `screens` as its list, whose last screen is still the one the
+    // run finished last.
+    bool PausedOn(const CRenderScreenList& screens) const
+    {
+        return m_detached && &screens == &m_screens && !screens.IsEmpty() && screens.GetTail() == m_lastListed;
+    }
+
+    DWORD PageId() const { return m_pageId; }
+
+    void ForgetScreen(const CRenderScreen* screen)
+    {
+        if (screen == m_blankFirst)
+            m_blankFirst = nullptr;
+    }
+
 private:
+    // The screens of the list the run has finished (the last one is being filled).
+    INT_PTR FinishedScreens() const { return m_screens.GetCount() - 1; }
+
     int Loop()
     {
-        SRenderElementNode* node = m_head;
+        SRenderElementNode*& node = m_node;
         for (;;) {
+            if (m_pauseAt > 0 && FinishedScreens() >= m_pauseAt && (!m_hasTarget || m_pageOnlyTarget) && !m_breakMode &&
+                !m_panelBegin && !m_screens.IsEmpty() && m_screens.GetTail() == m_screen) {
+                // The caller has read its target back by now: a late match is kept here.
+                m_callerTarget = &m_lateTarget;
+                m_screens.RemoveTail();
+                if (m_screen->m_previousScreen && m_screen->m_previousScreen->m_nextScreen == m_screen)
+                    m_screen->m_previousScreen->m_nextScreen = nullptr;
+                m_detached = true;
+                m_lastListed = m_screens.IsEmpty() ? nullptr : m_screens.GetTail();
+                m_layoutState = SaveLayoutState();
+                return CRenderPaginator::kPaginationPaused;
+            }
             if (!node) {
                 m_screen->EndScreen(true);
                 return 1;
@@ -790,7 +857,17 @@ private:
     DWORD m_pageId;
     CRenderScreenAttr* m_attr;
     SRenderLocation* m_callerTarget;
+    bool m_ownsElements;
+    SRenderElementNode* m_node = nullptr; // where the loop goes on
+    INT_PTR m_pauseAt = 0;
+    bool m_detached = false;
+    const CRenderScreen* m_lastListed = nullptr;
+    SRenderLayoutState m_layoutState;
     SRenderLocation m_target{};
+    // A target naming a page and nothing in it: met at the page's start if anywhere, so the run
+    // may pause while it holds one.
+    bool m_pageOnlyTarget = false;
+    SRenderLocation m_lateTarget{};
     SRenderLocation m_matchedTarget{};
     bool m_hasTarget = false;
     SRenderElementNode* m_head = nullptr;
@@ -820,8 +897,6 @@ private:
     int m_idleScreens = 0;
     DiscardedNodes m_discarded;
 };
-
-} // namespace
 
 void CRenderPaginator::CloseBlockListOnScreen(CRenderScreen* screen, SRenderElementNode* from)
 {
@@ -859,6 +934,54 @@ int CRenderPaginator::PaginatePage(CRenderScreenList& screens, const CKVFPageTre
     if (!attr)
         return 0;
     m_skipNext = FALSE;
-    PaginationRun run(*this, screens, pageTree, pageId, attr, target);
-    return run.Run(head, side, allowBlankStart);
+    CPaginationRun run(*this, screens, pageTree, pageId, attr, target, false);
+    if (!run.Start(head, side, allowBlankStart))
+        return 0;
+    return run.Continue(0);
+}
+
+CRenderPaginator::CRenderPaginator() = default;
+CRenderPaginator::~CRenderPaginator() = default;
+
+int CRenderPaginator::StartPagination(CRenderScreenList& screens, const CKVFPageTree* pageTree, DWORD pageId,
+                                      int32_t side, SRenderElementNode* head, CRenderScreenAttr* attr,
+                                      SRenderLocation* target, bool allowBlankStart, int screensWanted)
+{
+    m_run.reset();
+    if (!attr) {
+        FreeElements(&head);
+        return 0;
+    }
+    m_skipNext = FALSE;
+    m_run = std::make_unique<CPaginationRun>(*this, screens, pageTree, pageId, attr, target, true);
+    if (!m_run->Start(head, side, allowBlankStart)) {
+        m_run.reset();
+        return 0;
+    }
+    return ResumePagination(screensWanted);
+}
+
+int CRenderPaginator::ResumePagination(int screensWanted)
+{
+    if (!m_run)
+        return 0;
+    const int result = m_run->Continue(screensWanted);
+    if (result != kPaginationPaused)
+        m_run.reset();
+    return result;
+}
+
+bool CRenderPaginator::IsPaginating(const CRenderScreenList& screens) const
+{
+    return m_run && m_run->PausedOn(screens);
+}
+
+DWORD CRenderPaginator::PaginatingPage() const { return m_run ? m_run->PageId() : 0; }
+
+void CRenderPaginator::EndPagination() { m_run.reset(); }
+
+void CRenderPaginator::ForgetScreen(const CRenderScreen* screen)
+{
+    if (m_run)
+        m_run->ForgetScreen(screen);
 }

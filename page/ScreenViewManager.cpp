@@ -132,8 +132,10 @@ void CScreenViewManager::Reset()
     ClosePopupBlock();
     m_lastDrawnFirst = nullptr;
     m_lastDrawnSecond = nullptr;
+    m_paginator.EndPagination();
     CRenderPaginator::DeleteScreens(m_screens);
     m_current = nullptr;
+    m_trimmedPage = 0;
     CRenderPaginator::FreeElements(&m_elements);
     m_resolver.Detach();
     ClearHistory();
@@ -306,6 +308,7 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
             m_pageTree = nullptr;
             m_lastDrawnFirst = nullptr;
             m_lastDrawnSecond = nullptr;
+            m_paginator.EndPagination();
             CRenderPaginator::DeleteScreens(screens);
             current = nullptr;
         }
@@ -324,19 +327,25 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
         m_lastDrawnFirst = nullptr;
         m_lastDrawnSecond = nullptr;
         CancelInteraction(TRUE);
+        m_paginator.EndPagination();
         CRenderPaginator::DeleteScreens(screens);
         current = nullptr;
+        m_trimmedPage = 0;
 
         if (index == 0 && attr->m_spreadCode == 0)
             attr->m_spreadCode = 2;
         m_pageState = PageState(pageId);
         const bool atTarget = SameTarget(location, m_layoutTarget);
 
-        const int ok =
-            m_paginator.PaginatePage(screens, m_pageTree, pageId, 0, m_elements, attr, &m_layoutTarget, TRUE);
+        // The page is laid out as far as the pair on show needs (and up to the target); turns lay
+        // out the rest.
+        SRenderElementNode* elements = m_elements;
+        m_elements = nullptr;
+        m_runPageState = m_pageState;
+        const int ok = m_paginator.StartPagination(screens, m_pageTree, pageId, 0, elements, attr, &m_layoutTarget,
+                                                   TRUE, kScreensPerTurn);
         attr->Release();
         if (!ok) {
-            CRenderPaginator::FreeElements(&m_elements);
             CRenderPaginator::DeleteScreens(screens);
             current = nullptr;
             return FALSE;
@@ -345,6 +354,7 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
         m_layoutTarget = SRenderLocation{};
     }
 
+    PaginateUntilHeld(screens, key);
     POSITION n = FindScreenForLocation(screens, key, keepHalf);
     if (n == nullptr)
         n = screens.GetHeadPosition();
@@ -368,6 +378,33 @@ BOOL CScreenViewManager::LayoutAt(CRenderScreenList& screens, POSITION& current,
     }
     CRenderPaginator::FreeElements(&m_elements);
     return TRUE;
+}
+
+void CScreenViewManager::PaginateUntilHeld(CRenderScreenList& screens, const SRenderLocation& key)
+{
+    if (m_paginator.PaginatingPage() != key.pageId)
+        return;
+    const bool pageStart = IsPageStart(key);
+    POSITION checked = nullptr; // the last screen looked at; each is looked at once
+    for (;;) {
+        POSITION p = checked;
+        if (p != nullptr)
+            screens.GetNext(p);
+        else
+            p = screens.GetHeadPosition();
+        while (p != nullptr) {
+            const POSITION node = p;
+            CRenderScreen* s = screens.GetNext(p);
+            if (s->m_pageId == key.pageId && (pageStart || s->FindByLocation(key) != nullptr))
+                return;
+            checked = node;
+        }
+        if (!m_paginator.IsPaginating(screens))
+            return;
+        m_pageState = m_runPageState;
+        if (m_paginator.ResumePagination(kScreensPerTurn) == CRenderPaginator::kPaginationFailed)
+            return;
+    }
 }
 
 POSITION CScreenViewManager::FindScreenForLocation(CRenderScreenList& screens, const SRenderLocation& key,

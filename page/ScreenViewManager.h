@@ -123,6 +123,13 @@ public:
     CRenderScreen* ScreenInPane(const gfx::Bitmap* paneBitmap);
     static int ScreenIndex(const CRenderScreenList& screens, const CRenderScreen* screen);
     POSITION FindScreenForLocation(CRenderScreenList& screens, const SRenderLocation& key, BOOL keepHalf);
+    // Lays the page still being laid out on until a screen of the list holds the location (its page
+    // start: any screen of it), or to the page's end.
+    void PaginateUntilHeld(CRenderScreenList& screens, const SRenderLocation& key);
+    // Screens a turn lays out at a time: one pair.
+    static constexpr int kScreensPerTurn = 2;
+    // Screens of the page on show kept before the pair (more are given back as the page is turned).
+    static constexpr int kScreensKeptBehind = 16;
 
     // --- shared state and queries ------------------------------------------------------------------
     void PublishRenderState();
@@ -336,6 +343,11 @@ public:
     DWORD m_mouseFlag = 0;
     DWORD m_firstPageFlag = 0;
     CKVFPositionResolver m_resolver;
-    // Elements of the page laid out last; freed at the end of each layout.
+    // Elements of the page laid out last; freed at the end of each layout (the paginator's open run
+    // keeps its own).
     SRenderElementNode* m_elements = nullptr;
+    // The page state of the page the paginator's open run lays out.
+    DWORD m_runPageState = 1;
+    // The page whose first screens were given back while it was turned through (0: none).
+    DWORD m_trimmedPage = 0;
 };

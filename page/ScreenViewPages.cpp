@@ -208,6 +208,16 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
             const bool two = one && (screens.GetPrev(probe), probe != nullptr);
             if (two)
                 break;
+            CRenderScreen* head = screens.GetHead();
+            if (m_trimmedPage != 0 && head->m_pageId == m_trimmedPage && head->GetStartLocation() != nullptr) {
+                // The screens of this page before the list's first were given back: the page is
+                // laid out again (as it was, without a target) as far as that screen.
+                const SRenderLocation start = *head->GetStartLocation();
+                m_trimmedPage = 0;
+                if (!LayoutAt(screens, current, start, CurrentPercentage(), TRUE, TRUE))
+                    return FALSE;
+                continue;
+            }
             if (m_view != nullptr && m_view->IsQuotationMode() && !one) {
                 AfxMessageBox(kMessageRangeExceeded, MB_ICONEXCLAMATION);
                 return FALSE;
@@ -248,6 +258,16 @@ BOOL CScreenViewManager::StepBackward(CRenderScreenList& screens, POSITION& curr
 
 BOOL CScreenViewManager::LoadNextPage(CRenderScreenList& screens, int state)
 {
+    // The page at the list's end is laid out on as far as the pair needs.
+    if (m_paginator.IsPaginating(screens)) {
+        if (state == SVM_PAIR_COMPLETE)
+            return TRUE;
+        PublishRenderState();
+        m_pageState = m_runPageState;
+        return m_paginator.ResumePagination(state == SVM_PAIR_FIRST_ONLY ? 1 : kScreensPerTurn) !=
+               CRenderPaginator::kPaginationFailed;
+    }
+    m_paginator.EndPagination();
     DWORD pageId = 0;
     const int index = NextPageIndex(screens, &pageId);
     if (state == SVM_PAIR_COMPLETE)
@@ -272,13 +292,14 @@ BOOL CScreenViewManager::LoadNextPage(CRenderScreenList& screens, int state)
         return FALSE;
 
     CRenderPaginator::FreeElements(&m_elements);
-    m_elements = m_paginator.BuildPageElements(pageId);
+    SRenderElementNode* elements = m_paginator.BuildPageElements(pageId);
     m_pageState = PageState(pageId);
-    const int ok = m_elements != nullptr &&
-                   m_paginator.PaginatePage(screens, m_pageTree, pageId, side, m_elements, attr, &m_layoutTarget, TRUE);
+    m_runPageState = m_pageState;
+    const int ok = elements != nullptr &&
+                   m_paginator.StartPagination(screens, m_pageTree, pageId, side, elements, attr, &m_layoutTarget, TRUE,
+                                               state == SVM_PAIR_FIRST_ONLY ? 1 : kScreensPerTurn);
     attr->Release();
     m_layoutTarget = SRenderLocation{};
-    CRenderPaginator::FreeElements(&m_elements);
     if (!ok)
         return FALSE;
     if (m_manager != nullptr)
@@ -432,6 +453,18 @@ void CScreenViewManager::TrimBefore(POSITION pairStart)
         }
         DeleteScreenAt(node);
     }
+    // The screens of the page far behind the pair go as well, an even number so that pairs stay
+    // pairs: a long page would otherwise keep every screen it was turned through. Stepping back to
+    // them lays the page out again.
+    int behind = 0;
+    for (POSITION q = m_screens.GetHeadPosition(); q != nullptr && q != pairStart; m_screens.GetNext(q))
+        ++behind;
+    int surplus = behind - kScreensKeptBehind;
+    surplus -= surplus % 2;
+    for (; surplus > 0; --surplus) {
+        DeleteScreenAt(m_screens.GetHeadPosition());
+        m_trimmedPage = keep;
+    }
 }
 
 void CScreenViewManager::TrimAfter(POSITION pairStart)
@@ -457,6 +490,15 @@ void CScreenViewManager::TrimAfter(POSITION pairStart)
 void CScreenViewManager::DeleteScreenAt(POSITION node)
 {
     CRenderScreen* s = m_screens.GetAt(node);
+    // The page being laid out loses the screen its run goes on from.
+    if (s == m_screens.GetTail())
+        m_paginator.EndPagination();
+    else
+        m_paginator.ForgetScreen(s);
+    if (s->m_nextScreen != nullptr && s->m_nextScreen->m_previousScreen == s)
+        s->m_nextScreen->m_previousScreen = nullptr;
+    if (s->m_previousScreen != nullptr && s->m_previousScreen->m_nextScreen == s)
+        s->m_previousScreen->m_nextScreen = nullptr;
     if (s == m_lastDrawnFirst)
         m_lastDrawnFirst = nullptr;
     if (s == m_lastDrawnSecond)

@@ -181,6 +181,23 @@ SFillRepeatState& GetFillRepeatState(SFillRepeatState& out)
 
 void ClearFillRepeatState() { g.fillRepeat = SFillRepeatState(); }
 
+SRenderLayoutState SaveLayoutState()
+{
+    return {g.savedFontSize, g.pendingSpace, g.carriedSpace, g.lastCommitted,
+            g.layoutStatus,  g.splitElement, g.fillRepeat};
+}
+
+void RestoreLayoutState(const SRenderLayoutState& state)
+{
+    g.savedFontSize = state.savedFontSize;
+    g.pendingSpace = state.pendingSpace;
+    g.carriedSpace = state.carriedSpace;
+    g.lastCommitted = state.lastCommitted;
+    g.layoutStatus = state.layoutStatus;
+    g.splitElement = state.splitElement;
+    g.fillRepeat = state.fillRepeat;
+}
+
 void ForgetRenderItem(const CRenderItem* item)
 {
     auto forget = [item](auto*& slot) {

@@ -96,6 +96,20 @@ void SetFillRepeatState(const SFillRepeatState& state);
 SFillRepeatState& GetFillRepeatState(SFillRepeatState& out);
 void ClearFillRepeatState();
 
+// What one element's layout leaves for the next: kept aside while a layout pauses, so that the
+// layouts and drawing done in between do not change how it goes on.
+struct SRenderLayoutState {
+    int savedFontSize = 0;
+    CRenderCtrlSpace* pendingSpace = nullptr;
+    CRenderCtrlSpace* carriedSpace = nullptr;
+    CRenderParts* lastCommitted = nullptr;
+    DWORD layoutStatus = 0;
+    SRenderElement* splitElement = nullptr;
+    SFillRepeatState fillRepeat;
+};
+SRenderLayoutState SaveLayoutState();
+void RestoreLayoutState(const SRenderLayoutState& state);
+
 // Clears every reference the render state holds to `item`; every render item calls it as it
 // is destroyed, so no later layout or draw follows a deleted item.
 void ForgetRenderItem(const CRenderItem* item);

@@ -122,17 +122,23 @@ protected:
     {
         std::vector<std::u16string> texts;
         for (POSITION pos = screens.GetHeadPosition(); pos;) {
-            CRenderScreen* screen = screens.GetNext(pos);
-            std::u16string text;
-            if (screen->m_contentsPanel)
-                Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
-                    if (CRenderCharactor* glyph = AsGlyph(item))
-                        text += glyph->m_code;
-                });
+            std::u16string text = ScreenText(screens.GetNext(pos));
             if (!text.empty())
                 texts.push_back(text);
         }
         return texts;
+    }
+
+    // The characters of one screen's contents in reading order.
+    static std::u16string ScreenText(CRenderScreen* screen)
+    {
+        std::u16string text;
+        if (screen->m_contentsPanel)
+            Walk(screen->m_contentsPanel, [&](CRenderItem* item) {
+                if (CRenderCharactor* glyph = AsGlyph(item))
+                    text += glyph->m_code;
+            });
+        return text;
     }
 
     // Every item below `container`, depth first, with the pending lines of text boxes.

@@ -91,6 +91,9 @@ std::u16string TextOfEvenScreens()
         Viewer viewer(paged);
         if (!viewer.controller.OpenBook(nullptr))
             break;
+        // Opening lays out the first pair; the rest of the page is laid out to count its screens.
+        if (viewer.controller.m_paginator.IsPaginating(viewer.controller.m_screens))
+            viewer.controller.m_paginator.ResumePagination(0);
         int screens = 0;
         for (POSITION p = viewer.controller.m_screens.GetHeadPosition(); p != nullptr;) {
             const CRenderScreen* s = viewer.controller.m_screens.GetNext(p);
@@ -641,6 +644,85 @@ TEST(ScreenViewManagerTest, TurningToTheNextPageNotesTheFirstAsReadForItsLaterRe
     ASSERT_EQ(c.FirstScreen(), earlier);
     ASSERT_FALSE(flags.empty());
     EXPECT_EQ(flags.front(), 0x10E0u);
+}
+
+// The text of each screen of the list, in order (blank screens give an empty text).
+std::vector<std::u16string> ListTexts(CScreenViewManager& c)
+{
+    std::vector<std::u16string> texts;
+    for (POSITION p = c.m_screens.GetHeadPosition(); p != nullptr;) {
+        CRenderScreen* s = c.m_screens.GetNext(p);
+        WCHAR buffer[4096];
+        c.CopyScreenText(s, buffer, 4096);
+        texts.push_back(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+    }
+    return texts;
+}
+
+using PairTextList = std::vector<std::vector<std::u16string>>;
+
+// Where two lists of pairs first differ over the length of the shorter (-1: nowhere).
+int FirstDifference(const PairTextList& a, const PairTextList& b)
+{
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The texts of the pair on show.
+std::vector<std::u16string> PairTexts(CScreenViewManager& c)
+{
+    std::vector<std::u16string> texts;
+    for (CRenderScreen* s : {c.FirstScreen(), c.SecondScreen()}) {
+        WCHAR buffer[4096];
+        c.CopyScreenText(s, buffer, 4096);
+        texts.push_back(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+    }
+    return texts;
+}
+
+// Opening lays out the first pair of a long page only; each turn lays out the next pair, drawn
+// between turns, and the pairs turned through are those of the page laid out at once. The screens
+// far behind the pair are given back, and turning back to them lays them out again as they were.
+TEST(ScreenViewManagerTest, ALongPageIsLaidOutPairByPairAsItIsTurned)
+{
+    PagedBook paged;
+    const DWORD first = paged.TextPage(LongText(80));
+    paged.TextPage(u"二頁目。");
+    Viewer viewer(paged);
+    CScreenViewManager& c = viewer.controller;
+    ASSERT_TRUE(c.OpenBook(nullptr));
+    ASSERT_TRUE(c.m_paginator.IsPaginating(c.m_screens));
+    EXPECT_EQ(c.m_paginator.PaginatingPage(), first);
+    EXPECT_LE(c.m_screens.GetCount(), 3) << "the first pair and no more";
+    ASSERT_EQ(c.m_paginator.ResumePagination(0), CRenderPaginator::kPaginationDone);
+    const std::vector<std::u16string> whole = ListTexts(c);
+    ASSERT_GE(whole.size(), static_cast<size_t>(CScreenViewManager::kScreensKeptBehind + 8));
+    PairTextList wholePairs;
+    for (size_t i = 0; i + 1 < whole.size(); i += 2)
+        wholePairs.push_back({whole[i], whole[i + 1]});
+
+    ASSERT_TRUE(c.LayoutAt(c.m_screens, c.m_current, PageStart(first), 100, TRUE, FALSE));
+    PairTextList forward{PairTexts(c)};
+    while (c.SecondScreen()->m_pageId == first && c.StepForward(c.m_screens, c.m_current)) {
+        if (c.FirstScreen()->m_pageId == first)
+            forward.push_back(PairTexts(c));
+        EXPECT_LE(c.m_screens.GetCount(), CScreenViewManager::kScreensKeptBehind + 6) << "screens given back";
+    }
+    EXPECT_EQ(FirstDifference(forward, wholePairs), -1);
+    EXPECT_GE(forward.size(), wholePairs.size()) << "the last pair may hold the next page's first screen";
+
+    // Back to the start: the same pairs in reverse.
+    PairTextList backward;
+    if (c.FirstScreen()->m_pageId == first)
+        backward.push_back(PairTexts(c));
+    while (c.StepBackward(c.m_screens, c.m_current))
+        backward.push_back(PairTexts(c));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(viewer.PairPages(), (std::vector<DWORD>{0, first}));
+    EXPECT_EQ(FirstDifference(backward, forward), -1);
+    EXPECT_EQ(backward.size(), forward.size());
 }
 
 TEST(ScreenViewManagerTest, BackToTheFirstPageItBeginsBesideABlankScreenAsWhenOpened)
