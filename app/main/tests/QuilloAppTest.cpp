@@ -1,12 +1,13 @@
-// The application object: start-up failures and their messages, the placeholder bookshelf, the
-// routing of files handed over, a book's opening and closing, and a second start of the program.
+// The application object: start-up failures and their messages, the bookshelf window it starts
+// with, the routing of files handed over, a book's opening and closing, and a second start of the
+// program.
 #include "app/main/QuilloApp.h"
 
 #include "BoxRecorder.h"
 #include "FakeShelves.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
-#include "app/main/PlaceholderShelf.h"
+#include "app/main/BookshelfWindow.h"
 #include "app/main/RVBoundary.h"
 #include "app/main/StoreClient.h"
 #include "bookfile/KVFBookmark.h"
@@ -16,6 +17,7 @@
 #include "platform/graphics/FontCollection.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/MessageBox.h"
+#include "shelfui/EBManagementFrame.h"
 #include "ui/AboutBox.h"
 
 #include <sys/wait.h>
@@ -182,7 +184,7 @@ TEST_F(QuilloAppTest, TheFirstStartAsksHowTheCardSlotIsFoundUntilTheChoiceIsStor
         SCOPED_TRACE(start);
         CQuilloApp app;
         SQuilloTemplates templates;
-        templates.bookshelf = &MakePlaceholderShelfTemplate;
+        templates.bookshelf = &MakeBookshelfTemplate;
         app.SetTemplates(std::move(templates));
         ASSERT_TRUE(app.InitInstance());
         Close(app);
@@ -216,12 +218,12 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     BoxRecorder boxes;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(boxes.texts.empty());
 
-    // The data tree, and an empty frame of the bookshelf's size and title in front.
+    // The data tree, and the bookshelf frame of its size and title in front.
     EXPECT_TRUE(Exists(m_folder.File("userdata/Tarn Corporation/Lectoria/DATA/DOWNLOAD")));
     CWnd* shelf = app.GetBookshelfFrame();
     ASSERT_NE(shelf, nullptr);
@@ -230,9 +232,9 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     EXPECT_EQ(shelf->GetWindowText(), u"Quillo for Windows");
     RECT rect;
     shelf->GetWindowRect(&rect);
-    EXPECT_EQ(rect.right - rect.left, CPlaceholderShelfFrame::kWidth);
-    EXPECT_EQ(rect.bottom - rect.top, CPlaceholderShelfFrame::kHeight);
-    auto* doc = dynamic_cast<CPlaceholderShelfDoc*>(app.GetBookshelfTemplate()->m_pOnlyDoc);
+    EXPECT_EQ(rect.right - rect.left, kShelfFrameWidth);
+    EXPECT_EQ(rect.bottom - rect.top, kShelfFrameHeight);
+    auto* doc = dynamic_cast<CProgramShelfDoc*>(app.GetBookshelfTemplate()->m_pOnlyDoc);
     ASSERT_NE(doc, nullptr);
 
     const std::string book = m_folder.File("a.kvf");
@@ -246,14 +248,14 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
 
     struct Route {
         std::string argument;
-        std::u16string queued; // what the bookshelf document holds last, empty: unchanged
+        std::string queued; // what the bookshelf document holds last, empty: unchanged
         UINT message; // 0: none
     } routes[] = {
-        {book, Utf8ToUtf16(book), 0},
-        {"\"" + m_folder.File("a.kvf") + "\" -extra", Utf8ToUtf16(book), 0}, // already queued: once
-        {link, Utf8ToUtf16(m_folder.File("target.kvf")), 0},
-        {longName, u"", 6007},
-        {m_folder.File(std::string(MAX_PATH, 'y') + ".dlkbt"), u"", 6008},
+        {book, book, 0},
+        {"\"" + m_folder.File("a.kvf") + "\" -extra", book, 0}, // already queued: once
+        {link, m_folder.File("target.kvf"), 0},
+        {longName, "", 6007},
+        {m_folder.File(std::string(MAX_PATH, 'y') + ".dlkbt"), "", 6008},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.argument);
@@ -330,7 +332,7 @@ TEST_F(QuilloAppTest, ABookOpensInTheReaderOverTheHiddenBookshelfAndClosesBackTo
     CKVFBookmark startAt;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     templates.reader = &MakeRecordingReader;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
@@ -441,7 +443,7 @@ TEST_F(QuilloAppTest, IdleRunsTheQueueOnlyUnderTheShownBookshelfAndReportsAStore
     BoxRecorder boxes;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
     CWnd* shelf = app.GetBookshelfFrame();
