@@ -15,6 +15,7 @@
 #include "platform/FileFaults.h"
 #include "platform/TextConv.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/window/ControlMessages.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/Layered.h"
@@ -24,6 +25,7 @@
 #include "reader/PanelButtonMask.h"
 #include "reader/ReaderPaneCommands.h"
 #include "shelf/BookShelf.h"
+#include "shelf/BookShelfManager.h"
 #include "shelf/FolioComm.h"
 #include "shelf/MgrContentsTbl.h"
 #include "shelf/tests/FolioLinkRoot.h"
@@ -44,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -93,12 +96,23 @@ public:
     void OnDialogOpened(const DialogInfo& dialog) override
     {
         opened.push_back(dialog.templateId);
+        windows.push_back(dialog.hwnd);
         if (auto answer = answers.find(dialog.templateId); answer != answers.end())
             answer->second(dialog);
     }
     std::vector<UINT> opened;
+    std::vector<HWND> windows;
     std::map<UINT, std::function<void(const DialogInfo&)>> answers;
 };
+
+// The last window that opened of the template, null when none is open.
+HWND FindWindowOfTemplate(const DialogUser& user, UINT templateId)
+{
+    for (size_t i = user.opened.size(); i-- > 0;)
+        if (user.opened[i] == templateId)
+            return IsWindow(user.windows[i]) ? user.windows[i] : nullptr;
+    return nullptr;
+}
 
 struct SShelfBook {
     std::string id, title, author;
@@ -187,12 +201,15 @@ protected:
         frame = nullptr;
         view = nullptr;
     }
-    // Idle time as the event loop gives it, until nothing more is to be done.
+    // Idle time as the event loop gives it: after the messages of a round, idle steps counted
+    // from 0 until one says nothing more is to be done; a few rounds.
     void Idle()
     {
-        PumpWindowEvents();
-        for (LONG count = 0; count < 50 && m_app->OnIdle(count); ++count)
+        for (int round = 0; round < 4; ++round) {
             PumpWindowEvents();
+            for (LONG count = 0; count < 50 && m_app->OnIdle(count); ++count)
+                PumpWindowEvents();
+        }
         PumpWindowEvents();
     }
 
@@ -269,11 +286,13 @@ protected:
         SimulateMouse(WM_LBUTTONUP, point);
         PumpWindowEvents();
     }
-    // A press, a move past the drag distance, the way to the target, and the release there.
+    // A press, a move past the drag distance within the row, the way to the target, and the release there.
     static void Drag(POINT from, POINT to)
     {
         SimulateMouse(WM_MOUSEMOVE, from);
         SimulateMouse(WM_LBUTTONDOWN, from);
+        PumpWindowEvents();
+        SimulateMouse(WM_MOUSEMOVE, POINT{from.x + 6, from.y});
         PumpWindowEvents();
         for (int step = 1; step <= 8; ++step) {
             SimulateMouse(WM_MOUSEMOVE,
@@ -340,6 +359,160 @@ TEST_F(ProgramSession, ABookOpenedFromTheShelfReadsInTheReaderAndItsRowShowsTheL
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(std::u16string(after->GetLastReadText()), FormatLocalDate(now));
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(ProgramSession, TwoBookFilesDroppedOnTheWindowGoOntoThePcDiskShelfThroughTheAddQuestions)
+{
+    PutOnShelf(kRiver);
+    const std::string first = m_folder.File("downloads/morning.kvf");
+    const std::string second = m_folder.File("downloads/evening.kvf");
+    WriteBook(first, kMorning);
+    WriteBook(second, SShelfBook{"EVENING3", "夕べの鐘", "東野ゆう"});
+    BoxRecorder boxes;
+    DialogUser user;
+    std::vector<std::string> asked;
+    user.answers[CAddBookDlg::IDD] = [&](const DialogInfo& dialog) {
+        const DialogControlInfo* message = dialog.Find(CAddBookDlg::IDC_MESSAGE);
+        asked.push_back(message != nullptr ? Utf16ToUtf8(message->text) : "");
+        if (asked.size() == 1)
+            SaveWindow(dialog.hwnd, "add-prompt");
+        DialogClick(dialog.hwnd, CAddBookDlg::IDC_YES);
+    };
+    Start();
+    ASSERT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 1);
+
+    SimulateFileDrop(Middle(MainList().GetWindow()->m_hWnd), {first, second});
+    Idle();
+    ASSERT_EQ(asked.size(), 2u) << "one question for each book";
+    EXPECT_NE(asked[0].find(kMorning.title), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("夕べの鐘"), std::string::npos) << asked[1];
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(fs::exists(ShelfBook(kMorning.id)));
+    EXPECT_TRUE(fs::exists(ShelfBook("EVENING3")));
+    EXPECT_TRUE(fs::exists(first)) << "the dropped file is copied, not moved";
+    EXPECT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 3);
+    EXPECT_GE(ShowRowOf(MainList(), "EVENING3"), 0);
+    SaveScreen("bookshelf-after-drop");
+
+    // The same files dropped again: each is already there, and the overwrite question says so.
+    user.answers[CAddBookOverwriteDlg::IDD] = [&](const DialogInfo& dialog) {
+        asked.push_back("overwrite");
+        DialogClick(dialog.hwnd, CAddBookDlg::IDC_NO);
+    };
+    SimulateFileDrop(Middle(MainList().GetWindow()->m_hWnd), {first, second});
+    Idle();
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 3);
+}
+
+int Records(const CBookShelf* shelf)
+{
+    int count = 0;
+    for (const tag_MgrContentsTbl* r = shelf != nullptr ? shelf->GetRecords() : nullptr; r; r = r->next)
+        ++count;
+    return count;
+}
+
+TEST_F(ProgramSession, BooksDraggedOntoThePcCardAndTheDeviceAreCopiedUnderTheProgressDialog)
+{
+    // Books of three copy chunks, so that the dialog is up a while.
+    PutOnShelf(kMorning, 3u << 20);
+    PutOnShelf(kRiver, 3u << 20);
+    InsertCard();
+    CDeviceProcess device;
+    ASSERT_TRUE(device.Start({"--card-state", "absent"}));
+    BoxRecorder boxes;
+    DialogUser user;
+    // The screen while the dialog is up, from the worker's second write to the card, on the UI
+    // thread, which serves it inside the dialog's loop.
+    RegisterStandardControls();
+    CUiCaller ui;
+    bool dialogShownMidCopy = false;
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_WRITE;
+    plan.nth = 2;
+    plan.folder = m_card;
+    plan.action = [&](FileFaultOp, const char*) {
+        ui.Run([&] {
+            HWND progress = FindWindowOfTemplate(user, CMessageDlg::IDD);
+            dialogShownMidCopy = progress != nullptr && IsWindowVisible(progress);
+            SaveScreen("copy-progress");
+        });
+    };
+    Start();
+    ASSERT_NE(view->GetShelf(SHELF_PC_CARD), nullptr);
+    ASSERT_NE(view->GetShelf(SHELF_DEVICE_MEMORY), nullptr);
+    const int cardBefore = Records(view->GetShelf(SHELF_PC_CARD));
+    const int deviceBefore = Records(view->GetShelf(SHELF_DEVICE_MEMORY));
+
+    // Onto the PC card's icon.
+    ASSERT_GE(ShowRowOf(MainList(), kMorning.id), 0);
+    {
+        CFileFaultInjector injector(plan);
+        Drag(RowPoint(MainList(), RowOf(MainList(), kMorning.id)), Middle(view->GetShelfIcon(1).m_hWnd));
+        EXPECT_TRUE(injector.HasTriggered());
+    }
+    EXPECT_TRUE(dialogShownMidCopy);
+    EXPECT_EQ(std::count(user.opened.begin(), user.opened.end(), CMessageDlg::IDD), 1);
+    EXPECT_TRUE(fs::exists(m_card + "/EBOOK/KOVA/BOOK/" + kMorning.id + ".kvf"));
+    EXPECT_EQ(Records(view->GetShelf(SHELF_PC_CARD)), cardBefore + 1);
+    EXPECT_TRUE(fs::exists(ShelfBook(kMorning.id))) << "copied, not moved";
+
+    // Into the device's memory shown beside the main list by the shelf-list button.
+    Click(Middle(view->GetMainPanel().GetButton(ID_SHOW_SHELF_LIST).m_hWnd));
+    CSubPanel& sub = view->GetSubPanel();
+    ASSERT_TRUE(sub.IsWindowVisible());
+    ASSERT_EQ(sub.GetSelectedShelf(), SHELF_DEVICE_MEMORY);
+    ASSERT_GE(ShowRowOf(MainList(), kRiver.id), 0);
+    Drag(RowPoint(MainList(), RowOf(MainList(), kRiver.id)), Middle(sub.GetList().GetWindow()->m_hWnd));
+    EXPECT_EQ(std::count(user.opened.begin(), user.opened.end(), CMessageDlg::IDD), 2);
+    EXPECT_TRUE(fs::exists(device.MemoryBooks() + kRiver.id + ".kvf"));
+    EXPECT_EQ(Records(view->GetShelf(SHELF_DEVICE_MEMORY)), deviceBefore + 1);
+    EXPECT_GE(RowOf(sub.GetList(), kRiver.id) + ShowRowOf(sub.GetList(), kRiver.id), 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    Stop();
+    device.Stop();
+}
+
+// Presses the download dialog's OK once the download has ended and OK is enabled.
+void PressOkOnceEnabled(HWND hwnd, UINT, UINT_PTR, DWORD)
+{
+    DialogInfo info = DescribeDialog(hwnd);
+    const DialogControlInfo* ok = info.Find(IDOK);
+    if (ok != nullptr && ok->enabled && ok->visible)
+        PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(ProgramSession, ABookBoughtAtTheStoreIsDownloadedAndTakenOntoThePcDiskShelf)
+{
+    const std::string bought = m_folder.File("store/STORE001.kvx");
+    WriteBook(bought, SShelfBook{"STORE001", "星の図書館", "西園寺まどか"});
+    CLocalHttpServer store;
+    SHttpReply reply;
+    reply.body = ReadFile(bought);
+    store.Serve("/store/books/STORE001.kvx", reply);
+    SetMachineString("StoreUrl", store.Url("/store/"));
+    const std::string ticket = m_folder.File("order.dlkbt");
+    WriteFile(ticket, TicketText({{"books/STORE001.kvx", "STORE001.kvx", "星の図書館", "西園寺まどか"}}));
+
+    BoxRecorder boxes;
+    DialogUser user;
+    user.answers[IDD_CONTENTS_DOWNLOAD] = [](const DialogInfo& dialog) {
+        ::SetTimer(dialog.hwnd, 1, 10, &PressOkOnceEnabled);
+    };
+    Start();
+    EXPECT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 0);
+
+    // The file manager hands the ticket to the running program, as a later start does.
+    std::string command = "[open(\"" + ticket + "\")]";
+    m_app->OnDDECommand(command.data());
+    Idle();
+    EXPECT_EQ(std::count(user.opened.begin(), user.opened.end(), IDD_CONTENTS_DOWNLOAD), 1);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_EQ(ReadFile(m_data + "/DATA/EBOOK/KOVA/BOOK/STORE001.kvx"), reply.body) << "the store book, whole";
+    EXPECT_FALSE(fs::exists(m_data + "/DATA/DOWNLOAD/STORE001.kvx")) << "taken from the download folder";
+    EXPECT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 1);
+    EXPECT_GE(ShowRowOf(MainList(), "STORE001"), 0);
 }
 
 } // namespace
