@@ -5,6 +5,7 @@
 
 #include "BoxRecorder.h"
 #include "FakeShelves.h"
+#include "ProgramProcess.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
 #include "app/main/BookshelfWindow.h"
@@ -469,41 +470,7 @@ TEST_F(QuilloAppTest, IdleRunsTheQueueOnlyUnderTheShownBookshelfAndReportsAStore
 
 namespace {
 
-// Starts the program with its own home, data and runtime folders; the process id.
-pid_t StartProgram(const std::string& home, const std::vector<std::string>& arguments)
-{
-    const std::string runtime = home + "/runtime";
-    ::mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> environment = {"HOME=" + home,
-                                            "XDG_DATA_HOME=" + home + "/data",
-                                            "XDG_CONFIG_HOME=" + home + "/config",
-                                            "XDG_RUNTIME_DIR=" + runtime,
-                                            "QT_QPA_PLATFORM=offscreen",
-                                            "ASAN_OPTIONS=detect_leaks=0"};
-    std::vector<std::string> argv = {KVF_LECTORIA_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args, env;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        for (std::string& e : environment)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status of a process that ends within the limit; -1 when it did not.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using namespace programtest;
 
 TEST(QuilloProgramTest, ASecondStartHandsItsTicketToTheFirstAndEndsAtOnce)
 {
