@@ -352,6 +352,7 @@ TEST_F(ProgramSession, ABookOpenedFromTheShelfReadsInTheReaderAndItsRowShowsTheL
     EXPECT_EQ(m_app->GetReaderFrame(), nullptr);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_EQ(CAppEnvironment::Instance()->GetFacade()->GetCurrentBook(), nullptr);
+    EXPECT_TRUE(fs::exists(m_data + "/DATA/READER/BOOK/KVF/" + kMorning.id + ".ant")) << "the reading position kept";
     // The book read has left the group of new books for the recently read ones.
     ASSERT_GE(ShowRowOf(MainList(), kMorning.id), 0);
     CBookItem* after = ItemOf(MainList(), kMorning.id);
