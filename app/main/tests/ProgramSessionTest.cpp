@@ -19,6 +19,7 @@
 #include "platform/window/Desktop.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/Layered.h"
+#include "platform/window/Menu.h"
 #include "platform/window/SimulatedInput.h"
 #include "platform/window/Window.h"
 #include "reader/EBookDoc.h"
@@ -514,6 +515,34 @@ TEST_F(ProgramSession, ABookBoughtAtTheStoreIsDownloadedAndTakenOntoThePcDiskShe
     EXPECT_FALSE(fs::exists(m_data + "/DATA/DOWNLOAD/STORE001.kvx")) << "taken from the download folder";
     EXPECT_EQ(view->GetMainPanel().GetController()->GetBookCount(), 1);
     EXPECT_GE(ShowRowOf(MainList(), "STORE001"), 0);
+}
+
+// The File menu under its caption button: Connect is grayed without a device, and Close closes the
+// bookshelf frame, which ends the program, as the frame's close box does.
+TEST_F(ProgramSession, CloseInTheFileMenuEndsTheProgram)
+{
+    struct MenuUser : CMenuObserver {
+        MenuUser() { SetMenuObserver(this); }
+        ~MenuUser() override { SetMenuObserver(nullptr); }
+        void OnMenuOpened(const MenuInfo& menu) override
+        {
+            const MenuItemInfo* connect = menu.Find(ID_DEVICE_CONNECT);
+            connectGrayed = connect != nullptr && connect->grayed;
+            picked = PickMenuItem(ID_APP_EXIT) != FALSE;
+        }
+        bool connectGrayed = false;
+        bool picked = false;
+    } menus;
+    Start();
+    const HWND hwnd = frame->m_hWnd;
+    CBitmapButtonEx* file = view->GetCaptionButton(ID_MENU_FILE);
+    ASSERT_NE(file, nullptr);
+    Click(Middle(file->m_hWnd));
+    EXPECT_TRUE(menus.connectGrayed);
+    EXPECT_TRUE(menus.picked) << "Close is enabled";
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(m_app->GetBookshelfFrame(), nullptr) << "the frame went with its window";
+    Idle(); // before the loop takes the quit, idle time must not reach for the frame that went
 }
 
 } // namespace
