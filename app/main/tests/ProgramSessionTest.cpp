@@ -33,10 +33,12 @@
 #include "shelfui/BookTexts.h"
 #include "shelfui/ConfirmDialogs.h"
 #include "shelfui/EBManagementFrame.h"
+#include "shelfui/EBManagementPanel.h"
 #include "shelfui/EBManagementView.h"
 #include "shelfui/ListItem.h"
 #include "shelfui/MainPanel.h"
 #include "shelfui/MessageDlg.h"
+#include "shelfui/SearchParameterWnd.h"
 #include "shelfui/SubPanel.h"
 #include "shelfui/TagItem.h"
 #include "shelfui/tests/UiCall.h"
@@ -537,12 +539,84 @@ TEST_F(ProgramSession, CloseInTheFileMenuEndsTheProgram)
     const HWND hwnd = frame->m_hWnd;
     CBitmapButtonEx* file = view->GetCaptionButton(ID_MENU_FILE);
     ASSERT_NE(file, nullptr);
-    Click(Middle(file->m_hWnd));
+    // The click comes from the program's own loop, which the frame's end then ends; should it not
+    // end, the guard ends it.
+    const POINT at = Middle(file->m_hWnd);
+    RunLater(0, [at] {
+        SimulateMouse(WM_MOUSEMOVE, at);
+        SimulateMouse(WM_LBUTTONDOWN, at);
+        SimulateMouse(WM_LBUTTONUP, at);
+    });
+    auto ended = std::make_shared<bool>(false);
+    RunLater(20000, [ended] {
+        if (!*ended)
+            PostQuitMessage(99);
+    });
+    EXPECT_EQ(m_app->Run(), 0);
+    *ended = true;
     EXPECT_TRUE(menus.connectGrayed);
     EXPECT_TRUE(menus.picked) << "Close is enabled";
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(m_app->GetBookshelfFrame(), nullptr) << "the frame went with its window";
-    Idle(); // before the loop takes the quit, idle time must not reach for the frame that went
+    m_app.reset(); // Run ended the application
+}
+
+// The shelf searched as a user searches it: "Find Books" in the view-kind list, the field's
+// radio, the words typed into the search bar and its button; the books found are listed with
+// their count, each search under the progress dialog.
+TEST_F(ProgramSession, ASearchByTitleOrByAuthorListsTheBooksFound)
+{
+    const SShelfBook evening{"EVENING3", "夕べの鐘", "北川澄"};
+    PutOnShelf(kMorning);
+    PutOnShelf(kRiver);
+    PutOnShelf(evening);
+    BoxRecorder boxes;
+    DialogUser user;
+    Start();
+    CMainPanel& main = view->GetMainPanel();
+    constexpr int kFindBooksEntry = 6; // "Find Books", the seventh entry of the list
+    ASSERT_TRUE(DialogSelect(main.m_hWnd, IDC_VIEWKIND_COMBO, kFindBooksEntry));
+    PumpWindowEvents();
+    ASSERT_EQ(main.GetController()->GetViewKind(), VIEW_KIND_SEARCH);
+    CSearchParameterWnd& bar = main.GetSearchPanel();
+    ASSERT_TRUE(bar.IsWindowVisible());
+
+    struct SCase {
+        const char* name;
+        int field; // 0 title, 1 author
+        std::u16string words;
+        std::vector<std::string> found;
+    };
+    const SCase cases[] = {
+        {"a word of a title", 0, u"朝", {kMorning.id}},
+        {"an author", 1, u"北川", {evening.id, kMorning.id}},
+        {"nobody", 1, u"西園寺", {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.texts.clear();
+        user.opened.clear();
+        if (bar.GetSearchField() != c.field)
+            Click(Middle((c.field == 0 ? bar.GetTitleRadio() : bar.GetAuthorRadio()).m_hWnd));
+        ASSERT_EQ(bar.GetSearchField(), c.field);
+        bar.GetTextBox().SetWindowText(u"");
+        ASSERT_TRUE(DialogType(bar.m_hWnd, IDC_SEARCH_TEXT, c.words));
+        Click(Middle(bar.GetSearchButton().m_hWnd));
+        EXPECT_EQ(user.opened, std::vector<UINT>{CMessageDlg::IDD});
+        std::vector<std::string> found;
+        for (int i = 0; i < MainList().GetCount(); ++i)
+            if (auto* book = dynamic_cast<CBookItem*>(MainList().GetItem(i)))
+                found.push_back(Utf16ToUtf8(std::u16string(book->GetRecord()->bookId, 8)));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(std::string(main.GetCountLabel().GetCellText(0)), std::to_string(c.found.size()) + "冊");
+        if (c.found.empty())
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{"該当する書籍はありません。"});
+        else
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        if (c.found.size() == 2)
+            SaveScreen("search-results");
+    }
 }
 
 } // namespace
