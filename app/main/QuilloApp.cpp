@@ -182,7 +182,7 @@ void CQuilloApp::AskCardSlotSettingsOnFirstRun()
         return;
     CFPDriveSelection dialog(kCardSlotFirstRunDialog, 0, 0, nullptr);
     dialog.SetFirstRun();
-    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pBookshelfFrame))
+    if (auto* frame = dynamic_cast<CFrameWnd*>(GetBookshelfFrame()))
         dialog.SetNotifyView(dynamic_cast<IFPSettingsNotify*>(frame->GetActiveView()));
     dialog.DoModal();
 }
@@ -233,7 +233,7 @@ BOOL CQuilloApp::OnIdle(LONG count)
     if (CWinApp::OnIdle(count))
         return TRUE;
     try {
-        CWnd* shelf = m_pBookshelfFrame;
+        CWnd* shelf = GetBookshelfFrame();
         if (shelf == nullptr || !IsWindow(shelf->m_hWnd) || !shelf->IsWindowEnabled() || !shelf->IsWindowVisible())
             return FALSE;
         if (m_boundary->ProcessDownloadQueue()) {
@@ -252,9 +252,9 @@ CWnd* CQuilloApp::GetMainWnd()
     if (m_pReaderFrame != nullptr && m_pReaderTemplate != nullptr &&
         m_pReaderTemplate->GetFirstDocPosition() != nullptr)
         return m_pReaderFrame;
-    if (m_pBookshelfFrame != nullptr && m_pBookshelfTemplate != nullptr &&
-        m_pBookshelfTemplate->GetFirstDocPosition() != nullptr)
-        return m_pBookshelfFrame;
+    if (CWnd* shelf = GetBookshelfFrame();
+        shelf != nullptr && m_pBookshelfTemplate != nullptr && m_pBookshelfTemplate->GetFirstDocPosition() != nullptr)
+        return shelf;
     return m_pMainWnd;
 }
 
@@ -263,12 +263,26 @@ CDocument* CQuilloApp::OpenBookshelf(LPCWSTR path)
     if (m_pBookshelfTemplate == nullptr)
         return nullptr;
     CDocument* doc = m_pBookshelfTemplate->OpenDocumentFile(path, TRUE);
-    if (doc != nullptr && m_pBookshelfFrame == nullptr)
-        m_pBookshelfFrame = m_pMainWnd;
+    if (doc != nullptr && GetBookshelfFrame() == nullptr)
+        SetBookshelfFrame(m_pMainWnd);
     return doc;
 }
 
 void CQuilloApp::OnFileNew() { OpenBookshelf(nullptr); }
+
+void CQuilloApp::SetBookshelfFrame(CWnd* frame)
+{
+    m_pBookshelfFrame = frame;
+    m_bookshelfWindow = frame != nullptr ? frame->m_hWnd : nullptr;
+}
+
+CWnd* CQuilloApp::GetBookshelfFrame() const
+{
+    if (m_bookshelfWindow == nullptr || !::IsWindow(m_bookshelfWindow) ||
+        CWnd::FromHandlePermanent(m_bookshelfWindow) != m_pBookshelfFrame)
+        return nullptr;
+    return m_pBookshelfFrame;
+}
 
 CDocument* CQuilloApp::OpenDocumentFile(LPCWSTR argument)
 {
@@ -295,7 +309,7 @@ CDocument* CQuilloApp::OpenDocumentFile(LPCWSTR argument)
         CDocument* doc =
             m_pBookshelfTemplate != nullptr ? m_pBookshelfTemplate->OpenDocumentFile(wide.c_str(), TRUE) : nullptr;
         if (doc != nullptr)
-            m_pBookshelfFrame = m_pMainWnd;
+            SetBookshelfFrame(m_pMainWnd);
         return doc;
     }
     try {
@@ -305,7 +319,7 @@ CDocument* CQuilloApp::OpenDocumentFile(LPCWSTR argument)
         e->Delete();
         return nullptr;
     }
-    if (m_pBookshelfFrame != nullptr)
+    if (GetBookshelfFrame() != nullptr)
         return nullptr; // the queue runs at the next idle time
     return OpenBookshelf(nullptr);
 }
@@ -331,11 +345,10 @@ BOOL CQuilloApp::OpenBook(LPCSTR path)
         m_pReaderFrame = m_pMainWnd;
         m_pReaderFrame->ShowWindow(SW_SHOW);
         m_pReaderFrame->UpdateWindow();
-        if (m_pBookshelfFrame != nullptr) {
+        if (CWnd* shelf = GetBookshelfFrame()) {
             // Owned by the bookshelf frame: the reader stays above it and goes with it.
-            ::SetWindowLongPtr(m_pReaderFrame->m_hWnd, GWL_HWNDPARENT,
-                               reinterpret_cast<LONG_PTR>(m_pBookshelfFrame->m_hWnd));
-            m_pBookshelfFrame->ShowWindow(SW_HIDE);
+            ::SetWindowLongPtr(m_pReaderFrame->m_hWnd, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(shelf->m_hWnd));
+            shelf->ShowWindow(SW_HIDE);
         }
         m_nCmdShow = SW_HIDE;
     } else {
@@ -343,14 +356,14 @@ BOOL CQuilloApp::OpenBook(LPCSTR path)
         m_nCmdShow = kDefaultShow;
         AfxMessageBox(6315, MB_OK | MB_ICONSTOP);
     }
-    m_pMainWnd = m_pBookshelfFrame;
+    m_pMainWnd = GetBookshelfFrame();
     return doc != nullptr ? TRUE : FALSE;
 }
 
 void CQuilloApp::CloseBook()
 {
-    if (m_pBookshelfFrame != nullptr)
-        m_pBookshelfFrame->ShowWindow(SW_SHOW);
+    if (CWnd* shelf = GetBookshelfFrame())
+        shelf->ShowWindow(SW_SHOW);
     m_nCmdShow = kDefaultShow;
     m_pReaderFrame = nullptr;
 }

@@ -72,7 +72,8 @@ public:
     static BOOL CheckRequiredFonts(const gfx::FontCollection& fonts);
 
     CRVBoundary* GetBoundary() const { return m_boundary; }
-    CWnd* GetBookshelfFrame() const { return m_pBookshelfFrame; }
+    // The bookshelf frame while its window lives: a frame deletes itself when its window goes.
+    CWnd* GetBookshelfFrame() const;
     CWnd* GetReaderFrame() const { return m_pReaderFrame; }
     CBookshelfTemplate* GetBookshelfTemplate() const { return m_pBookshelfTemplate; }
     CReaderTemplate* GetReaderTemplate() const { return m_pReaderTemplate; }
@@ -89,6 +90,7 @@ private:
     // No help file ships, and nothing calls for help: the help contents stay disabled.
     void OnUpdateHelpIndex(CCmdUI* ui);
     CDocument* OpenBookshelf(LPCWSTR path);
+    void SetBookshelfFrame(CWnd* frame);
 
     // Installed in the settings object and as the book reader's lookup for the program's life.
     CBookManagementFacade m_facade;
@@ -98,6 +100,7 @@ private:
     CBookshelfTemplate* m_pBookshelfTemplate = nullptr;
     CReaderTemplate* m_pReaderTemplate = nullptr;
     CWnd* m_pBookshelfFrame = nullptr;
+    HWND m_bookshelfWindow = nullptr;
     CWnd* m_pReaderFrame = nullptr;
     std::unique_ptr<CSplashScreen> m_splash;
     HANDLE m_sessionLock = INVALID_HANDLE_VALUE;

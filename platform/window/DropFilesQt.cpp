@@ -1,11 +1,14 @@
 // Files dropped from the desktop: a toolkit drop of text/uri-list becomes WM_DROPFILES.
 #include "platform/window/DropFiles.h"
 
+#include "platform/window/SimulatedInput.h"
+
 #include "platform/TextConv.h"
 #include "platform/window/DocView.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WindowQt.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -149,6 +152,28 @@ BOOL DragQueryPoint(HDROP drop, POINT* point)
 }
 
 void DragFinish(HDROP drop) { delete AsDrop(drop); }
+
+void SimulateFileDrop(POINT screen, const std::vector<std::string>& files)
+{
+    winqt::EnsureApplication();
+    winqt::NativeWindow* native = winqt::FromHandle(WindowFromPoint(screen));
+    while (native != nullptr && (native->exStyle & WS_EX_ACCEPTFILES) == 0)
+        native = (native->style & WS_CHILD) != 0 ? native->parent : nullptr;
+    if (native == nullptr || native->widget == nullptr)
+        return;
+    QList<QUrl> urls;
+    for (const std::string& file : files)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
+    QMimeData data;
+    data.setUrls(urls);
+    const double ratio = native->Ratio();
+    const POINT origin = native->WindowOrigin();
+    const QPointF local((screen.x - origin.x) / ratio, (screen.y - origin.y) / ratio);
+    QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(native->widget, &enter);
+    QDropEvent drop(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(native->widget, &drop);
+}
 
 void CFrameWnd::OnDropFiles(HDROP drop)
 {

@@ -96,6 +96,9 @@ void ServeWaitingStarts()
             else
                 state.waiting.push_back(command);
         }
+        // The hand-over is the loop's work, as the desktop's message would be: idle time
+        // follows it, so that what the files queued is taken up without waiting for input.
+        winqt::NoteInputForIdle();
     }
 }
 

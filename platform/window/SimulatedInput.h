@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Keys as the keyboard gives them: a press and a release for each character of text, to the
 // window with the focus.
@@ -24,3 +25,7 @@ void SimulateKeyStroke(UINT virtualKey, UINT modifiers = 0);
 // Runs the function from the event loop once delay milliseconds have passed, also inside a modal
 // loop.
 void RunLater(DWORD delay, std::function<void()> function);
+// Local files dragged from the desktop and dropped at a screen point: the nearest window under it
+// (or holding it) that accepts files gets them as the desktop's drop would give them; nothing
+// happens where no window accepts files.
+void SimulateFileDrop(POINT screen, const std::vector<std::string>& files);

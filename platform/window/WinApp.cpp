@@ -33,7 +33,17 @@ CWinApp::~CWinApp()
     }
 }
 
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+END_MESSAGE_MAP()
+
 BOOL CWinApp::InitInstance() { return TRUE; }
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
 
 int CWinApp::Run()
 {

@@ -13,6 +13,9 @@ class CCommandLineInfo;
 class CDocTemplate;
 class CDocument;
 
+// The class library's command that closes the main window, which ends the program.
+inline constexpr UINT ID_APP_EXIT = 57665;
+
 // The application: one per program. Run serves the event loop until WM_QUIT, which the main
 // window's destruction posts, and returns ExitInstance's code; OnIdle runs when the queue is
 // empty. Making the application routes error reports into message boxes.
@@ -58,6 +61,9 @@ public:
     // [open("path")] opens the path with OpenDocumentFile; TRUE when the command was understood.
     virtual BOOL OnDDECommand(char* command);
 
+    // ID_APP_EXIT: WM_CLOSE to the main window, as its close box would send it.
+    void OnAppExit();
+
     // The main window: closing it ends the program.
     CWnd* m_pMainWnd = nullptr;
     std::u16string m_pszAppName;
@@ -65,6 +71,8 @@ public:
 
 protected:
     std::vector<CDocTemplate*> m_templates;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 CWinApp* AfxGetApp();

@@ -1,12 +1,14 @@
-// The application object: start-up failures and their messages, the placeholder bookshelf, the
-// routing of files handed over, a book's opening and closing, and a second start of the program.
+// The application object: start-up failures and their messages, the bookshelf window it starts
+// with, the routing of files handed over, a book's opening and closing, and a second start of the
+// program.
 #include "app/main/QuilloApp.h"
 
 #include "BoxRecorder.h"
 #include "FakeShelves.h"
+#include "ProgramProcess.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
-#include "app/main/PlaceholderShelf.h"
+#include "app/main/BookshelfWindow.h"
 #include "app/main/RVBoundary.h"
 #include "app/main/StoreClient.h"
 #include "bookfile/KVFBookmark.h"
@@ -16,6 +18,7 @@
 #include "platform/graphics/FontCollection.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/MessageBox.h"
+#include "shelfui/EBManagementFrame.h"
 #include "ui/AboutBox.h"
 
 #include <sys/wait.h>
@@ -182,7 +185,7 @@ TEST_F(QuilloAppTest, TheFirstStartAsksHowTheCardSlotIsFoundUntilTheChoiceIsStor
         SCOPED_TRACE(start);
         CQuilloApp app;
         SQuilloTemplates templates;
-        templates.bookshelf = &MakePlaceholderShelfTemplate;
+        templates.bookshelf = &MakeBookshelfTemplate;
         app.SetTemplates(std::move(templates));
         ASSERT_TRUE(app.InitInstance());
         Close(app);
@@ -216,12 +219,12 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     BoxRecorder boxes;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(boxes.texts.empty());
 
-    // The data tree, and an empty frame of the bookshelf's size and title in front.
+    // The data tree, and the bookshelf frame of its size and title in front.
     EXPECT_TRUE(Exists(m_folder.File("userdata/Tarn Corporation/Lectoria/DATA/DOWNLOAD")));
     CWnd* shelf = app.GetBookshelfFrame();
     ASSERT_NE(shelf, nullptr);
@@ -230,9 +233,9 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
     EXPECT_EQ(shelf->GetWindowText(), u"Quillo for Windows");
     RECT rect;
     shelf->GetWindowRect(&rect);
-    EXPECT_EQ(rect.right - rect.left, CPlaceholderShelfFrame::kWidth);
-    EXPECT_EQ(rect.bottom - rect.top, CPlaceholderShelfFrame::kHeight);
-    auto* doc = dynamic_cast<CPlaceholderShelfDoc*>(app.GetBookshelfTemplate()->m_pOnlyDoc);
+    EXPECT_EQ(rect.right - rect.left, kShelfFrameWidth);
+    EXPECT_EQ(rect.bottom - rect.top, kShelfFrameHeight);
+    auto* doc = dynamic_cast<CProgramShelfDoc*>(app.GetBookshelfTemplate()->m_pOnlyDoc);
     ASSERT_NE(doc, nullptr);
 
     const std::string book = m_folder.File("a.kvf");
@@ -246,14 +249,14 @@ TEST_F(QuilloAppTest, StartsWithTheBookshelfAndRoutesHandedOverFiles)
 
     struct Route {
         std::string argument;
-        std::u16string queued; // what the bookshelf document holds last, empty: unchanged
+        std::string queued; // what the bookshelf document holds last, empty: unchanged
         UINT message; // 0: none
     } routes[] = {
-        {book, Utf8ToUtf16(book), 0},
-        {"\"" + m_folder.File("a.kvf") + "\" -extra", Utf8ToUtf16(book), 0}, // already queued: once
-        {link, Utf8ToUtf16(m_folder.File("target.kvf")), 0},
-        {longName, u"", 6007},
-        {m_folder.File(std::string(MAX_PATH, 'y') + ".dlkbt"), u"", 6008},
+        {book, book, 0},
+        {"\"" + m_folder.File("a.kvf") + "\" -extra", book, 0}, // already queued: once
+        {link, m_folder.File("target.kvf"), 0},
+        {longName, "", 6007},
+        {m_folder.File(std::string(MAX_PATH, 'y') + ".dlkbt"), "", 6008},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.argument);
@@ -330,7 +333,7 @@ TEST_F(QuilloAppTest, ABookOpensInTheReaderOverTheHiddenBookshelfAndClosesBackTo
     CKVFBookmark startAt;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     templates.reader = &MakeRecordingReader;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
@@ -441,7 +444,7 @@ TEST_F(QuilloAppTest, IdleRunsTheQueueOnlyUnderTheShownBookshelfAndReportsAStore
     BoxRecorder boxes;
     CQuilloApp app;
     SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
+    templates.bookshelf = &MakeBookshelfTemplate;
     app.SetTemplates(std::move(templates));
     ASSERT_TRUE(app.InitInstance());
     CWnd* shelf = app.GetBookshelfFrame();
@@ -467,41 +470,7 @@ TEST_F(QuilloAppTest, IdleRunsTheQueueOnlyUnderTheShownBookshelfAndReportsAStore
 
 namespace {
 
-// Starts the program with its own home, data and runtime folders; the process id.
-pid_t StartProgram(const std::string& home, const std::vector<std::string>& arguments)
-{
-    const std::string runtime = home + "/runtime";
-    ::mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> environment = {"HOME=" + home,
-                                            "XDG_DATA_HOME=" + home + "/data",
-                                            "XDG_CONFIG_HOME=" + home + "/config",
-                                            "XDG_RUNTIME_DIR=" + runtime,
-                                            "QT_QPA_PLATFORM=offscreen",
-                                            "ASAN_OPTIONS=detect_leaks=0"};
-    std::vector<std::string> argv = {KVF_LECTORIA_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args, env;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        for (std::string& e : environment)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status of a process that ends within the limit; -1 when it did not.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using namespace programtest;
 
 TEST(QuilloProgramTest, ASecondStartHandsItsTicketToTheFirstAndEndsAtOnce)
 {

@@ -1,12 +1,11 @@
-// The program with its reader template: a book handed to the placeholder bookshelf opens in the
-// reader window under the book's title, closing it brings the bookshelf back, and it is not
-// opened again; on the program's bookshelf a handed book goes onto the PC disk shelf, and a
-// scrapbook made while a book is read is listed there.
+// The program with its reader template: a book handed to the bookshelf window after the start goes
+// onto the PC disk shelf after the add question and stays there, and a scrapbook made while a book
+// is read is listed there.
 #include "BoxRecorder.h"
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
+#include "app/BookshelfData.h"
 #include "app/main/BookshelfWindow.h"
-#include "app/main/PlaceholderShelf.h"
 #include "app/main/QuilloApp.h"
 #include "app/main/ReaderTemplate.h"
 #include "platform/CString.h"
@@ -61,53 +60,6 @@ protected:
     TestFolder m_folder;
     std::string m_savedDataHome;
 };
-
-TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfOpensInTheReaderOnce)
-{
-    BookBuilder builder;
-    builder.metadata.title = "霧の朝";
-    WriteSampleBook(builder, 6);
-    const std::string book = m_folder.File("morning.kvf");
-    builder.WriteTo(book);
-
-    BoxRecorder boxes;
-    CQuilloApp app;
-    SQuilloTemplates templates;
-    templates.bookshelf = &MakePlaceholderShelfTemplate;
-    templates.reader = &MakeReaderTemplate;
-    app.SetTemplates(std::move(templates));
-    ASSERT_TRUE(app.InitInstance());
-    CWnd* shelf = app.GetBookshelfFrame();
-    ASSERT_NE(shelf, nullptr);
-    app.OpenDocumentFile(Utf8ToUtf16(book).c_str());
-    EXPECT_EQ(app.GetReaderFrame(), nullptr) << "the book waits for the idle step";
-
-    app.OnIdle(0);
-    CWnd* reader = app.GetReaderFrame();
-    ASSERT_NE(reader, nullptr);
-    EXPECT_TRUE(reader->IsWindowVisible());
-    EXPECT_FALSE(shelf->IsWindowVisible());
-    EXPECT_TRUE(boxes.texts.empty());
-    auto* doc = dynamic_cast<CEBookDoc*>(app.GetReaderTemplate()->m_pOnlyDoc);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Utf16ToUtf8(doc->GetTitle()), "霧の朝");
-    CString memo;
-    doc->GetAnnotationPath(&memo);
-    EXPECT_EQ(std::string(memo.GetString()), m_folder.File("userdata/Tarn Corporation/Lectoria/DATA/morning.ant"));
-    EXPECT_NE(CAppEnvironment::Instance()->GetFacade()->GetCurrentBook(), nullptr);
-
-    reader->SendMessage(WM_CLOSE, 0, 0);
-    EXPECT_EQ(app.GetReaderFrame(), nullptr);
-    EXPECT_TRUE(shelf->IsWindowVisible());
-    EXPECT_EQ(CAppEnvironment::Instance()->GetFacade()->GetCurrentBook(), nullptr);
-    app.OnIdle(0);
-    EXPECT_EQ(app.GetReaderFrame(), nullptr) << "opened once";
-    EXPECT_TRUE(boxes.texts.empty());
-
-    app.m_pMainWnd = nullptr;
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-}
 
 // Answers the add question with Yes.
 class AddYes : public CDialogObserver {

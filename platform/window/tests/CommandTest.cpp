@@ -222,13 +222,28 @@ TEST_F(CommandTest, UpdateHandlersRunOnIdleAndWhenAPopupOpens)
     menu.AppendMenu(MF_STRING, ID_DISABLED_BY_FRAME, u"disabled");
     menu.AppendMenu(MF_STRING, ID_APP_ONLY, u"app");
     menu.AppendMenu(MF_STRING, ID_NO_HANDLER, u"none");
+    menu.AppendMenu(MF_STRING, ID_APP_EXIT, u"Close");
     m_menus.pick = 0;
     menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 10, 10, frame);
     ASSERT_EQ(m_menus.seen.size(), 1u);
     EXPECT_TRUE(m_menus.seen[0].Find(ID_DISABLED_BY_FRAME)->grayed);
     EXPECT_FALSE(m_menus.seen[0].Find(ID_APP_ONLY)->grayed);
     EXPECT_TRUE(m_menus.seen[0].Find(ID_NO_HANDLER)->grayed);
+    EXPECT_FALSE(m_menus.seen[0].Find(ID_APP_EXIT)->grayed) << "the application's own command";
     Close(app, frame);
+}
+
+// The application's Close command closes the main window, as its close box does.
+TEST_F(CommandTest, TheApplicationsCloseCommandClosesTheMainWindow)
+{
+    TestApp app;
+    TestFrame* frame = Open(app);
+    ASSERT_NE(frame, nullptr);
+    const HWND hwnd = frame->m_hWnd;
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+    EXPECT_FALSE(IsWindow(hwnd));
+    app.m_pMainWnd = nullptr;
+    PumpWindowEvents(); // takes the quit the main window's end posted
 }
 
 TEST_F(CommandTest, ReaderContextMenuShowsNestedGrayedAndRemovedItemsAndEscChoosesNothing)

@@ -5,6 +5,7 @@
 #include "platform/TextConv.h"
 #include "platform/window/DocView.h"
 #include "platform/window/DropFiles.h"
+#include "platform/window/SimulatedInput.h"
 #include "platform/window/WinApp.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,32 @@ TEST_F(DropFilesTest, TwoLocalFilesAndAnAddressGiveOneMessageWithTheTwoPaths)
     DragAcceptFiles(top.m_hWnd, FALSE);
     DropOn(top.m_hWnd, urls, QPointF(30, 20));
     EXPECT_EQ(drops.size(), 1u);
+}
+
+// A drop over a child that does not accept files reaches the nearest parent that does, at the
+// child's point in the parent's client area; over no accepting window it reaches nobody.
+TEST_F(DropFilesTest, ASimulatedDropOverAChildGoesToTheAcceptingParent)
+{
+    LogWnd top;
+    ASSERT_TRUE(top.MakeTop(0, 0, 200, 120));
+    LogWnd child;
+    ASSERT_TRUE(child.MakeChild(&top, 1, CRect(50, 40, 110, 70)));
+    Accepting(&top);
+    POINT screen{10, 5};
+    child.ClientToScreen(&screen);
+    SimulateFileDrop(screen, {"/books/a.kvf", "/books/b.kvf"});
+    PumpWindowEvents();
+    EXPECT_TRUE(drops.empty()) << "the parent does not accept files yet";
+
+    DragAcceptFiles(top.m_hWnd, TRUE);
+    SimulateFileDrop(screen, {"/books/a.kvf", "/books/b.kvf"});
+    PumpWindowEvents();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].names, (std::vector<std::string>{"/books/a.kvf", "/books/b.kvf"}));
+    POINT expected = screen;
+    top.ScreenToClient(&expected);
+    EXPECT_EQ(drops[0].point.x, expected.x);
+    EXPECT_EQ(drops[0].point.y, expected.y);
 }
 
 TEST_F(DropFilesTest, NamesNeverRunPastTheBuffer)
