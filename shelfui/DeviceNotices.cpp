@@ -42,6 +42,7 @@ namespace {
 // leave the event signalled while one runs.
 std::mutex g_workerLock;
 HANDLE g_workerEvent = nullptr;
+int g_eventHolders = 0;
 int g_runningWorkers = 0;
 
 } // namespace
@@ -55,14 +56,18 @@ BOOL OpenDeviceWorkerEvent()
         if (g_workerEvent != nullptr && g_runningWorkers != 0)
             ::ResetEvent(g_workerEvent);
     }
-    return g_workerEvent != nullptr;
+    if (g_workerEvent == nullptr)
+        return FALSE;
+    ++g_eventHolders;
+    return TRUE;
 }
 
 void CloseDeviceWorkerEvent()
 {
     std::lock_guard<std::mutex> lock(g_workerLock);
-    if (g_workerEvent != nullptr)
-        ::CloseHandle(g_workerEvent);
+    if (g_eventHolders == 0 || --g_eventHolders > 0)
+        return;
+    ::CloseHandle(g_workerEvent);
     g_workerEvent = nullptr;
 }
 

@@ -41,10 +41,10 @@ private:
 // The name of the event of the device workers.
 inline constexpr const char* kDeviceWorkerEventName = "FolioUsbCallBack";
 
-// Makes the event when it does not exist, signalled unless a worker runs; FALSE when it cannot be
-// made.
+// Makes the event when it does not exist, signalled unless a worker runs, and counts one more
+// holder; FALSE when it cannot be made.
 BOOL OpenDeviceWorkerEvent();
-// Closes the event (the workers' count stays).
+// One holder fewer: the last closes the event (the workers' count stays).
 void CloseDeviceWorkerEvent();
 // The event, or null; for waiting only.
 HANDLE GetDeviceWorkerEvent();

@@ -267,7 +267,10 @@ BOOL CEBManagementView::PreCreateWindow(CREATESTRUCT& cs)
 
 int CEBManagementView::OnCreate(LPCREATESTRUCT cs)
 {
-    if (CView::OnCreate(cs) == -1 || !OpenDeviceWorkerEvent())
+    if (CView::OnCreate(cs) == -1)
+        return -1;
+    m_holdsDeviceWorkerEvent = OpenDeviceWorkerEvent();
+    if (!m_holdsDeviceWorkerEvent)
         return -1;
     try {
         if (!BuildWindowContents())

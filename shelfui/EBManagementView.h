@@ -212,4 +212,5 @@ private:
     CBitmap m_informationTitle;
     CBitmap m_shelfBooksTitle;
     CDeviceNoticeQueue m_deviceNotices;
+    BOOL m_holdsDeviceWorkerEvent = FALSE;
 };

@@ -136,6 +136,8 @@ void CEBManagementView::WaitForDeviceWorkers()
 void CEBManagementView::OnDestroy()
 {
     WaitForDeviceWorkers();
-    CloseDeviceWorkerEvent();
+    if (m_holdsDeviceWorkerEvent)
+        CloseDeviceWorkerEvent();
+    m_holdsDeviceWorkerEvent = FALSE;
     CView::OnDestroy();
 }

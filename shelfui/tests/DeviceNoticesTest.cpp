@@ -114,6 +114,13 @@ TEST(DeviceWorkerEvent, StaysResetUntilTheLastOfSeveralWorkersHasEnded)
     CEBManagementView::SetDeviceWorkerEvent(TRUE);
     EXPECT_TRUE(Signalled(event));
     EXPECT_EQ(0, GetRunningDeviceWorkers());
+    // A second view beside the first: the event stays until the last of them closes it.
+    ASSERT_TRUE(OpenDeviceWorkerEvent());
+    EXPECT_EQ(event, GetDeviceWorkerEvent());
+    CloseDeviceWorkerEvent();
+    EXPECT_EQ(event, GetDeviceWorkerEvent());
+    CloseDeviceWorkerEvent();
+    EXPECT_EQ(nullptr, GetDeviceWorkerEvent());
     CloseDeviceWorkerEvent();
 }
 
