@@ -55,16 +55,16 @@ constexpr Colour kDisabled{150, 150, 150};
 constexpr Colour kPaper{246, 242, 230};
 
 constexpr Design kDesigns[] = {
-    {250, 123, 23, Look::Panel, kSlate},     {264, 877, 83, Look::Panel, kSlate},
-    {327, 169, 46, Look::Button, kPressed},  {328, 169, 46, Look::Button, kFocused},
-    {329, 169, 46, Look::Button, kNormal},   {330, 600, 56, Look::Panel, kSlate},
-    {331, 17, 24, Look::ArrowLeft, kNormal}, {332, 17, 24, Look::ArrowRight, kNormal},
-    {335, 600, 56, Look::Panel, kNormal},    {342, 187, 30, Look::Button, kHover},
-    {343, 187, 30, Look::Button, kFocused},  {344, 187, 30, Look::Button, kNormal},
-    {350, 300, 400, Look::Cover, kPaper},    {367, 55, 55, Look::Scrap, kDisabled},
-    {368, 55, 55, Look::Scrap, kPressed},    {369, 55, 55, Look::Scrap, kNormal},
-    {370, 55, 55, Look::Scrap, kFocused},    {375, 55, 55, Look::Scrap, kHover},
-    {361, 400, 240, Look::Splash, kSlate},   {388, 11, 800, Look::Gutter, kPaper},
+    {264, 877, 83, Look::Panel, kSlate},      {327, 169, 46, Look::Button, kPressed},
+    {328, 169, 46, Look::Button, kFocused},   {329, 169, 46, Look::Button, kNormal},
+    {330, 600, 56, Look::Panel, kSlate},      {331, 17, 24, Look::ArrowLeft, kNormal},
+    {332, 17, 24, Look::ArrowRight, kNormal}, {335, 600, 56, Look::Panel, kNormal},
+    {342, 187, 30, Look::Button, kHover},     {343, 187, 30, Look::Button, kFocused},
+    {344, 187, 30, Look::Button, kNormal},    {350, 300, 400, Look::Cover, kPaper},
+    {367, 55, 55, Look::Scrap, kDisabled},    {368, 55, 55, Look::Scrap, kPressed},
+    {369, 55, 55, Look::Scrap, kNormal},      {370, 55, 55, Look::Scrap, kFocused},
+    {375, 55, 55, Look::Scrap, kHover},       {361, 400, 240, Look::Splash, kSlate},
+    {388, 11, 800, Look::Gutter, kPaper},
 };
 
 Colour Mix(Colour a, Colour b, double t)

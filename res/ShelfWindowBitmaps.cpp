@@ -164,6 +164,7 @@ constexpr Button kButtons[] = {
     {158, 161, 159, 158, 147, 25, u"ユーザー分類を表示", 12, Symbol::Text, kWhite},
     {180, 183, 181, 180, 109, 25, u"他の本棚を表示", 12, Symbol::Text, kWhite},
     {256, 254, 255, 0, 84, 25, u"閉じる", 12, Symbol::Text, kWhite},
+    {248, 249, 247, 0, 42, 23, u"検索", 12, Symbol::Text, kWhite},
 };
 
 std::unique_ptr<gfx::Bitmap> DrawButton(const Button& b, State state)
@@ -221,6 +222,18 @@ std::unique_ptr<gfx::Bitmap> DrawSelectorPicture(const SelectorPicture& p)
     Outline(*bitmap, RectF{27.5f, 5.5f, 22, 16}, ink, 1.0f);
     Stroke(*bitmap, {PointF{28, 13.5f}, PointF{49, 13.5f}}, ink, 1.0f);
     DrawLabel(*bitmap, p.name, 11, RectF{0, 24, 77, 18}, ink);
+    return bitmap;
+}
+
+// The frame the search bar's text box stands in (123 x 23): a white field with a slate rim and a
+// faint shadow under its top edge, on the panel's white.
+std::unique_ptr<gfx::Bitmap> DrawSearchFrame()
+{
+    auto bitmap = Ground(123, 23, kWhite);
+    if (!bitmap)
+        return nullptr;
+    FillFace(*bitmap, 3.0, Look{kWhite, kWhite, {126, 136, 158}, kWhite, 1});
+    Stroke(*bitmap, {PointF{3, 1.5f}, PointF{120, 1.5f}}, {222, 226, 234}, 1.0f);
     return bitmap;
 }
 
@@ -284,6 +297,8 @@ std::unique_ptr<gfx::Bitmap> DrawShelfWindowBitmap(UINT id)
         return DrawTitle(u"書籍情報", 120, 20);
     case 259:
         return DrawTitle(u"他の本棚", 120, 16);
+    case 250:
+        return DrawSearchFrame();
     case 260:
         return DrawLogo();
     default:

@@ -1,6 +1,6 @@
 // The bitmaps of the bookshelf window, drawn with the graphics layer: the caption buttons and
-// menu titles in their four states, the store button, the panels' buttons, the shelf selector's
-// pictures, the sub panel's titles and the title logo.
+// menu titles in their four states, the store button, the panels' buttons, the search bar's button
+// and text frame, the shelf selector's pictures, the sub panel's titles and the title logo.
 #pragma once
 
 #include "platform/Types.h"

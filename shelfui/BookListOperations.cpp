@@ -47,10 +47,10 @@ struct UntagRequest {
     POSITION from;
 };
 
-// The running operations and what waits for their end; UI thread only.
-std::vector<CBookManagementController*>& RunningOperations()
+// The continue flags of the running operations and what waits for their end; UI thread only.
+std::vector<int*>& RunningOperations()
 {
-    static std::vector<CBookManagementController*> running;
+    static std::vector<int*> running;
     return running;
 }
 std::vector<std::function<void()>>& AfterOperations()
@@ -75,8 +75,25 @@ void RunAfterShelfOperations(std::function<void()> code)
 
 void CancelShelfOperations()
 {
-    for (CBookManagementController* controller : RunningOperations())
-        controller->CancelShelfOperation();
+    for (int* flag : RunningOperations())
+        SetContinueFlag(flag, 0);
+}
+
+CRunningShelfOperation::CRunningShelfOperation(int* continueFlag) : m_continueFlag(continueFlag)
+{
+    RunningOperations().push_back(continueFlag);
+}
+
+CRunningShelfOperation::~CRunningShelfOperation()
+{
+    auto& running = RunningOperations();
+    running.erase(std::find(running.begin(), running.end(), m_continueFlag));
+    if (!running.empty())
+        return;
+    std::vector<std::function<void()>> after;
+    after.swap(AfterOperations());
+    for (auto& code : after)
+        code();
 }
 
 void CBookManagementController::SetPointedTarget(CPointedTarget* target, POINT screenPoint)
@@ -137,7 +154,7 @@ void CBookManagementController::RunShelfOperation(int code)
     target->ResetApplyToAll();
 
     m_operationRunning.store(true);
-    RunningOperations().push_back(this);
+    CRunningShelfOperation running(&m_continueFlag);
     dialog.DoModal();
     // A dialog that could not run never resumed the worker: it runs now with Cancel set.
     if (CWinThread* held = dialog.TakeHeldThread()) {
@@ -157,18 +174,7 @@ void CBookManagementController::RunShelfOperation(int code)
     }
     if (const char* text = LinkLostText(m_linkLost.load()))
         AfxMessageBox(Utf8ToUtf16(text).c_str(), MB_ICONEXCLAMATION);
-
-    auto& running = RunningOperations();
-    running.erase(std::find(running.begin(), running.end(), this));
-    if (running.empty()) {
-        std::vector<std::function<void()>> after;
-        after.swap(AfterOperations());
-        for (auto& code : after)
-            code();
-    }
 }
-
-void CBookManagementController::CancelShelfOperation() { SetContinueFlag(&m_continueFlag, 0); }
 
 void CBookManagementController::OnOperationNotify(WPARAM code, LPARAM data)
 {

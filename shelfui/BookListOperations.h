@@ -58,6 +58,20 @@ BOOL IsShelfOperationRunning();
 void RunAfterShelfOperations(std::function<void()> code);
 void CancelShelfOperations();
 
+// One long operation (a list's or a panel's search) counted as running for its scope, on the UI
+// thread: CancelShelfOperations clears its continue flag, and the code waiting for the
+// operations runs when the last scope ends.
+class CRunningShelfOperation {
+public:
+    explicit CRunningShelfOperation(int* continueFlag);
+    ~CRunningShelfOperation();
+    CRunningShelfOperation(const CRunningShelfOperation&) = delete;
+    CRunningShelfOperation& operator=(const CRunningShelfOperation&) = delete;
+
+private:
+    int* m_continueFlag;
+};
+
 struct ShelfResultReport;
 
 // One operation's body on the worker thread. Made by the runner on the UI thread, which takes

@@ -268,9 +268,6 @@ public:
     void SetPointedTarget(CPointedTarget* target, POINT screenPoint);
     void SetOperationHost(CShelfOperationHost* host) { m_operationHost = host; }
     int* GetContinueFlag() { return &m_continueFlag; }
-    // Clears the continue flag of a running operation (the user logs out): the storages stop
-    // inside the current copy and take back what it wrote.
-    void CancelShelfOperation();
     BOOL IsOperationRunning() const { return m_operationRunning.load(); }
 
 private:

@@ -142,7 +142,8 @@ void CEBManagementPanel::CreateCommonControls(UINT listId, const char* const* vi
     m_list.Create(0, none, this, listId, kBookRowHeight, RGB(255, 255, 255));
     if (CWnd* list = m_list.GetWindow())
         m_scrollBarPainter.Attach(list);
-    m_searchPanel.Create(u"Static", u"", WS_CHILD, none, this, IDC_SEARCH_PANEL);
+    m_searchPanel.Create(this, IDC_SEARCH_PANEL, WS_CHILD, none, RGB(255, 255, 255));
+    m_searchPanel.SetListener(this);
     CreatePanelFont(&m_fonts[1], 13, u"IWAゴ-中N-eb");
     CreatePanelFont(&m_fonts[2], 16, u"IWAゴ-中N-eb");
     const COLORREF white = RGB(255, 255, 255), frame = RGB(186, 186, 186), black = RGB(0, 0, 0);
@@ -151,6 +152,12 @@ void CEBManagementPanel::CreateCommonControls(UINT listId, const char* const* vi
     m_searchTimeLabel.Create(this, none, WS_CHILD, IDC_SEARCH_TIME_LABEL, 1, white, frame, black);
     m_searchTimeLabel.SetFont(&m_fonts[2]);
     m_searchTimeLabel.SetFramed(TRUE);
+}
+
+void CEBManagementPanel::AddSearchPanelToRing()
+{
+    for (int i = 0; i < m_searchPanel.GetRingCount(); ++i)
+        Add(m_searchPanel.GetRingWindow(i));
 }
 
 void CEBManagementPanel::AddShelfEntry(int shelfIndex)
@@ -299,9 +306,13 @@ void CEBManagementPanel::OnViewKindChanged()
             m_controller->ShowStoredSearch(&count, &field, &text, &time);
             if (time >= 1) {
                 SetCountLabel(count);
+                m_searchPanel.SetSearchField(field != 0 ? 1 : 0);
+                m_searchPanel.SetSearchText(text);
                 m_searchTimeLabel.ShowWindow(SW_SHOW);
                 SetSearchTimeLabel(static_cast<time_t>(time));
             } else {
+                m_searchPanel.SetSearchField(0);
+                m_searchPanel.SetSearchText(text);
                 m_searchTimeLabel.ShowWindow(SW_HIDE);
                 SetCountLabel(0);
             }

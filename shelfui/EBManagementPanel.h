@@ -1,11 +1,14 @@
 // The common base of the bookshelf's two list panels (CMainPanel, CSubPanel): a child window of
 // the bookshelf view with a book list driven by its own controller, a shelf selector, a view-kind
-// selector, a count label and a search-time label, and its own focus ring. It paints
+// selector, a count label, a search-time label, the search bar and its own focus ring. It paints
 // double-buffered, hands the focus to the control under the mouse (except while an edit box has
-// it), builds the context menus of rows, of the empty area and of drops, and switches the view
-// kind. What the two panels differ in is in the pure virtual operations.
+// it), builds the context menus of rows, of the empty area and of drops, switches the view kind
+// and runs the shelf's search behind the progress dialog. What the two panels differ in is in the
+// pure virtual operations.
 //
-// The search panel of the real window is not built yet: an empty child stands at its place.
+// The search runs on a worker under the storage lock of the panel's shelf; the worker runs only
+// the shelf's search and hands the outcome to the UI thread by a sent message, which fills the
+// rows, sets the labels and says when nothing was found.
 #pragma once
 
 #include "shelfui/BookListServices.h"
@@ -15,6 +18,7 @@
 #include "shelfui/LabelEx.h"
 #include "shelfui/ListBoxEx.h"
 #include "shelfui/PanelMenus.h"
+#include "shelfui/SearchParameterWnd.h"
 #include "shelfui/WndHolder.h"
 
 #include "ui/ScrollBarPainter.h"
@@ -28,14 +32,21 @@
 #include <string>
 
 class CEBManagementView;
+class CMessageDlg;
 
 inline constexpr UINT IDC_VIEWKIND_COMBO = 115;
 inline constexpr UINT IDC_SHELF_COMBO = 116;
 inline constexpr UINT IDC_COUNT_LABEL = 1023;
 inline constexpr UINT IDC_SEARCH_TIME_LABEL = 1024;
 inline constexpr UINT IDC_SEARCH_PANEL = 1025;
+// Sent by the search worker to its panel; lParam the search's outcome.
+inline constexpr UINT UM_SEARCH_OUTCOME = 0x8107;
 
-class CEBManagementPanel : public CWnd, public CWndHolder, public CBookListPanel {
+// The messages of a search that found nothing (UTF-8).
+inline constexpr const char* kNoBooksFoundText = "該当する書籍はありません。";
+inline constexpr const char* kSearchMessageCaption = "検索メッセージ";
+
+class CEBManagementPanel : public CWnd, public CWndHolder, public CSearchParameterWndListener, public CBookListPanel {
 public:
     explicit CEBManagementPanel(const char16_t* className);
     ~CEBManagementPanel() override;
@@ -56,6 +67,7 @@ public:
     CCustomizedComboBox& GetViewKindSelector() { return m_viewKindSelector; }
     CLabelEx& GetCountLabel() { return m_countLabel; }
     CLabelEx& GetSearchTimeLabel() { return m_searchTimeLabel; }
+    CSearchParameterWnd& GetSearchPanel() { return m_searchPanel; }
     // The shelf selector's value (a ShelfIndex), -1 without a selection.
     int GetSelectedShelf() const;
     // The view kind of the view-kind selector's selection.
@@ -96,6 +108,14 @@ public:
 
     void OnViewKindChanged();
 
+    // The search bar asks for a search: the progress dialog runs while the worker searches.
+    void OnSearch() override;
+    // The worker's part: the shelf's search with the parameters taken as it started, then the
+    // outcome sent to the panel; the dialog is told that the work is done.
+    void RunSearchAndShow(CMessageDlg* dialog);
+    static UINT SearchThreadProc(LPVOID parameter);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     // Pops the items up at the screen point with the owner; the chosen command goes to the owner.
     static void TrackPanelMenu(const PanelMenu& items, int x, int y, CWnd* owner);
@@ -104,9 +124,11 @@ protected:
     static void Place(CWnd& window, int x, int y, int width, int height);
     // The shelf of the controller reports a non-zero status.
     BOOL IsShelfReadOnly() const;
-    // The selectors, the list, the labels, the empty search panel and the fonts both panels make
-    // alike; the view-kind selector's entries in their order, with their static texts.
+    // The selectors, the list, the labels, the search bar and the fonts both panels make alike;
+    // the view-kind selector's entries in their order, with their static texts.
     void CreateCommonControls(UINT listId, const char* const* viewKindTexts, const int* viewKinds, int kindCount);
+    // The search bar's windows, appended to the focus ring in its order.
+    void AddSearchPanelToRing();
     // The shelf's picture pair of the shelf selector, loaded on first use.
     void AddShelfEntry(int shelfIndex);
 
@@ -119,7 +141,7 @@ protected:
     CBitmap m_pictures[4][2];
     const int* m_viewKinds = nullptr;
     int m_viewKindCount = 0;
-    CWnd m_searchPanel;
+    CSearchParameterWnd m_searchPanel;
     CFont m_fonts[3];
     ScrollBarPainter_ListBox m_scrollBarPainter;
     CBookListWindowInput m_input;
@@ -129,4 +151,15 @@ protected:
     CEBManagementView* m_view = nullptr;
     std::u16string m_className;
     int m_shownKind = VIEW_KIND_TITLE;
+
+private:
+    struct SSearchOutcome;
+    // On the UI thread, from the worker's message.
+    void ShowSearchOutcome(const SSearchOutcome& outcome);
+
+    // Cleared by the progress dialog's Cancel and by the frame's close.
+    int m_continueFlag = 0;
+    // The running search's field and text, taken from the search bar on the UI thread.
+    DWORD m_searchField = 0;
+    CString m_searchText;
 };

@@ -92,6 +92,7 @@ void CMainPanel::CreateControls()
     }
     Add(&m_shelfSelector);
     Add(&m_viewKindSelector);
+    AddSearchPanelToRing();
     Add(m_list.GetWindow());
     Add(&m_secondListButton);
     Add(&m_shelfListButton);

@@ -169,6 +169,7 @@ void CSubPanel::CreateControls()
     m_controller = std::make_unique<CBookManagementController>(this, &m_list, nullptr, &m_input, &m_user);
     Add(&m_shelfSelector);
     Add(&m_viewKindSelector);
+    AddSearchPanelToRing();
     Add(m_list.GetWindow());
     Add(&m_closeButton);
 }
@@ -244,7 +245,7 @@ void CSubPanel::HideControls()
 {
     for (CWnd* window : {static_cast<CWnd*>(&m_countLabel), static_cast<CWnd*>(&m_shelfSelector),
                          static_cast<CWnd*>(&m_viewKindSelector), static_cast<CWnd*>(&m_searchTimeLabel),
-                         &m_searchPanel, m_list.GetWindow(), static_cast<CWnd*>(&m_closeButton)})
+                         static_cast<CWnd*>(&m_searchPanel), m_list.GetWindow(), static_cast<CWnd*>(&m_closeButton)})
         if (window != nullptr)
             Show(*window, FALSE);
 }

@@ -11,6 +11,7 @@
 #include "shelfui/BookshelfDataAdapter.h"
 #include "shelfui/EBManagementFrame.h"
 #include "shelfui/EBManagementView.h"
+#include "shelfui/EBManagementViewUseTimer.h"
 
 IMPLEMENT_DYNCREATE(CProgramShelfDoc, CEBManagementDoc)
 
@@ -51,7 +52,7 @@ void CProgramShelfDoc::OnIdle()
 CBookshelfTemplate* MakeBookshelfTemplate()
 {
     auto* shelf = new CBookshelfTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CProgramShelfDoc),
-                                         RUNTIME_CLASS(CEBManagementFrame), RUNTIME_CLASS(CEBManagementView));
+                                         RUNTIME_CLASS(CEBManagementFrame), RUNTIME_CLASS(CEBManagementViewUseTimer));
     shelf->SetFilterExt(u".kvf");
     return shelf;
 }

@@ -1,4 +1,4 @@
-// The reader controls' bitmaps: present at their sizes, and the states of one control telling
+// The bitmaps of the reader's controls and of the bookshelf's search bar: present at their sizes, and the states of one control telling
 // apart. With KVF_BITMAP_PNG_DIR set, each is also written there as a PNG to be looked at.
 #include "platform/Resource.h"
 #include "platform/graphics/Bitmap.h"
@@ -75,6 +75,8 @@ const Control kControls[] = {
     {{324}, 1, 7},
     {{338, 339, 340, 341, 337, 346, 347, 348, 349, 345}, 152, 238},
     {{336, 392}, 50, 49},
+    {{248, 249, 247}, 42, 23},
+    {{250}, 123, 23},
 };
 
 TEST(ControlBitmapsTest, EachStateIsThereAtItsSizeAndLooksUnlikeTheOthers)
