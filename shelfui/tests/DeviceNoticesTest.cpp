@@ -10,6 +10,7 @@
 #include "shelfui/EBManagementView.h"
 #include "shelfui/ShelfOperation.h"
 #include "shelfui/SubPanel.h"
+#include "shelfui/tests/ScratchDataRoot.h"
 
 #include "app/AppEnvironment.h"
 #include "shelf/BookShelf.h"
@@ -290,29 +291,17 @@ protected:
     void SetUp() override
     {
         CFolioComm::Instance(FolioLinkRoot().c_str());
-        fs::create_directories(m_folder.File("machine"));
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, nullptr,
-                                                 0, KEY_WRITE, nullptr, &key, nullptr));
-        const std::string root = m_folder.File("root");
-        RegSetValueExA(key, "RootDataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
-                       static_cast<DWORD>(root.size() + 1));
-        RegCloseKey(key);
-        CAppEnvironment::Instance()->SetCardSlotSettings(2, 'Z');
-        CString data;
-        CAppEnvironment::Instance()->GetAppDataFolder(data);
-        const char* books[][3] = {{"AOZORA0001", "吾輩は猫である", "夏目漱石"}, {"AOZORA0003", "羅生門", "芥川龍之介"}};
-        for (const auto& b : books) {
+        const std::string books = UseScratchDataRoot(m_folder, 2);
+        ASSERT_FALSE(books.empty());
+        const char* kBooks[][3] = {{"AOZORA0001", "吾輩は猫である", "夏目漱石"},
+                                   {"AOZORA0003", "羅生門", "芥川龍之介"}};
+        for (const auto& b : kBooks) {
             BookBuilder book;
             book.metadata.bookId = b[0];
             book.metadata.title = b[1];
             book.metadata.author = b[2];
             book.metadata.creationDate = "2004-01-30";
-            const std::string path =
-                std::string(static_cast<const char*>(data)) + "/DATA/EBOOK/KOVA/BOOK/" + b[0] + ".kvf";
-            fs::create_directories(fs::path(path).parent_path());
-            book.WriteTo(path);
+            book.WriteTo(books + b[0] + ".kvf");
         }
         CDeviceTestView::shelfNotices.clear();
         CDeviceTestView::deviceNotices = 0;
