@@ -199,6 +199,7 @@ CEBManagementView::~CEBManagementView()
         controller->Clear();
     if (CBookManagementController* controller = m_subPanel.GetController())
         controller->Clear();
+    m_deviceNotices.Clear();
     m_manager.reset();
 }
 
@@ -267,6 +268,9 @@ BOOL CEBManagementView::PreCreateWindow(CREATESTRUCT& cs)
 int CEBManagementView::OnCreate(LPCREATESTRUCT cs)
 {
     if (CView::OnCreate(cs) == -1)
+        return -1;
+    m_holdsDeviceWorkerEvent = OpenDeviceWorkerEvent();
+    if (!m_holdsDeviceWorkerEvent)
         return -1;
     try {
         if (!BuildWindowContents())
@@ -438,7 +442,9 @@ BOOL CEBManagementView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 LRESULT CEBManagementView::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam)
 {
     UpdateDialogControls(this, FALSE);
-    return CView::OnIdleUpdateCmdUI(wParam, lParam);
+    const LRESULT result = CView::OnIdleUpdateCmdUI(wParam, lParam);
+    ShowDeviceStateDialog();
+    return result;
 }
 
 LRESULT CEBManagementView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -446,6 +452,8 @@ LRESULT CEBManagementView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case UM_SHELF_CHANGED:
         return OnShelfChanged();
+    case UM_DEVICE_NOTICE:
+        return OnDeviceNotice(wParam, lParam);
     case UM_DEVICE_CARD_REMOVED:
         if (m_manager)
             m_manager->DropDeviceCardShelf();
@@ -519,18 +527,6 @@ void CEBManagementView::ShowFrameMenu(int n)
                    frame != nullptr ? frame->GetSafeHwnd() : m_hWnd, nullptr);
     DestroyMenu(menu);
     button->EnableWindow(TRUE);
-}
-
-void CEBManagementView::OnDeviceConnect()
-{
-    CWaitCursor wait;
-    if (m_manager)
-        m_manager->AttachDeviceShelves();
-}
-
-void CEBManagementView::OnUpdateDeviceConnect(CCmdUI* ui)
-{
-    ui->Enable(m_manager && CFolioComm::IsDevicePresent() && CFolioComm::GetDeviceLinkState() == 2);
 }
 
 void CEBManagementView::SetLayoutMode(int mode)

@@ -6,12 +6,19 @@
 // categories of the main panel's shelf; 3 it lists the books of another shelf. Leaving mode 0
 // doubles the frame's width, returning halves it.
 //
+// The view also receives the device link's notices: an arrival or removal starts a device worker
+// that attaches or detaches the device shelves; a device-state notice waits in a queue and is
+// shown as its dialog at an idle moment, one at a time. The view is not destroyed while a device
+// worker runs.
+//
 // The window-free parts (the hit test of the skinned border, the children's rectangles per mode,
-// the frame's width per mode) are plain functions, so that they can be checked without windows.
+// the frame's width per mode, the notice queue) are plain functions, so that they can be checked
+// without windows.
 #pragma once
 
 #include "shelfui/BookListOperations.h"
 #include "shelfui/BookShelfIcon.h"
+#include "shelfui/DeviceNotices.h"
 #include "shelfui/MainPanel.h"
 #include "shelfui/SubPanel.h"
 #include "shelfui/WndHolder.h"
@@ -147,6 +154,30 @@ public:
     void OnNextControl();
     void OnPrevControl();
 
+    // The device link's notices (UM_DEVICE_NOTICE): 0 starts a device worker over value (0 an
+    // arrival, any other a removal); 1, 2 and 4 wait for ShowDeviceStateDialog.
+    LRESULT OnDeviceNotice(WPARAM type, LPARAM value);
+    // At an idle moment, the dialog of the oldest waiting notice while the view is visible and
+    // enabled and nothing (dialog, message box or menu) is open over the frame; its Reconnect
+    // posts ID_DEVICE_CONNECT.
+    void ShowDeviceStateDialog();
+    const CDeviceNoticeQueue& GetDeviceNotices() const { return m_deviceNotices; }
+    // The device workers' event: FALSE as a worker starts, TRUE as it ends.
+    static void SetDeviceWorkerEvent(BOOL set);
+    // Starts a worker that hands value to the manager's OnDeviceChange; FALSE when no thread could
+    // be started.
+    static BOOL StartDeviceWorker(CBookShelfManager* manager, int value);
+    static UINT DeviceShelfThreadProc(LPVOID parameter);
+    // Waits until no device worker runs, answering the workers' sent messages meanwhile.
+    static void WaitForDeviceWorkers();
+    // Waits until all the events are signalled, in slices of kWorkerWaitSliceMs; sent messages
+    // (a worker's UM_SHELF_CHANGED) are answered meanwhile, posted ones stay in the queue.
+    static void WaitServingSentMessages(const HANDLE* events, DWORD count);
+    static constexpr DWORD kWorkerWaitSliceMs = 500;
+
+    // Waits for the device workers, closes their event, then the view's own destruction.
+    void OnDestroy() override;
+
 protected:
     // The manager of the data root and card drive; the polling subclass gives its own arguments.
     BOOL MakeChildWindows();
@@ -183,4 +214,6 @@ private:
     CBitmap m_categoriesTitle;
     CBitmap m_informationTitle;
     CBitmap m_shelfBooksTitle;
+    CDeviceNoticeQueue m_deviceNotices;
+    BOOL m_holdsDeviceWorkerEvent = FALSE;
 };

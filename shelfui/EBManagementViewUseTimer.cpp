@@ -26,7 +26,6 @@ IMPLEMENT_DYNCREATE(CEBManagementViewUseTimer, CEBManagementView)
 namespace {
 
 constexpr const char* kPollingEventName = "PCFPPollingEvent";
-constexpr DWORD kWorkerWaitSliceMs = 500;
 constexpr const char16_t* kNoTimerText = u"リソース不足のためFlashpod抜き差しの自動検出ができません";
 
 // Signalled while no card worker runs; made by the first view's creation.
@@ -172,14 +171,9 @@ BOOL CEBManagementViewUseTimer::IsCardWorkerRunning()
 
 void CEBManagementViewUseTimer::WaitForCardWorker()
 {
-    HANDLE event = PCFPPollingEvent.load();
-    if (event == nullptr)
-        return;
-    // Sent messages (the worker's shelf notice) are answered meanwhile; posted ones stay queued.
-    while (::MsgWaitForMultipleObjects(1, &event, FALSE, kWorkerWaitSliceMs, 0) == WAIT_TIMEOUT) {
-        MSG msg;
-        ::PeekMessage(&msg, m_hWnd, 0, 0, PM_NOREMOVE);
-    }
+    // The worker's shelf notice is answered meanwhile.
+    if (HANDLE event = PCFPPollingEvent.load())
+        WaitServingSentMessages(&event, 1);
 }
 
 void CEBManagementViewUseTimer::OnFPSettings()

@@ -88,6 +88,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 void ShowSystemMenu(HWND hwnd, POINT screen);
 // Closes the menu being tracked without a command.
 BOOL EndMenu();
+// TRUE while a pop-up or system menu is tracked (the idle step runs meanwhile).
+BOOL IsMenuTracking();
 
 // What an observer sees of a tracked menu: its items with their states, sub-menus included.
 struct MenuItemInfo {

@@ -503,6 +503,8 @@ BOOL EndMenu()
     return TRUE;
 }
 
+BOOL IsMenuTracking() { return g_tracking.empty() ? FALSE : TRUE; }
+
 void SetMenuObserver(CMenuObserver* observer) { g_observer = observer; }
 
 BOOL PickMenuItem(UINT id)

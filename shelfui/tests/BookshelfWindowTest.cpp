@@ -13,6 +13,7 @@
 #include "shelfui/ShelfOperation.h"
 #include "shelfui/SubPanel.h"
 #include "shelfui/TagItem.h"
+#include "shelfui/tests/ScratchDataRoot.h"
 #include "shelfui/tests/UiCall.h"
 
 #include "app/AppEnvironment.h"
@@ -154,20 +155,10 @@ protected:
     {
         // The device link lives as long as the program, over a folder of its own.
         CFolioComm::Instance(FolioLinkRoot().c_str());
-        fs::create_directories(m_folder.File("machine"));
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, nullptr,
-                                                 0, KEY_WRITE, nullptr, &key, nullptr));
-        const std::string root = m_folder.File("root");
-        RegSetValueExA(key, "RootDataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
-                       static_cast<DWORD>(root.size() + 1));
-        RegCloseKey(key);
-        CAppEnvironment::Instance()->SetCardSlotSettings(2, 'Z');
-        CString data;
-        CAppEnvironment::Instance()->GetAppDataFolder(data);
+        const std::string books = UseScratchDataRoot(m_folder, 2);
+        ASSERT_FALSE(books.empty());
         for (const STestBook& book : kDiskBooks)
-            WriteBook(std::string(static_cast<const char*>(data)) + "/DATA/EBOOK/KOVA/BOOK/" + book.id + ".kvf", book);
+            WriteBook(books + book.id + ".kvf", book);
         CRecordingShelfFrame::captionPresses.clear();
         CRecordingShelfFrame::commands.clear();
         CRecordingShelfFrame::entrances = 0;

@@ -8,6 +8,7 @@
 
 #include "shelfui/EBManagementFrame.h"
 #include "shelfui/ShelfOperation.h"
+#include "shelfui/tests/ScratchDataRoot.h"
 #include "shelfui/tests/UiCall.h"
 
 #include "app/AppEnvironment.h"
@@ -153,21 +154,9 @@ protected:
     void SetUp() override
     {
         CFolioComm::Instance(FolioLinkRoot().c_str());
-        fs::create_directories(m_folder.File("machine"));
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, nullptr,
-                                                 0, KEY_WRITE, nullptr, &key, nullptr));
-        const std::string root = m_folder.File("root");
-        RegSetValueExA(key, "RootDataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
-                       static_cast<DWORD>(root.size() + 1));
-        RegCloseKey(key);
-        CAppEnvironment::Instance()->SetCardSlotSettings(FP_DRIVE_AUTOMATIC, 'Z');
-        CString data;
-        CAppEnvironment::Instance()->GetAppDataFolder(data);
-        const std::string books = std::string(static_cast<const char*>(data)) + "/DATA/EBOOK/KOVA/BOOK";
-        fs::create_directories(books);
-        WriteTestBook(books + "/DISK0001.kvf", "DISK0001");
+        const std::string books = UseScratchDataRoot(m_folder, FP_DRIVE_AUTOMATIC);
+        ASSERT_FALSE(books.empty());
+        WriteTestBook(books + "DISK0001.kvf", "DISK0001");
         CRecordingPollView::notices.clear();
         CRecordingPollView::destroying = false;
         CRecordingPollView::keptAtEnd = -1;

@@ -10,6 +10,7 @@
 #include "shelfui/MessageDlg.h"
 #include "shelfui/SearchParameterWnd.h"
 #include "shelfui/SubPanel.h"
+#include "shelfui/tests/ScratchDataRoot.h"
 
 #include "app/AppEnvironment.h"
 #include "shelf/BookShelf.h"
@@ -126,20 +127,10 @@ protected:
     void SetUp() override
     {
         CFolioComm::Instance(FolioLinkRoot().c_str());
-        fs::create_directories(m_folder.File("machine"));
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarn Corporation\\Lectoria", 0, nullptr,
-                                                 0, KEY_WRITE, nullptr, &key, nullptr));
-        const std::string root = m_folder.File("root");
-        RegSetValueExA(key, "RootDataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
-                       static_cast<DWORD>(root.size() + 1));
-        RegCloseKey(key);
-        CAppEnvironment::Instance()->SetCardSlotSettings(2, 'Z');
-        CString data;
-        CAppEnvironment::Instance()->GetAppDataFolder(data);
+        const std::string books = UseScratchDataRoot(m_folder, 2);
+        ASSERT_FALSE(books.empty());
         for (const SBook& book : kDiskBooks)
-            WriteBook(std::string(static_cast<const char*>(data)) + "/DATA/EBOOK/KOVA/BOOK/", book);
+            WriteBook(books, book);
         SetMessageBoxObserver(&boxes);
         SetDialogObserver(&dialogs);
     }
