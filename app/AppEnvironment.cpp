@@ -365,6 +365,10 @@ BOOL CAppEnvironment::OpenBook(tag_MgrContentsTbl* record, CBookShelf* shelf, CK
 {
     if (m_facade == nullptr || m_bookWindows == nullptr)
         return FALSE;
+    // One book at a time: another one opens only once the open one has closed (as a link's
+    // does), so that its last position and memos go nowhere but into its own record.
+    if (m_facade->GetCurrentBook() != nullptr)
+        return FALSE;
     m_facade->SetCurrentBook(record, shelf, startAt);
     CString path;
     m_facade->GetBookPath(&path);

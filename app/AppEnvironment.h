@@ -83,7 +83,8 @@ public:
     // Makes the record of the shelf the facade's current book and opens the reader window on its
     // file, at startAt (the caller's, read only during the call) or at the cover page when null.
     // FALSE when it could not be opened: the current book is cleared again and the program has
-    // said why. Without a facade or book windows installed, FALSE and nothing else.
+    // said why. Without a facade or book windows installed, or while a book is open, FALSE and
+    // nothing else.
     BOOL OpenBook(tag_MgrContentsTbl* record, CBookShelf* shelf, CKVFBookmark* startAt);
     // Clears the current book and shows the bookshelf again.
     void CloseBook();

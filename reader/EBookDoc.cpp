@@ -43,8 +43,14 @@ CKVFReader* CEBookDoc::NewReader() { return new CKVFReader; }
 
 BOOL CEBookDoc::OnOpenDocument(LPCWSTR path)
 {
-    if (CurrentReaderSlot != nullptr)
+    if (CurrentReaderSlot != nullptr) {
+        // Opened again in place: the views give the open book up while its reader still
+        // answers, so that nothing reads it once it is deleted.
+        for (POSITION pos = GetFirstViewPosition(); pos != nullptr;)
+            if (auto* view = dynamic_cast<CEBookView*>(GetNextView(pos)))
+                view->ReleaseBookForNextOpening();
         DeleteReader();
+    }
     m_pReaderCell = new CKVFReader*(NewReader());
     CurrentReaderSlot = m_pReaderCell;
     IBookManagementFacade* facade = Facade();

@@ -24,8 +24,8 @@ public:
     ~CEBookDoc() override;
 
     BOOL OnNewDocument() override { return CDocument::OnNewDocument(); }
-    // Replaces the open reader with a new one on the path; 6302, or the exception's own text,
-    // when it cannot be opened.
+    // Replaces the open reader with a new one on the path, once the views have given the open
+    // book up; 6302, or the exception's own text, when it cannot be opened.
     BOOL OnOpenDocument(LPCWSTR path) override;
     // Back to the bookshelf, then the jump target's book, if one is stored.
     void OnCloseDocument() override;

@@ -251,6 +251,28 @@ void CEBookView::ReleaseBook()
     DeletePair(m_pPopupPair);
 }
 
+void CEBookView::ReleaseBookForNextOpening()
+{
+    if (m_bSearchLocked)
+        SetSearchLock(TRUE);
+    ReleaseBook();
+    if (m_pScrapButton != nullptr && m_pScrapButton->m_hWnd != nullptr)
+        m_pScrapButton->DestroyWindow();
+    delete m_pScrapButton;
+    m_pScrapButton = nullptr;
+    // The drawing manager keeps the book's embedded fonts and plays its sounds.
+    const int antialiasing = m_pBmpManager->Antialiasing;
+    delete m_pBmpManager;
+    m_pBmpManager = new CKVFBmpMemManager(this);
+    m_pBmpManager->Antialiasing = antialiasing;
+    m_paneManager.Clear();
+    m_bLayoutReady = FALSE;
+    m_bZoomMode = FALSE;
+    m_bZoomSettingApplied = FALSE;
+    m_bScrapHeldBySearch = FALSE;
+    m_furthestRead = 0;
+}
+
 void CEBookView::ReportMemoFileNotSaved()
 {
     // The reader frame is going: the box belongs to the program's main window when that is not

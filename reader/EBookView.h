@@ -79,6 +79,10 @@ public:
     void RefreshAllControllers() override;
     BOOL LoadReaderSettings();
     void SaveReaderSettings() override;
+    // The document opens another book in this window: the open book's last position and memos
+    // are saved into the memo file they came from, and everything that reads its reader goes,
+    // so that the next initial update lays the new book out afresh.
+    void ReleaseBookForNextOpening();
 
     // --- commands and services (EBookViewCommands.cpp) ----------------------------------------
     BOOL DispatchCommand(const MSG* msg) override;

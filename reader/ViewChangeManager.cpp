@@ -4,6 +4,9 @@
 #include "platform/window/Window.h"
 #include "reader/PanelButtonMask.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kBackBit = 0x4;
@@ -22,6 +25,18 @@ void CViewChangeManager::Init(BOOL leftToRight, const RECT* slotRects, IViewChan
     m_host = host;
     m_slotWindow[0] = m_slotWindow[1] = nullptr;
     m_mode = VIEW_MODE_NONE;
+}
+
+void CViewChangeManager::Clear()
+{
+    std::fill(std::begin(m_panes), std::end(m_panes), nullptr);
+    m_slotWindow[0] = m_slotWindow[1] = nullptr;
+    m_slotRects = nullptr;
+    m_host = nullptr;
+    m_mode = m_previousMode = VIEW_MODE_NONE;
+    m_leftToRight = FALSE;
+    m_slotPane[0] = m_slotPane[1] = 0;
+    m_pagesShown = FALSE;
 }
 
 void CViewChangeManager::SetPane(int paneId, CWnd* window)

@@ -45,6 +45,8 @@ public:
 
     // slotRects points at the two page rectangles, slot 0 first; they stay the view's.
     void Init(BOOL leftToRight, const RECT* slotRects, IViewChangeHost* host);
+    // Back to its state at construction: no panes, no mode, nothing shown yet.
+    void Clear();
     // The window of a pane id (1 to 6).
     void SetPane(int paneId, CWnd* window);
     CWnd* GetPane(int paneId) const;

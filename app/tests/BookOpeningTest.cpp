@@ -1,10 +1,12 @@
 // Opening and closing a book through the settings object: the facade's current book is set for
-// the opening and cleared again when the reader could not open it or the book closes.
+// the opening and cleared again when the reader could not open it or the book closes; while a
+// book is open no other one opens.
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ public:
     {
         calls.push_back(std::string("open ") + path);
         startAtDuringOpen = m_facade.GetStartBookmark();
+        if (std::function<void()> run = std::move(whileOpening))
+            run();
         return opens;
     }
     void CloseBook() override
@@ -60,6 +64,8 @@ public:
     }
 
     BOOL opens = TRUE;
+    // Runs once inside the opening, as a message box of the opening lets the bookshelf's input in.
+    std::function<void()> whileOpening;
     std::vector<std::string> calls;
     CKVFBookmark* startAtDuringOpen = nullptr;
     tag_MgrContentsTbl* bookAtClose = reinterpret_cast<tag_MgrContentsTbl*>(1);
@@ -112,6 +118,27 @@ TEST_F(BookOpeningTest, AFailedOpeningClearsTheCurrentBook)
     EXPECT_EQ(facade.GetCurrentBook(), nullptr);
     EXPECT_EQ(facade.GetCurrentShelf(), nullptr);
     EXPECT_EQ(facade.GetStartBookmark(), nullptr);
+}
+
+TEST_F(BookOpeningTest, AnotherBookIsRefusedWhileOneIsOpenOrOpeningAndOpensOnceItClosed)
+{
+    auto* other = reinterpret_cast<tag_MgrContentsTbl*>(0x40);
+    auto* otherShelf = reinterpret_cast<CBookShelf*>(0x50);
+    BOOL openedWhileOpening = TRUE;
+    windows.whileOpening = [&] { openedWhileOpening = env->OpenBook(other, otherShelf, nullptr); };
+    ASSERT_TRUE(env->OpenBook(record, shelf, startAt));
+    EXPECT_FALSE(openedWhileOpening);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"open /books/current.kvf"});
+
+    windows.calls.clear();
+    EXPECT_FALSE(env->OpenBook(other, otherShelf, nullptr));
+    EXPECT_TRUE(windows.calls.empty()) << "the reader window is not asked";
+    EXPECT_EQ(facade.GetCurrentBook(), record);
+    EXPECT_EQ(facade.GetCurrentShelf(), shelf);
+
+    env->CloseBook();
+    EXPECT_TRUE(env->OpenBook(other, otherShelf, nullptr));
+    EXPECT_EQ(facade.GetCurrentBook(), other);
 }
 
 TEST_F(BookOpeningTest, WithoutTheProgramsWindowsNothingOpens)

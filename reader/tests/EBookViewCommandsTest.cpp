@@ -1,7 +1,8 @@
 // The reader view's input in a real reader frame on builder books, offscreen: a whole book read
 // with the arrow keys in both page directions, a held key, Esc from the cover and the pages, the
 // context menu, the stored partial-zoom view, a book's window object as a pop-up pair, the last
-// position and the memos kept over a reopening, and a memo file that cannot be saved.
+// position and the memos kept over a reopening, another book opened in the open window, and a
+// memo file that cannot be saved.
 #include "ReaderFixture.h"
 
 #include "bookfile/KVFBookmark.h"
@@ -441,6 +442,76 @@ TEST_F(EBookViewCommandsTest, CloseAndReopenContinuesAtTheLastPositionWithTheMem
     view->OpenAtLastPosition();
     PumpFor(30);
     EXPECT_EQ(PageIndexOf(view->GetMainController()), reached);
+}
+
+// The next book is named before the open window opens it: the book open so far gives up its
+// reader first, its last position kept in its own memo file and no record stamped for it.
+TEST_F(EBookViewCommandsTest, AnotherBookOpenedInTheOpenWindowKeepsTheFirstBooksLastPositionInItsOwnMemoFile)
+{
+    const std::string firstMemos = m_folder.File("first.ant");
+    const std::string secondMemos = m_folder.File("second.ant");
+    const std::string first = WriteShortPageBook("first.kvf", FALSE, 9);
+    ASSERT_NE(Open(first, nullptr, firstMemos), nullptr);
+    ReadFromTheBeginning();
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    const int reached = PageIndexOf(View()->GetMainController());
+    ASSERT_GT(reached, 0);
+    CEBookView* view = View();
+
+    ASSERT_NE(Open(WriteShortPageBook("second.kvf", TRUE, 5), nullptr, secondMemos), nullptr);
+    ASSERT_EQ(View(), view) << "the same window";
+    EXPECT_TRUE(view->IsPageProgressionRight()) << "the second book is open";
+    EXPECT_FALSE(view->HasLastPosition());
+    EXPECT_EQ(m_facade.touches, 0);
+    struct stat info {};
+    EXPECT_NE(::stat(secondMemos.c_str(), &info), 0) << "nothing of the first book went to the second's file";
+    ReadFromTheBeginning();
+    Key(VK_RIGHT);
+    EXPECT_GT(PageIndexOf(view->GetMainController()), 0) << "the second book reads";
+    Key(VK_ESCAPE);
+    PumpUntil([&] { return Doc() == nullptr; });
+
+    ASSERT_NE(Open(first, nullptr, firstMemos), nullptr);
+    ASSERT_TRUE(View()->HasLastPosition());
+    View()->OpenAtLastPosition();
+    PumpFor(30);
+    EXPECT_EQ(PageIndexOf(View()->GetMainController()), reached);
+}
+
+// Whatever the first book was showing, the second one opened in its window starts at its
+// cover with nothing of the first left: no partial zoom, no search, no held panel, no pages
+// shown (closing at once stamps no reading).
+TEST_F(EBookViewCommandsTest, AnotherBookOpenedInTheOpenWindowStartsAfreshWhateverTheFirstShowed)
+{
+    const struct {
+        const char* name;
+        std::function<void(CEBookView*)> reach;
+    } cases[] = {
+        {"the pages", [](CEBookView*) {}},
+        {"the partial-zoom view", [](CEBookView* view) { view->ToggleZoomMode(); }},
+        {"the search", [this](CEBookView*) { Command(ID_FIND_TEXT); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Open(WriteShortPageBook("first.kvf", FALSE, 9)), nullptr);
+        ReadFromTheBeginning();
+        c.reach(View());
+        PumpFor(20);
+        m_facade.touches = 0;
+
+        ASSERT_NE(Open(WriteShortPageBook("second.kvf", TRUE, 5)), nullptr);
+        CEBookView* view = View();
+        EXPECT_EQ(view->GetPaneManager().GetMode(), VIEW_MODE_COVER);
+        EXPECT_FALSE(view->GetPaneManager().ArePagesShown());
+        EXPECT_FALSE(view->IsZoomMode());
+        EXPECT_EQ(view->GetSearchDialog(), nullptr);
+        EXPECT_FALSE(view->GetControlPanel()->HasTemporaryMask());
+        EXPECT_EQ(view->GetMainController()->m_reader, Doc()->GetReader());
+        Key(VK_ESCAPE);
+        PumpUntil([&] { return Doc() == nullptr; });
+        EXPECT_EQ(m_facade.touches, 0);
+    }
 }
 
 TEST_F(EBookViewCommandsTest, AMemoFileThatCannotBeSavedIsSaidAndTheBookStillCloses)

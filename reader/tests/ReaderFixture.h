@@ -49,7 +49,12 @@ public:
         events.push_back(record != nullptr ? "set" : "clear");
     }
     CString* GetBookPath(CString* out) override { return &(*out = CString(current ? paths[current] : "")); }
-    CString* GetAnnotationPath(CString* out) override { return &(*out = CString(annotationPath.c_str())); }
+    // The current book's own memo file when one is named for it, else the common one.
+    CString* GetAnnotationPath(CString* out) override
+    {
+        auto own = annotationPaths.find(current);
+        return &(*out = CString(own != annotationPaths.end() ? own->second.c_str() : annotationPath.c_str()));
+    }
     CString* GetTitle(CString* out) override { return &(*out = CString(title)); }
     int TouchLastRead() override
     {
@@ -68,6 +73,7 @@ public:
     std::map<const tag_MgrContentsTbl*, std::string> paths;
     std::string title = "読書の本";
     std::string annotationPath;
+    std::map<const tag_MgrContentsTbl*, std::string> annotationPaths;
     int touches = 0;
     std::vector<std::string> events;
 };
@@ -162,12 +168,15 @@ protected:
         return path;
     }
 
-    // Opens the path as the current book of the facade, as the bookshelf does.
-    CEBookDoc* Open(const std::string& path, CKVFBookmark* startAt = nullptr)
+    // Opens the path as the current book of the facade, as the bookshelf does; with a memo file
+    // of its own when one is named.
+    CEBookDoc* Open(const std::string& path, CKVFBookmark* startAt = nullptr, const std::string& memoFile = "")
     {
         m_records.push_back(std::make_unique<tag_MgrContentsTbl>());
         m_facade.current = m_records.back().get();
         m_facade.paths[m_facade.current] = path;
+        if (!memoFile.empty())
+            m_facade.annotationPaths[m_facade.current] = memoFile;
         m_facade.startAt = startAt;
         auto* doc = dynamic_cast<CEBookDoc*>(m_template->OpenDocumentFile(Utf8ToUtf16(path).c_str(), TRUE));
         PumpFor(30);

@@ -392,6 +392,20 @@ TEST_F(QuilloAppTest, ABookOpensInTheReaderOverTheHiddenBookshelfAndClosesBackTo
         expectBookOpenState();
     }
 
+    // Another book from the bookshelf is refused while this one is open: the reader keeps its
+    // book and the facade its record.
+    Book other(u"KVF0002");
+    const size_t boxesBefore = boxes.texts.size();
+    EXPECT_FALSE(CAppEnvironment::Instance()->OpenBook(&other.record, &shelves.disk, nullptr));
+    EXPECT_EQ(RecordingReaderDoc::opened, std::vector<std::string>{"/card/KVF0001.kvf"});
+    EXPECT_EQ(facade->GetCurrentBook(), &book.record);
+    EXPECT_EQ(facade->GetCurrentShelf(), &shelves.card);
+    EXPECT_EQ(boxes.texts.size(), boxesBefore);
+    {
+        SCOPED_TRACE("after another book");
+        expectBookOpenState();
+    }
+
     // The reader closes: its document closes the book and the bookshelf comes back.
     app.GetReaderFrame()->SendMessage(WM_CLOSE, 0, 0);
     {
