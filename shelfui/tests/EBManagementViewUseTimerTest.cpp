@@ -2,10 +2,12 @@
 // bookshelf window on the offscreen platform over a scratch data root, a test folder becoming the
 // card volume: attached at the next tick and detached once gone, nothing while the bookshelf is
 // hidden or the slot disabled, the settings dialog's choice, the wait for a running card worker
-// before a settings change detaches and before the window goes. With KVF_PICTURE_DIR set, the
+// before a settings change detaches and before the window goes, also while a device worker
+// attaches the shelves of kvfdevice plugged in. With KVF_PICTURE_DIR set, the
 // window with the card shelf is written there as cardpoll-attached.png.
 #include "shelfui/EBManagementViewUseTimer.h"
 
+#include "shelfui/DeviceNotices.h"
 #include "shelfui/EBManagementFrame.h"
 #include "shelfui/ShelfOperation.h"
 #include "shelfui/tests/ScratchDataRoot.h"
@@ -25,6 +27,7 @@
 #include "platform/window/WinApp.h"
 
 #include "tests/support/TestFolder.h"
+#include "tools/kvfdevice/tests/support/DeviceProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -72,16 +75,19 @@ class CPollTestDoc : public CDocument {
 };
 IMPLEMENT_DYNCREATE(CPollTestDoc, CDocument)
 
-// The view records the shelf notices it answers, whether its window is going, and what its
-// manager still kept aside when the view went.
+// The view records the shelf notices it answers, whether its window is going, the workers that
+// ran as it began to go, and what its manager still held and kept aside when the view went.
 class CRecordingPollView : public CEBManagementViewUseTimer {
     DECLARE_DYNCREATE(CRecordingPollView)
 
 public:
     ~CRecordingPollView() override
     {
-        if (CBookShelfManager* manager = GetShelfManager())
+        if (CBookShelfManager* manager = GetShelfManager()) {
             keptAtEnd = static_cast<int>(manager->GetKeptShelfCount());
+            for (int i = 0; i < kShelfCount; ++i)
+                shelvesAtEnd.push_back(manager->GetShelf(i) != nullptr);
+        }
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -91,6 +97,8 @@ public:
     }
     void OnDestroy() override
     {
+        cardWorkerAtDestroy = IsCardWorkerRunning();
+        deviceWorkersAtDestroy = GetRunningDeviceWorkers();
         destroying = true;
         CEBManagementViewUseTimer::OnDestroy();
     }
@@ -102,11 +110,17 @@ public:
     static std::vector<Notice> notices;
     static std::atomic<bool> destroying;
     static int keptAtEnd;
+    static std::vector<bool> shelvesAtEnd;
+    static bool cardWorkerAtDestroy;
+    static int deviceWorkersAtDestroy;
 };
 IMPLEMENT_DYNCREATE(CRecordingPollView, CEBManagementViewUseTimer)
 std::vector<CRecordingPollView::Notice> CRecordingPollView::notices;
 std::atomic<bool> CRecordingPollView::destroying{false};
 int CRecordingPollView::keptAtEnd = -1;
+std::vector<bool> CRecordingPollView::shelvesAtEnd;
+bool CRecordingPollView::cardWorkerAtDestroy = false;
+int CRecordingPollView::deviceWorkersAtDestroy = -1;
 
 // Presses the settings dialog's buttons once it is open.
 class CSettingsDriver : public CDialogObserver {
@@ -121,14 +135,14 @@ public:
     UINT templateId = 0;
 };
 
-// Holds the card storage lock, as a long operation on the card does, until the UI thread is
-// seen serving sent messages while the condition holds.
-class CCardOperation {
+// Holds a lock on a thread of its own, as a long operation on the card or a device transaction
+// does, until the UI thread is seen serving sent messages while the condition holds.
+class CLockHeldUntil {
 public:
-    explicit CCardOperation(std::function<bool()> released) : m_released(std::move(released))
+    CLockHeldUntil(CCriticalSection& held, std::function<bool()> released) : m_released(std::move(released))
     {
-        m_thread = std::thread([this] {
-            CSingleLock lock(&CardStorageLock, TRUE);
+        m_thread = std::thread([this, &held] {
+            CSingleLock lock(&held, TRUE);
             m_holding = true;
             bool done = false;
             while (!done) {
@@ -140,7 +154,7 @@ public:
         while (!m_holding)
             std::this_thread::yield();
     }
-    ~CCardOperation() { m_thread.join(); }
+    ~CLockHeldUntil() { m_thread.join(); }
 
 private:
     std::function<bool()> m_released;
@@ -160,6 +174,9 @@ protected:
         CRecordingPollView::notices.clear();
         CRecordingPollView::destroying = false;
         CRecordingPollView::keptAtEnd = -1;
+        CRecordingPollView::shelvesAtEnd.clear();
+        CRecordingPollView::cardWorkerAtDestroy = false;
+        CRecordingPollView::deviceWorkersAtDestroy = -1;
     }
     void TearDown() override
     {
@@ -380,7 +397,7 @@ TEST_F(CardSlotPolling, ASettingsChangeWaitsForARunningCardWorkerAndAnswersItsNo
     RemoveCard();
     std::atomic<bool> changing{false};
     {
-        CCardOperation operation([&] { return changing.load(); });
+        CLockHeldUntil operation(CardStorageLock, [&] { return changing.load(); });
         view->SendMessage(WM_TIMER, kCardPollTimerId, 0);
         ASSERT_TRUE(CEBManagementViewUseTimer::IsCardWorkerRunning());
         changing = true;
@@ -401,7 +418,7 @@ TEST_F(CardSlotPolling, ClosingWhileACardWorkerRunsWaitsForItAndAnswersItsNotice
     ASSERT_NE(nullptr, CardShelf());
     RemoveCard();
     {
-        CCardOperation operation([] { return CRecordingPollView::destroying.load(); });
+        CLockHeldUntil operation(CardStorageLock, [] { return CRecordingPollView::destroying.load(); });
         view->SendMessage(WM_TIMER, kCardPollTimerId, 0);
         ASSERT_TRUE(CEBManagementViewUseTimer::IsCardWorkerRunning());
         Close();
@@ -410,4 +427,59 @@ TEST_F(CardSlotPolling, ClosingWhileACardWorkerRunsWaitsForItAndAnswersItsNotice
     EXPECT_EQ(SHELF_CHANGE_CARD_DETACHED, CRecordingPollView::notices[0].bits);
     EXPECT_TRUE(CRecordingPollView::notices[0].whileDestroying);
     EXPECT_EQ(0, CRecordingPollView::keptAtEnd) << "the detached shelf's notice was answered";
+}
+
+// The card worker attaching a card and the device worker attaching the shelves of the device
+// plugged in both run when the window goes. The card worker's notice can only be answered once the
+// UI thread serves sent messages again, in the close; the device worker waits for the link, which
+// a transaction of another thread holds until the view is going and the card worker has ended, so
+// that the close must still wait for the device worker after the card worker's end. Both notices
+// are answered while the view waits.
+TEST_F(CardSlotPolling, ClosingWhileACardWorkerAndADeviceWorkerRunWaitsForBothAndAnswersBothNotices)
+{
+    CDeviceProcess device;
+    Open();
+    Show();
+    ASSERT_TRUE(device.Start({"--unplugged"}));
+    // Window events are pumped until the condition holds, for ten seconds at most.
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < until) {
+            PumpWindowEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    };
+    // The link has had the device's first notice, so that the plug-in is reported as an arrival.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return ReadFileBytes(device.Folder().File("trace")).find("device notice") != std::string::npos; }));
+    {
+        CLockHeldUntil transaction(DeviceLinkLock, [] {
+            return CRecordingPollView::destroying.load() && !CEBManagementViewUseTimer::IsCardWorkerRunning();
+        });
+        ASSERT_EQ("ok", device.Control("plug"));
+        ASSERT_TRUE(pumpUntil([] { return GetRunningDeviceWorkers() == 1; }));
+        // No window events are handled from the card's poll to the close.
+        InsertCard();
+        view->SendMessage(WM_TIMER, kCardPollTimerId, 0);
+        ASSERT_TRUE(CEBManagementViewUseTimer::IsCardWorkerRunning());
+        Close();
+    }
+    EXPECT_TRUE(CRecordingPollView::cardWorkerAtDestroy);
+    EXPECT_EQ(1, CRecordingPollView::deviceWorkersAtDestroy);
+    const WPARAM deviceShelves = SHELF_CHANGE_DEVICE_MEMORY_ATTACHED | SHELF_CHANGE_DEVICE_CARD_ATTACHED;
+    ASSERT_EQ(2u, CRecordingPollView::notices.size());
+    EXPECT_EQ(SHELF_CHANGE_CARD_ATTACHED, CRecordingPollView::notices[0].bits);
+    EXPECT_EQ(deviceShelves, CRecordingPollView::notices[1].bits);
+    EXPECT_TRUE(CRecordingPollView::notices[0].whileDestroying);
+    EXPECT_TRUE(CRecordingPollView::notices[1].whileDestroying) << "answered after the card worker's end";
+    // Both attaches were done before the manager went, with it, and nothing was kept aside.
+    ASSERT_EQ(static_cast<size_t>(kShelfCount), CRecordingPollView::shelvesAtEnd.size());
+    EXPECT_TRUE(CRecordingPollView::shelvesAtEnd[SHELF_PC_CARD]);
+    EXPECT_TRUE(CRecordingPollView::shelvesAtEnd[SHELF_DEVICE_MEMORY]);
+    EXPECT_TRUE(CRecordingPollView::shelvesAtEnd[SHELF_DEVICE_CARD]);
+    EXPECT_EQ(0, CRecordingPollView::keptAtEnd);
+    EXPECT_EQ(0, GetRunningDeviceWorkers());
+    EXPECT_EQ(nullptr, GetDeviceWorkerEvent());
+    CFolioComm::Instance(FolioLinkRoot().c_str())->DisconnectDevice();
 }
