@@ -120,25 +120,35 @@ public:
     CXServer(const CXServer&) = delete;
     CXServer& operator=(const CXServer&) = delete;
 
-    // True once the server answers; the display is then ":N".
+    // True once the server answers; the display is then ":N". The number is picked well above the
+    // usual ones: a desktop's server on the same machine may own a low display's abstract socket
+    // where its lock file is out of sight, and a client of ours would reach that server instead.
     bool Start(const std::string& log)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        m_pid =
-            Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  EnvironmentWith({}), log, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
-            return false;
-        m_display = ":" + number;
-        return true;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int number = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
+            int fds[2];
+            if (::pipe(fds) != 0)
+                return false;
+            m_pid = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                           "1280x1024x24", "-nolisten", "tcp"},
+                          EnvironmentWith({}), log, fds[1]);
+            ::close(fds[1]);
+            std::string ready;
+            char c = 0;
+            while (::read(fds[0], &c, 1) == 1 && c != '\n')
+                ready += c;
+            ::close(fds[0]);
+            m_display = ":" + std::to_string(number);
+            // Ready only when it wrote its number and a client of ours is answered.
+            if (!ready.empty() &&
+                storetest::WaitFor([&] { return !Tool({"getdisplaygeometry"}).empty(); }, std::chrono::seconds(10)))
+                return true;
+            EndProcess(m_pid);
+            m_pid = -1;
+            m_display.clear();
+        }
+        return false;
     }
     const std::string& Display() const { return m_display; }
 

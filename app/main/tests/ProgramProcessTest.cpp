@@ -65,7 +65,8 @@ TEST(ProgramProcess, ABookOnTheCommandLineOpensFromThePcDiskShelfAndALaterStartH
     const std::string shelf = home.File("data/Tarn Corporation/Lectoria/DATA/EBOOK/KOVA/BOOK/");
 
     CXServer x;
-    ASSERT_TRUE(x.Start(home.File("xvfb.log")));
+    if (!x.Start(home.File("xvfb.log")))
+        GTEST_SKIP() << "no X server of our own answered here: " << ReadFile(home.File("xvfb.log"));
     const std::vector<std::string> desktop = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display()};
     const pid_t first = StartProgram(home.Path(), {morning}, desktop);
     ASSERT_GT(first, 0);
