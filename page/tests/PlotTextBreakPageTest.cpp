@@ -19,6 +19,7 @@ constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 constexpr DWORD kInner = 22;
+constexpr int kAtPlot = 1000;
 
 class PlotTextBreakPageTest : public PaginatedPageTest, public ::testing::WithParamInterface<WORD> {
 protected:
@@ -44,6 +45,38 @@ protected:
         book.Add(
             ObjectWriter(kInner, KVF_TYPE_TEXT).Tag(KVF_TAG_FONT_SIZE, 20).Stream(TagWriter().Chars(u"注記").bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
+    }
+
+    // Paginates as Paginate does with a saved position inside the page: at the filler's character
+    // `target`, or at the plot text itself when negative.
+    void PaginateToTarget(const std::u16string& filler, int at, int target)
+    {
+        Paginate(filler, at);
+        CRenderPaginator::DeleteScreens(screens);
+        CRenderPaginator::FreeElements(&head);
+        head = paginator.BuildPageElements(kPage);
+        ASSERT_NE(head, nullptr);
+        SRenderLocation location{};
+        location.pageId = kPage;
+        location.objectIds[0] = kBlock;
+        location.textObjectId = kText;
+        int seen = 0;
+        for (SRenderElementNode* node = head->next; node && node != head && !location.charOffset; node = node->next) {
+            const SRenderElement* element = node->element;
+            if (!element)
+                continue;
+            if (target < 0
+                    ? element->IsTag(KVF_TAG_PLOT_TEXT)
+                    : element->kind == RENDER_ELEMENT_CHARACTER && element->code == filler[0] && seen++ == target)
+                location.charOffset = element->value;
+        }
+        ASSERT_NE(location.charOffset, 0u);
+        ASSERT_EQ(paginator.PaginatePage(screens, nullptr, kPage, 0, head, attr, &location, true), 1);
+        bool cut = false;
+        for (POSITION pos = screens.GetHeadPosition(); pos;)
+            if (screens.GetNext(pos)->m_flags & RENDER_SCREEN_AT_TARGET)
+                cut = true;
+        EXPECT_TRUE(cut) << "a screen ends at the target";
     }
 };
 
@@ -100,6 +133,33 @@ TEST_P(PlotTextBreakPageTest, APlotTextCutOffWithTheEndOfAKomaIsReadAgain)
             all += s;
         EXPECT_EQ(all, filler + kept.substr(0, at) + u"注記" + kept.substr(at) + filler);
     }
+}
+
+// A saved position ends the screen before it. Where the line before it does not fit the screen
+// any more, that line goes to the next screen whole, a plot text on it with its inner text.
+TEST_P(PlotTextBreakPageTest, APlotTextNextToATargetIsShownOnce)
+{
+    const std::u16string filler(400, u'あ');
+    Paginate(filler, -1);
+    const int firstScreen = static_cast<int>(ScreenTexts().at(0).size());
+    const struct {
+        const char* name;
+        int from; // the target's place from the plot text's; kAtPlot: the plot text itself
+    } cases[] = {
+        {"on the plot text", kAtPlot}, {"just after it", 0},        {"later on its line", 3},
+        {"just before it", -1},        {"earlier on its line", -3},
+    };
+    for (const auto& c : cases)
+        for (int at = firstScreen - 6; at <= firstScreen + 6; ++at) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            PaginateToTarget(filler, at, c.from == kAtPlot ? -1 : at + c.from);
+            std::u16string all;
+            for (const std::u16string& s : ScreenTexts())
+                all += s;
+            std::u16string expected = filler;
+            expected.insert(at, u"注記");
+            EXPECT_EQ(all, expected) << "every character once, the inner text where the koma is";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, PlotTextBreakPageTest,
