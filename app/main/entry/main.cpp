@@ -1,15 +1,12 @@
 // The program's entry point: the application object with the templates of its windows.
 #include "app/main/BookshelfWindow.h"
+#include "app/main/ProgramTemplates.h"
 #include "app/main/QuilloApp.h"
-#include "app/main/ReaderTemplate.h"
 
 int main(int argc, char** argv)
 {
     static CQuilloApp app;
-    SQuilloTemplates templates;
-    templates.bookshelf = &MakeBookshelfTemplate;
-    templates.reader = &MakeReaderTemplate;
-    app.SetTemplates(std::move(templates));
+    app.SetTemplates(ProgramTemplates());
     InstallBookshelfData();
     return AfxWinMain(argc, argv);
 }

@@ -4,8 +4,8 @@
 #include "BoxRecorder.h"
 #include "app/AppEnvironment.h"
 #include "app/main/BookshelfWindow.h"
+#include "app/main/ProgramTemplates.h"
 #include "app/main/QuilloApp.h"
-#include "app/main/ReaderTemplate.h"
 #include "platform/Drive.h"
 #include "platform/Registry.h"
 #include "platform/window/Window.h"
@@ -54,10 +54,7 @@ TEST(CardSlotProgramTest, ACardInTheSlotShowsAsThePcCardShelfIconAtTheNextPollAn
 
     BoxRecorder boxes;
     CQuilloApp app;
-    SQuilloTemplates templates;
-    templates.bookshelf = &MakeBookshelfTemplate;
-    templates.reader = &MakeReaderTemplate;
-    app.SetTemplates(std::move(templates));
+    app.SetTemplates(ProgramTemplates());
     InstallBookshelfData();
     ASSERT_TRUE(app.InitInstance());
     auto* frame = dynamic_cast<CEBManagementFrame*>(app.GetBookshelfFrame());

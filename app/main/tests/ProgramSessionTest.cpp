@@ -9,8 +9,8 @@
 #include "app/BookManagement.h"
 #include "app/main/BookshelfWindow.h"
 #include "app/main/ContentsDownloadDlg.h"
+#include "app/main/ProgramTemplates.h"
 #include "app/main/QuilloApp.h"
-#include "app/main/ReaderTemplate.h"
 #include "platform/Drive.h"
 #include "platform/FileFaults.h"
 #include "platform/TextConv.h"
@@ -180,10 +180,7 @@ protected:
     void Start()
     {
         m_app = std::make_unique<CQuilloApp>();
-        SQuilloTemplates templates;
-        templates.bookshelf = &MakeBookshelfTemplate;
-        templates.reader = &MakeReaderTemplate;
-        m_app->SetTemplates(std::move(templates));
+        m_app->SetTemplates(ProgramTemplates());
         InstallBookshelfData();
         ASSERT_TRUE(m_app->InitInstance());
         frame = dynamic_cast<CEBManagementFrame*>(m_app->GetBookshelfFrame());

@@ -6,8 +6,8 @@
 #include "app/BookManagement.h"
 #include "app/BookshelfData.h"
 #include "app/main/BookshelfWindow.h"
+#include "app/main/ProgramTemplates.h"
 #include "app/main/QuilloApp.h"
-#include "app/main/ReaderTemplate.h"
 #include "platform/CString.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -85,10 +85,7 @@ TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfWindowGoesOntoThePcDiskShelfA
     AddYes dialogs;
     SetDialogObserver(&dialogs);
     CQuilloApp app;
-    SQuilloTemplates templates;
-    templates.bookshelf = &MakeBookshelfTemplate;
-    templates.reader = &MakeReaderTemplate;
-    app.SetTemplates(std::move(templates));
+    app.SetTemplates(ProgramTemplates());
     InstallBookshelfData();
     ASSERT_TRUE(app.InitInstance());
     ASSERT_NE(app.GetBookshelfFrame(), nullptr);
@@ -152,10 +149,7 @@ TEST_F(ReaderOpeningTest, AScrapbookMadeWhileABookIsReadIsListedOnThePcDiskShelf
     SetDialogObserver(&dialogs);
     InstallBookshelfData();
     auto start = [](CQuilloApp& app) {
-        SQuilloTemplates templates;
-        templates.bookshelf = &MakeBookshelfTemplate;
-        templates.reader = &MakeReaderTemplate;
-        app.SetTemplates(std::move(templates));
+        app.SetTemplates(ProgramTemplates());
         return app.InitInstance() && MainList(app) != nullptr;
     };
     auto end = [](CQuilloApp& app) {
