@@ -6,6 +6,7 @@
 // list alone, which it should outgrow by a constant, never by the page's length. Opened as the
 // view controller opens a page, only the first pair is laid out, and a turn lays out the next one
 // wherever it is in the page.
+#include "bench/ResidentMemory.h"
 #include "bookfile/KVFReader.h"
 #include "bookfile/KVFTagCodes.h"
 #include "page/HeadlessView.h"
@@ -135,18 +136,6 @@ void BM_PaginateLongPage(benchmark::State& state)
     Paginate(state, page);
 }
 BENCHMARK(BM_PaginateLongPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
-
-// Resident pages of the process now, in MB.
-double ResidentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Opening the long page: its element list and its first pair of screens, given back after.
 // The counter gives the process's resident set with the page open (run it alone to read it).

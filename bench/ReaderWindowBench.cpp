@@ -1,6 +1,7 @@
 // The reader window, offscreen at 1280 x 1024, on a generated book of 400 vertical pages: the
 // window opens on the book and turns through it to the end, spread by spread, then closes. The
 // counters give the process's resident set size at the last page and its peak. Aim: below 150 MB.
+#include "bench/ResidentMemory.h"
 #include "page/ScreenViewManager.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -27,18 +28,6 @@
 #include <cstring>
 
 namespace {
-
-// Resident pages of the process now, in MB.
-double ResidentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 double PeakResidentMegabytes()
 {
