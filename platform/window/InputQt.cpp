@@ -6,6 +6,7 @@
 #include "platform/window/SimulatedInput.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -329,6 +330,16 @@ void SimulateKeyStroke(UINT virtualKey, UINT modifiers)
         send(QEvent::KeyRelease, Qt::Key_Control, held &= ~Qt::ControlModifier, QString());
     if (shift)
         send(QEvent::KeyRelease, Qt::Key_Shift, held &= ~Qt::ShiftModifier, QString());
+}
+
+void SimulateDesktopClose(HWND window)
+{
+    EnsureApplication();
+    NativeWindow* native = FromHandle(window);
+    if (native == nullptr || native->widget == nullptr || native->IsChild())
+        return;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(native->widget, &close);
 }
 
 void RunLater(DWORD delay, std::function<void()> function)

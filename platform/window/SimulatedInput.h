@@ -22,6 +22,8 @@ void SimulateMouse(UINT message, POINT screen);
 // VK_BACK to VK_DELETE and the 24 function keys from VK_F1 on. Nothing happens when no window of the program has the
 // focus.
 void SimulateKeyStroke(UINT virtualKey, UINT modifiers = 0);
+// The desktop's close button of a top-level window pressed (nothing for a child window).
+void SimulateDesktopClose(HWND window);
 // Runs the function from the event loop once delay milliseconds have passed, also inside a modal
 // loop.
 void RunLater(DWORD delay, std::function<void()> function);

@@ -362,6 +362,31 @@ TEST_F(ProgramSession, ABookOpenedFromTheShelfReadsInTheReaderAndItsRowShowsTheL
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+TEST_F(ProgramSession, TheDesktopsCloseButtonClosesTheBookAsThePanelsCloseButtonDoes)
+{
+    PutOnShelf(kRiver);
+    BoxRecorder boxes;
+    Start();
+    ASSERT_GE(ShowRowOf(MainList(), kRiver.id), 0);
+    DoubleClick(RowPoint(MainList(), RowOf(MainList(), kRiver.id)));
+    CWnd* reader = m_app->GetReaderFrame();
+    ASSERT_NE(reader, nullptr);
+    HWND fromStart = FindControl(reader->m_hWnd, ID_COVER_FROM_START);
+    ASSERT_NE(fromStart, nullptr);
+    DoubleClick(Middle(fromStart));
+    const DWORD now = static_cast<DWORD>(std::time(nullptr));
+    SimulateDesktopClose(reader->m_hWnd);
+    PumpWindowEvents();
+    EXPECT_EQ(m_app->GetReaderFrame(), nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(fs::exists(m_data + "/DATA/READER/BOOK/KVF/" + kRiver.id + ".ant")) << "the reading position kept";
+    ASSERT_GE(ShowRowOf(MainList(), kRiver.id), 0);
+    CBookItem* after = ItemOf(MainList(), kRiver.id);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::u16string(after->GetLastReadText()), FormatLocalDate(now));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 TEST_F(ProgramSession, TwoBookFilesDroppedOnTheWindowGoOntoThePcDiskShelfThroughTheAddQuestions)
 {
     PutOnShelf(kRiver);
