@@ -2,6 +2,7 @@
 // with the card layout shows as the PC card shelf's icon at the card slot's next poll, run by the
 // bookshelf's own timer, and goes once the volume is gone.
 #include "BoxRecorder.h"
+#include "ScratchSettings.h"
 #include "app/AppEnvironment.h"
 #include "app/main/BookshelfWindow.h"
 #include "app/main/ProgramTemplates.h"
@@ -45,12 +46,7 @@ long PumpUntil(const std::function<bool()>& done)
 TEST(CardSlotProgramTest, ACardInTheSlotShowsAsThePcCardShelfIconAtTheNextPollAndGoesWithIt)
 {
     TestFolder folder;
-    fs::create_directories(folder.File("machine"));
-    SetRegistryFolders(folder.File("machine").c_str(), folder.File("user").c_str());
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::string savedDataHome = dataHome ? dataHome : "";
-    setenv("XDG_DATA_HOME", folder.File("userdata").c_str(), 1);
-    CAppEnvironment::Instance()->SetCardSlotSettings(FP_DRIVE_AUTOMATIC, 0);
+    ScratchSettings settings(folder, FP_DRIVE_AUTOMATIC);
 
     BoxRecorder boxes;
     CQuilloApp app;
@@ -90,8 +86,6 @@ TEST(CardSlotProgramTest, ACardInTheSlotShowsAsThePcCardShelfIconAtTheNextPollAn
     app.m_pMainWnd = nullptr;
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
-    SetRegistryFolders(nullptr, nullptr);
-    setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
 }
 
 } // namespace

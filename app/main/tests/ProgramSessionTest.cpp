@@ -4,6 +4,7 @@
 // kvfdevice process and the store a local server. With KVF_PICTURE_DIR set, what the user sees
 // is written there as program-*.png.
 #include "BoxRecorder.h"
+#include "ScratchSettings.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
@@ -138,14 +139,7 @@ class ProgramSession : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The device link lives as long as the test process, over a folder of its own.
-        CFolioComm::Instance(FolioLinkRoot().c_str());
-        fs::create_directories(m_folder.File("machine"));
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        const char* data = std::getenv("XDG_DATA_HOME");
-        m_savedDataHome = data ? data : "";
-        setenv("XDG_DATA_HOME", m_folder.File("userdata").c_str(), 1);
-        CAppEnvironment::Instance()->SetCardSlotSettings(2, 0);
+        m_settings.emplace(m_folder, 2);
         SetReportedDisplaySize(1280, 1024);
         CString folder;
         CAppEnvironment::Instance()->GetAppDataFolder(folder);
@@ -158,8 +152,7 @@ protected:
         if (!m_card.empty())
             RemoveFolderVolume(m_card);
         SetReportedDisplaySize(0, 0);
-        SetRegistryFolders(nullptr, nullptr);
-        setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
+        m_settings.reset();
     }
 
     std::string ShelfBook(const std::string& id) const { return m_data + "/DATA/EBOOK/KOVA/BOOK/" + id + ".kvf"; }
@@ -306,7 +299,7 @@ protected:
     TestFolder m_folder;
     std::string m_data;
     std::string m_card;
-    std::string m_savedDataHome;
+    std::optional<ScratchSettings> m_settings;
     std::unique_ptr<CQuilloApp> m_app;
     CEBManagementFrame* frame = nullptr;
     CEBManagementView* view = nullptr;

@@ -6,6 +6,7 @@
 #include "BoxRecorder.h"
 #include "FakeShelves.h"
 #include "ProgramProcess.h"
+#include "ScratchSettings.h"
 #include "StoreTestSupport.h"
 #include "app/AppEnvironment.h"
 #include "app/main/BookshelfWindow.h"
@@ -69,19 +70,9 @@ protected:
     void SetUp() override
     {
         RuntimeFolder();
-        ::mkdir(m_folder.File("machine").c_str(), 0755);
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        const char* data = std::getenv("XDG_DATA_HOME");
-        m_savedDataHome = data ? data : "";
-        setenv("XDG_DATA_HOME", m_folder.File("userdata").c_str(), 1);
-        // The card-slot choice is made, so that no first-run dialog holds the start.
-        CAppEnvironment::Instance()->SetCardSlotSettings(0, 0);
+        m_settings.emplace(m_folder);
     }
-    void TearDown() override
-    {
-        SetRegistryFolders(nullptr, nullptr);
-        setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
-    }
+    void TearDown() override { m_settings.reset(); }
     // Ends the application's windows without ending a loop that is not running.
     static void Close(CQuilloApp& app)
     {
@@ -91,7 +82,7 @@ protected:
     }
 
     TestFolder m_folder;
-    std::string m_savedDataHome;
+    std::optional<ScratchSettings> m_settings;
 };
 
 TEST_F(QuilloAppTest, StartUpFailuresShowTheirMessageWithTheStopIconAndEndWithAFailure)

@@ -2,6 +2,7 @@
 // onto the PC disk shelf after the add question and stays there, and a scrapbook made while a book
 // is read is listed there.
 #include "BoxRecorder.h"
+#include "ScratchSettings.h"
 #include "app/AppEnvironment.h"
 #include "app/BookManagement.h"
 #include "app/BookshelfData.h"
@@ -42,23 +43,17 @@ class ReaderOpeningTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ::mkdir(m_folder.File("machine").c_str(), 0755);
-        SetRegistryFolders(m_folder.File("machine").c_str(), m_folder.File("user").c_str());
-        const char* data = std::getenv("XDG_DATA_HOME");
-        m_savedDataHome = data ? data : "";
-        setenv("XDG_DATA_HOME", m_folder.File("userdata").c_str(), 1);
-        CAppEnvironment::Instance()->SetCardSlotSettings(0, 0);
+        m_settings.emplace(m_folder);
         SetReportedDisplaySize(1280, 1024);
     }
     void TearDown() override
     {
         SetReportedDisplaySize(0, 0);
-        SetRegistryFolders(nullptr, nullptr);
-        setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
+        m_settings.reset();
     }
 
     TestFolder m_folder;
-    std::string m_savedDataHome;
+    std::optional<ScratchSettings> m_settings;
 };
 
 // Answers the add question with Yes.
