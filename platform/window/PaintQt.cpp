@@ -358,12 +358,30 @@ int ReleaseDC(HWND hwnd, HDC dc)
     return 1;
 }
 
-gfx::Graphics* GetDCGraphics(HDC dc)
+namespace {
+
+// A context whose drawing is handed out: its memory bitmap's pending black goes in first.
+PaintContext* ReadyContext(HDC dc)
 {
-    return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr;
+    auto* context = reinterpret_cast<PaintContext*>(dc);
+    if (context != nullptr && context->memory && context->bitmap != nullptr)
+        context->bitmap->Pixels();
+    return context;
 }
 
-gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
+} // namespace
+
+gfx::Graphics* GetDCGraphics(HDC dc)
+{
+    PaintContext* context = ReadyContext(dc);
+    return context != nullptr ? context->graphics.get() : nullptr;
+}
+
+gfx::Bitmap* GetDCBitmap(HDC dc)
+{
+    PaintContext* context = ReadyContext(dc);
+    return context != nullptr ? context->target : nullptr;
+}
 
 namespace {
 
