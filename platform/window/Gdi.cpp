@@ -493,6 +493,14 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (oneToOne && in.FastRows() && out.FastRows()) {
         // Rows copied whole; within one bitmap in the order that reads each row before it is written.
         const int dx = x - sourceX, dy = y - sourceY;
+        if (dx == 0 && area.left() == 0 && area.width() == out.Width() && area.width() == in.Width() &&
+            out.Contiguous() && in.Contiguous()) {
+            // Whole rows of both: one block.
+            std::memmove(out.Row32(area.top()), in.Row32(area.top() - dy),
+                         static_cast<size_t>(area.width()) * area.height() * sizeof(uint32_t));
+            out.Done();
+            return TRUE;
+        }
         const bool upwards = dy > 0;
         for (int i = 0; i < area.height(); ++i) {
             const int row = upwards ? area.bottom() - i : area.top() + i;

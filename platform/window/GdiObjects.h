@@ -75,6 +75,8 @@ public:
     // Rows of opaque 32-bit pixels of the graphics layer, copied whole by blits between them.
     bool FastRows() const { return m_picture != nullptr; }
     uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
+    // Each row follows the one above it in memory with no gap.
+    bool Contiguous() const { return m_step == static_cast<ptrdiff_t>(m_width) * m_bytes; }
     // Call once writing is done: the graphics layer's bitmap takes the new pixels.
     void Done();
 

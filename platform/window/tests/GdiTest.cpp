@@ -270,6 +270,17 @@ TEST(GdiTest, BlitWithinOneBitmapReadsBeforeItWrites)
     m->SetPixel(0, 0, 0);
     m->BitBlt(0, 1, 1, 3, m.dc(), 0, 0, SRCCOPY); // moves the column down by one
     EXPECT_EQ(m.Rows({{0xFFFFFF, '.'}, {0, '#'}}), (std::vector<std::string>{"#", "#", ".", "."}));
+    m->BitBlt(0, 0, 1, 4, m.dc(), 0, 1, SRCCOPY); // and up by one: the last row has no source
+    EXPECT_EQ(m.Rows({{0xFFFFFF, '.'}, {0, '#'}}), (std::vector<std::string>{"#", ".", ".", "."}));
+
+    // Whole rows into another bitmap of the same width, lowered by two and cut at its bottom.
+    MemoryDC source(3, 4);
+    source->SetPixel(0, 0, 0);
+    source->SetPixel(2, 1, 0);
+    MemoryDC dest(3, 4, RGB(255, 0, 0));
+    dest->BitBlt(0, 2, 3, 4, source.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(dest.Rows({{0xFFFFFF, '.'}, {0, '#'}, {RGB(255, 0, 0), 'o'}}),
+              (std::vector<std::string>{"ooo", "ooo", "#..", "..#"}));
 }
 
 TEST(GdiTest, StretchBltSpreadsTheSliderFillAcrossItsBand)
