@@ -26,7 +26,7 @@ PixelRows::PixelRows(BitmapObject* bitmap)
     if (bitmap == nullptr)
         return;
     if (bitmap->picture) {
-        *this = PixelRows(bitmap->picture.get());
+        *this = PixelRows(bitmap->Pixels());
         return;
     }
     m_width = bitmap->width;
@@ -70,6 +70,15 @@ std::unique_ptr<gfx::Bitmap> g_reusable;
 constexpr int64_t kReuseFrom = 256 * 256;
 
 } // namespace
+
+gfx::Bitmap* BitmapObject::Pixels()
+{
+    if (blackPending && picture) {
+        blackPending = false;
+        picture->Clear(0xFF000000);
+    }
+    return picture.get();
+}
 
 BitmapObject::~BitmapObject()
 {
@@ -160,8 +169,20 @@ QRect DrawableArea(PaintContext* context, const PixelRows& rows)
     return context->clip ? area.intersected(*context->clip) : area;
 }
 
+// Drawing that is to cover every pixel of a context's bitmap makes its pending black fill needless.
+void WillCover(PaintContext* context, const QRect& area)
+{
+    BitmapObject* bitmap = context->memory ? context->bitmap : nullptr;
+    if (bitmap == nullptr || !bitmap->blackPending)
+        return;
+    const QRect drawn = context->clip ? area.intersected(*context->clip) : area;
+    if (drawn.contains(QRect(0, 0, bitmap->width, bitmap->height)))
+        bitmap->blackPending = false;
+}
+
 void FillArea(PaintContext* context, QRect area, COLORREF colour)
 {
+    WillCover(context, area);
     PixelRows rows = RowsOf(context);
     area = area.intersected(DrawableArea(context, rows));
     const uint32_t rgb = ToRGB(colour);
@@ -269,10 +290,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
         delete bitmap;
         return nullptr;
     }
-    PixelRows rows(bitmap->picture.get());
-    for (int y = 0; y < height; ++y)
-        std::fill_n(rows.Row32(y), width, 0xFF000000u);
-    rows.Done();
+    bitmap->blackPending = true;
     return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
 }
 
@@ -290,7 +308,7 @@ HBITMAP CreateBitmapFromPicture(std::unique_ptr<gfx::Bitmap> picture)
 gfx::Bitmap* BitmapPicture(HBITMAP handle)
 {
     auto* bitmap = dynamic_cast<BitmapObject*>(ObjectOf(handle));
-    return bitmap != nullptr ? bitmap->picture.get() : nullptr;
+    return bitmap != nullptr ? bitmap->Pixels() : nullptr;
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
@@ -460,17 +478,29 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         return FALSE;
     if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0)
         return TRUE;
-    PixelRows out = RowsOf(to);
     PixelRows in = RowsOf(from);
-    QRect area = QRect(x, y, width, height).intersected(DrawableArea(to, out));
     const QRect readable(0, 0, in.Width(), in.Height());
-    if (width == sourceWidth && height == sourceHeight)
+    const bool oneToOne = width == sourceWidth && height == sourceHeight;
+    // A one-to-one copy writes every pixel of its area; from another bitmap it reads none of them.
+    if (oneToOne && (!from->memory || from->bitmap != to->bitmap))
+        WillCover(to, QRect(x, y, width, height).intersected(readable.translated(x - sourceX, y - sourceY)));
+    PixelRows out = RowsOf(to);
+    QRect area = QRect(x, y, width, height).intersected(DrawableArea(to, out));
+    if (oneToOne)
         area = area.intersected(readable.translated(x - sourceX, y - sourceY));
     if (area.isEmpty())
         return TRUE;
-    if (width == sourceWidth && height == sourceHeight && in.FastRows() && out.FastRows()) {
+    if (oneToOne && in.FastRows() && out.FastRows()) {
         // Rows copied whole; within one bitmap in the order that reads each row before it is written.
         const int dx = x - sourceX, dy = y - sourceY;
+        if (dx == 0 && area.left() == 0 && area.width() == out.Width() && area.width() == in.Width() &&
+            out.Contiguous() && in.Contiguous()) {
+            // Whole rows of both: one block.
+            std::memmove(out.Row32(area.top()), in.Row32(area.top() - dy),
+                         static_cast<size_t>(area.width()) * area.height() * sizeof(uint32_t));
+            out.Done();
+            return TRUE;
+        }
         const bool upwards = dy > 0;
         for (int i = 0; i < area.height(); ++i) {
             const int row = upwards ? area.bottom() - i : area.top() + i;

@@ -52,6 +52,11 @@ struct BitmapObject : GdiObject {
     bool bottomUp = false;
     int stride = 0; // bytes per stored row of a DIB section
     std::unique_ptr<gfx::Bitmap> picture; // compatible bitmap
+    // A new compatible bitmap is black. The fill is made when its pixels are first drawn or
+    // read, unless the first drawing covers them all.
+    bool blackPending = false;
+    // The picture with its pixels as they stand (the pending black fill made).
+    gfx::Bitmap* Pixels();
     std::vector<uint8_t> bits; // DIB section
     HDC selectedInto = nullptr;
 };
@@ -70,6 +75,8 @@ public:
     // Rows of opaque 32-bit pixels of the graphics layer, copied whole by blits between them.
     bool FastRows() const { return m_picture != nullptr; }
     uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
+    // Each row follows the one above it in memory with no gap.
+    bool Contiguous() const { return m_step == static_cast<ptrdiff_t>(m_width) * m_bytes; }
     // Call once writing is done: the graphics layer's bitmap takes the new pixels.
     void Done();
 

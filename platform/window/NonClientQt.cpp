@@ -557,8 +557,7 @@ bool DefNonClient(NativeWindow* native, UINT message, WPARAM wParam, LPARAM lPar
         if (SizeBox(native, &box))
             Fill(picture, box, kFace, clip);
         picture->MarkDirty();
-        if (native->widget != nullptr)
-            native->widget->update();
+        native->ShowBacking();
         return true;
     }
     case WM_NCLBUTTONDOWN:

@@ -63,9 +63,18 @@ void NativeWindow::PaintNow()
     if (alive != nullptr && alive == this) {
         ApplyLayeredAttributes(this);
         painting = QRegion();
-        if (widget != nullptr && redraw)
-            widget->update();
+        if (redraw)
+            ShowBacking();
     }
+}
+
+void NativeWindow::ShowBacking()
+{
+    if (widget == nullptr)
+        return;
+    const QRegion rest = QRegion(widget->rect()).subtracted(presenting);
+    if (!rest.isEmpty())
+        widget->update(rest);
 }
 
 } // namespace winqt
@@ -287,8 +296,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         native->paintingErase = native->eraseNeeded;
         native->invalid = QRegion();
         native->eraseNeeded = false;
-        if (native->widget != nullptr)
-            native->widget->update();
+        native->ShowBacking();
     }
     gfx::Bitmap* target = native->Backing();
     if (target == nullptr) { // no backing store of that size: nothing can be drawn
@@ -324,8 +332,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     delete reinterpret_cast<PaintContext*>(ps->hdc);
     if (NativeWindow* native = FromHandle(hwnd)) {
         native->painting = QRegion();
-        if (native->widget != nullptr)
-            native->widget->update();
+        native->ShowBacking();
     }
     return TRUE;
 }
@@ -346,17 +353,35 @@ int ReleaseDC(HWND hwnd, HDC dc)
     if (dc == nullptr)
         return 0;
     delete reinterpret_cast<PaintContext*>(dc);
-    if (NativeWindow* native = FromHandle(hwnd); native && native->widget)
-        native->widget->update();
+    if (NativeWindow* native = FromHandle(hwnd))
+        native->ShowBacking();
     return 1;
 }
 
-gfx::Graphics* GetDCGraphics(HDC dc)
+namespace {
+
+// A context whose drawing is handed out: its memory bitmap's pending black goes in first.
+PaintContext* ReadyContext(HDC dc)
 {
-    return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr;
+    auto* context = reinterpret_cast<PaintContext*>(dc);
+    if (context != nullptr && context->memory && context->bitmap != nullptr)
+        context->bitmap->Pixels();
+    return context;
 }
 
-gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
+} // namespace
+
+gfx::Graphics* GetDCGraphics(HDC dc)
+{
+    PaintContext* context = ReadyContext(dc);
+    return context != nullptr ? context->graphics.get() : nullptr;
+}
+
+gfx::Bitmap* GetDCBitmap(HDC dc)
+{
+    PaintContext* context = ReadyContext(dc);
+    return context != nullptr ? context->target : nullptr;
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/window/Menu.h"
 #include "platform/window/WindowFrame.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -372,7 +373,7 @@ bool Widget::event(QEvent* e)
     return result;
 }
 
-void Widget::paintEvent(QPaintEvent*)
+void Widget::paintEvent(QPaintEvent* e)
 {
     if (native == nullptr || native->transparent)
         return;
@@ -380,8 +381,16 @@ void Widget::paintEvent(QPaintEvent*)
     // The picture is retained: an exposed area shows the backing store again; a new or resized
     // backing store is painted in full first.
     native->Backing();
+    // Painting the toolkit's store (not a grab), the picture is copied there below: what the
+    // paint handler draws into that area needs no further paint event.
+    QBackingStore* store = backingStore();
+    if (store != nullptr && store->paintDevice() == redirected(nullptr))
+        native->presenting = e->region();
     native->PaintNow();
-    if (native == nullptr || native->backing == nullptr)
+    if (native == nullptr)
+        return;
+    native->presenting = QRegion();
+    if (native->backing == nullptr)
         return;
     gfx::Bitmap* bitmap = native->backing.get();
     QPainter painter(this);

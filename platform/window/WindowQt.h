@@ -66,6 +66,9 @@ public:
     // Sends WM_NCPAINT when the non-client area needs it and WM_PAINT when the update area is not
     // empty; then shows the backing stores.
     void PaintNow();
+    // Asks the toolkit to show the backing store again, less what the paint event under way
+    // copies to the toolkit's store when the paint handler returns.
+    void ShowBacking();
     gfx::Bitmap* Backing();
     // The picture of the whole window that the non-client strips are drawn into (window
     // coordinates), or null for a window without strips (NonClientQt.cpp).
@@ -105,6 +108,8 @@ public:
     std::unique_ptr<gfx::Bitmap> backing;
     // Set while a WM_PAINT is handled: the area being painted.
     QRegion painting;
+    // Set while the widget's paint event for the toolkit's store runs (widget coordinates).
+    QRegion presenting;
     bool paintingErase = false;
     QRegion shape; // device pixels, window coordinates; empty for the full rectangle
     RECT normalRect{}; // the restored place while minimised or maximised

@@ -3,11 +3,13 @@
 // DIB sections and region arithmetic.
 #include "platform/window/Gdi.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/window/DC.h"
 #include "platform/window/Rect.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,12 +209,78 @@ TEST(GdiTest, BlitsAndPixelsClipToBothBitmaps)
     EXPECT_EQ(dest->GetPixel(0, 4), CLR_INVALID);
 }
 
+TEST(GdiTest, ANewBitmapIsBlackWhereItsFirstDrawingLeavesIt)
+{
+    // A large bitmap takes over the pixels of the last one deleted; they never show through.
+    constexpr int kSide = 300;
+    constexpr COLORREF kRed = RGB(255, 0, 0);
+    MemoryDC red(10, 10, kRed);
+    auto fillRed = [](HDC dc, RECT r) {
+        HBRUSH brush = CreateSolidBrush(kRed);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(HDC)> draw;
+    };
+    const Case cases[] = {
+        {"read only", [](HDC) {}},
+        {"a corner filled",
+         [&](HDC dc) {
+             fillRed(dc, RECT{0, 0, 10, 10});
+         }},
+        {"all filled through a clip",
+         [&](HDC dc) {
+             HRGN clip = CreateRectRgn(0, 0, 10, 10);
+             SelectObject(dc, clip);
+             fillRed(dc, RECT{0, 0, kSide, kSide});
+             DeleteObject(clip);
+             HRGN all = CreateRectRgn(0, 0, kSide, kSide); // the clip lifted for reading
+             SelectObject(dc, all);
+             DeleteObject(all);
+         }},
+        {"all blitted from a smaller bitmap",
+         [&red](HDC dc) { BitBlt(dc, 0, 0, kSide, kSide, red->GetSafeHdc(), 0, 0, SRCCOPY); }},
+        {"drawn on by the graphics layer",
+         [](HDC dc) {
+             GetDCGraphics(dc)->FillRectangle(gfx::SolidBrush(0xFFFF0000), gfx::RectF{0, 0, 10, 10});
+         }},
+    };
+    for (const Case& c : cases) {
+        { // leaves white pixels behind for the next bitmap of its size
+            MemoryDC white(kSide, kSide);
+        }
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, kSide, kSide);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        c.draw(dc);
+        EXPECT_EQ(GetPixel(dc, 0, 0), c.what == cases[0].what ? 0u : kRed) << c.what;
+        EXPECT_EQ(GetPixel(dc, 150, 150), 0u) << c.what;
+        EXPECT_EQ(GetPixel(dc, kSide - 1, kSide - 1), 0u) << c.what;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+}
+
 TEST(GdiTest, BlitWithinOneBitmapReadsBeforeItWrites)
 {
     MemoryDC m(1, 4);
     m->SetPixel(0, 0, 0);
     m->BitBlt(0, 1, 1, 3, m.dc(), 0, 0, SRCCOPY); // moves the column down by one
     EXPECT_EQ(m.Rows({{0xFFFFFF, '.'}, {0, '#'}}), (std::vector<std::string>{"#", "#", ".", "."}));
+    m->BitBlt(0, 0, 1, 4, m.dc(), 0, 1, SRCCOPY); // and up by one: the last row has no source
+    EXPECT_EQ(m.Rows({{0xFFFFFF, '.'}, {0, '#'}}), (std::vector<std::string>{"#", ".", ".", "."}));
+
+    // Whole rows into another bitmap of the same width, lowered by two and cut at its bottom.
+    MemoryDC source(3, 4);
+    source->SetPixel(0, 0, 0);
+    source->SetPixel(2, 1, 0);
+    MemoryDC dest(3, 4, RGB(255, 0, 0));
+    dest->BitBlt(0, 2, 3, 4, source.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(dest.Rows({{0xFFFFFF, '.'}, {0, '#'}, {RGB(255, 0, 0), 'o'}}),
+              (std::vector<std::string>{"ooo", "ooo", "#..", "..#"}));
 }
 
 TEST(GdiTest, StretchBltSpreadsTheSliderFillAcrossItsBand)

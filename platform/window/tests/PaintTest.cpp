@@ -77,6 +77,54 @@ TEST_F(PaintTest, TheToolkitsBackingStoreShowsTheWindowsPictureUnchanged)
     EXPECT_EQ(shown.pixel(30, 20), kBlue);
 }
 
+// Counts the toolkit's paint events of a widget.
+class PaintEvents : public QObject {
+public:
+    explicit PaintEvents(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+QRgb ShownPixel(HWND hwnd, int x, int y)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(WidgetOf(hwnd)->winId()).toImage().pixel(x, y);
+}
+
+TEST_F(PaintTest, AnInvalidatedWindowReachesTheScreenInOnePaintEvent)
+{
+    LogWnd top(kRed), child(kBlue);
+    ASSERT_TRUE(top.MakeTop(0, 0, 120, 80));
+    ASSERT_TRUE(child.MakeChild(&top, 1, CRect(20, 10, 60, 50)));
+    top.ShowWindow(SW_SHOW);
+    PumpWindowEvents();
+    PaintEvents events(WidgetOf(child.m_hWnd));
+    const int paints = child.m_paints;
+
+    // The paint handler runs inside the toolkit's paint event, which shows what it drew: no
+    // second event copies the same picture again.
+    child.m_colour = kGreen;
+    child.Invalidate(FALSE);
+    for (int i = 0; i < 5; ++i)
+        PumpWindowEvents();
+    EXPECT_EQ(child.m_paints, paints + 1);
+    EXPECT_EQ(events.count, 1);
+    EXPECT_EQ(ShownPixel(top.m_hWnd, 30, 20), kGreen);
+
+    // Painted first for a grab of the window, the picture still goes to the screen.
+    child.m_colour = kRed;
+    child.Invalidate(FALSE);
+    EXPECT_EQ(PixelAt(child.m_hWnd, 5, 5), kRed);
+    EXPECT_EQ(child.m_paints, paints + 2);
+    PumpWindowEvents();
+    EXPECT_EQ(ShownPixel(top.m_hWnd, 30, 20), kRed);
+}
+
 TEST_F(PaintTest, BackgroundIsErasedWithTheClassBrushOnlyWhenAsked)
 {
     LogWnd top; // paints nothing itself
