@@ -1,7 +1,9 @@
 // The device's side of the packet protocol, one transaction after another.
 #include "tools/kvfdevice/DeviceSession.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/FileApi.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,33 +17,26 @@ namespace {
 constexpr DWORD kIdleMs = 30000;
 constexpr DWORD kSendMs = 5000;
 
-// A file being received: removed unless it was put in place.
+// A file being received: written beside its place and put there, flushed to disk, only when
+// complete, so that a book on the device is always whole; removed unless it was put in place.
 class CIncomingFile {
 public:
-    CIncomingFile(const std::string& place) : m_place(place)
+    CIncomingFile(const std::string& place)
     {
-        if (place.empty())
-            return;
-        fs::path target(place);
-        m_temporary = (target.parent_path() / (".kvfdevice-" + target.filename().string() + ".part")).string();
-        m_out.open(m_temporary, std::ios::binary | std::ios::trunc);
+        if (!place.empty())
+            m_open = m_writer.Begin(place.c_str(), -1, "kvfdevice");
     }
-    ~CIncomingFile() { Discard(); }
-    bool IsOpen() const { return m_out.is_open(); }
+    bool IsOpen() const { return m_open; }
     // Removes what came so far, before the PC hears of the end of the transfer.
     void Discard()
     {
-        m_out.close();
-        if (!m_temporary.empty() && !m_placed) {
-            std::error_code error;
-            fs::remove(m_temporary, error);
-        }
-        m_temporary.clear();
+        m_writer.Abandon();
+        m_open = false;
     }
     // Chunks of 4096 bytes go to the file in larger blocks.
     void Write(const std::vector<BYTE>& bytes)
     {
-        if (!m_out.is_open())
+        if (!m_open)
             return;
         m_block.insert(m_block.end(), bytes.begin(), bytes.end());
         if (m_block.size() >= kBlockBytes)
@@ -49,16 +44,15 @@ public:
     }
     bool Place()
     {
-        if (!m_out.is_open())
+        if (!m_open)
             return false;
         WriteBlock();
-        m_out.close();
-        if (m_out.fail())
+        m_open = false;
+        if (m_failed) {
+            m_writer.Abandon();
             return false;
-        std::error_code error;
-        fs::rename(m_temporary, m_place, error);
-        m_placed = !error;
-        return m_placed;
+        }
+        return m_writer.Commit();
     }
 
 private:
@@ -66,15 +60,17 @@ private:
 
     void WriteBlock()
     {
-        m_out.write(reinterpret_cast<const char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
+        DWORD written = 0;
+        if (!m_block.empty() &&
+            !WriteFile(m_writer.GetHandle(), m_block.data(), static_cast<DWORD>(m_block.size()), &written, nullptr))
+            m_failed = true;
         m_block.clear();
     }
 
-    std::string m_place;
-    std::string m_temporary;
+    CAtomicFileWriter m_writer;
     std::vector<BYTE> m_block;
-    std::ofstream m_out;
-    bool m_placed = false;
+    bool m_open = false;
+    bool m_failed = false;
 };
 
 bool IsIndexed(DeviceFileKind kind)
