@@ -44,6 +44,27 @@ BOOL FillAddress(const std::string& path, sockaddr_un* address)
     return TRUE;
 }
 
+} // namespace
+
+// The end of a call's waits, read from the clock only when the call first has to wait: a send or
+// receive that the socket can serve at once reads no clock.
+class CLocalConnection::CWaitDeadline {
+public:
+    explicit CWaitDeadline(DWORD timeoutMs) : m_timeoutMs(timeoutMs) {}
+    ULONGLONG Get()
+    {
+        if (m_deadline == 0)
+            m_deadline = GetTickCount64() + m_timeoutMs;
+        return m_deadline;
+    }
+
+private:
+    DWORD m_timeoutMs;
+    ULONGLONG m_deadline = 0;
+};
+
+namespace {
+
 int RemainingMs(ULONGLONG deadline)
 {
     ULONGLONG now = GetTickCount64();
@@ -186,7 +207,7 @@ BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
     int fd = m_fd.load();
     if (fd < 0)
         return FALSE;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    CWaitDeadline deadline(timeoutMs);
     const BYTE* bytes = static_cast<const BYTE*>(data);
     while (length > 0) {
         ssize_t sent = ::send(fd, bytes, length, MSG_NOSIGNAL);
@@ -197,14 +218,14 @@ BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLOUT, deadline) == 1)
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLOUT, deadline.Get()) == 1)
             continue;
         return FALSE;
     }
     return TRUE;
 }
 
-bool CLocalConnection::Fill(ULONGLONG deadline)
+bool CLocalConnection::Fill(CWaitDeadline& deadline)
 {
     constexpr size_t kBufferBytes = 256 * 1024;
     int fd = m_fd.load();
@@ -224,7 +245,7 @@ bool CLocalConnection::Fill(ULONGLONG deadline)
             return false;
         if (errno == EINTR)
             continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLIN, deadline) == 1)
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLIN, deadline.Get()) == 1)
             continue;
         return false;
     }
@@ -234,7 +255,7 @@ BOOL CLocalConnection::ReceiveAll(void* buffer, size_t length, DWORD timeoutMs)
 {
     if (m_fd.load() < 0)
         return FALSE;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    CWaitDeadline deadline(timeoutMs);
     BYTE* bytes = static_cast<BYTE*>(buffer);
     while (length > 0) {
         if (m_begin == m_end && !Fill(deadline))

@@ -33,13 +33,22 @@ public:
         m_writer.Abandon();
         m_open = false;
     }
-    // Chunks of 4096 bytes go to the file in larger blocks.
-    void Write(const std::vector<BYTE>& bytes)
+    // Where the next chunk is received: the end of the block that goes to the file next. Chunks
+    // of 4096 bytes go to the file in larger blocks.
+    CDeviceSession::SBulkRoom Room()
+    {
+        CDeviceSession::SBulkRoom room;
+        room.bytes = m_block.data() + m_used;
+        room.room = m_block.size() - m_used;
+        return room;
+    }
+    // The chunk received at Room() is part of the file.
+    void Took(size_t length)
     {
         if (!m_open)
             return;
-        m_block.insert(m_block.end(), bytes.begin(), bytes.end());
-        if (m_block.size() >= kBlockBytes)
+        m_used += length;
+        if (m_used >= kBlockBytes)
             WriteBlock();
     }
     bool Place()
@@ -61,14 +70,16 @@ private:
     void WriteBlock()
     {
         DWORD written = 0;
-        if (!m_block.empty() &&
-            !WriteFile(m_writer.GetHandle(), m_block.data(), static_cast<DWORD>(m_block.size()), &written, nullptr))
+        if (m_used > 0 &&
+            !WriteFile(m_writer.GetHandle(), m_block.data(), static_cast<DWORD>(m_used), &written, nullptr))
             m_failed = true;
-        m_block.clear();
+        m_used = 0;
     }
 
     CAtomicFileWriter m_writer;
-    std::vector<BYTE> m_block;
+    // The block fills to kBlockBytes and then goes out; it has room for one more chunk of any size.
+    std::vector<BYTE> m_block = std::vector<BYTE>(kBlockBytes + kMaxFramePayload);
+    size_t m_used = 0;
     bool m_open = false;
     bool m_failed = false;
 };
@@ -111,11 +122,23 @@ void CDeviceSession::Run()
     }
 }
 
-bool CDeviceSession::Next(SDeviceFrame* frame)
+bool CDeviceSession::Next(SDeviceFrame* frame, SBulkRoom* bulk)
 {
-    if (!ReceiveDeviceFrame(m_connection, frame, kMaxFramePayload, kIdleMs))
-        return false;
-    m_device.Trace("pc", frame->kind, frame->payload);
+    if (bulk) {
+        DWORD length = 0;
+        if (!ReceiveDeviceFrameInto(m_connection, &frame->kind, bulk->bytes, bulk->room, &length, kIdleMs))
+            return false;
+        bulk->length = frame->kind == kFrameBulkOut ? length : 0;
+        if (frame->kind == kFrameBulkOut)
+            frame->payload.clear();
+        else
+            frame->payload.assign(bulk->bytes, bulk->bytes + length);
+        m_device.Trace("pc", frame->kind, bulk->bytes, length);
+    } else {
+        if (!ReceiveDeviceFrame(m_connection, frame, kMaxFramePayload, kIdleMs))
+            return false;
+        m_device.Trace("pc", frame->kind, frame->payload);
+    }
     if (!m_device.IsPlugged())
         return false;
     FaultAction fired = FaultAction::None;
@@ -398,13 +421,14 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
     good = good && file.IsOpen();
     DWORD got = 0;
     while (got < header.size) {
-        if (!Next(&frame))
+        SBulkRoom chunk = file.Room();
+        if (!Next(&frame, &chunk))
             return Flow::Ended;
         if (frame.kind == kFramePacket) {
             file.Discard();
             return TakeAbort(frame.payload);
         }
-        if (frame.kind != kFrameBulkOut || frame.payload.size() > header.size - got)
+        if (frame.kind != kFrameBulkOut || chunk.length > header.size - got)
             return Flow::Ended;
         if (m_chunkFailed || m_pending == FaultAction::BulkFail) {
             file.Discard();
@@ -415,8 +439,8 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
             return Flow::Failed;
         }
         if (good)
-            file.Write(frame.payload);
-        got += static_cast<DWORD>(frame.payload.size());
+            file.Took(chunk.length);
+        got += chunk.length;
     }
     good = good && file.Place();
     if (good) {
