@@ -90,7 +90,18 @@ int PollFor(int fd, short events, ULONGLONG deadline)
     }
 }
 
-int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+// Room for what one end may send before the other has read it. With the default (about 200 KB) a
+// sender of bulk data waits, and is woken, several times a megabyte; the system may grant less.
+constexpr int kSendBufferBytes = 1 << 20;
+
+int WithSendBuffer(int fd)
+{
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof(kSendBufferBytes));
+    return fd;
+}
+
+int NewSocket() { return WithSendBuffer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
 
 BOOL PeerIsUser(int fd)
 {
@@ -290,6 +301,8 @@ BOOL CLocalConnection::CreatePair(CLocalConnection* first, CLocalConnection* sec
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return FALSE;
+    WithSendBuffer(fds[0]);
+    WithSendBuffer(fds[1]);
     first->Close();
     second->Close();
     first->m_fd = fds[0];
@@ -333,7 +346,7 @@ int CLocalListener::Accept(CLocalConnection* connection, DWORD timeoutMs)
         int ready = PollFor(m_fd, POLLIN, deadline);
         if (ready <= 0)
             return ready;
-        int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        int fd = WithSendBuffer(::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (fd < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
                 continue;
