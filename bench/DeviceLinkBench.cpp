@@ -1,9 +1,11 @@
 // Sending a 20 MB book from the PC disk storage to the simulated device through the device
 // link, against its baseline BM_DeviceBaselineSocketCopy: the same bytes through a local socket
-// into a file of the device's folder, written as they come. The link should reach at least half
-// the baseline's speed.
+// into a file of the device's folder, written as they come and flushed to disk at the end, as a
+// copy that must survive is (the device flushes every file it receives before it answers). The
+// link should reach at least half the baseline's speed.
 #include "device/DevCtl.h"
 #include "device/DevicePackets.h"
+#include "platform/FileApi.h"
 #include "platform/LocalSocket.h"
 #include "shelf/FolioComm.h"
 #include "shelf/MgrTblFile.h"
@@ -112,16 +114,20 @@ void BM_DeviceBaselineSocketCopy(benchmark::State& state)
         CLocalConnection sender, receiver;
         CLocalConnection::CreatePair(&sender, &receiver);
         std::thread writer([&] {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            HANDLE out =
+                CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             std::vector<char> chunk(64 * 1024);
             size_t got = 0;
+            DWORD written = 0;
             while (got < book.size()) {
                 size_t length = std::min(chunk.size(), book.size() - got);
-                if (!receiver.ReceiveAll(chunk.data(), length, 10000))
+                if (!receiver.ReceiveAll(chunk.data(), length, 10000) ||
+                    !WriteFile(out, chunk.data(), static_cast<DWORD>(length), &written, nullptr))
                     break;
-                out.write(chunk.data(), static_cast<std::streamsize>(length));
                 got += length;
             }
+            FlushFileBuffers(out);
+            CloseHandle(out);
         });
         sender.SendAll(book.data(), book.size(), 10000);
         writer.join();

@@ -36,22 +36,49 @@ BOOL SendDeviceFrameValue(CLocalConnection& connection, WORD kind, DWORD value, 
     return SendDeviceFrame(connection, kind, bytes, sizeof(bytes), timeoutMs);
 }
 
-BOOL ReceiveDeviceFrame(CLocalConnection& connection, SDeviceFrame* frame, size_t maxPayload, DWORD timeoutMs)
+namespace {
+
+// Reads a frame: its header, then its payload to where place(length) says. The clock is read only
+// when the header has yet to come: a frame already in the connection's buffer waits for nothing.
+template <class Place>
+BOOL ReceiveFrame(CLocalConnection& connection, WORD* kind, size_t maxPayload, DWORD timeoutMs, Place place)
 {
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    auto remaining = [deadline] {
-        ULONGLONG now = GetTickCount64();
-        return now >= deadline ? DWORD(0) : static_cast<DWORD>(deadline - now);
-    };
+    ULONGLONG deadline = connection.Buffered() < kFrameHeaderLength ? GetTickCount64() + timeoutMs : 0;
     BYTE header[kFrameHeaderLength];
     if (!connection.ReceiveAll(header, sizeof(header), timeoutMs))
         return FALSE;
     DWORD length = LoadLE32(header + 4);
     if (length > maxPayload || length > kMaxFramePayload)
         return FALSE;
-    frame->kind = LoadLE16(header);
-    frame->payload.resize(length);
-    return length == 0 || connection.ReceiveAll(frame->payload.data(), length, remaining());
+    *kind = LoadLE16(header);
+    BYTE* payload = place(length);
+    if (length == 0)
+        return TRUE;
+    DWORD left = timeoutMs;
+    if (deadline != 0 && connection.Buffered() < length) {
+        ULONGLONG now = GetTickCount64();
+        left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    }
+    return connection.ReceiveAll(payload, length, left);
+}
+
+} // namespace
+
+BOOL ReceiveDeviceFrame(CLocalConnection& connection, SDeviceFrame* frame, size_t maxPayload, DWORD timeoutMs)
+{
+    return ReceiveFrame(connection, &frame->kind, maxPayload, timeoutMs, [frame](DWORD length) {
+        frame->payload.resize(length);
+        return frame->payload.data();
+    });
+}
+
+BOOL ReceiveDeviceFrameInto(CLocalConnection& connection, WORD* kind, void* buffer, size_t room, DWORD* length,
+                            DWORD timeoutMs)
+{
+    return ReceiveFrame(connection, kind, room, timeoutMs, [&](DWORD got) {
+        *length = got;
+        return static_cast<BYTE*>(buffer);
+    });
 }
 
 BOOL GetFrameValue(const SDeviceFrame& frame, DWORD* value)

@@ -58,5 +58,9 @@ BOOL SendDeviceFrame(CLocalConnection& connection, WORD kind, const void* payloa
 BOOL SendDeviceFrameValue(CLocalConnection& connection, WORD kind, DWORD value, DWORD timeoutMs);
 // FALSE on time-out, end of stream, or a payload longer than maxPayload (its bytes are not read).
 BOOL ReceiveDeviceFrame(CLocalConnection& connection, SDeviceFrame* frame, size_t maxPayload, DWORD timeoutMs);
+// A frame whose payload goes to buffer, which has room for room bytes: its kind and payload
+// length. FALSE as ReceiveDeviceFrame, for a payload over room too.
+BOOL ReceiveDeviceFrameInto(CLocalConnection& connection, WORD* kind, void* buffer, size_t room, DWORD* length,
+                            DWORD timeoutMs);
 // The frame's payload as one u32; FALSE when it is not four bytes.
 BOOL GetFrameValue(const SDeviceFrame& frame, DWORD* value);

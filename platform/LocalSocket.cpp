@@ -44,6 +44,27 @@ BOOL FillAddress(const std::string& path, sockaddr_un* address)
     return TRUE;
 }
 
+} // namespace
+
+// The end of a call's waits, read from the clock only when the call first has to wait: a send or
+// receive that the socket can serve at once reads no clock.
+class CLocalConnection::CWaitDeadline {
+public:
+    explicit CWaitDeadline(DWORD timeoutMs) : m_timeoutMs(timeoutMs) {}
+    ULONGLONG Get()
+    {
+        if (m_deadline == 0)
+            m_deadline = GetTickCount64() + m_timeoutMs;
+        return m_deadline;
+    }
+
+private:
+    DWORD m_timeoutMs;
+    ULONGLONG m_deadline = 0;
+};
+
+namespace {
+
 int RemainingMs(ULONGLONG deadline)
 {
     ULONGLONG now = GetTickCount64();
@@ -69,7 +90,18 @@ int PollFor(int fd, short events, ULONGLONG deadline)
     }
 }
 
-int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+// Room for what one end may send before the other has read it. With the default (about 200 KB) a
+// sender of bulk data waits, and is woken, several times a megabyte; the system may grant less.
+constexpr int kSendBufferBytes = 1 << 20;
+
+int WithSendBuffer(int fd)
+{
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof(kSendBufferBytes));
+    return fd;
+}
+
+int NewSocket() { return WithSendBuffer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
 
 BOOL PeerIsUser(int fd)
 {
@@ -186,7 +218,7 @@ BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
     int fd = m_fd.load();
     if (fd < 0)
         return FALSE;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    CWaitDeadline deadline(timeoutMs);
     const BYTE* bytes = static_cast<const BYTE*>(data);
     while (length > 0) {
         ssize_t sent = ::send(fd, bytes, length, MSG_NOSIGNAL);
@@ -197,14 +229,14 @@ BOOL CLocalConnection::SendAll(const void* data, size_t length, DWORD timeoutMs)
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLOUT, deadline) == 1)
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLOUT, deadline.Get()) == 1)
             continue;
         return FALSE;
     }
     return TRUE;
 }
 
-bool CLocalConnection::Fill(ULONGLONG deadline)
+bool CLocalConnection::Fill(CWaitDeadline& deadline)
 {
     constexpr size_t kBufferBytes = 256 * 1024;
     int fd = m_fd.load();
@@ -224,7 +256,7 @@ bool CLocalConnection::Fill(ULONGLONG deadline)
             return false;
         if (errno == EINTR)
             continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLIN, deadline) == 1)
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd, POLLIN, deadline.Get()) == 1)
             continue;
         return false;
     }
@@ -234,7 +266,7 @@ BOOL CLocalConnection::ReceiveAll(void* buffer, size_t length, DWORD timeoutMs)
 {
     if (m_fd.load() < 0)
         return FALSE;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    CWaitDeadline deadline(timeoutMs);
     BYTE* bytes = static_cast<BYTE*>(buffer);
     while (length > 0) {
         if (m_begin == m_end && !Fill(deadline))
@@ -269,6 +301,8 @@ BOOL CLocalConnection::CreatePair(CLocalConnection* first, CLocalConnection* sec
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return FALSE;
+    WithSendBuffer(fds[0]);
+    WithSendBuffer(fds[1]);
     first->Close();
     second->Close();
     first->m_fd = fds[0];
@@ -312,7 +346,7 @@ int CLocalListener::Accept(CLocalConnection* connection, DWORD timeoutMs)
         int ready = PollFor(m_fd, POLLIN, deadline);
         if (ready <= 0)
             return ready;
-        int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        int fd = WithSendBuffer(::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (fd < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
                 continue;

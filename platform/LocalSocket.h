@@ -61,6 +61,8 @@ public:
     BOOL ReceiveAll(void* buffer, size_t length, DWORD timeoutMs);
     // 1 when bytes (or the end of stream) wait to be read, 0 when none came within the time, -1 on error.
     int WaitReadable(DWORD timeoutMs);
+    // How many received bytes wait in this end's buffer: a ReceiveAll of at most as many waits for nothing.
+    size_t Buffered() const { return m_end - m_begin; }
     // TRUE when the program at the other end runs as this user.
     BOOL PeerIsSameUser() const;
 
@@ -69,8 +71,10 @@ public:
 
 private:
     friend class CLocalListener;
-    // Takes what the socket holds now, up to the buffer's room; false on end of stream or error.
-    bool Fill(ULONGLONG deadline);
+    class CWaitDeadline;
+    // Takes what the socket holds now, up to the buffer's room, waiting until the deadline when
+    // it holds nothing; false on end of stream, error or time-out.
+    bool Fill(CWaitDeadline& deadline);
 
     std::atomic<int> m_fd{-1};
     // Bytes received and not yet taken: one receive call serves many small reads.

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -63,6 +64,14 @@ TEST(LocalSocketTest, ReceiveGivesUpAfterItsTimeAndShutdownWakesAWaiter)
     EXPECT_FALSE(received);
     // The other end sees the end of the stream.
     EXPECT_FALSE(b.ReceiveAll(&byte, 1, 1000));
+
+    // A receive that gets only part of what it asks for and a send into a socket nobody reads
+    // wait their time, then give up.
+    ASSERT_TRUE(CLocalConnection::CreatePair(&a, &b));
+    ASSERT_TRUE(b.SendAll("z", 1, 1000));
+    EXPECT_FALSE(a.ReceiveAll(two, 2, 30));
+    std::vector<char> lot(16 << 20);
+    EXPECT_FALSE(b.SendAll(lot.data(), lot.size(), 30));
 }
 
 } // namespace

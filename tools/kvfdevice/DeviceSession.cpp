@@ -1,7 +1,9 @@
 // The device's side of the packet protocol, one transaction after another.
 #include "tools/kvfdevice/DeviceSession.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/FileApi.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,50 +17,51 @@ namespace {
 constexpr DWORD kIdleMs = 30000;
 constexpr DWORD kSendMs = 5000;
 
-// A file being received: removed unless it was put in place.
+// A file being received: written beside its place and put there, flushed to disk, only when
+// complete, so that a book on the device is always whole; removed unless it was put in place.
 class CIncomingFile {
 public:
-    CIncomingFile(const std::string& place) : m_place(place)
+    CIncomingFile(const std::string& place)
     {
-        if (place.empty())
-            return;
-        fs::path target(place);
-        m_temporary = (target.parent_path() / (".kvfdevice-" + target.filename().string() + ".part")).string();
-        m_out.open(m_temporary, std::ios::binary | std::ios::trunc);
+        if (!place.empty())
+            m_open = m_writer.Begin(place.c_str(), -1, "kvfdevice");
     }
-    ~CIncomingFile() { Discard(); }
-    bool IsOpen() const { return m_out.is_open(); }
+    bool IsOpen() const { return m_open; }
     // Removes what came so far, before the PC hears of the end of the transfer.
     void Discard()
     {
-        m_out.close();
-        if (!m_temporary.empty() && !m_placed) {
-            std::error_code error;
-            fs::remove(m_temporary, error);
-        }
-        m_temporary.clear();
+        m_writer.Abandon();
+        m_open = false;
     }
-    // Chunks of 4096 bytes go to the file in larger blocks.
-    void Write(const std::vector<BYTE>& bytes)
+    // Where the next chunk is received: the end of the block that goes to the file next. Chunks
+    // of 4096 bytes go to the file in larger blocks.
+    CDeviceSession::SBulkRoom Room()
     {
-        if (!m_out.is_open())
+        CDeviceSession::SBulkRoom room;
+        room.bytes = m_block.data() + m_used;
+        room.room = m_block.size() - m_used;
+        return room;
+    }
+    // The chunk received at Room() is part of the file.
+    void Took(size_t length)
+    {
+        if (!m_open)
             return;
-        m_block.insert(m_block.end(), bytes.begin(), bytes.end());
-        if (m_block.size() >= kBlockBytes)
+        m_used += length;
+        if (m_used >= kBlockBytes)
             WriteBlock();
     }
     bool Place()
     {
-        if (!m_out.is_open())
+        if (!m_open)
             return false;
         WriteBlock();
-        m_out.close();
-        if (m_out.fail())
+        m_open = false;
+        if (m_failed) {
+            m_writer.Abandon();
             return false;
-        std::error_code error;
-        fs::rename(m_temporary, m_place, error);
-        m_placed = !error;
-        return m_placed;
+        }
+        return m_writer.Commit();
     }
 
 private:
@@ -66,15 +69,19 @@ private:
 
     void WriteBlock()
     {
-        m_out.write(reinterpret_cast<const char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
-        m_block.clear();
+        DWORD written = 0;
+        if (m_used > 0 &&
+            !WriteFile(m_writer.GetHandle(), m_block.data(), static_cast<DWORD>(m_used), &written, nullptr))
+            m_failed = true;
+        m_used = 0;
     }
 
-    std::string m_place;
-    std::string m_temporary;
-    std::vector<BYTE> m_block;
-    std::ofstream m_out;
-    bool m_placed = false;
+    CAtomicFileWriter m_writer;
+    // The block fills to kBlockBytes and then goes out; it has room for one more chunk of any size.
+    std::vector<BYTE> m_block = std::vector<BYTE>(kBlockBytes + kMaxFramePayload);
+    size_t m_used = 0;
+    bool m_open = false;
+    bool m_failed = false;
 };
 
 bool IsIndexed(DeviceFileKind kind)
@@ -115,11 +122,23 @@ void CDeviceSession::Run()
     }
 }
 
-bool CDeviceSession::Next(SDeviceFrame* frame)
+bool CDeviceSession::Next(SDeviceFrame* frame, SBulkRoom* bulk)
 {
-    if (!ReceiveDeviceFrame(m_connection, frame, kMaxFramePayload, kIdleMs))
-        return false;
-    m_device.Trace("pc", frame->kind, frame->payload);
+    if (bulk) {
+        DWORD length = 0;
+        if (!ReceiveDeviceFrameInto(m_connection, &frame->kind, bulk->bytes, bulk->room, &length, kIdleMs))
+            return false;
+        bulk->length = frame->kind == kFrameBulkOut ? length : 0;
+        if (frame->kind == kFrameBulkOut)
+            frame->payload.clear();
+        else
+            frame->payload.assign(bulk->bytes, bulk->bytes + length);
+        m_device.Trace("pc", frame->kind, bulk->bytes, length);
+    } else {
+        if (!ReceiveDeviceFrame(m_connection, frame, kMaxFramePayload, kIdleMs))
+            return false;
+        m_device.Trace("pc", frame->kind, frame->payload);
+    }
     if (!m_device.IsPlugged())
         return false;
     FaultAction fired = FaultAction::None;
@@ -402,13 +421,14 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
     good = good && file.IsOpen();
     DWORD got = 0;
     while (got < header.size) {
-        if (!Next(&frame))
+        SBulkRoom chunk = file.Room();
+        if (!Next(&frame, &chunk))
             return Flow::Ended;
         if (frame.kind == kFramePacket) {
             file.Discard();
             return TakeAbort(frame.payload);
         }
-        if (frame.kind != kFrameBulkOut || frame.payload.size() > header.size - got)
+        if (frame.kind != kFrameBulkOut || chunk.length > header.size - got)
             return Flow::Ended;
         if (m_chunkFailed || m_pending == FaultAction::BulkFail) {
             file.Discard();
@@ -419,8 +439,8 @@ CDeviceSession::Flow CDeviceSession::ReceiveFile(CDeviceStore& store, const std:
             return Flow::Failed;
         }
         if (good)
-            file.Write(frame.payload);
-        got += static_cast<DWORD>(frame.payload.size());
+            file.Took(chunk.length);
+        got += chunk.length;
     }
     good = good && file.Place();
     if (good) {

@@ -14,11 +14,19 @@ public:
     // Serves requests until the PC closes the session, the device is pulled out or a frame breaks.
     void Run();
 
+    // Where a bulk chunk of the PC is received in place: room bytes at bytes (at least
+    // kMaxFramePayload). Next puts the chunk's length in length and leaves the frame's payload empty.
+    struct SBulkRoom {
+        BYTE* bytes = nullptr;
+        size_t room = 0;
+        DWORD length = 0;
+    };
+
 private:
     enum class Flow { Done, Aborted, Failed, Ended };
 
     // The PC's next frame, traced and counted; false when the session ends.
-    bool Next(SDeviceFrame* frame);
+    bool Next(SDeviceFrame* frame, SBulkRoom* bulk = nullptr);
     bool Send(WORD kind, const std::vector<BYTE>& payload);
     // Answers the PC's next packet read with the packet (padded or cut to the length read);
     // statusAt: where the packet's status word lies, or 0 for packets without one.

@@ -331,17 +331,17 @@ SHORT CSimulatedDevice::ClockStatus()
     return m_clockStatus;
 }
 
-void CSimulatedDevice::Trace(const char* direction, WORD kind, const std::vector<BYTE>& payload)
+void CSimulatedDevice::Trace(const char* direction, WORD kind, const BYTE* payload, size_t length)
 {
     std::lock_guard<std::mutex> lock(m_traceLock);
     if (!m_trace)
         return;
-    std::fprintf(m_trace, "%s %s %zu", direction, FrameName(kind), payload.size());
+    std::fprintf(m_trace, "%s %s %zu", direction, FrameName(kind), length);
     // Bulk data is traced by its length only.
-    if (kind != kFrameBulkOut && kind != kFrameBulkIn && !payload.empty()) {
+    if (kind != kFrameBulkOut && kind != kFrameBulkIn && length > 0) {
         std::fputc(' ', m_trace);
-        for (BYTE b : payload)
-            std::fprintf(m_trace, "%02x", b);
+        for (size_t i = 0; i < length; ++i)
+            std::fprintf(m_trace, "%02x", payload[i]);
     }
     std::fputc('\n', m_trace);
     std::fflush(m_trace);

@@ -76,7 +76,11 @@ public:
     // The index file count to announce, or -1 for the device's own.
     int IndexFileCount();
     CFaultScript& Faults() { return m_faults; }
-    void Trace(const char* direction, WORD kind, const std::vector<BYTE>& payload);
+    void Trace(const char* direction, WORD kind, const BYTE* payload, size_t length);
+    void Trace(const char* direction, WORD kind, const std::vector<BYTE>& payload)
+    {
+        Trace(direction, kind, payload.data(), payload.size());
+    }
     bool IsPlugged() const { return m_plugged; }
     void Pull();
     bool Quitting() const { return m_quit; }
