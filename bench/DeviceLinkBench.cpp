@@ -2,7 +2,8 @@
 // link, against its baseline BM_DeviceBaselineSocketCopy: the same bytes through a local socket
 // into a file of the device's folder, written as they come and flushed to disk at the end, as a
 // copy that must survive is (the device flushes every file it receives before it answers). The
-// link should reach at least half the baseline's speed.
+// link should reach at least half the baseline's speed. The baseline left in the page cache
+// (flushed:0) shows what the disk's flush costs both.
 #include "device/DevCtl.h"
 #include "device/DevicePackets.h"
 #include "platform/FileApi.h"
@@ -110,6 +111,7 @@ void BM_DeviceBaselineSocketCopy(benchmark::State& state)
     const std::string& book = BookBytes();
     CBenchDevice device;
     const std::string path = device.BookFolder() + "baseline.kvf";
+    const bool flushed = state.range(0) != 0;
     for (auto _ : state) {
         CLocalConnection sender, receiver;
         CLocalConnection::CreatePair(&sender, &receiver);
@@ -126,7 +128,8 @@ void BM_DeviceBaselineSocketCopy(benchmark::State& state)
                     break;
                 got += length;
             }
-            FlushFileBuffers(out);
+            if (flushed)
+                FlushFileBuffers(out);
             CloseHandle(out);
         });
         sender.SendAll(book.data(), book.size(), 10000);
@@ -134,6 +137,6 @@ void BM_DeviceBaselineSocketCopy(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.size()));
 }
-BENCHMARK(BM_DeviceBaselineSocketCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeviceBaselineSocketCopy)->ArgName("flushed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
