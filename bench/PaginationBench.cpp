@@ -138,25 +138,33 @@ void BM_PaginateLongPage(benchmark::State& state)
 BENCHMARK(BM_PaginateLongPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // Opening the long page: its element list and its first pair of screens, given back after.
-// The counter gives the process's resident set with the page open (run it alone to read it).
+// The counter gives the process's resident set with the page open (run it alone to read it),
+// read once more after the timed openings.
 void BM_LongPageFirstPair(benchmark::State& state)
 {
     Chapter page(state.range(0));
     CRenderScreenAttr* attr = page.paginator.CreateScreenAttr(page.pageId, 1, 100);
     attr->AddRef();
-    double resident = 0;
-    for (auto _ : state) {
-        CRenderScreenList list;
+    auto open = [&](CRenderScreenList& list) {
         SetTextScale(SRatio{1, 1});
         if (!page.paginator.StartPagination(list, nullptr, page.pageId, 0,
                                             page.paginator.BuildPageElements(page.pageId), attr, nullptr, true, 2))
             state.SkipWithError("pagination failed");
-        resident = ResidentMegabytes();
+    };
+    auto close = [&](CRenderScreenList& list) {
         page.paginator.EndPagination();
         CRenderPaginator::DeleteScreens(list);
+    };
+    for (auto _ : state) {
+        CRenderScreenList list;
+        open(list);
+        close(list);
     }
+    CRenderScreenList list;
+    open(list);
+    state.counters["open_rss_mb"] = ResidentMegabytes();
+    close(list);
     attr->Release();
-    state.counters["open_rss_mb"] = resident;
 }
 BENCHMARK(BM_LongPageFirstPair)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
