@@ -14,6 +14,7 @@
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "page/ScreenViewManager.h"
+#include "platform/graphics/Bitmap.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "tests/support/BookBuilder.h"
@@ -212,8 +213,8 @@ void BM_LongPageDeepTurn(benchmark::State& state)
 }
 BENCHMARK(BM_LongPageDeepTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
-// The same turn through the view controller, drawing included, in the 600 x 800 panes of the
-// reader window, from a quarter of the page on; the counter gives the resident set there, with
+// The same turn through the view controller, drawing included (every glyph in the pixels), in the
+// 600 x 800 panes of the reader window, from a quarter of the page on; the counter gives the resident set there, with
 // the screens turned past given back.
 void BM_LongPageControllerTurn(benchmark::State& state)
 {
@@ -237,6 +238,11 @@ void BM_LongPageControllerTurn(benchmark::State& state)
             goDeep();
             state.ResumeTiming();
         }
+        // The pair in the panes' pixels, as the window reads them to paint: glyphs the drawing
+        // gathers are composited by then.
+        for (const auto& pane : {c.m_firstBitmap, c.m_secondBitmap})
+            if (pane)
+                pane->Flush();
     }
     state.counters["rss_mb"] = ResidentMegabytes();
     state.counters["screens_held"] = static_cast<double>(c.m_screens.GetCount());
