@@ -14,6 +14,7 @@
 #include "page/RenderScreen.h"
 #include "page/RenderScreenAttr.h"
 #include "page/ScreenViewManager.h"
+#include "platform/graphics/Bitmap.h"
 #include "render/KVFBmpMemManager.h"
 #include "render/RenderState.h"
 #include "tests/support/BookBuilder.h"
@@ -138,25 +139,33 @@ void BM_PaginateLongPage(benchmark::State& state)
 BENCHMARK(BM_PaginateLongPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // Opening the long page: its element list and its first pair of screens, given back after.
-// The counter gives the process's resident set with the page open (run it alone to read it).
+// The counter gives the process's resident set with the page open (run it alone to read it),
+// read once more after the timed openings.
 void BM_LongPageFirstPair(benchmark::State& state)
 {
     Chapter page(state.range(0));
     CRenderScreenAttr* attr = page.paginator.CreateScreenAttr(page.pageId, 1, 100);
     attr->AddRef();
-    double resident = 0;
-    for (auto _ : state) {
-        CRenderScreenList list;
+    auto open = [&](CRenderScreenList& list) {
         SetTextScale(SRatio{1, 1});
         if (!page.paginator.StartPagination(list, nullptr, page.pageId, 0,
                                             page.paginator.BuildPageElements(page.pageId), attr, nullptr, true, 2))
             state.SkipWithError("pagination failed");
-        resident = ResidentMegabytes();
+    };
+    auto close = [&](CRenderScreenList& list) {
         page.paginator.EndPagination();
         CRenderPaginator::DeleteScreens(list);
+    };
+    for (auto _ : state) {
+        CRenderScreenList list;
+        open(list);
+        close(list);
     }
+    CRenderScreenList list;
+    open(list);
+    state.counters["open_rss_mb"] = ResidentMegabytes();
+    close(list);
     attr->Release();
-    state.counters["open_rss_mb"] = resident;
 }
 BENCHMARK(BM_LongPageFirstPair)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
@@ -204,8 +213,8 @@ void BM_LongPageDeepTurn(benchmark::State& state)
 }
 BENCHMARK(BM_LongPageDeepTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
-// The same turn through the view controller, drawing included, in the 600 x 800 panes of the
-// reader window, from a quarter of the page on; the counter gives the resident set there, with
+// The same turn through the view controller, drawing included (every glyph in the pixels), in the
+// 600 x 800 panes of the reader window, from a quarter of the page on; the counter gives the resident set there, with
 // the screens turned past given back.
 void BM_LongPageControllerTurn(benchmark::State& state)
 {
@@ -229,6 +238,11 @@ void BM_LongPageControllerTurn(benchmark::State& state)
             goDeep();
             state.ResumeTiming();
         }
+        // The pair in the panes' pixels, as the window reads them to paint: glyphs the drawing
+        // gathers are composited by then.
+        for (const auto& pane : {c.m_firstBitmap, c.m_secondBitmap})
+            if (pane)
+                pane->Flush();
     }
     state.counters["rss_mb"] = ResidentMegabytes();
     state.counters["screens_held"] = static_cast<double>(c.m_screens.GetCount());

@@ -17,6 +17,7 @@
 #include "render/RenderTextBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -486,17 +487,32 @@ private:
 
     // Every processing counts; an element processed again and again without the screens moving
     // on means the statuses have sent the loop round in a circle.
+    // The count lives in the element, valid while its round is the run's current one.
     void CountPass(SRenderElement* element)
     {
-        if (++m_passes[element] > kMaxElementPasses)
+        if (element->passRound != m_passRound) {
+            element->passRound = m_passRound;
+            element->passes = 0;
+        }
+        if (++element->passes > kMaxElementPasses)
             throw CRenderException(RenderError::kRetryLimit);
+    }
+
+    // Every run and every screen that placed something new begins a round no element has seen.
+    static DWORD NewPassRound()
+    {
+        static std::atomic<DWORD> rounds{0};
+        DWORD round = ++rounds;
+        while (round == 0)
+            round = ++rounds;
+        return round;
     }
 
     // A screen was ended; `fencedNew` tells whether it placed anything that earlier screens had not.
     void ScreenEnded(bool fencedNew)
     {
         if (fencedNew) {
-            m_passes.clear();
+            m_passRound = NewPassRound();
             m_idleScreens = 0;
         } else if (++m_idleScreens > kMaxIdleScreens) {
             throw CRenderException(RenderError::kRetryLimit);
@@ -892,7 +908,7 @@ private:
     SRenderElement* m_retryElement = nullptr;
     int m_retryCount = 0;
 
-    std::unordered_map<const SRenderElement*, int> m_passes;
+    DWORD m_passRound = NewPassRound();
     std::unordered_map<const SRenderElementNode*, SRenderElementNode*> m_fencedRunEnds;
     int m_idleScreens = 0;
     DiscardedNodes m_discarded;

@@ -131,7 +131,12 @@ bool CRenderBlock::CanPlace(RECT&, CRenderBlock*, int) { return true; }
 
 CRenderBlock* CRenderBlock::GetInsertionBlock()
 {
-    std::vector<const CRenderBlock*> seen;
+    // Asked for every character placed: the blocks met are kept on the stack while the chain is
+    // short, as it nearly always is.
+    constexpr size_t kShortChain = 16;
+    const CRenderBlock* shortChain[kShortChain];
+    size_t count = 0;
+    std::vector<const CRenderBlock*> longChain;
     CRenderBlock* block = this;
     for (;;) {
         if (block->m_insertionBlock == block)
@@ -139,8 +144,16 @@ CRenderBlock* CRenderBlock::GetInsertionBlock()
         CRenderBlock* next = block->m_insertionBlock;
         if (!next)
             return block;
-        seen.push_back(block);
-        if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
+        if (count < kShortChain) {
+            shortChain[count++] = block;
+        } else {
+            if (longChain.empty())
+                longChain.assign(shortChain, shortChain + kShortChain);
+            longChain.push_back(block);
+        }
+        const bool seen = longChain.empty() ? std::find(shortChain, shortChain + count, next) != shortChain + count
+                                            : std::find(longChain.begin(), longChain.end(), next) != longChain.end();
+        if (seen) {
             // A link back into the chain would loop for ever: the chain ends here.
             block->m_insertionBlock = nullptr;
             return block;

@@ -9,13 +9,99 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KVF_POISON(memory, size) ASAN_POISON_MEMORY_REGION(memory, size)
+#define KVF_UNPOISON(memory, size) ASAN_UNPOISON_MEMORY_REGION(memory, size)
+#else
+#define KVF_POISON(memory, size) ((void)(memory), (void)(size))
+#define KVF_UNPOISON(memory, size) ((void)(memory), (void)(size))
+#endif
+
 namespace {
 
 constexpr WCHAR kSpace = 0x0020;
 
+// The glyphs given back on this thread, for the next ones made: a list threaded through their
+// memory (poisoned for the address sanitizer while listed). The list is kept short enough that a
+// thread holds at most a few screens' worth, and is given back to the heap when the thread ends.
+struct SFreeGlyph {
+    SFreeGlyph* next;
+};
+constexpr int kMaxFreeGlyphs = 4096;
+thread_local SFreeGlyph* t_freeGlyphs = nullptr;
+thread_local int t_freeGlyphCount = 0;
+thread_local bool t_glyphPoolClosed = false;
+
+struct SGlyphPoolCloser {
+    ~SGlyphPoolCloser()
+    {
+        t_glyphPoolClosed = true;
+        while (SFreeGlyph* glyph = t_freeGlyphs) {
+            KVF_UNPOISON(glyph, sizeof(CRenderCharactor));
+            t_freeGlyphs = glyph->next;
+            ::operator delete(glyph);
+        }
+        t_freeGlyphCount = 0;
+    }
+};
+
+// Whether glyphs given back may still be kept: not once the thread's closer has run. The closer
+// is made with the thread's first glyph given back, so that it runs when the thread ends.
+bool GlyphPoolOpen()
+{
+    thread_local SGlyphPoolCloser closer;
+    (void)closer;
+    return !t_glyphPoolClosed;
+}
+
+void* TakeFreeGlyph()
+{
+    SFreeGlyph* glyph = t_freeGlyphs;
+    if (!glyph)
+        return nullptr;
+    KVF_UNPOISON(glyph, sizeof(CRenderCharactor));
+    t_freeGlyphs = glyph->next;
+    --t_freeGlyphCount;
+    return glyph;
+}
+
 bool IsPresentColour(DWORD argb) { return argb > 0x00FFFFFF; }
 
 } // namespace
+
+void* CRenderCharactor::operator new(std::size_t size)
+{
+    if (size == sizeof(CRenderCharactor))
+        if (void* memory = TakeFreeGlyph())
+            return memory;
+    return ::operator new(size);
+}
+
+void* CRenderCharactor::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (size == sizeof(CRenderCharactor))
+        if (void* memory = TakeFreeGlyph())
+            return memory;
+    return ::operator new(size, std::nothrow);
+}
+
+void CRenderCharactor::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(CRenderCharactor) || t_freeGlyphCount >= kMaxFreeGlyphs || !GlyphPoolOpen()) {
+        ::operator delete(memory);
+        return;
+    }
+    auto* glyph = static_cast<SFreeGlyph*>(memory);
+    glyph->next = t_freeGlyphs;
+    t_freeGlyphs = glyph;
+    ++t_freeGlyphCount;
+    KVF_POISON(glyph, sizeof(CRenderCharactor));
+}
 
 CRenderCharactor::~CRenderCharactor()
 {

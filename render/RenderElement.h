@@ -51,6 +51,9 @@ struct SRenderElement {
     // Block-list begin: the begin node of the next member of its chain.
     SRenderElementNode* chainLink = nullptr;
     WORD flags = RENDER_ELEMENT_NEW;
+    // The pagination loop's count of how often it processed the element since `passRound` began.
+    WORD passes = 0;
+    DWORD passRound = 0;
     // The element's own node, set just before the element is processed.
     SRenderElementNode* node = nullptr;
     // The parameter is a heap block that freeing the element frees.

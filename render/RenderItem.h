@@ -7,6 +7,9 @@
 #include "platform/Types.h"
 #include "render/RenderStatus.h"
 
+#include <cstddef>
+#include <new>
+
 class CRenderBlock;
 class CRenderContainer;
 struct SControlDrawRecords;
@@ -125,6 +128,12 @@ public:
     CRenderCharactor() : CRenderParts(PartsKind::kGlyph) {}
     // Leaves the part list of its button.
     ~CRenderCharactor() override;
+
+    // Glyphs are made and given back by the thousand with every screen: each thread keeps the
+    // memory of glyphs given back for the next ones (a type derived from this one uses the heap).
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     // Marks its button, paints the cell background, the highlight and the glyph, opens the
     // ranges that start at the glyph and draws the range decorations that end at it.

@@ -73,9 +73,34 @@ CRenderParts* LastParts(CList<CRenderItem*, CRenderItem*>& list)
     return nullptr;
 }
 
+// The last parts of a list and the parts before it (null when there is none).
+std::pair<CRenderParts*, CRenderParts*> LastTwoParts(CList<CRenderItem*, CRenderItem*>& list)
+{
+    CRenderParts* last = nullptr;
+    for (POSITION pos = list.GetTailPosition(); pos;) {
+        if (CRenderParts* p = AsParts(list.GetPrev(pos))) {
+            if (last)
+                return {last, p};
+            last = p;
+        }
+    }
+    return {last, nullptr};
+}
+
+// Whether the list holds at least `count` parts.
+bool HasParts(CList<CRenderItem*, CRenderItem*>& list, size_t count)
+{
+    size_t found = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos && found < count;)
+        if (AsParts(list.GetNext(pos)))
+            ++found;
+    return found >= count;
+}
+
 std::vector<CRenderParts*> PartsOf(CList<CRenderItem*, CRenderItem*>& list)
 {
     std::vector<CRenderParts*> parts;
+    parts.reserve(static_cast<size_t>(list.GetCount()));
     for (POSITION pos = list.GetHeadPosition(); pos;)
         if (CRenderParts* p = AsParts(list.GetNext(pos)))
             parts.push_back(p);
@@ -85,6 +110,7 @@ std::vector<CRenderParts*> PartsOf(CList<CRenderItem*, CRenderItem*>& list)
 std::vector<CRenderWindow*> WindowsOf(CList<CRenderItem*, CRenderItem*>& list)
 {
     std::vector<CRenderWindow*> windows;
+    windows.reserve(static_cast<size_t>(list.GetCount()));
     for (POSITION pos = list.GetHeadPosition(); pos;)
         if (CRenderWindow* w = AsWindow(list.GetNext(pos)))
             windows.push_back(w);
@@ -510,7 +536,7 @@ DWORD CRenderTextBox::FitLineEndChar(CRenderParts* item)
 
 DWORD CRenderTextBox::CheckLineEndKinsoku(CRenderParts* item)
 {
-    if (PartsOf(m_pendingLine).size() < 5)
+    if (!HasParts(m_pendingLine, 5))
         return 0;
     DWORD r = 0;
     if (IsKinsokuItem(item)) {
@@ -536,11 +562,10 @@ DWORD CRenderTextBox::CheckLineEndKinsoku(CRenderParts* item)
 void CRenderTextBox::AbsorbLineEndProtrusion(CList<CRenderItem*, CRenderItem*>& list)
 {
     const bool v = IsVertical();
-    std::vector<CRenderParts*> parts = PartsOf(list);
-    if (parts.size() < 2)
+    const auto [lastParts, before] = LastTwoParts(list);
+    if (!before)
         return;
-    CRenderKoma* last = AsKoma(parts.back());
-    CRenderParts* before = parts[parts.size() - 2];
+    CRenderKoma* last = AsKoma(lastParts);
     if (!last || !(v ? last->AbsorbBottomProtrusion() : last->AbsorbRightProtrusion()))
         return;
     if (last->m_komaKind != KomaKind::kRuby)

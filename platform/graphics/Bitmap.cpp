@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace gfx {
@@ -108,10 +109,17 @@ void Bitmap::Clear(ARGB colour)
     if (m_glyphRun)
         m_glyphRun->glyphs.clear(); // covered by the clear
     const uint32_t p = Premultiply(colour);
+    // The surface is made ready once; a colour of four equal bytes (white, transparent) is a
+    // byte fill of each row.
+    auto* data = reinterpret_cast<unsigned char*>(Scanline(0));
+    const size_t stride = size_t(cairo_image_surface_get_stride(m_surface));
+    const bool bytes = (p & 0xFF) * 0x01010101u == p;
     for (int y = 0; y < m_height; ++y) {
-        uint32_t* row = Scanline(y);
-        for (int x = 0; x < m_width; ++x)
-            row[x] = p;
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        if (bytes)
+            std::memset(row, int(p & 0xFF), size_t(m_width) * 4);
+        else
+            std::fill_n(row, m_width, p);
     }
     MarkDirty();
 }
