@@ -3,8 +3,9 @@
 //
 // A POSITION names a list node or a map association and stays valid while that element lives.
 // Elements are stored by default construction followed by operator= from the argument, so a
-// list of reference-counted strings shares their texts. The block size of a list or map is kept
-// for the callers' sake only: every node is allocated on its own. Running out of memory throws
+// list of reference-counted strings shares their texts. A list takes its nodes from blocks of
+// its block size, keeps a removed node's memory for its next element and gives the blocks back
+// when it is emptied; a map allocates each association on its own. Running out of memory throws
 // CMemoryException, as everywhere in the program.
 #pragma once
 
@@ -17,6 +18,17 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVF_COLLECTIONS_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVF_COLLECTIONS_POISON 1
+#endif
+#endif
+#if defined(KVF_COLLECTIONS_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 struct CPositionTag;
 typedef CPositionTag* POSITION;
@@ -56,6 +68,21 @@ inline UINT HashKey(ARG_KEY key)
 }
 
 namespace CollectionMemory {
+
+// Memory kept for later use is poisoned for the address sanitizer, so that a use of a removed
+// element is still reported.
+inline void Poison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
+{
+#if defined(KVF_COLLECTIONS_POISON)
+    ASAN_POISON_MEMORY_REGION(memory, size);
+#endif
+}
+inline void Unpoison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
+{
+#if defined(KVF_COLLECTIONS_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+#endif
+}
 
 // A new node holding value, which it takes by operator=.
 template <class NODE, class FIELD, class ARG>
@@ -135,6 +162,7 @@ public:
     {
         while (m_pNodeHead)
             Unlink(m_pNodeHead);
+        FreeBlocks();
     }
 
     POSITION GetHeadPosition() const { return ToPosition(m_pNodeHead); }
@@ -210,6 +238,12 @@ private:
         CNode* pPrev = nullptr;
         TYPE data{};
     };
+    // The memory of one node: in use, or listed among the free ones. The first slot of a block
+    // links the list's blocks.
+    union Slot {
+        Slot* pNextFree;
+        alignas(CNode) unsigned char storage[sizeof(CNode)];
+    };
 
     static POSITION ToPosition(CNode* node) { return reinterpret_cast<POSITION>(node); }
     static CNode* ToNode(POSITION position)
@@ -228,7 +262,55 @@ private:
     ARG_TYPE GetNextArg(POSITION& rPosition) const { return const_cast<CList*>(this)->GetNext(rPosition); }
     ARG_TYPE GetPrevArg(POSITION& rPosition) const { return const_cast<CList*>(this)->GetPrev(rPosition); }
 
-    static CNode* NewNode(ARG_TYPE newElement) { return CollectionMemory::NewNode(&CNode::data, newElement); }
+    CNode* NewNode(ARG_TYPE newElement)
+    {
+        if (!m_pFree)
+            AddBlock();
+        Slot* slot = m_pFree;
+        CollectionMemory::Unpoison(slot, sizeof(Slot));
+        m_pFree = slot->pNextFree;
+        CNode* node = nullptr;
+        try {
+            node = ::new (static_cast<void*>(slot->storage)) CNode;
+            node->data = newElement;
+        } catch (...) {
+            if (node)
+                node->~CNode();
+            FreeSlot(slot);
+            throw;
+        }
+        return node;
+    }
+    size_t SlotsPerBlock() const { return static_cast<size_t>(std::max<INT_PTR>(m_nBlockSize, 1)) + 1; }
+    void FreeSlot(Slot* slot)
+    {
+        slot->pNextFree = m_pFree;
+        m_pFree = slot;
+        CollectionMemory::Poison(slot, sizeof(Slot));
+    }
+    void AddBlock()
+    {
+        const size_t slots = SlotsPerBlock();
+        void* memory = ::operator new (sizeof(Slot) * slots, std::align_val_t{alignof(Slot)}, std::nothrow);
+        if (!memory)
+            AfxThrowMemoryException();
+        auto* block = static_cast<Slot*>(memory);
+        block[0].pNextFree = m_pBlocks;
+        m_pBlocks = block;
+        // Listed from the last, so that nodes are handed out in address order.
+        for (size_t i = slots - 1; i >= 1; --i)
+            FreeSlot(&block[i]);
+    }
+    void FreeBlocks()
+    {
+        const size_t slots = SlotsPerBlock();
+        while (Slot* block = m_pBlocks) {
+            m_pBlocks = block[0].pNextFree;
+            CollectionMemory::Unpoison(block, sizeof(Slot) * slots);
+            ::operator delete (block, std::align_val_t{alignof(Slot)});
+        }
+        m_pFree = nullptr;
+    }
 
     // Puts a node whose pPrev and pNext are set into the chain.
     void Link(CNode* node)
@@ -255,13 +337,18 @@ private:
         else
             m_pNodeTail = node->pPrev;
         --m_nCount;
-        delete node;
+        node->~CNode();
+        FreeSlot(reinterpret_cast<Slot*>(node));
+        if (m_nCount == 0)
+            FreeBlocks();
     }
 
     CNode* m_pNodeHead = nullptr;
     CNode* m_pNodeTail = nullptr;
     INT_PTR m_nCount = 0;
     INT_PTR m_nBlockSize;
+    Slot* m_pFree = nullptr;
+    Slot* m_pBlocks = nullptr;
 };
 
 template <class TYPE, class ARG_TYPE = const TYPE&>

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,62 @@ TEST(CList, PositionStaysValidWhileItsNodeLives)
     list.RemoveAt(walk);
     EXPECT_EQ(list.GetAt(kept), 8);
     EXPECT_EQ(list.GetCount(), 98);
+}
+
+namespace {
+
+// An element that counts the living ones and refuses a negative value.
+struct Counted {
+    Counted() { ++alive; }
+    Counted(const Counted& other) : value(other.value) { ++alive; }
+    ~Counted() { --alive; }
+    Counted& operator=(const Counted& other)
+    {
+        if (other.value < 0)
+            throw std::runtime_error("refused");
+        value = other.value;
+        return *this;
+    }
+    int value = 0;
+    static inline int alive = 0;
+};
+
+} // namespace
+
+// Nodes come from blocks and are used again: elements with a life of their own are made and
+// ended once each, whatever the block size, through removals, refills and a failed insert.
+TEST(CList, BlocksOfNodesMakeAndEndEachElementOnce)
+{
+    for (INT_PTR blockSize : {0, 1, 3, 10}) {
+        SCOPED_TRACE(blockSize);
+        {
+            CList<Counted> list(blockSize);
+            EXPECT_EQ(list.GetBlockSize(), blockSize);
+            Counted item;
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 25; ++i) {
+                    item.value = i;
+                    (i % 2 ? list.AddHead(item) : list.AddTail(item));
+                }
+                for (int i = 0; i < 10; ++i)
+                    list.RemoveHead();
+                item.value = -1;
+                EXPECT_THROW(list.AddTail(item), std::runtime_error);
+                EXPECT_EQ(list.GetCount(), 15 + round * 15);
+            }
+            std::vector<int> values;
+            for (POSITION pos = list.GetHeadPosition(); pos;)
+                values.push_back(list.GetNext(pos).value);
+            EXPECT_EQ(values.size(), 45u);
+            EXPECT_EQ(Counted::alive, 46);
+            list.RemoveAll();
+            EXPECT_EQ(Counted::alive, 1);
+            item.value = 7;
+            list.AddTail(item);
+            EXPECT_EQ(list.GetHead().value, 7);
+        }
+        EXPECT_EQ(Counted::alive, 0);
+    }
 }
 
 TEST(CList, FindsByValueAndByIndex)
