@@ -9,6 +9,7 @@
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,21 @@ WCHAR* LoadText(CShelfByteReader& in, WORD bytes, bool* ok)
         text[i] = static_cast<WCHAR>(LoadLE16(at + 2 * i));
     text[units] = 0;
     return text;
+}
+
+// The code page 932 path as UTF-8 in a new block, terminated. Bytes below 0x80 stand for
+// themselves in both, so a plain ASCII path (the usual one) is copied as it is.
+char* LoadPath(std::string_view stored)
+{
+    std::string converted;
+    const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii)
+        converted = Cp932ToUtf8(stored);
+    const std::string_view path = ascii ? stored : std::string_view(converted);
+    char* block = new char[path.size() + 1];
+    std::memcpy(block, path.data(), path.size());
+    block[path.size()] = 0;
+    return block;
 }
 
 void AppendText(std::vector<BYTE>& out, const WCHAR* text, WORD bytes)
@@ -82,8 +98,8 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
     ok = ok && in.U8(&record->flags) && in.Bytes(record->contentId, sizeof record->contentId);
     BYTE bookId[2 * kMgrBookIdUnits];
     if (ok && in.Bytes(bookId, sizeof bookId)) {
-        const std::u16string units = LoadUtf16(bookId, kMgrBookIdUnits);
-        std::memcpy(record->bookId, units.data(), sizeof record->bookId);
+        for (unsigned i = 0; i < kMgrBookIdUnits; ++i)
+            record->bookId[i] = static_cast<WCHAR>(LoadLE16(bookId + 2 * i));
     } else {
         ok = false;
     }
@@ -97,11 +113,8 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
         record->publisher = LoadText(in, record->publisherLength, &ok);
     }
     if (ok && in.Left() >= record->pathLength) {
-        const std::string path =
-            Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(in.Here()), record->pathLength));
+        record->path = LoadPath(std::string_view(reinterpret_cast<const char*>(in.Here()), record->pathLength));
         in.Skip(record->pathLength);
-        record->path = new char[path.size() + 1];
-        std::memcpy(record->path, path.c_str(), path.size() + 1);
     } else {
         ok = false;
     }
