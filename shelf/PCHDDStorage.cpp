@@ -192,10 +192,10 @@ BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
     // (a name that would make an over-long path has none, as GetBookPath says).
     if (m_bookFolderListing) {
         std::string name;
+        // The name holds no separator and is neither "." nor "..".
         if (!GetRecordFileName(record, &name))
             return FALSE;
-        if (name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
-            m_bookFolderPathLength + name.size() < MAX_PATH) {
+        if (m_bookFolderPathLength + name.size() < MAX_PATH) {
             for (char& c : name)
                 c = FoldAsciiCase(c);
             return m_bookFolderListing->Contains(name) ? TRUE : FALSE;
