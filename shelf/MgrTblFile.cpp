@@ -81,7 +81,7 @@ T* CopyBlock(const T* block, size_t count)
 
 } // namespace
 
-tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
+tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in, const std::shared_ptr<BYTE[]>& block)
 {
     const size_t start = in.Position();
     WORD length = 0;
@@ -122,8 +122,14 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
          in.U16(&record->categoryId) && in.U16(&record->order) && in.U32(&record->expiry) &&
          in.U8(&record->thumbnailType);
     if (ok && in.Left() >= record->thumbnailLength) {
-        record->thumbnail = new BYTE[record->thumbnailLength ? record->thumbnailLength : 1];
-        in.Bytes(record->thumbnail, record->thumbnailLength);
+        if (block) {
+            record->thumbnail = const_cast<BYTE*>(in.Here());
+            record->thumbnailBlock = block;
+            in.Skip(record->thumbnailLength);
+        } else {
+            record->thumbnail = new BYTE[record->thumbnailLength ? record->thumbnailLength : 1];
+            in.Bytes(record->thumbnail, record->thumbnailLength);
+        }
     } else {
         ok = false;
     }
@@ -174,8 +180,9 @@ BOOL CMgrTblFile::WriteTblRecord(std::vector<BYTE>& out, const tag_MgrContentsTb
 int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
 {
     *records = nullptr;
-    std::vector<BYTE> bytes;
-    switch (ReadShelfFile(m_path, &bytes)) {
+    std::shared_ptr<BYTE[]> bytes;
+    size_t size = 0;
+    switch (ReadShelfFile(m_path, &bytes, &size)) {
     case ShelfFileRead::CannotOpen:
         return TBL_READ_CANNOT_OPEN;
     case ShelfFileRead::Failed:
@@ -187,8 +194,8 @@ int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
     tag_MgrContentsTbl** tail = &head;
     size_t sum = 0;
     try {
-        CShelfByteReader in(bytes);
-        while (tag_MgrContentsTbl* record = ReadTblRecord(in)) {
+        CShelfByteReader in(bytes.get(), size);
+        while (tag_MgrContentsTbl* record = ReadTblRecord(in, bytes)) {
             *tail = record;
             tail = &record->next;
             sum += record->recordLength;
@@ -201,7 +208,7 @@ int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
         FreeRecordList(head);
         return TBL_READ_INVALID;
     }
-    if (sum != bytes.size()) {
+    if (sum != size) {
         FreeRecordList(head);
         return TBL_READ_INVALID;
     }
@@ -241,7 +248,7 @@ void FreeRecordStrings(tag_MgrContentsTbl* record)
     FreeBlock(record->authorReading);
     FreeBlock(record->publisher);
     FreeBlock(record->path);
-    FreeBlock(record->thumbnail);
+    FreeThumbnail(*record);
 }
 
 void FreeRecordList(tag_MgrContentsTbl* records)
@@ -285,6 +292,15 @@ BOOL SetRecordPath(tag_MgrContentsTbl& record, const char* path)
     return TRUE;
 }
 
+void FreeThumbnail(tag_MgrContentsTbl& record)
+{
+    if (record.thumbnailBlock)
+        record.thumbnailBlock.reset();
+    else
+        delete[] record.thumbnail;
+    record.thumbnail = nullptr;
+}
+
 BOOL SetRecordThumbnail(tag_MgrContentsTbl& record, const BYTE* bytes, size_t count, BYTE type)
 {
     if (count > 0xFFFF)
@@ -292,7 +308,7 @@ BOOL SetRecordThumbnail(tag_MgrContentsTbl& record, const BYTE* bytes, size_t co
     BYTE* copy = new BYTE[count ? count : 1];
     if (count)
         std::memcpy(copy, bytes, count);
-    delete[] record.thumbnail;
+    FreeThumbnail(record);
     record.thumbnail = copy;
     record.thumbnailLength = static_cast<WORD>(count);
     record.thumbnailType = type;
@@ -316,6 +332,8 @@ tag_MgrContentsTbl* CopyRecord(const tag_MgrContentsTbl& record)
     copy->title = copy->titleReading = copy->author = copy->authorReading = copy->publisher = nullptr;
     copy->path = nullptr;
     copy->thumbnail = nullptr;
+    // The copy has blocks of its own: it keeps no shared block of the original alive.
+    copy->thumbnailBlock.reset();
     copy->next = nullptr;
     try {
         copy->title = CopyBlock(record.title, record.titleLength / 2 + 1);
