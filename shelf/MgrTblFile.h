@@ -8,7 +8,8 @@
 // type and the thumbnail. R = 101 + T + TR + A + AR + P + L + N. The file is valid only when the
 // records' lengths add up to its length exactly; an empty file is a valid, empty table.
 //
-// A record's heap blocks are allocated with new[] and freed by FreeRecordStrings.
+// A record's heap blocks are allocated with new[] and freed by FreeRecordStrings; a thumbnail read
+// from the file is a slice of the file's shared bytes instead (see thumbnailBlock).
 #pragma once
 
 #include "shelf/MgrContentsTbl.h"
