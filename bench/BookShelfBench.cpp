@@ -30,7 +30,9 @@ struct ShelfFolder {
         const std::u16string title = u"吾輩は猫である　上巻　新装版";
         const std::u16string author = u"夏目漱石";
         const std::u16string authorReading = u"なつめそうせき";
+        // In the order a saved table has them: each category's books by their order.
         tag_MgrContentsTbl* head = nullptr;
+        tag_MgrContentsTbl** tail = &head;
         for (int n = 0; n < kBooks; ++n) {
             auto* r = new tag_MgrContentsTbl;
             r->flags = CONTENTS_BOOK;
@@ -49,8 +51,8 @@ struct ShelfFolder {
             r->categoryId = static_cast<WORD>(n % 18);
             r->order = static_cast<WORD>(n / 18);
             UpdateRecordLength(*r);
-            r->next = head;
-            head = r;
+            *tail = r;
+            tail = &r->next;
             std::ofstream(books + id + ".kvf") << "book";
         }
         CMgrTblFile((root + "/DATA/BOOKLIST/MgrTbl.dat").c_str()).WriteTblFile(head);

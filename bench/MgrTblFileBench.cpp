@@ -1,5 +1,5 @@
 // The book table of a large shelf: 10,000 records with realistic texts and 4 KiB thumbnails,
-// read and written whole. The book shelf loads and sorts such a shelf within 50 ms.
+// read and written whole. The records read share the file's bytes for their thumbnails.
 #include "shelf/MgrTblFile.h"
 
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,87 @@ std::vector<std::u16string> SearchTerms(const CString& text)
     return terms;
 }
 
+// A record with its sort key: the folded reading (up to its first zero unit) at keys[offset],
+// its first four units also packed into prefix, most significant first and zero-padded. Folded
+// units are never zero, so comparing prefixes orders as comparing the texts' first four units.
+struct SortEntry {
+    std::uint64_t prefix;
+    std::uint32_t offset;
+    std::uint32_t length;
+    tag_MgrContentsTbl* record;
+};
+
+const WCHAR* SortKeyText(int viewKind, const tag_MgrContentsTbl* record)
+{
+    switch (viewKind) {
+    case 0:
+    case 5:
+    case 6:
+        return Text(record->titleReading);
+    case 1:
+        return AuthorKey(record);
+    default:
+        return u"";
+    }
+}
+
+// The entries of the chain in chain order; the folded readings once each, so that no comparison
+// folds a unit again.
+void MakeSortEntries(tag_MgrContentsTbl* chain, int viewKind, std::vector<SortEntry>* entries, std::u16string* keys)
+{
+    for (tag_MgrContentsTbl* r = chain; r; r = r->next) {
+        const std::u16string_view text(SortKeyText(viewKind, r));
+        SortEntry entry{0, static_cast<std::uint32_t>(keys->size()), static_cast<std::uint32_t>(text.size()), r};
+        keys->resize(keys->size() + text.size());
+        char16_t* key = keys->data() + entry.offset;
+        for (size_t i = 0; i < text.size(); ++i)
+            key[i] = FoldReadingUnit(text[i]);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            entry.prefix = entry.prefix << 16 | (i < entry.length ? key[i] : 0);
+        entries->push_back(entry);
+    }
+}
+
+// CompareReading over folded keys: true when other's key sorts before pivot's or equals it.
+bool KeyAtLeast(const std::u16string& keys, const SortEntry& pivot, const SortEntry& other)
+{
+    if (pivot.prefix != other.prefix)
+        return pivot.prefix > other.prefix;
+    // Equal prefixes: both keys shorter than four units and equal, or both at least four long.
+    if (pivot.length <= 4 || other.length <= 4)
+        return pivot.length >= other.length;
+    const std::u16string_view a(keys.data() + pivot.offset + 4, pivot.length - 4);
+    const std::u16string_view b(keys.data() + other.offset + 4, other.length - 4);
+    return a.compare(b) >= 0;
+}
+
+// The shelf's quicksort: the middle element of each interval is its pivot, moved to the front;
+// the entries after it that belong before it are swapped forward in turn; then the pivot goes
+// between the two parts. These steps fix the order of equal records.
+template <class BelongsBefore>
+void PartitionSort(std::vector<SortEntry>& entries, BelongsBefore belongsBefore)
+{
+    std::vector<std::pair<int, int>> intervals;
+    intervals.emplace_back(0, static_cast<int>(entries.size()) - 1);
+    while (!intervals.empty()) {
+        const auto [l, r] = intervals.back();
+        intervals.pop_back();
+        if (l >= r)
+            continue;
+        const int middle = (l + r) / 2;
+        const SortEntry pivot = entries[middle];
+        entries[middle] = entries[l];
+        int i = l;
+        for (int j = l + 1; j <= r; ++j)
+            if (belongsBefore(pivot, entries[j]))
+                std::swap(entries[++i], entries[j]);
+        entries[l] = entries[i];
+        entries[i] = pivot;
+        intervals.emplace_back(l, i - 1);
+        intervals.emplace_back(i + 1, r);
+    }
+}
+
 } // namespace
 
 bool CompareReading(const WCHAR* a, const WCHAR* b)
@@ -96,30 +178,33 @@ bool CompareBooks(int viewKind, const tag_MgrContentsTbl* pivot, const tag_MgrCo
 
 void CBookShelf::SortBooks(int viewKind, RecordList& out) const
 {
-    std::vector<tag_MgrContentsTbl*> records;
-    for (tag_MgrContentsTbl* r = m_records; r; r = r->next)
-        records.push_back(r);
-    std::vector<std::pair<int, int>> intervals;
-    intervals.emplace_back(0, static_cast<int>(records.size()) - 1);
-    while (!intervals.empty()) {
-        const auto [l, r] = intervals.back();
-        intervals.pop_back();
-        if (l >= r)
-            continue;
-        const int middle = (l + r) / 2;
-        tag_MgrContentsTbl* pivot = records[middle];
-        records[middle] = records[l];
-        int i = l;
-        for (int j = l + 1; j <= r; ++j)
-            if (CompareBooks(viewKind, pivot, records[j]))
-                std::swap(records[++i], records[j]);
-        records[l] = records[i];
-        records[i] = pivot;
-        intervals.emplace_back(l, i - 1);
-        intervals.emplace_back(i + 1, r);
+    std::vector<SortEntry> entries;
+    std::u16string keys;
+    MakeSortEntries(m_records, viewKind, &entries, &keys);
+    switch (viewKind) {
+    case 0:
+    case 1:
+        PartitionSort(entries,
+                      [&](const SortEntry& pivot, const SortEntry& other) { return KeyAtLeast(keys, pivot, other); });
+        break;
+    case 5:
+    case 6:
+        PartitionSort(entries, [&](const SortEntry& pivot, const SortEntry& other) {
+            const DWORD p = viewKind == 5 ? pivot.record->lastRead : pivot.record->date;
+            const DWORD o = viewKind == 5 ? other.record->lastRead : other.record->date;
+            if (p || o)
+                return static_cast<std::int32_t>(p) < static_cast<std::int32_t>(o);
+            return KeyAtLeast(keys, pivot, other);
+        });
+        break;
+    default:
+        PartitionSort(entries, [&](const SortEntry& pivot, const SortEntry& other) {
+            return CompareBooks(viewKind, pivot.record, other.record);
+        });
+        break;
     }
-    for (tag_MgrContentsTbl* r : records)
-        out.AddTail(r);
+    for (const SortEntry& entry : entries)
+        out.AddTail(entry.record);
 }
 
 const CBookShelf::RecordList& CBookShelf::SearchBooks(int* continueFlag, DWORD field, const CString& text, DWORD time)

@@ -8,22 +8,23 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The position of the last separator of path, npos when there is none.
-size_t LastSeparator(const std::string& path)
+size_t LastSeparator(std::string_view path)
 {
     for (size_t i = path.size(); i > 0; --i)
         if (IsSeparator(path[i - 1]))
             return i - 1;
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // A name that stays inside the folder it is joined to.
-bool IsSafeName(const std::string& name)
+bool IsSafeName(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -138,27 +139,35 @@ CategoryTableNode* CEBookStorage::ResetCategoryTable()
 
 CString CEBookStorage::GetRecordFileName(const tag_MgrContentsTbl* record)
 {
+    std::string name;
+    return GetRecordFileName(record, &name) ? CString(std::move(name)) : CString();
+}
+
+bool CEBookStorage::GetRecordFileName(const tag_MgrContentsTbl* record, std::string* name)
+{
+    name->clear();
     if (!record || !record->path)
-        return CString();
-    const std::string path = record->path;
+        return false;
+    const std::string_view path(record->path);
     const size_t separator = LastSeparator(path);
     // Record names are at least five characters long ("a.kvf"): a separator among the last
     // five would be part of the name, which then could not name a file in the folder.
-    if (separator != std::string::npos && path.size() - separator <= 5)
-        return CString();
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    if (!IsSafeName(name))
-        return CString();
-    const size_t dot = name.find('.');
-    if (name.size() >= 5 && dot != std::string::npos) {
+    if (separator != std::string_view::npos && path.size() - separator <= 5)
+        return false;
+    const std::string_view file = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    if (!IsSafeName(file))
+        return false;
+    name->assign(file);
+    const size_t dot = name->find('.');
+    if (name->size() >= 5 && dot != std::string::npos) {
         const bool book = IsBookRecord(*record);
-        for (size_t i = dot + 1; i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
+        for (size_t i = dot + 1; i < name->size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>((*name)[i]);
             if (c < 0x80)
-                name[i] = static_cast<char>(book ? std::tolower(c) : std::toupper(c));
+                (*name)[i] = static_cast<char>(book ? std::tolower(c) : std::toupper(c));
         }
     }
-    return CString(name.c_str());
+    return true;
 }
 
 CString CEBookStorage::GetRecordSetFolder(const tag_MgrContentsTbl* record)

@@ -19,6 +19,7 @@
 #include "platform/CString.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 enum StorageResult : int {
@@ -106,6 +107,8 @@ public:
 
     // The file name of the record's path, its extension's case set by kind; empty when refused.
     static CString GetRecordFileName(const tag_MgrContentsTbl* record);
+    // The same into *name (reusing its block); false, *name empty, when refused.
+    static bool GetRecordFileName(const tag_MgrContentsTbl* record, std::string* name);
     // "S" + seven characters + "/" for set records whose path names such a folder; else empty.
     static CString GetRecordSetFolder(const tag_MgrContentsTbl* record);
     static int GetFileKind(const char* name, WORD length);

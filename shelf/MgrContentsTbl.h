@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+#include <memory>
+
 // Bits of a record's flags byte.
 enum ContentsFlag : BYTE {
     CONTENTS_DICTIONARY = 0x01, // a dictionary file
@@ -56,6 +58,9 @@ struct tag_MgrContentsTbl {
     DWORD expiry = 0; // 0 none, 0xFFFFFFFF unlimited; never interpreted
     BYTE thumbnailType = 0;
     BYTE* thumbnail = nullptr; // thumbnailLength bytes
+    // In memory only: when set, thumbnail is a slice of this block (the table file as read,
+    // shared by the records read from it) and not a block of its own.
+    std::shared_ptr<BYTE[]> thumbnailBlock;
     tag_MgrContentsTbl* next = nullptr;
     DWORD checksum = 0; // in memory only: GetBookFileChecksum of the book file
 };

@@ -9,6 +9,7 @@
 #include "platform/FileApi.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,21 @@ WCHAR* LoadText(CShelfByteReader& in, WORD bytes, bool* ok)
         text[i] = static_cast<WCHAR>(LoadLE16(at + 2 * i));
     text[units] = 0;
     return text;
+}
+
+// The code page 932 path as UTF-8 in a new block, terminated. Bytes below 0x80 stand for
+// themselves in both, so a plain ASCII path (the usual one) is copied as it is.
+char* LoadPath(std::string_view stored)
+{
+    std::string converted;
+    const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii)
+        converted = Cp932ToUtf8(stored);
+    const std::string_view path = ascii ? stored : std::string_view(converted);
+    char* block = new char[path.size() + 1];
+    std::memcpy(block, path.data(), path.size());
+    block[path.size()] = 0;
+    return block;
 }
 
 void AppendText(std::vector<BYTE>& out, const WCHAR* text, WORD bytes)
@@ -65,7 +81,7 @@ T* CopyBlock(const T* block, size_t count)
 
 } // namespace
 
-tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
+tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in, const std::shared_ptr<BYTE[]>& block)
 {
     const size_t start = in.Position();
     WORD length = 0;
@@ -82,8 +98,8 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
     ok = ok && in.U8(&record->flags) && in.Bytes(record->contentId, sizeof record->contentId);
     BYTE bookId[2 * kMgrBookIdUnits];
     if (ok && in.Bytes(bookId, sizeof bookId)) {
-        const std::u16string units = LoadUtf16(bookId, kMgrBookIdUnits);
-        std::memcpy(record->bookId, units.data(), sizeof record->bookId);
+        for (unsigned i = 0; i < kMgrBookIdUnits; ++i)
+            record->bookId[i] = static_cast<WCHAR>(LoadLE16(bookId + 2 * i));
     } else {
         ok = false;
     }
@@ -97,11 +113,8 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
         record->publisher = LoadText(in, record->publisherLength, &ok);
     }
     if (ok && in.Left() >= record->pathLength) {
-        const std::string path =
-            Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(in.Here()), record->pathLength));
+        record->path = LoadPath(std::string_view(reinterpret_cast<const char*>(in.Here()), record->pathLength));
         in.Skip(record->pathLength);
-        record->path = new char[path.size() + 1];
-        std::memcpy(record->path, path.c_str(), path.size() + 1);
     } else {
         ok = false;
     }
@@ -109,8 +122,14 @@ tag_MgrContentsTbl* CMgrTblFile::ReadTblRecord(CShelfByteReader& in)
          in.U16(&record->categoryId) && in.U16(&record->order) && in.U32(&record->expiry) &&
          in.U8(&record->thumbnailType);
     if (ok && in.Left() >= record->thumbnailLength) {
-        record->thumbnail = new BYTE[record->thumbnailLength ? record->thumbnailLength : 1];
-        in.Bytes(record->thumbnail, record->thumbnailLength);
+        if (block) {
+            record->thumbnail = const_cast<BYTE*>(in.Here());
+            record->thumbnailBlock = block;
+            in.Skip(record->thumbnailLength);
+        } else {
+            record->thumbnail = new BYTE[record->thumbnailLength ? record->thumbnailLength : 1];
+            in.Bytes(record->thumbnail, record->thumbnailLength);
+        }
     } else {
         ok = false;
     }
@@ -161,8 +180,9 @@ BOOL CMgrTblFile::WriteTblRecord(std::vector<BYTE>& out, const tag_MgrContentsTb
 int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
 {
     *records = nullptr;
-    std::vector<BYTE> bytes;
-    switch (ReadShelfFile(m_path, &bytes)) {
+    std::shared_ptr<BYTE[]> bytes;
+    size_t size = 0;
+    switch (ReadShelfFile(m_path, &bytes, &size)) {
     case ShelfFileRead::CannotOpen:
         return TBL_READ_CANNOT_OPEN;
     case ShelfFileRead::Failed:
@@ -174,8 +194,8 @@ int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
     tag_MgrContentsTbl** tail = &head;
     size_t sum = 0;
     try {
-        CShelfByteReader in(bytes);
-        while (tag_MgrContentsTbl* record = ReadTblRecord(in)) {
+        CShelfByteReader in(bytes.get(), size);
+        while (tag_MgrContentsTbl* record = ReadTblRecord(in, bytes)) {
             *tail = record;
             tail = &record->next;
             sum += record->recordLength;
@@ -188,7 +208,7 @@ int CMgrTblFile::ReadTblFile(tag_MgrContentsTbl** records) const
         FreeRecordList(head);
         return TBL_READ_INVALID;
     }
-    if (sum != bytes.size()) {
+    if (sum != size) {
         FreeRecordList(head);
         return TBL_READ_INVALID;
     }
@@ -228,7 +248,7 @@ void FreeRecordStrings(tag_MgrContentsTbl* record)
     FreeBlock(record->authorReading);
     FreeBlock(record->publisher);
     FreeBlock(record->path);
-    FreeBlock(record->thumbnail);
+    FreeThumbnail(*record);
 }
 
 void FreeRecordList(tag_MgrContentsTbl* records)
@@ -272,6 +292,15 @@ BOOL SetRecordPath(tag_MgrContentsTbl& record, const char* path)
     return TRUE;
 }
 
+void FreeThumbnail(tag_MgrContentsTbl& record)
+{
+    if (record.thumbnailBlock)
+        record.thumbnailBlock.reset();
+    else
+        delete[] record.thumbnail;
+    record.thumbnail = nullptr;
+}
+
 BOOL SetRecordThumbnail(tag_MgrContentsTbl& record, const BYTE* bytes, size_t count, BYTE type)
 {
     if (count > 0xFFFF)
@@ -279,7 +308,7 @@ BOOL SetRecordThumbnail(tag_MgrContentsTbl& record, const BYTE* bytes, size_t co
     BYTE* copy = new BYTE[count ? count : 1];
     if (count)
         std::memcpy(copy, bytes, count);
-    delete[] record.thumbnail;
+    FreeThumbnail(record);
     record.thumbnail = copy;
     record.thumbnailLength = static_cast<WORD>(count);
     record.thumbnailType = type;
@@ -303,6 +332,8 @@ tag_MgrContentsTbl* CopyRecord(const tag_MgrContentsTbl& record)
     copy->title = copy->titleReading = copy->author = copy->authorReading = copy->publisher = nullptr;
     copy->path = nullptr;
     copy->thumbnail = nullptr;
+    // The copy has blocks of its own: it keeps no shared block of the original alive.
+    copy->thumbnailBlock.reset();
     copy->next = nullptr;
     try {
         copy->title = CopyBlock(record.title, record.titleLength / 2 + 1);

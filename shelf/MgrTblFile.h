@@ -8,7 +8,8 @@
 // type and the thumbnail. R = 101 + T + TR + A + AR + P + L + N. The file is valid only when the
 // records' lengths add up to its length exactly; an empty file is a valid, empty table.
 //
-// A record's heap blocks are allocated with new[] and freed by FreeRecordStrings.
+// A record's heap blocks are allocated with new[] and freed by FreeRecordStrings; a thumbnail read
+// from the file is a slice of the file's shared bytes instead (see thumbnailBlock).
 #pragma once
 
 #include "shelf/MgrContentsTbl.h"
@@ -16,6 +17,7 @@
 #include "platform/CString.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class CPCHDDStorage;
@@ -68,8 +70,9 @@ public:
     // every record not yet tested is kept.
     static tag_MgrContentsTbl* RemoveMissingRecords(CPCHDDStorage* storage, tag_MgrContentsTbl* chain, int* changed);
 
-    // One record from the reader, or null at the end of the table or for an invalid record.
-    static tag_MgrContentsTbl* ReadTblRecord(CShelfByteReader& in);
+    // One record from the reader, or null at the end of the table or for an invalid record. With
+    // the shared block the reader reads, the thumbnail is a slice of it; else a copy.
+    static tag_MgrContentsTbl* ReadTblRecord(CShelfByteReader& in, const std::shared_ptr<BYTE[]>& block = nullptr);
     // Appends one record; FALSE, appending nothing, when its lengths do not add up to R.
     static BOOL WriteTblRecord(std::vector<BYTE>& out, const tag_MgrContentsTbl& record, BOOL keepExpiry);
 
@@ -80,6 +83,8 @@ private:
 };
 
 void FreeRecordStrings(tag_MgrContentsTbl* record);
+// Lets go of the thumbnail (its own block, or its hold on a shared one) and nulls it.
+void FreeThumbnail(tag_MgrContentsTbl& record);
 void FreeRecordList(tag_MgrContentsTbl* records);
 DWORD GetBookFileChecksum(const char* path);
 

@@ -116,8 +116,7 @@ tag_MgrContentsTbl* CMgrTblFile::MakeRecordFromBook(CPCHDDStorage* storage, CKVF
         ok = SetRecordThumbnail(*r, header.thumbnail, header.thumbnailLength, LOBYTE(header.thumbnailType));
     if (ok && !UpdateRecordLength(*r)) {
         // Too large with its thumbnail: the record goes without it.
-        delete[] r->thumbnail;
-        r->thumbnail = nullptr;
+        FreeThumbnail(*r);
         r->thumbnailLength = 0;
         r->thumbnailType = 0;
         ok = UpdateRecordLength(*r);

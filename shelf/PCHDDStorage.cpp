@@ -141,17 +141,42 @@ tag_MgrContentsTbl* CPCHDDStorage::RebuildIndex()
     return m_tblFile.LoadOrRebuildTblFile(this, &m_dictionaryList);
 }
 
+CPCHDDStorage::CFolderListing::CFolderListing(std::vector<std::string> names) : m_names(std::move(names))
+{
+    size_t slots = 16;
+    while (slots < 2 * m_names.size())
+        slots *= 2;
+    m_slots.assign(slots, Slot{0, 0});
+    const size_t mask = slots - 1;
+    for (size_t n = 0; n < m_names.size(); ++n) {
+        std::string& name = m_names[n];
+        for (char& c : name)
+            c = FoldAsciiCase(c);
+        const size_t hash = std::hash<std::string_view>()(name);
+        size_t i = hash & mask;
+        while (m_slots[i].index)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{hash, static_cast<std::uint32_t>(n + 1)};
+    }
+}
+
+bool CPCHDDStorage::CFolderListing::Contains(std::string_view foldedName) const
+{
+    const size_t hash = std::hash<std::string_view>()(foldedName);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].index; i = (i + 1) & mask)
+        if (m_slots[i].hash == hash && m_names[m_slots[i].index - 1] == foldedName)
+            return true;
+    return false;
+}
+
 BOOL CPCHDDStorage::HoldBookFolderListing()
 {
     m_bookFolderListing.reset();
     std::vector<std::string> names;
-    if (!ListFolderNames(m_bookFolder, &names))
+    if (!ListFolderNames(m_bookFolder, &names) || names.size() >= 0x7FFFFFFF)
         return FALSE;
-    auto listing = std::make_unique<std::unordered_set<std::string>>();
-    listing->reserve(names.size());
-    for (std::string& name : names)
-        listing->insert(FoldAsciiCase(std::move(name)));
-    m_bookFolderListing = std::move(listing);
+    m_bookFolderListing = std::make_unique<CFolderListing>(std::move(names));
     // The length a path of the folder has before its file name.
     m_bookFolderPathLength = AbsolutePath((m_bookFolder + "x").GetString()).size() - 1;
     return TRUE;
@@ -166,12 +191,15 @@ BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
     // With the folder's listing held, a plain name is looked up there without making its path
     // (a name that would make an over-long path has none, as GetBookPath says).
     if (m_bookFolderListing) {
-        std::string name = GetRecordFileName(record).GetString();
-        if (name.empty())
+        std::string name;
+        // The name holds no separator and is neither "." nor "..".
+        if (!GetRecordFileName(record, &name))
             return FALSE;
-        if (name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
-            m_bookFolderPathLength + name.size() < MAX_PATH)
-            return m_bookFolderListing->count(FoldAsciiCase(std::move(name))) ? TRUE : FALSE;
+        if (m_bookFolderPathLength + name.size() < MAX_PATH) {
+            for (char& c : name)
+                c = FoldAsciiCase(c);
+            return m_bookFolderListing->Contains(name) ? TRUE : FALSE;
+        }
     }
     const CString path = GetBookPath(record);
     if (path.IsEmpty())

@@ -14,9 +14,11 @@
 #include "shelf/MBFFile.h"
 #include "shelf/SearchHistoryFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 class CKVFFile;
 
@@ -103,6 +105,22 @@ public:
 
 protected:
     class CStagedCopy;
+    // A folder's entry names with A-Z folded, looked up by name: one block of slots holding
+    // each name's hash and place, so that a lookup touches one slot and one name.
+    class CFolderListing {
+    public:
+        explicit CFolderListing(std::vector<std::string> names);
+        bool Contains(std::string_view foldedName) const;
+
+    private:
+        struct Slot {
+            size_t hash;
+            std::uint32_t index; // 1 + the name's index, 0 for an empty slot
+        };
+        std::vector<std::string> m_names;
+        std::vector<Slot> m_slots; // a power of two long, at least twice the names
+    };
+
     // Writes the copy of sourcePath into a temporary file beside destinationPath, held by staged.
     int StageCopy(int* continueFlag, const CString& destinationPath, const CString& sourcePath, CStagedCopy& staged);
     int DeleteDictionaryFile(const CString& path);
@@ -116,7 +134,7 @@ protected:
     CString m_bookFolder;
     CString m_dicFolder;
     CString m_annotationFolder;
-    // The BOOK folder's entry names with A-Z folded, while held.
-    std::unique_ptr<std::unordered_set<std::string>> m_bookFolderListing;
+    // The BOOK folder's entry names, while held.
+    std::unique_ptr<CFolderListing> m_bookFolderListing;
     size_t m_bookFolderPathLength = 0; // of the listed folder's absolute path
 };

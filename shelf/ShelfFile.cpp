@@ -73,9 +73,14 @@ bool CShelfByteReader::Skip(size_t count)
     return true;
 }
 
-ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* error)
+namespace {
+
+// Reads the file whole into the block allocate(size) gives (it throws std::bad_alloc when it
+// cannot); *read the bytes read.
+template <class Allocate>
+ShelfFileRead ReadWholeFile(const char* path, Allocate allocate, size_t* read, DWORD* error)
 {
-    bytes->clear();
+    *read = 0;
     HANDLE file =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -83,7 +88,6 @@ ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* e
             *error = GetLastError();
         return ShelfFileRead::CannotOpen;
     }
-    ShelfFileRead result = ShelfFileRead::Read;
     DWORD failure = ERROR_SUCCESS;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) {
@@ -91,25 +95,59 @@ ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* e
     } else if (static_cast<ULONGLONG>(size.QuadPart) > kMaxShelfFileBytes) {
         failure = ERROR_FILE_TOO_LARGE;
     } else {
+        const size_t bytes = static_cast<size_t>(size.QuadPart);
+        BYTE* block = nullptr;
         try {
-            bytes->resize(static_cast<size_t>(size.QuadPart));
+            block = allocate(bytes);
         } catch (const std::bad_alloc&) {
             failure = ERROR_NOT_ENOUGH_MEMORY;
         }
-        DWORD read = 0;
-        if (failure == ERROR_SUCCESS && !bytes->empty() &&
-            !ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr))
+        DWORD done = 0;
+        if (failure == ERROR_SUCCESS && bytes && !ReadFile(file, block, static_cast<DWORD>(bytes), &done, nullptr))
             failure = GetLastError();
-        else if (failure == ERROR_SUCCESS && read != bytes->size())
+        else if (failure == ERROR_SUCCESS && done != bytes)
             failure = ERROR_HANDLE_EOF; // the file shrank while it was read
+        *read = done;
     }
     CloseHandle(file);
-    if (failure != ERROR_SUCCESS) {
-        bytes->clear();
-        result = ShelfFileRead::Failed;
-        if (error)
-            *error = failure;
-    }
+    if (failure == ERROR_SUCCESS)
+        return ShelfFileRead::Read;
+    *read = 0;
+    if (error)
+        *error = failure;
+    return ShelfFileRead::Failed;
+}
+
+} // namespace
+
+ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* error)
+{
+    bytes->clear();
+    size_t read = 0;
+    const ShelfFileRead result = ReadWholeFile(
+        path,
+        [&](size_t size) {
+            bytes->resize(size);
+            return bytes->data();
+        },
+        &read, error);
+    bytes->resize(read);
+    return result;
+}
+
+ShelfFileRead ReadShelfFile(const char* path, std::shared_ptr<BYTE[]>* bytes, size_t* size, DWORD* error)
+{
+    bytes->reset();
+    const ShelfFileRead result = ReadWholeFile(
+        path,
+        [&](size_t count) {
+            // Not cleared first: every byte is read into it, or it is dropped.
+            *bytes = std::make_shared_for_overwrite<BYTE[]>(count ? count : 1);
+            return bytes->get();
+        },
+        size, error);
+    if (result != ShelfFileRead::Read)
+        bytes->reset();
     return result;
 }
 

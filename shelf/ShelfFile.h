@@ -5,6 +5,7 @@
 
 #include "platform/Types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ enum class ShelfFileRead {
 
 // Reads the file at path whole; *error, when given, gets the system error of a failure.
 ShelfFileRead ReadShelfFile(const char* path, std::vector<BYTE>* bytes, DWORD* error = nullptr);
+// The same into a shared block of *size bytes (null unless read), for records that keep slices
+// of it.
+ShelfFileRead ReadShelfFile(const char* path, std::shared_ptr<BYTE[]>* bytes, size_t* size, DWORD* error = nullptr);
 
 // Replaces the file at path by bytes: a read-only file is made writable first, the bytes go to a
 // temporary file in the same folder that is renamed over the old one. On any failure the old file

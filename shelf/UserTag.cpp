@@ -60,14 +60,17 @@ void CUserTag::InsertBookAt(tag_MgrContentsTbl* at, tag_MgrContentsTbl* record)
 
 void CUserTag::AddBookInOrder(tag_MgrContentsTbl* record)
 {
-    for (POSITION pos = m_books.GetHeadPosition(); pos;) {
+    // The list runs in order, so the first book at or past the record's order follows the last
+    // one before it. Searched from the tail: a table read in its saved order appends each book
+    // at once.
+    for (POSITION pos = m_books.GetTailPosition(); pos;) {
         POSITION here = pos;
-        if (m_books.GetNext(pos)->order >= record->order) {
-            m_books.InsertBefore(here, record);
+        if (m_books.GetPrev(pos)->order < record->order) {
+            m_books.InsertAfter(here, record);
             return;
         }
     }
-    m_books.AddTail(record);
+    m_books.AddHead(record);
 }
 
 void CUserTag::RenumberBooks()

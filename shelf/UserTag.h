@@ -52,6 +52,7 @@ public:
     // and every later book move up by one. At not in the list appends the record.
     void InsertBookAt(tag_MgrContentsTbl* at, tag_MgrContentsTbl* record);
     // Inserts record in front of the first book whose order is >= the record's; orders stay.
+    // The books' orders must not decrease in list order (as AddBookInOrder alone leaves them).
     void AddBookInOrder(tag_MgrContentsTbl* record);
     // Orders 0, 1, 2 ... in list order.
     void RenumberBooks();

@@ -276,6 +276,30 @@ TEST_F(ShelfOverFiles, EqualKeysComeOutInTheOrderOfTheSortSteps)
     EXPECT_EQ("B C A D", Ids(unordered));
 }
 
+TEST_F(ShelfOverFiles, ReadingsSharingTheirFirstUnitsOrderByWhatFollows)
+{
+    // Readings that agree in their first three to five units, one a prefix of another, one in
+    // katakana, one empty; by title and, with no dates, by date.
+    Load({{"L4", 0, 0, CONTENTS_BOOK, u"あいうお"},
+          {"E6", 0, 1, CONTENTS_BOOK, u"あいうえおか"},
+          {"E4", 0, 2, CONTENTS_BOOK, u"あいうえ"},
+          {"Z", 0, 3, CONTENTS_BOOK, u"ん"},
+          {"F6", 0, 4, CONTENTS_BOOK, u"アイウエオあ"},
+          {"E5", 0, 5, CONTENTS_BOOK, u"あいうえお"},
+          {"K5", 0, 6, CONTENTS_BOOK, u"あいうえか"},
+          {"E3", 0, 7, CONTENTS_BOOK, u"あいう"}},
+         {});
+    SetRecordText(Record("Z")->titleReading, Record("Z")->titleReadingLength, u"", 0);
+    for (const char* id : {"L4", "E6", "E4", "Z", "F6", "E5", "K5", "E3"})
+        Record(id)->date = 0;
+    for (int kind : {0, 6}) {
+        SCOPED_TRACE(kind);
+        CBookShelf::RecordList sorted;
+        m_shelf->SortBooks(kind, sorted);
+        EXPECT_EQ("Z E3 E4 E5 F6 E6 K5 L4", Ids(sorted));
+    }
+}
+
 TEST_F(ShelfOverFiles, CategoriesLoadByOrderWithHiddenRecordsAndAStrayId)
 {
     // Categories stored out of sequence: id 7 order 9, id 3 order 2, id 5 order 4. Books by

@@ -102,6 +102,36 @@ TEST(MgrTblFile, ChainOfEveryKindOfFieldReadsBackFieldForField)
     }
 }
 
+TEST(MgrTblFile, ReadThumbnailsStayWholeWhateverBecomesOfTheirTable)
+{
+    // The records read from one file share its bytes for their thumbnails: a record kept after
+    // the rest of its chain went, a copy kept after the record went, a thumbnail replaced, and
+    // the table written again byte for byte.
+    TestFolder folder;
+    CMgrTblFile file(folder.File("MgrTbl.dat").c_str());
+    Chain chain = MakeVariedChain();
+    ASSERT_EQ(CMgrTblFile::TBL_WRITE_OK, file.WriteTblFile(chain.get()));
+    const std::vector<BYTE> written = ReadBytes(file.GetPath().GetString());
+    tag_MgrContentsTbl* read = nullptr;
+    ASSERT_EQ(CMgrTblFile::TBL_READ_OK, file.ReadTblFile(&read));
+    std::vector<BYTE> again;
+    for (const tag_MgrContentsTbl* r = read; r; r = r->next)
+        ASSERT_TRUE(CMgrTblFile::WriteTblRecord(again, *r, FALSE));
+    EXPECT_EQ(written, again);
+
+    Chain kept(read);
+    Chain rest(kept->next);
+    kept->next = nullptr;
+    const BYTE replacement[] = {9, 8, 7};
+    ASSERT_TRUE(SetRecordThumbnail(*rest, replacement, sizeof replacement, 2));
+    rest.reset();
+    Chain copy(CopyRecord(*kept));
+    ASSERT_NE(nullptr, copy);
+    kept.reset();
+    ASSERT_GT(chain->thumbnailLength, 0);
+    ExpectSameRecord(*chain, *copy, false);
+}
+
 TEST(MgrTblFile, OneRecordHasTheDevicesBytes)
 {
     TestRecordTexts t;

@@ -224,6 +224,32 @@ TEST_F(PCHDDStorageTest, LoadDropsRecordsOfMissingBooksOnlyWhileTheBookFolderCan
     EXPECT_FALSE(storage.RecordFileExists(loaded.get()));
 }
 
+TEST_F(PCHDDStorageTest, LoadOfALargeTableKeepsExactlyTheRecordsWhoseFilesAreThere)
+{
+    // Enough names that the folder listing's lookups run into each other's slots: every third
+    // record's file is gone, and one file is there under its name in capitals.
+    CPCHDDStorage storage(m_root.Path().c_str());
+    tag_MgrContentsTbl* head = nullptr;
+    tag_MgrContentsTbl** tail = &head;
+    std::vector<std::string> expected;
+    for (int n = 0; n < 300; ++n) {
+        TestRecordTexts texts;
+        texts.bookId = u"BOOK" + std::u16string(1, static_cast<char16_t>(u'A' + n % 26)) +
+                       std::u16string(1, static_cast<char16_t>(u'A' + n / 26));
+        const std::string id(texts.bookId.begin(), texts.bookId.end());
+        texts.path = std::string(kMgrDiskBookFolder) + id + ".kvf";
+        *tail = MakeTestRecord(texts, static_cast<DWORD>(n + 1));
+        tail = &(*tail)->next;
+        if (n % 3 == 2)
+            continue;
+        WriteBytes(Book(n == 100 ? id + ".KVF" : id + ".kvf"), {1});
+        expected.push_back(texts.path);
+    }
+    ASSERT_EQ(STORAGE_OK, storage.SaveBookTable(head));
+    FreeRecordList(head);
+    EXPECT_EQ(expected, Paths(Chain(storage.LoadBookTable()).get()));
+}
+
 namespace {
 
 // A storage whose presence test raises IndexScanAbort from another thread at its second call.

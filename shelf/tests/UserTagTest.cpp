@@ -51,6 +51,18 @@ TEST(UserTag, BookkeepingKeepsIdsAndOrders)
              t.AddBookInOrder(b[0]), t.AddBookInOrder(b[1]), t.AddBookInOrder(b[2]);
          },
          "2:0 1:1 0:1 ", true},
+        {"in order, between two books",
+         [](CUserTag& t, Books& b) {
+             b[0]->order = 1, b[1]->order = 5, b[2]->order = 3;
+             t.AddBookInOrder(b[0]), t.AddBookInOrder(b[1]), t.AddBookInOrder(b[2]);
+         },
+         "0:1 2:3 1:5 ", true},
+        {"in order, equal to the last: in front of it",
+         [](CUserTag& t, Books& b) {
+             b[0]->order = 0, b[1]->order = 2, b[2]->order = 2;
+             t.AddBookInOrder(b[0]), t.AddBookInOrder(b[1]), t.AddBookInOrder(b[2]);
+         },
+         "0:0 2:2 1:2 ", true},
         {"in order then renumbered",
          [](CUserTag& t, Books& b) {
              b[0]->order = 7, b[1]->order = 3;
