@@ -62,7 +62,11 @@ void CUserTag::AddBookInOrder(tag_MgrContentsTbl* record)
 {
     // The list runs in order, so the first book at or past the record's order follows the last
     // one before it. Searched from the tail: a table read in its saved order appends each book
-    // at once.
+    // at once; one read in reverse goes in front of the head at once.
+    if (!m_books.IsEmpty() && m_books.GetHead()->order >= record->order) {
+        m_books.AddHead(record);
+        return;
+    }
     for (POSITION pos = m_books.GetTailPosition(); pos;) {
         POSITION here = pos;
         if (m_books.GetPrev(pos)->order < record->order) {
