@@ -453,6 +453,16 @@ BOOL CopyFileChunk(HANDLE sourceHandle, HANDLE destinationHandle, DWORD toCopy, 
     return TRUE;
 }
 
+BOOL StartFileWriteBack(HANDLE handle, ULONGLONG offset, DWORD length)
+{
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
+    if (!file)
+        return FALSE;
+    // A file system that cannot do it writes the range at the flush as before.
+    ::sync_file_range(file->Fd(), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    return TRUE;
+}
+
 BOOL DeleteFileA(const char* fileName)
 {
     if (DWORD fault = CheckFileFault(FILE_FAULT_DELETE, fileName))

@@ -22,8 +22,10 @@
 
 namespace {
 
-// Large chunks keep the copy near the speed of the disk; progress and cancel still come per chunk.
-constexpr DWORD kCopyChunk = 1u << 20;
+// Progress and cancel come after each chunk. Each chunk is sent on to the disk as soon as it is
+// copied, so the disk writes one while the next is copied instead of all of them at the flush;
+// chunks of this size keep the disk busy without a call per few pages.
+constexpr DWORD kCopyChunk = 512u << 10;
 constexpr ULONGLONG kFreeSpaceMargin = 8192;
 
 std::atomic<CPCHDDStorage::FreeSpaceQuery> g_freeSpaceQuery{nullptr};
@@ -178,6 +180,7 @@ int CPCHDDStorage::StageCopy(int* continueFlag, const CString& destinationPath, 
             SetProgress(0);
             return STORAGE_FAILED;
         }
+        StartFileWriteBack(staged.writer.GetHandle(), done, copied);
         done += copied;
         SetProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(length)));
     }
