@@ -1,6 +1,7 @@
 // The Win32 file calls on POSIX file descriptors.
 #include "platform/FileApi.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileErrors.h"
 #include "platform/FileFaults.h"
@@ -467,6 +468,9 @@ BOOL DeleteFileA(const char* fileName)
 {
     if (DWORD fault = CheckFileFault(FILE_FAULT_DELETE, fileName))
         return Fail(fault);
+    // A deletion may rely on a copy just made (a move): the copy's name reaches the disk first.
+    if (!FlushDeferredFolders())
+        return FALSE;
     std::string path;
     if (!ResolvePathNoCase(fileName, &path))
         return FALSE;

@@ -111,13 +111,15 @@ public:
     CString destination;
     DWORD sourceAttributes = 0;
 
-    // Renames the copy over its destination; STORAGE_OK or the failure.
+    // Renames the copy over its destination; STORAGE_OK or the failure. The copy is whole on
+    // disk before its rename; the folder entry is flushed once for all the copies of a transfer,
+    // at the latest when the shelf's table is saved or a moved book's source is deleted.
     int Commit()
     {
         const DWORD attributes = GetFileAttributesA(destination);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-        if (!writer.Commit())
+        if (!writer.Commit(FolderFlush::Deferred))
             return CopyFailure(GetLastError(), destination);
         if (sourceAttributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesA(destination, FILE_ATTRIBUTE_READONLY);
@@ -458,6 +460,12 @@ tag_MgrContentsTbl* CPCHDDStorage::AddBookFromFile(CKVFFile* openBook, int* stat
         if (result != STORAGE_OK) {
             if (status)
                 *status = result == STORAGE_NO_SPACE ? 0 : -1;
+            FreeRecordList(record);
+            return nullptr;
+        }
+        // A book added on its own is reported at once, and the memo file of the book it replaces
+        // goes, only once it is on disk under its name.
+        if (!FlushDeferredFolders()) {
             FreeRecordList(record);
             return nullptr;
         }
