@@ -1,8 +1,11 @@
 // Books copied into a folder standing for the card: three of 20 MB and forty of 1 MB, each copied
-// whole into a temporary file, flushed and renamed into place. The baseline is cp copying the same
-// files into the same folder followed by sync of each copy; the program's copy is held to no less
-// than 90 % of its speed.
+// whole into a temporary file, flushed and renamed into place, then the folder flushed as the end
+// of a transfer flushes it (before the shelf's table is saved), so that every copy is on disk
+// under its name. The baseline is cp copying the same files into the same folder followed by sync
+// of each copy; the program's copy is held to no less than 90 % of its speed.
 #include "shelf/PCHDDStorage.h"
+
+#include "platform/AtomicFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +64,8 @@ void BM_CopyBooksToCard(benchmark::State& state)
                                              (folders.root + "/pc/" + name).c_str()) != STORAGE_OK)
                 state.SkipWithError("a copy failed");
         }
+        if (!FlushDeferredFolders())
+            state.SkipWithError("the card's folder was not flushed");
     }
     state.SetBytesProcessed(state.iterations() * folders.totalBytes);
 }

@@ -3,15 +3,21 @@
 
 #include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/FileFaults.h"
 #include "platform/Path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -41,17 +47,43 @@ std::string TempNameBeside(const std::string& target, const char* ownerTag)
     return target.substr(0, nameStart + keep) + suffix;
 }
 
-// Makes a finished rename durable: the folder's entry is flushed as well as the file.
-void SyncFolderOf(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    std::string folder =
-        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+// Makes the renames done in a folder durable: the folder's entries are flushed.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The folders that hold renames committed without their flush, each held open so that the
+// flush reaches the folder the renames were made in (a folder deleted meanwhile took them with
+// it; a medium gone fails the flush). The lock is held while they are flushed, so that whoever
+// waits on it finds them flushed. Never destroyed: it is flushed when the process ends and may be
+// used by other objects' destructors before that.
+struct DeferredFolders {
+    struct Folder {
+        std::string path;
+        int fd;
+    };
+    std::mutex lock;
+    std::vector<Folder> folders;
+};
+
+DeferredFolders& Deferred()
+{
+    static DeferredFolders* deferred = [] {
+        std::atexit([] { FlushDeferredFolders(); });
+        return new DeferredFolders;
+    }();
+    return *deferred;
 }
 
 } // namespace
@@ -98,12 +130,19 @@ BOOL CAtomicFileWriter::Begin(const char* targetPath, int permissions, const cha
     return FALSE;
 }
 
-BOOL CAtomicFileWriter::Commit()
+BOOL CAtomicFileWriter::Commit(FolderFlush folder)
 {
     if (m_handle == INVALID_HANDLE_VALUE) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // Deletes the temporary file and fails with error.
+    auto fail = [this](DWORD error) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        SetLastError(error);
+        return FALSE;
+    };
     BOOL flushed = FlushFileBuffers(m_handle);
     DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
     // A close can report a write the flush did not (a network or removable volume).
@@ -112,23 +151,36 @@ BOOL CAtomicFileWriter::Commit()
         error = GetLastError();
     }
     m_handle = INVALID_HANDLE_VALUE;
-    if (!flushed) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        SetLastError(error);
-        return FALSE;
-    }
+    if (!flushed)
+        return fail(error);
     if (auto hook = g_beforeRename.load())
         hook(m_tempPath.c_str(), m_targetPath.c_str());
+    const std::string folderPath = FolderOf(m_targetPath);
+    int folderFd = -1;
+    if (folder == FolderFlush::Now) {
+        FlushDeferredFolders();
+    } else if ((folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        // A folder that cannot be held for its flush is not renamed into.
+        return fail(errno == ENOENT || errno == ENOTDIR ? ERROR_NOT_READY : Win32ErrorFromErrno(errno));
+    }
     if (!MoveFileExA(m_tempPath.c_str(), m_targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = GetLastError();
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        SetLastError(error);
-        return FALSE;
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return fail(error);
     }
     m_tempPath.clear();
-    SyncFolderOf(m_targetPath);
+    if (folder == FolderFlush::Now) {
+        SyncFolder(folderPath);
+        return TRUE;
+    }
+    DeferredFolders& deferred = Deferred();
+    std::lock_guard<std::mutex> guard(deferred.lock);
+    if (std::any_of(deferred.folders.begin(), deferred.folders.end(),
+                    [&](const DeferredFolders::Folder& held) { return held.path == folderPath; }))
+        ::close(folderFd);
+    else
+        deferred.folders.push_back({folderPath, folderFd});
     return TRUE;
 }
 
@@ -142,6 +194,26 @@ void CAtomicFileWriter::Abandon()
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
+}
+
+BOOL FlushDeferredFolders()
+{
+    DeferredFolders& deferred = Deferred();
+    std::lock_guard<std::mutex> guard(deferred.lock);
+    DWORD failure = ERROR_SUCCESS;
+    for (const DeferredFolders::Folder& folder : deferred.folders) {
+        DWORD error = CheckFileFault(FILE_FAULT_FOLDER_FLUSH, folder.path.c_str());
+        if (error == ERROR_SUCCESS && ::fsync(folder.fd) != 0)
+            error = Win32ErrorFromErrno(errno);
+        ::close(folder.fd);
+        if (failure == ERROR_SUCCESS)
+            failure = error;
+    }
+    deferred.folders.clear();
+    if (failure == ERROR_SUCCESS)
+        return TRUE;
+    SetLastError(failure);
+    return FALSE;
 }
 
 void SetAtomicFileBeforeRenameHook(void (*hook)(const char* tempPath, const char* targetPath))

@@ -1,6 +1,7 @@
 // The Win32 file calls on POSIX file descriptors.
 #include "platform/FileApi.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileErrors.h"
 #include "platform/FileFaults.h"
@@ -453,10 +454,23 @@ BOOL CopyFileChunk(HANDLE sourceHandle, HANDLE destinationHandle, DWORD toCopy, 
     return TRUE;
 }
 
+BOOL StartFileWriteBack(HANDLE handle, ULONGLONG offset, DWORD length)
+{
+    CKernelRef<CFileObject> file = FileFromHandle(handle);
+    if (!file)
+        return FALSE;
+    // A file system that cannot do it writes the range at the flush as before.
+    ::sync_file_range(file->Fd(), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    return TRUE;
+}
+
 BOOL DeleteFileA(const char* fileName)
 {
     if (DWORD fault = CheckFileFault(FILE_FAULT_DELETE, fileName))
         return Fail(fault);
+    // A deletion may rely on a copy just made (a move): the copy's name reaches the disk first.
+    if (!FlushDeferredFolders())
+        return FALSE;
     std::string path;
     if (!ResolvePathNoCase(fileName, &path))
         return FALSE;

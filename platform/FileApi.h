@@ -109,6 +109,11 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAcce
 // inside the kernel where the file system allows it (copy_file_range), else through a buffer.
 // *copied 0 with TRUE: the source is at its end.
 BOOL CopyFileChunk(HANDLE source, HANDLE destination, DWORD toCopy, DWORD* copied);
+// Starts writing length bytes of the file from offset to its disk and returns without waiting,
+// so that the disk works while the caller goes on and a later FlushFileBuffers has less left to
+// wait for. Only a hint: nothing is made durable, and FALSE (a handle that is no file) changes
+// nothing.
+BOOL StartFileWriteBack(HANDLE file, ULONGLONG offset, DWORD length);
 
 BOOL DeleteFileA(const char* fileName);
 // Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the new name exists (a new

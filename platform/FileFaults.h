@@ -1,7 +1,8 @@
 // For tests: a fault injector in the file layer. A test arms a CFileFaultInjector; at the n-th
-// counted file operation (open, read, create, write, flush, close, rename or delete) it runs the
-// test's action (remove a folder, as a card pulled out) and/or fails that operation with a given
-// error (disk full, an I/O error, a medium not ready), as the system would.
+// counted file operation (open, read, create, write, flush, close, rename or delete, or, when
+// asked for, a folder flush) it runs the test's action (remove a folder, as a card pulled out)
+// and/or fails that operation with a given error (disk full, an I/O error, a medium not ready),
+// as the system would.
 //
 // The operations counted are those of the thread that armed the injector, or, with a folder
 // given, those of any thread on paths under that folder. Operations the action itself makes are
@@ -24,6 +25,9 @@ enum FileFaultOp : unsigned {
     FILE_FAULT_RENAME = 0x40, // MoveFileA, MoveFileExA
     FILE_FAULT_DELETE = 0x80, // DeleteFileA
     FILE_FAULT_ANY = 0xFF,
+    // The flush of the folders of deferred renames (FlushDeferredFolders). Not among the above:
+    // what earlier copies left to flush must not change the count of a file's own operations.
+    FILE_FAULT_FOLDER_FLUSH = 0x100,
 };
 
 struct FileFaultPlan {

@@ -1,6 +1,7 @@
 // Creating and removing folders.
 #include "platform/FileApi.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileErrors.h"
 
 #include <sys/stat.h>
@@ -23,6 +24,9 @@ BOOL CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES*)
 
 BOOL RemoveDirectoryA(const char* pathName)
 {
+    // As DeleteFileA: what was copied before reaches the disk before anything is removed.
+    if (!FlushDeferredFolders())
+        return FALSE;
     std::string path;
     if (!ResolvePathNoCase(pathName, &path))
         return FALSE;

@@ -22,8 +22,10 @@
 
 namespace {
 
-// Large chunks keep the copy near the speed of the disk; progress and cancel still come per chunk.
-constexpr DWORD kCopyChunk = 1u << 20;
+// Progress and cancel come after each chunk. Each chunk is sent on to the disk as soon as it is
+// copied, so the disk writes one while the next is copied instead of all of them at the flush;
+// chunks of this size keep the disk busy without a call per few pages.
+constexpr DWORD kCopyChunk = 512u << 10;
 constexpr ULONGLONG kFreeSpaceMargin = 8192;
 
 std::atomic<CPCHDDStorage::FreeSpaceQuery> g_freeSpaceQuery{nullptr};
@@ -109,13 +111,15 @@ public:
     CString destination;
     DWORD sourceAttributes = 0;
 
-    // Renames the copy over its destination; STORAGE_OK or the failure.
+    // Renames the copy over its destination; STORAGE_OK or the failure. The copy is whole on
+    // disk before its rename; the folder entry is flushed once for all the copies of a transfer,
+    // at the latest when the shelf's table is saved or a moved book's source is deleted.
     int Commit()
     {
         const DWORD attributes = GetFileAttributesA(destination);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-        if (!writer.Commit())
+        if (!writer.Commit(FolderFlush::Deferred))
             return CopyFailure(GetLastError(), destination);
         if (sourceAttributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesA(destination, FILE_ATTRIBUTE_READONLY);
@@ -178,6 +182,7 @@ int CPCHDDStorage::StageCopy(int* continueFlag, const CString& destinationPath, 
             SetProgress(0);
             return STORAGE_FAILED;
         }
+        StartFileWriteBack(staged.writer.GetHandle(), done, copied);
         done += copied;
         SetProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(length)));
     }
@@ -455,6 +460,12 @@ tag_MgrContentsTbl* CPCHDDStorage::AddBookFromFile(CKVFFile* openBook, int* stat
         if (result != STORAGE_OK) {
             if (status)
                 *status = result == STORAGE_NO_SPACE ? 0 : -1;
+            FreeRecordList(record);
+            return nullptr;
+        }
+        // A book added on its own is reported at once, and the memo file of the book it replaces
+        // goes, only once it is on disk under its name.
+        if (!FlushDeferredFolders()) {
             FreeRecordList(record);
             return nullptr;
         }

@@ -1,7 +1,9 @@
 // Whole-file replacement: the target changes only at the commit, keeps its permissions, and no
-// temporary file is left behind.
+// temporary file is left behind; a folder flush put off for a batch of files.
 #include "platform/AtomicFile.h"
+#include "platform/Errors.h"
 #include "platform/FileApi.h"
+#include "platform/FileFaults.h"
 
 #include "ScratchFolder.h"
 
@@ -86,6 +88,37 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ(0600u, st.st_mode & 0777);
     // A folder that does not exist gives nothing to write.
     EXPECT_FALSE(writer.Begin((folder / "missing/file").c_str()));
+}
+
+TEST(AtomicFile, APutOffFolderFlushFailsOnlyWhenItsMediumFails)
+{
+    ScratchFolder folder;
+    auto commitInto = [&](const std::string& name) {
+        const std::string sub = folder / name;
+        std::filesystem::create_directory(sub);
+        CAtomicFileWriter writer;
+        return writer.Begin((sub + "/book.kvf").c_str()) && WriteText(writer.GetHandle(), "book") &&
+               writer.Commit(FolderFlush::Deferred);
+    };
+    // The file is in place at once; a folder deleted since took its entry along.
+    ASSERT_TRUE(commitInto("deleted"));
+    EXPECT_EQ("book", ScratchFolder::Read(folder / "deleted/book.kvf"));
+    std::filesystem::remove_all(folder / "deleted");
+    EXPECT_TRUE(FlushDeferredFolders());
+
+    // A medium that fails the flush is reported once, then forgotten.
+    ASSERT_TRUE(commitInto("card"));
+    {
+        FileFaultPlan plan;
+        plan.ops = FILE_FAULT_FOLDER_FLUSH;
+        plan.nth = 1;
+        plan.error = ERROR_NOT_READY;
+        plan.folder = folder / "card";
+        CFileFaultInjector injector(plan);
+        EXPECT_FALSE(FlushDeferredFolders());
+        EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_READY), GetLastError());
+    }
+    EXPECT_TRUE(FlushDeferredFolders());
 }
 
 } // namespace

@@ -267,6 +267,32 @@ TEST_F(ShelfTransfer, DeleteBookOfAnotherShelfTouchesNoFile)
     FreeRecordList(own);
 }
 
+TEST_F(ShelfTransfer, AMoveDeletesItsSourceOnlyOnceItsCopyIsOnTheCard)
+{
+    fs::create_directories(fs::path(PcBook("x")).parent_path());
+    fs::create_directories(fs::path(PcMemo("x")).parent_path());
+    WriteTestBook(PcBook("BOOK0001"), "BOOK0001");
+    WriteBytes(PcMemo("BOOK0001"), Pattern(40, 1));
+    Open();
+    const std::vector<BYTE> book = ReadBytes(PcBook("BOOK0001"));
+    // A move as the shelf's copy loop makes it: the copy, then the deletion of its source, which
+    // here finds the card failing before the copy's folder entries are on it.
+    ASSERT_EQ(SHELF_OK, CopyToCard("BOOK0001"));
+    EXPECT_EQ(book, ReadBytes(CardBook("BOOK0001")));
+    FileFaultPlan plan;
+    plan.ops = FILE_FAULT_FOLDER_FLUSH;
+    plan.nth = 1;
+    plan.error = ERROR_NOT_READY;
+    plan.sticky = true;
+    plan.folder = m_card;
+    CFileFaultInjector injector(plan);
+    EXPECT_EQ(SHELF_MEDIUM_MISSING, m_pcShelf->DeleteBook(Find(*m_pcShelf, "BOOK0001")));
+    EXPECT_TRUE(injector.HasTriggered());
+    EXPECT_EQ(book, ReadBytes(PcBook("BOOK0001")));
+    EXPECT_EQ(Pattern(40, 1), ReadBytes(PcMemo("BOOK0001")));
+    EXPECT_EQ(1, Count(*m_pcShelf, "BOOK0001"));
+}
+
 // A copy onto the card, new there or over an older BOOK0001, hit at every step of the file layer
 // by a full disk, an I/O error, a cancel or the card pulled out. After each, with the tables
 // saved as the long operation saves them, both shelves load again as they stand in memory.
