@@ -137,6 +137,11 @@ void BM_DeviceBaselineSocketCopy(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.size()));
 }
-BENCHMARK(BM_DeviceBaselineSocketCopy)->ArgName("flushed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeviceBaselineSocketCopy)
+    ->ArgName("flushed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
