@@ -230,6 +230,10 @@ protected:
         }
         return RowOf(list, id);
     }
+    // The reader closed after pages of the book were read on the day of now: the bookshelf is
+    // back, the reading position kept, and the book's row has left the new books for the
+    // recently read ones, with the day's date.
+    void ExpectClosedAfterReading(const SShelfBook& book, DWORD now);
     CBookItem* ItemOf(CListBoxEx& list, const std::string& id)
     {
         const int row = RowOf(list, id);
@@ -308,6 +312,18 @@ protected:
 const SShelfBook kMorning{"MORNING1", "霧の朝", "北川澄"};
 const SShelfBook kRiver{"RIVER002", "川のほとり", "南田かおる"};
 
+void ProgramSession::ExpectClosedAfterReading(const SShelfBook& book, DWORD now)
+{
+    EXPECT_EQ(m_app->GetReaderFrame(), nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(CAppEnvironment::Instance()->GetFacade()->GetCurrentBook(), nullptr);
+    EXPECT_TRUE(fs::exists(m_data + "/DATA/READER/BOOK/KVF/" + book.id + ".ant")) << "the reading position kept";
+    ASSERT_GE(ShowRowOf(MainList(), book.id), 0);
+    CBookItem* after = ItemOf(MainList(), book.id);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::u16string(after->GetLastReadText()), FormatLocalDate(now));
+}
+
 TEST_F(ProgramSession, ABookOpenedFromTheShelfReadsInTheReaderAndItsRowShowsTheLastReadDateAfterwards)
 {
     PutOnShelf(kMorning);
@@ -342,16 +358,7 @@ TEST_F(ProgramSession, ABookOpenedFromTheShelfReadsInTheReaderAndItsRowShowsTheL
     const DWORD now = static_cast<DWORD>(std::time(nullptr));
     Click(Middle(close));
     PumpWindowEvents();
-    EXPECT_EQ(m_app->GetReaderFrame(), nullptr);
-    EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_EQ(CAppEnvironment::Instance()->GetFacade()->GetCurrentBook(), nullptr);
-    EXPECT_TRUE(fs::exists(m_data + "/DATA/READER/BOOK/KVF/" + kMorning.id + ".ant")) << "the reading position kept";
-    // The book read has left the group of new books for the recently read ones.
-    ASSERT_GE(ShowRowOf(MainList(), kMorning.id), 0);
-    CBookItem* after = ItemOf(MainList(), kMorning.id);
-
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(std::u16string(after->GetLastReadText()), FormatLocalDate(now));
+    ExpectClosedAfterReading(kMorning, now);
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -370,13 +377,7 @@ TEST_F(ProgramSession, TheDesktopsCloseButtonClosesTheBookAsThePanelsCloseButton
     const DWORD now = static_cast<DWORD>(std::time(nullptr));
     SimulateDesktopClose(reader->m_hWnd);
     PumpWindowEvents();
-    EXPECT_EQ(m_app->GetReaderFrame(), nullptr);
-    EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_TRUE(fs::exists(m_data + "/DATA/READER/BOOK/KVF/" + kRiver.id + ".ant")) << "the reading position kept";
-    ASSERT_GE(ShowRowOf(MainList(), kRiver.id), 0);
-    CBookItem* after = ItemOf(MainList(), kRiver.id);
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(std::u16string(after->GetLastReadText()), FormatLocalDate(now));
+    ExpectClosedAfterReading(kRiver, now);
     EXPECT_TRUE(boxes.texts.empty());
 }
 

@@ -52,6 +52,17 @@ protected:
         m_settings.reset();
     }
 
+    // A six-page sample book titled "霧の朝" in the test folder; its path.
+    std::string WriteMorningBook()
+    {
+        BookBuilder builder;
+        builder.metadata.title = "霧の朝";
+        WriteSampleBook(builder, 6);
+        const std::string book = m_folder.File("morning.kvf");
+        builder.WriteTo(book);
+        return book;
+    }
+
     TestFolder m_folder;
     std::optional<ScratchSettings> m_settings;
 };
@@ -70,11 +81,7 @@ public:
 
 TEST_F(ReaderOpeningTest, ABookHandedToTheBookshelfWindowGoesOntoThePcDiskShelfAfterTheQuestion)
 {
-    BookBuilder builder;
-    builder.metadata.title = "霧の朝";
-    WriteSampleBook(builder, 6);
-    const std::string book = m_folder.File("morning.kvf");
-    builder.WriteTo(book);
+    const std::string book = WriteMorningBook();
 
     BoxRecorder boxes;
     AddYes dialogs;
@@ -134,11 +141,7 @@ bool HasScrapbookRow(CQuilloApp& app)
 // is still there after the program starts again.
 TEST_F(ReaderOpeningTest, AScrapbookMadeWhileABookIsReadIsListedOnThePcDiskShelfAndStaysAfterARestart)
 {
-    BookBuilder builder;
-    builder.metadata.title = "霧の朝";
-    WriteSampleBook(builder, 6);
-    const std::string book = m_folder.File("morning.kvf");
-    builder.WriteTo(book);
+    const std::string book = WriteMorningBook();
     BoxRecorder boxes;
     AddYes dialogs;
     SetDialogObserver(&dialogs);
