@@ -20,12 +20,10 @@ constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 
-enum class Holder { kBlock, kBlockList, kColumns };
-
 struct LazyCase {
     const char* name;
     WORD direction;
-    Holder holder;
+    TextHolder holder;
 };
 
 void PrintTo(const LazyCase& c, std::ostream* out) { *out << c.name; }
@@ -47,13 +45,6 @@ protected:
     void SetUp() override
     {
         PaginatedPageTest::SetUp();
-        ObjectWriter page(kPage, KVF_TYPE_PAGE);
-        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
-        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
-        const Holder holder = GetParam().holder;
-        book.Add(ObjectWriter(kBlock, holder == Holder::kBlockList ? KVF_TYPE_BLOCK_LIST : KVF_TYPE_BLOCK)
-                     .Tag(KVF_TAG_DIRECTION, GetParam().direction)
-                     .Stream(BlockContentStream(kText)));
         // Dialogue whose brackets, small kana and stops fall on screen breaks somewhere.
         TagWriter stream;
         for (int i = 0; i < 80; ++i) {
@@ -61,11 +52,7 @@ protected:
             if (i % 3 == 2)
                 stream.Tag(KVF_TAG_PARAGRAPH_END);
         }
-        ObjectWriter object(kText, KVF_TYPE_TEXT);
-        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 1);
-        if (holder == Holder::kColumns)
-            object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 10);
-        book.Add(object.Stream(stream.bytes()));
+        AddOneTextPage(kPage, kBlock, kText, GetParam().direction, GetParam().holder, 1, stream.bytes());
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
         whole = Shown(screens);
         ASSERT_GE(whole.size(), 6u);
@@ -146,12 +133,12 @@ TEST_P(LazyPaginationPageTest, ARunGoesOnOnlyFromTheScreenItFinishedLast)
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, LazyPaginationPageTest,
-    ::testing::Values(LazyCase{"VerticalBlock", WritingDirection::kVertical, Holder::kBlock},
-                      LazyCase{"HorizontalBlock", WritingDirection::kHorizontal, Holder::kBlock},
-                      LazyCase{"VerticalBlockList", WritingDirection::kVertical, Holder::kBlockList},
-                      LazyCase{"HorizontalBlockList", WritingDirection::kHorizontal, Holder::kBlockList},
-                      LazyCase{"VerticalColumns", WritingDirection::kVertical, Holder::kColumns},
-                      LazyCase{"HorizontalColumns", WritingDirection::kHorizontal, Holder::kColumns}),
+    ::testing::Values(LazyCase{"VerticalBlock", WritingDirection::kVertical, TextHolder::kBlock},
+                      LazyCase{"HorizontalBlock", WritingDirection::kHorizontal, TextHolder::kBlock},
+                      LazyCase{"VerticalBlockList", WritingDirection::kVertical, TextHolder::kBlockList},
+                      LazyCase{"HorizontalBlockList", WritingDirection::kHorizontal, TextHolder::kBlockList},
+                      LazyCase{"VerticalColumns", WritingDirection::kVertical, TextHolder::kColumns},
+                      LazyCase{"HorizontalColumns", WritingDirection::kHorizontal, TextHolder::kColumns}),
     [](const ::testing::TestParamInfo<LazyCase>& info) { return info.param.name; });
 
 } // namespace

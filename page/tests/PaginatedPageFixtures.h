@@ -18,13 +18,19 @@
 #include "render/RenderTextBox.h"
 #include "render/tests/RenderTreeFixtures.h"
 
+#include "bookfile/KVFTagCodes.h"
 #include "bookfile/tests/ReaderTestBook.h"
 #include "platform/ByteOrder.h"
+#include "tests/support/BlockObjectWriter.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What holds the one text of a page made by AddOneTextPage: a block, a block list, or a block
+// whose text runs in two columns.
+enum class TextHolder { kBlock, kBlockList, kColumns };
 
 // The parameter of a plot text (KVF_TAG_PLOT_TEXT): its size along the line and its text object.
 inline Bytes PlotTextParameter(WORD size, DWORD objectId)
@@ -99,6 +105,25 @@ protected:
         if (!head)
             return 0;
         return paginator.PaginatePage(screens, nullptr, pageId, 0, head, attr, nullptr, true);
+    }
+
+    // Adds page `pageId` (text area 300 x 200) linking block `blockId` of the writing direction,
+    // made as the holder says, which shows text `textId`: font size 40, the paragraph indent,
+    // `stream` its contents.
+    void AddOneTextPage(DWORD pageId, DWORD blockId, DWORD textId, WORD direction, TextHolder holder, WORD indent,
+                        const Bytes& stream)
+    {
+        ObjectWriter page(pageId, KVF_TYPE_PAGE);
+        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
+        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, blockId).bytes()));
+        book.Add(ObjectWriter(blockId, holder == TextHolder::kBlockList ? KVF_TYPE_BLOCK_LIST : KVF_TYPE_BLOCK)
+                     .Tag(KVF_TAG_DIRECTION, direction)
+                     .Stream(BlockContentStream(textId)));
+        ObjectWriter object(textId, KVF_TYPE_TEXT);
+        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, indent);
+        if (holder == TextHolder::kColumns)
+            object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 10);
+        book.Add(object.Stream(stream));
     }
 
     // Gives back what the last pagination made and starts an empty book, for tests that lay out

@@ -20,16 +20,13 @@ constexpr DWORD kPage = 10;
 constexpr DWORD kBlock = 20;
 constexpr DWORD kText = 21;
 
-// What holds the text on the page.
-enum class Holder { kBlock, kBlockList, kColumns };
-
 struct BreakCase {
     std::string name;
     WORD direction;
     // Put at the first place of the second screen (offset 0) or at the last of the first (-1).
     char16_t character;
     int offset;
-    Holder holder;
+    TextHolder holder;
 };
 
 void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
@@ -39,18 +36,8 @@ protected:
     void Paginate(const std::u16string& text)
     {
         ResetBook();
-        ObjectWriter page(kPage, KVF_TYPE_PAGE);
-        page.Tag(KVF_TAG_TEXT_HEIGHT, 300).Tag(KVF_TAG_TEXT_WIDTH, 200);
-        book.Add(page.Stream(TagWriter().Tag(KVF_TAG_LINK, kBlock).bytes()));
-        const Holder holder = GetParam().holder;
-        book.Add(ObjectWriter(kBlock, holder == Holder::kBlockList ? KVF_TYPE_BLOCK_LIST : KVF_TYPE_BLOCK)
-                     .Tag(KVF_TAG_DIRECTION, GetParam().direction)
-                     .Stream(BlockContentStream(kText)));
-        ObjectWriter object(kText, KVF_TYPE_TEXT);
-        object.Tag(KVF_TAG_FONT_SIZE, 40).Tag(KVF_TAG_PAR_INDENT, 0);
-        if (holder == Holder::kColumns)
-            object.Tag(KVF_TAG_COLUMN_COUNT, 2).Tag(KVF_TAG_COLUMN_GAP, 10);
-        book.Add(object.Stream(TagWriter().Chars(text).bytes()));
+        AddOneTextPage(kPage, kBlock, kText, GetParam().direction, GetParam().holder, 0,
+                       TagWriter().Chars(text).bytes());
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
     }
 };
@@ -138,8 +125,8 @@ std::vector<BreakCase> AllBreakCases()
         {"HorizontalOpeningBracket", WritingDirection::kHorizontal, u'「', -1},
         {"HorizontalOpeningParenthesis", WritingDirection::kHorizontal, u'（', -1},
     };
-    const std::pair<Holder, const char*> holders[] = {
-        {Holder::kBlock, "InBlock"}, {Holder::kBlockList, "InBlockList"}, {Holder::kColumns, "InColumns"}};
+    const std::pair<TextHolder, const char*> holders[] = {
+        {TextHolder::kBlock, "InBlock"}, {TextHolder::kBlockList, "InBlockList"}, {TextHolder::kColumns, "InColumns"}};
     std::vector<BreakCase> cases;
     for (const auto& [holder, holderName] : holders)
         for (const Place& p : places)
