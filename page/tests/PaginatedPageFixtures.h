@@ -154,6 +154,15 @@ protected:
         return texts;
     }
 
+    // The characters of every screen's contents, joined in reading order.
+    std::u16string AllScreensText()
+    {
+        std::u16string all;
+        for (const std::u16string& text : ScreenTexts())
+            all += text;
+        return all;
+    }
+
     // The characters of one screen's contents in reading order.
     static std::u16string ScreenText(CRenderScreen* screen)
     {

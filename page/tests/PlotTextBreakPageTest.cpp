@@ -95,9 +95,7 @@ TEST_P(PlotTextBreakPageTest, TheInnerTextIsShownOnceWhereverTheBreaksFall)
     for (int at : places) {
         SCOPED_TRACE(at);
         Paginate(filler, at);
-        std::u16string all;
-        for (const std::u16string& s : ScreenTexts())
-            all += s;
+        const std::u16string all = AllScreensText();
         std::u16string expected = filler;
         expected.insert(at, u"注記");
         EXPECT_EQ(all, expected) << "every character once, the inner text where the koma is";
@@ -128,9 +126,7 @@ TEST_P(PlotTextBreakPageTest, APlotTextCutOffWithTheEndOfAKomaIsReadAgain)
         book.Add(
             ObjectWriter(kInner, KVF_TYPE_TEXT).Tag(KVF_TAG_FONT_SIZE, 20).Stream(TagWriter().Chars(u"注記").bytes()));
         ASSERT_EQ(OpenAndPaginate(kPage), 1);
-        std::u16string all;
-        for (const std::u16string& s : ScreenTexts())
-            all += s;
+        const std::u16string all = AllScreensText();
         EXPECT_EQ(all, filler + kept.substr(0, at) + u"注記" + kept.substr(at) + filler);
     }
 }
@@ -153,9 +149,7 @@ TEST_P(PlotTextBreakPageTest, APlotTextNextToATargetIsShownOnce)
         for (int at = firstScreen - 6; at <= firstScreen + 6; ++at) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << at);
             PaginateToTarget(filler, at, c.from == kAtPlot ? -1 : at + c.from);
-            std::u16string all;
-            for (const std::u16string& s : ScreenTexts())
-                all += s;
+            const std::u16string all = AllScreensText();
             std::u16string expected = filler;
             expected.insert(at, u"注記");
             EXPECT_EQ(all, expected) << "every character once, the inner text where the koma is";

@@ -57,10 +57,7 @@ TEST_P(ScreenBreakKinsokuPageTest, NoScreenBeginsOrEndsAgainstTheRules)
     Paginate(text);
     const std::vector<std::u16string> shown = ScreenTexts();
     ASSERT_GE(shown.size(), 2u);
-    std::u16string all;
-    for (const std::u16string& s : shown)
-        all += s;
-    EXPECT_EQ(all, text) << "every character once, in order";
+    EXPECT_EQ(AllScreensText(), text) << "every character once, in order";
     static const std::u16string kNoLineStart = u"っゃゅょ」。、ー々）";
     static const std::u16string kNoLineEnd = u"「（";
     for (size_t i = 0; i + 1 < shown.size(); ++i) {
@@ -91,10 +88,7 @@ TEST_P(TakeBackPageTest, TakeBacksAcrossTheBreakAtEveryPlace)
             Paginate(text);
             const std::vector<std::u16string> shown = ScreenTexts();
             ASSERT_GE(shown.size(), 2u);
-            std::u16string all;
-            for (const std::u16string& s : shown)
-                all += s;
-            EXPECT_EQ(all, text);
+            EXPECT_EQ(AllScreensText(), text);
             EXPECT_EQ(kNoLineStart.find(shown[1].front()), std::u16string::npos) << "the second screen begins with it";
             EXPECT_EQ(kNoLineEnd.find(shown[0].back()), std::u16string::npos) << "the first screen ends with it";
         }
