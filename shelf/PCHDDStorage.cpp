@@ -141,42 +141,20 @@ tag_MgrContentsTbl* CPCHDDStorage::RebuildIndex()
     return m_tblFile.LoadOrRebuildTblFile(this, &m_dictionaryList);
 }
 
-CPCHDDStorage::CFolderListing::CFolderListing(std::vector<std::string> names) : m_names(std::move(names))
-{
-    size_t slots = 16;
-    while (slots < 2 * m_names.size())
-        slots *= 2;
-    m_slots.assign(slots, Slot{0, 0});
-    const size_t mask = slots - 1;
-    for (size_t n = 0; n < m_names.size(); ++n) {
-        std::string& name = m_names[n];
-        for (char& c : name)
-            c = FoldAsciiCase(c);
-        const size_t hash = std::hash<std::string_view>()(name);
-        size_t i = hash & mask;
-        while (m_slots[i].index)
-            i = (i + 1) & mask;
-        m_slots[i] = Slot{hash, static_cast<std::uint32_t>(n + 1)};
-    }
-}
-
-bool CPCHDDStorage::CFolderListing::Contains(std::string_view foldedName) const
-{
-    const size_t hash = std::hash<std::string_view>()(foldedName);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i].index; i = (i + 1) & mask)
-        if (m_slots[i].hash == hash && m_names[m_slots[i].index - 1] == foldedName)
-            return true;
-    return false;
-}
-
 BOOL CPCHDDStorage::HoldBookFolderListing()
 {
     m_bookFolderListing.reset();
     std::vector<std::string> names;
-    if (!ListFolderNames(m_bookFolder, &names) || names.size() >= 0x7FFFFFFF)
+    if (!ListFolderNames(m_bookFolder, &names))
         return FALSE;
-    m_bookFolderListing = std::make_unique<CFolderListing>(std::move(names));
+    auto listing = std::make_unique<std::unordered_set<std::string, NameHash, std::equal_to<>>>();
+    listing->reserve(names.size());
+    for (std::string& name : names) {
+        for (char& c : name)
+            c = FoldAsciiCase(c);
+        listing->insert(std::move(name));
+    }
+    m_bookFolderListing = std::move(listing);
     // The length a path of the folder has before its file name.
     m_bookFolderPathLength = AbsolutePath((m_bookFolder + "x").GetString()).size() - 1;
     return TRUE;
@@ -198,7 +176,7 @@ BOOL CPCHDDStorage::RecordFileExists(const tag_MgrContentsTbl* record)
         if (m_bookFolderPathLength + name.size() < MAX_PATH) {
             for (char& c : name)
                 c = FoldAsciiCase(c);
-            return m_bookFolderListing->Contains(name) ? TRUE : FALSE;
+            return m_bookFolderListing->contains(std::string_view(name)) ? TRUE : FALSE;
         }
     }
     const CString path = GetBookPath(record);

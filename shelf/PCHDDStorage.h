@@ -14,10 +14,11 @@
 #include "shelf/MBFFile.h"
 #include "shelf/SearchHistoryFile.h"
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CKVFFile;
@@ -105,20 +106,10 @@ public:
 
 protected:
     class CStagedCopy;
-    // A folder's entry names with A-Z folded, looked up by name: one block of slots holding
-    // each name's hash and place, so that a lookup touches one slot and one name.
-    class CFolderListing {
-    public:
-        explicit CFolderListing(std::vector<std::string> names);
-        bool Contains(std::string_view foldedName) const;
-
-    private:
-        struct Slot {
-            size_t hash;
-            std::uint32_t index; // 1 + the name's index, 0 for an empty slot
-        };
-        std::vector<std::string> m_names;
-        std::vector<Slot> m_slots; // a power of two long, at least twice the names
+    // Hashes a name as a string or a view of one, so that a view is looked up without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
 
     // Writes the copy of sourcePath into a temporary file beside destinationPath, held by staged.
@@ -134,7 +125,7 @@ protected:
     CString m_bookFolder;
     CString m_dicFolder;
     CString m_annotationFolder;
-    // The BOOK folder's entry names, while held.
-    std::unique_ptr<CFolderListing> m_bookFolderListing;
+    // The BOOK folder's entry names with A-Z folded, while held.
+    std::unique_ptr<std::unordered_set<std::string, NameHash, std::equal_to<>>> m_bookFolderListing;
     size_t m_bookFolderPathLength = 0; // of the listed folder's absolute path
 };
