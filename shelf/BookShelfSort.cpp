@@ -35,11 +35,12 @@ const WCHAR* AuthorKey(const tag_MgrContentsTbl* record)
     return record->authorReading && record->authorReading[0] ? record->authorReading : Text(record->titleReading);
 }
 
-bool NewerFirst(DWORD pivot, DWORD other, const tag_MgrContentsTbl* p, const tag_MgrContentsTbl* o)
+template <class ByTitle>
+bool NewerFirst(DWORD pivot, DWORD other, ByTitle byTitle)
 {
     if (pivot || other)
         return static_cast<std::int32_t>(pivot) < static_cast<std::int32_t>(other);
-    return CompareReading(Text(p->titleReading), Text(o->titleReading));
+    return byTitle();
 }
 
 // The search text's words, split at U+0020 and U+3000, no empty ones.
@@ -168,9 +169,11 @@ bool CompareBooks(int viewKind, const tag_MgrContentsTbl* pivot, const tag_MgrCo
     case 2:
         return static_cast<std::int32_t>(pivot->fileSize) < static_cast<std::int32_t>(other->fileSize);
     case 5:
-        return NewerFirst(pivot->lastRead, other->lastRead, pivot, other);
-    case 6:
-        return NewerFirst(pivot->date, other->date, pivot, other);
+    case 6: {
+        auto byTitle = [&] { return CompareReading(Text(pivot->titleReading), Text(other->titleReading)); };
+        return viewKind == 5 ? NewerFirst(pivot->lastRead, other->lastRead, byTitle)
+                             : NewerFirst(pivot->date, other->date, byTitle);
+    }
     default:
         return false;
     }
@@ -192,9 +195,7 @@ void CBookShelf::SortBooks(int viewKind, RecordList& out) const
         PartitionSort(entries, [&](const SortEntry& pivot, const SortEntry& other) {
             const DWORD p = viewKind == 5 ? pivot.record->lastRead : pivot.record->date;
             const DWORD o = viewKind == 5 ? other.record->lastRead : other.record->date;
-            if (p || o)
-                return static_cast<std::int32_t>(p) < static_cast<std::int32_t>(o);
-            return KeyAtLeast(keys, pivot, other);
+            return NewerFirst(p, o, [&] { return KeyAtLeast(keys, pivot, other); });
         });
         break;
     default:
