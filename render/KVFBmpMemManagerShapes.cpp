@@ -373,13 +373,12 @@ gfx::Region* CKVFBmpMemManager::CreateClipRegion(const gfx::RectF& rect, UINT co
 {
     if (rect.width == 0 || rect.height == 0)
         return nullptr;
+    // A plain rectangle stays one: the drawing layer draws glyphs wholly inside it without a clip.
+    if (!rounded)
+        return new gfx::Region(rect);
     gfx::Path path;
-    if (rounded) {
-        if (!AddRoundedRectPath(&path, rect, cornerMask, a, b, c))
-            return nullptr;
-    } else {
-        path.AddRectangle(rect);
-    }
+    if (!AddRoundedRectPath(&path, rect, cornerMask, a, b, c))
+        return nullptr;
     return new gfx::Region(path);
 }
 

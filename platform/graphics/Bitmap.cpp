@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace gfx {
 
@@ -59,6 +60,7 @@ Bitmap::~Bitmap()
 
 _cairo_surface* Bitmap::Surface() const
 {
+    FillAllPending(Access::Read);
     DrawPendingGlyphs();
     return m_surface;
 }
@@ -77,13 +79,18 @@ void Bitmap::DrawPendingGlyphs(_cairo* cr) const
 
 uint32_t* Bitmap::Scanline(int y)
 {
-    DrawPendingGlyphs();
-    cairo_surface_flush(m_surface);
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_surface) +
-                                       size_t(y) * cairo_image_surface_get_stride(m_surface));
+    FillAllPending(Access::Write);
+    return const_cast<uint32_t*>(std::as_const(*this).Scanline(y));
 }
 
-const uint32_t* Bitmap::Scanline(int y) const { return const_cast<Bitmap*>(this)->Scanline(y); }
+const uint32_t* Bitmap::Scanline(int y) const
+{
+    FillAllPending(Access::Read);
+    DrawPendingGlyphs();
+    cairo_surface_flush(m_surface);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_surface) +
+                                             size_t(y) * cairo_image_surface_get_stride(m_surface));
+}
 
 void Bitmap::MarkDirty() { cairo_surface_mark_dirty(m_surface); }
 
@@ -108,20 +115,95 @@ void Bitmap::Clear(ARGB colour)
 {
     if (m_glyphRun)
         m_glyphRun->glyphs.clear(); // covered by the clear
-    const uint32_t p = Premultiply(colour);
-    // The surface is made ready once; a colour of four equal bytes (white, transparent) is a
-    // byte fill of each row.
-    auto* data = reinterpret_cast<unsigned char*>(Scanline(0));
-    const size_t stride = size_t(cairo_image_surface_get_stride(m_surface));
-    const bool bytes = (p & 0xFF) * 0x01010101u == p;
-    for (int y = 0; y < m_height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        if (bytes)
-            std::memset(row, int(p & 0xFF), size_t(m_width) * 4);
-        else
-            std::fill_n(row, m_width, p);
+    const uint32_t fill = Premultiply(colour);
+    const int across = (m_width + kTileWidth - 1) / kTileWidth;
+    const int down = (m_height + kTileHeight - 1) / kTileHeight;
+    if (m_tiles.empty() || fill != m_fill) {
+        m_tiles.assign(size_t(across) * size_t(down), kPending);
+        m_pendingCount = across * down;
+    } else {
+        for (Tile& tile : m_tiles) {
+            if (tile == kDrawn) {
+                tile = kPending;
+                ++m_pendingCount;
+            }
+        }
     }
-    MarkDirty();
+    m_fill = fill;
+}
+
+void Bitmap::FillPending(int left, int top, int right, int bottom, Access access) const
+{
+    if (m_tiles.empty())
+        return;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
+    if (left >= right || top >= bottom)
+        return;
+    if (m_pendingCount == 0 && access == Access::Read)
+        return;
+    const int across = (m_width + kTileWidth - 1) / kTileWidth;
+    unsigned char* data = nullptr;
+    size_t stride = 0;
+    const Tile after = access == Access::Read ? kClean : kDrawn;
+    bool filled = false; // data and stride read
+    constexpr int kFetchAhead = 4;
+    // Pending tiles side by side in a tile row are filled as one span of each pixel row.
+    for (int ty = top / kTileHeight; ty <= (bottom - 1) / kTileHeight; ++ty) {
+        Tile* row = &m_tiles[size_t(ty) * size_t(across)];
+        const int lastTile = (right - 1) / kTileWidth;
+        for (int tx = left / kTileWidth; tx <= lastTile;) {
+            if (row[tx] != kPending) {
+                if (access == Access::Write)
+                    row[tx] = kDrawn;
+                ++tx;
+                continue;
+            }
+            const int first = tx;
+            for (; tx <= lastTile && row[tx] == kPending; ++tx) {
+                row[tx] = after;
+                --m_pendingCount;
+            }
+            if (!filled) {
+                cairo_surface_flush(m_surface);
+                data = cairo_image_surface_get_data(m_surface);
+                stride = size_t(cairo_image_surface_get_stride(m_surface));
+                filled = true;
+            }
+            const int x0 = first * kTileWidth, x1 = std::min(tx * kTileWidth, m_width);
+            const int y0 = ty * kTileHeight, y1 = std::min(y0 + kTileHeight, m_height);
+            // The rows are far apart in memory: each row's lines are asked for a few rows ahead.
+            const size_t spanBytes = size_t(x1 - x0) * 4;
+            for (int y = y0; y < y1; ++y) {
+                unsigned char* at = data + size_t(y) * stride + size_t(x0) * 4;
+                if (y + kFetchAhead < m_height)
+                    for (size_t b = 0; b < spanBytes && b < 256; b += 64)
+                        __builtin_prefetch(at + kFetchAhead * stride + b, 1);
+                std::fill_n(reinterpret_cast<uint32_t*>(at), x1 - x0, m_fill);
+            }
+        }
+    }
+    if (filled)
+        cairo_surface_mark_dirty(m_surface);
+}
+
+void Bitmap::FillAllPending(Access access) const
+{
+    if (access == Access::Write && !m_tiles.empty()) {
+        FillPending(0, 0, m_width, m_height, access);
+        m_tiles.clear(); // every tile may be drawn on
+        m_pendingCount = 0;
+    } else {
+        FillPending(0, 0, m_width, m_height, access);
+    }
+}
+
+void Bitmap::Flush() const
+{
+    FillAllPending(Access::Read);
+    DrawPendingGlyphs();
 }
 
 std::unique_ptr<Bitmap> Bitmap::Clone() const
@@ -137,6 +219,7 @@ std::unique_ptr<Bitmap> Bitmap::Clone() const
 
 Status Bitmap::SavePng(const std::string& path) const
 {
+    FillAllPending(Access::Read);
     DrawPendingGlyphs();
     cairo_surface_flush(m_surface);
     return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? Status::Ok

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _cairo;
 struct _cairo_surface;
@@ -33,6 +34,8 @@ public:
     // InvalidParameter outside the bitmap.
     Status GetPixel(int x, int y, ARGB* colour) const;
     Status SetPixel(int x, int y, ARGB colour);
+    // Fills the bitmap with the colour. The fill reaches each part of the pixels just before
+    // anything else does, so that a page drawn over it finds its pixels still in the cache.
     void Clear(ARGB colour);
     std::unique_ptr<Bitmap> Clone() const;
 
@@ -43,9 +46,10 @@ public:
 
     Status SavePng(const std::string& path) const;
 
-    // Puts every glyph drawn so far into the pixels; the pixel reads and Surface do it themselves.
-    void Flush() const { DrawPendingGlyphs(); }
-    // The surface with every glyph drawn so far in its pixels.
+    // Puts everything drawn so far into the pixels; the pixel reads and Surface do it themselves.
+    void Flush() const;
+    // The surface with everything drawn so far in its pixels, to read from: drawing on the bitmap
+    // goes through a Graphics or the writable rows.
     _cairo_surface* Surface() const;
 
 private:
@@ -58,6 +62,21 @@ private:
     int m_height;
     // Draws the pending glyphs with cr, or with the bitmap's own context when cr is null.
     void DrawPendingGlyphs(_cairo* cr = nullptr) const;
+
+    // The fill of the last Clear, put into the pixels a tile at a time. Every access to the
+    // pixels fills the tiles it may reach first: a drawing call the tiles under what it draws,
+    // everything else the whole bitmap. A tile still holding the fill untouched is not filled
+    // again by the next Clear of the same colour.
+    static constexpr int kTileWidth = 16;
+    static constexpr int kTileHeight = 16;
+    enum Tile : uint8_t { kDrawn, kPending, kClean };
+    enum class Access { Read, Write };
+    // The tiles in the box of device pixels (end exclusive).
+    void FillPending(int left, int top, int right, int bottom, Access access) const;
+    void FillAllPending(Access access) const;
+    uint32_t m_fill = 0; // premultiplied
+    mutable std::vector<Tile> m_tiles; // row by row; empty before the first Clear
+    mutable int m_pendingCount = 0;
 
     // The drawing context kept with the bitmap and lent to one Graphics at a time, so that the
     // many short drawings of a page do not each set up a context of their own.

@@ -148,6 +148,8 @@ bool FontFace::Init(int)
         os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize : m_underlineThickness;
     m_boxAscent = hheaAscent;
     m_boxDescent = hheaDescent;
+    m_ink = FontBox{int(m_ft->bbox.xMin), int(m_ft->bbox.yMin), int(m_ft->bbox.xMax), int(m_ft->bbox.yMax),
+                    m_ft->bbox.xMin < m_ft->bbox.xMax && m_ft->bbox.yMin < m_ft->bbox.yMax};
     if (!m_japanese)
         m_japanese = FT_Get_Char_Index(m_ft, 0x3042) != 0 && FT_Get_Char_Index(m_ft, 0x65E5) != 0;
 
@@ -188,6 +190,7 @@ GlyphPlacement FontFace::Horizontal(char16_t code)
         glyph = 0;
     g.glyph = glyph;
     g.advance = hb_font_get_glyph_h_advance(m_hb, glyph);
+    g.ink = InkOf(glyph);
     m_horizontal.emplace(code, g);
     return g;
 }
@@ -216,10 +219,23 @@ GlyphPlacement FontFace::VerticalUpright(char16_t code)
         g.advance = -pos[0].y_advance;
         g.xOffset = pos[0].x_offset;
         g.yOffset = pos[0].y_offset;
+        g.ink = InkOf(g.glyph);
     }
     hb_buffer_destroy(buffer);
     m_vertical.emplace(code, g);
     return g;
+}
+
+// The outline's box as the font's own tables give it; the face's box for all glyphs where they do
+// not.
+FontBox FontFace::InkOf(uint32_t glyph) const
+{
+    hb_glyph_extents_t e;
+    if (glyph == 0 || !hb_font_get_glyph_extents(m_hb, glyph, &e))
+        return m_ink;
+    const int left = e.x_bearing, right = e.x_bearing + e.width;
+    const int top = e.y_bearing, bottom = e.y_bearing + e.height;
+    return FontBox{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom), true};
 }
 
 cairo_font_face_t* FontFace::CairoFace(bool bold)

@@ -15,12 +15,19 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace gfx {
 
+// A box in font units, y up; `known` false when the face could not tell it.
+struct FontBox {
+    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool known = false;
+};
+
 // Where one glyph of a code sits, in font units, relative to its cell origin on the line.
 struct GlyphPlacement {
     uint32_t glyph = 0; // 0: the face has no glyph for the code
     int32_t advance = 0; // along the line
     int32_t xOffset = 0; // from the pen to the glyph's horizontal origin (y up)
     int32_t yOffset = 0;
+    FontBox ink; // around the glyph's outline, from its horizontal origin; empty for a blank glyph
 };
 
 class FontFace {
@@ -59,6 +66,7 @@ public:
 private:
     FontFace() = default;
     bool Init(int index);
+    FontBox InkOf(uint32_t glyph) const;
 
     std::shared_ptr<const std::vector<uint8_t>> m_data;
     FT_Face m_ft = nullptr;
@@ -68,6 +76,7 @@ private:
     std::vector<std::u16string> m_familyNames;
     int m_em = 1000, m_winAscent = 0, m_winDescent = 0, m_lineSpacing = 0;
     int m_boxAscent = 0, m_boxDescent = 0;
+    FontBox m_ink;
     bool m_japanese = false;
     int m_underlinePosition = 0, m_underlineThickness = 0, m_strikeoutPosition = 0, m_strikeoutThickness = 0;
     std::mutex m_lock;

@@ -31,6 +31,7 @@ struct GlyphLayout {
     RectF cell;
     PointF origin; // the glyph's horizontal origin (baseline start) in world space
     bool sideways = false; // turned 90 degrees clockwise about the origin
+    FontBox ink;
 };
 
 GlyphLayout layoutGlyph(FontFace& face, char16_t code, float size, bool vertical, PointF at)
@@ -40,16 +41,19 @@ GlyphLayout layoutGlyph(FontFace& face, char16_t code, float size, bool vertical
     if (!vertical) {
         const GlyphPlacement g = face.Horizontal(code);
         out.glyph = g.glyph;
+        out.ink = g.ink;
         out.cell = RectF{at.x, at.y, g.advance * scale, size};
         out.origin = PointF{at.x, at.y + face.CellAscent() * scale};
     } else if (IsUprightInVertical(code)) {
         const GlyphPlacement g = face.VerticalUpright(code);
         out.glyph = g.glyph;
+        out.ink = g.ink;
         out.cell = RectF{at.x, at.y, size, g.advance * scale};
         out.origin = PointF{at.x + size / 2 + g.xOffset * scale, at.y - g.yOffset * scale};
     } else {
         const GlyphPlacement g = face.Horizontal(code);
         out.glyph = g.glyph;
+        out.ink = g.ink;
         out.cell = RectF{at.x, at.y, size, g.advance * scale};
         // The em box centred across the line.
         const float baseline = at.x + size / 2 - (face.BoxAscent() - face.BoxDescent()) * scale / 2;
@@ -57,6 +61,55 @@ GlyphLayout layoutGlyph(FontFace& face, char16_t code, float size, bool vertical
         out.sideways = true;
     }
     return out;
+}
+
+// The device pixels a glyph drawn at `at` may reach: its outline's box, widened by an eighth of the
+// em for synthetic bold, through the font matrix and the transform, plus a pixel of smoothing and
+// rounding on each side. False when the face cannot tell; an empty box for a blank glyph.
+struct DeviceBox {
+    int left = 0, top = 0, right = 0, bottom = 0; // end exclusive
+};
+
+// Whole pixels around a coordinate the caller keeps within +-1e9.
+int floorOf(double v)
+{
+    const int i = int(v);
+    return v < i ? i - 1 : i;
+}
+
+int ceilOf(double v)
+{
+    const int i = int(v);
+    return v > i ? i + 1 : i;
+}
+
+bool glyphReach(const FontBox& ink, int emHeight, const cairo_matrix_t& fontMatrix, const cairo_matrix_t& toDevice,
+                double atX, double atY, DeviceBox* box)
+{
+    if (!ink.known)
+        return false;
+    if (ink.xMin >= ink.xMax || ink.yMin >= ink.yMax) {
+        *box = DeviceBox{};
+        return true;
+    }
+    const double em = emHeight > 0 ? emHeight : 1000;
+    const double pad = em / 8;
+    // The box in em units (y down), its centre taken to device space through both matrices and
+    // its half sides through their linear part.
+    const double halfX = (ink.xMax - ink.xMin + 2 * pad) / (2 * em), halfY = (ink.yMax - ink.yMin + 2 * pad) / (2 * em);
+    const double midX = (ink.xMin + ink.xMax) / (2 * em), midY = -(ink.yMin + ink.yMax) / (2 * em);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &fontMatrix, &toDevice);
+    const double ox = toDevice.xx * atX + toDevice.xy * atY + toDevice.x0;
+    const double oy = toDevice.yx * atX + toDevice.yy * atY + toDevice.y0;
+    const double cx = m.xx * midX + m.xy * midY + ox, cy = m.yx * midX + m.yy * midY + oy;
+    const double rx = std::fabs(m.xx) * halfX + std::fabs(m.xy) * halfY;
+    const double ry = std::fabs(m.yx) * halfX + std::fabs(m.yy) * halfY;
+    constexpr double kFar = 1e9;
+    if (!(std::fabs(cx) + rx < kFar && std::fabs(cy) + ry < kFar))
+        return false;
+    *box = DeviceBox{floorOf(cx - rx) - 1, floorOf(cy - ry) - 1, ceilOf(cx + rx) + 2, ceilOf(cy + ry) + 2};
+    return true;
 }
 
 void setMatrix(cairo_t* cr, const Matrix& world, double offset)
@@ -123,7 +176,7 @@ Graphics::Graphics(Bitmap* target) : m_target(target) {}
 // and restored when this Graphics ends, so each Graphics starts from a clean context. A second
 // Graphics on the same bitmap meanwhile makes a context of its own. Glyphs still pending on the
 // bitmap are drawn first, so that everything reaches the pixels in the order it was drawn.
-bool Graphics::Begin()
+bool Graphics::Ready()
 {
     if (!m_target)
         return false;
@@ -139,6 +192,19 @@ bool Graphics::Begin()
         }
     }
     m_target->DrawPendingGlyphs(m_cr);
+    if (m_deferredClip) {
+        const Region region = std::move(*m_deferredClip);
+        m_deferredClip.reset();
+        CutClip(region, m_deferredSpace, CombineMode::Replace, m_deferredSmoothing);
+    }
+    return true;
+}
+
+bool Graphics::Begin()
+{
+    if (!Ready())
+        return false;
+    m_target->FillAllPending(Bitmap::Access::Write);
     return true;
 }
 
@@ -160,15 +226,46 @@ Graphics::~Graphics()
     cairo_surface_flush(m_target->m_surface);
 }
 
+// A clip that replaces the last by one rectangle upright in device space waits until something is
+// drawn that it may cut: glyphs wholly inside it join the bitmap's pending run without it.
 void Graphics::ApplyClip(const Region& region, const Matrix& space, CombineMode mode)
 {
-    if (!Begin())
+    if (!m_target)
         return;
     m_clipped = true;
+    const cairo_matrix_t m = ToCairo(space);
+    if (mode == CombineMode::Replace && region.BaseRect() && region.Excluded().empty() && m.xy == 0 && m.yx == 0) {
+        const RectF& r = *region.BaseRect();
+        double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        cairo_matrix_transform_point(&m, &x0, &y0);
+        cairo_matrix_transform_point(&m, &x1, &y1);
+        constexpr double kFar = 1e9;
+        m_clipInsideKnown =
+            std::fabs(x0) < kFar && std::fabs(y0) < kFar && std::fabs(x1) < kFar && std::fabs(y1) < kFar;
+        if (m_clipInsideKnown) {
+            // The pixels the clip covers whole.
+            m_clipInside[0] = ceilOf(std::min(x0, x1));
+            m_clipInside[1] = ceilOf(std::min(y0, y1));
+            m_clipInside[2] = floorOf(std::max(x0, x1));
+            m_clipInside[3] = floorOf(std::max(y0, y1));
+        }
+        m_deferredClip = region;
+        m_deferredSpace = space;
+        m_deferredSmoothing = m_smoothing;
+        return;
+    }
+    m_clipInsideKnown = false;
+    if (!Ready())
+        return;
+    CutClip(region, space, mode, m_smoothing);
+}
+
+void Graphics::CutClip(const Region& region, const Matrix& space, CombineMode mode, SmoothingMode smoothing)
+{
     if (mode == CombineMode::Replace)
         cairo_reset_clip(m_cr);
     setMatrix(m_cr, space, 0);
-    cairo_set_antialias(m_cr, m_smoothing == SmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(m_cr, smoothing == SmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     ClipToRegion(m_cr, region);
     cairo_identity_matrix(m_cr);
 }
@@ -198,6 +295,8 @@ void Graphics::SetClip(const Path& path, CombineMode mode)
 void Graphics::ResetClip()
 {
     m_clipped = false;
+    m_clipInsideKnown = false;
+    m_deferredClip.reset();
     if (m_cr)
         cairo_reset_clip(m_cr);
 }
@@ -416,13 +515,38 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
     const GlyphLayout layout = layoutGlyph(face, code, font.GetSize(), format.IsVertical(), origin);
     if (layout.glyph == 0)
         return Status::Ok;
+    const double size = font.GetSize();
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, size, 0, (font.GetStyle() & FontStyleItalic) ? -0.2 * size : 0, size, 0, 0);
+    // Where the glyph is drawn from in device space, turned for a sideways glyph.
+    cairo_matrix_t toDevice = ToCairo(m_world);
+    PointF at = layout.origin;
+    if (layout.sideways) {
+        cairo_matrix_translate(&toDevice, at.x, at.y);
+        cairo_matrix_rotate(&toDevice, M_PI / 2);
+        at = PointF{0, 0};
+    }
+    const bool lines = (font.GetStyle() & (FontStyleUnderline | FontStyleStrikeout)) != 0;
+    DeviceBox reach;
+    const bool reachKnown = !lines && glyphReach(layout.ink, face.EmHeight(), fontMatrix, toDevice, at.x, at.y, &reach);
+    const bool clipCuts = m_clipped && !(reachKnown && m_clipInsideKnown && reach.left >= m_clipInside[0] &&
+                                         reach.top >= m_clipInside[1] && reach.right <= m_clipInside[2] &&
+                                         reach.bottom <= m_clipInside[3]);
+    auto fillUnder = [&] {
+        if (reachKnown)
+            m_target->FillPending(reach.left, reach.top, reach.right, reach.bottom, Bitmap::Access::Write);
+        else
+            m_target->FillAllPending(Bitmap::Access::Write);
+    };
     const auto* solid = dynamic_cast<const SolidBrush*>(&brush);
-    if (solid && !m_clipped && !(font.GetStyle() & (FontStyleUnderline | FontStyleStrikeout))) {
-        QueueGlyph(face, font, layout.glyph, layout.origin, layout.sideways, solid->GetColor());
+    if (solid && !lines && !clipCuts) {
+        fillUnder();
+        QueueGlyph(face, font, layout.glyph, fontMatrix, toDevice, at, solid->GetColor());
         return Status::Ok;
     }
-    if (!Begin())
+    if (!Ready())
         return Status::InvalidParameter;
+    fillUnder();
 
     cairo_save(m_cr);
     setMatrix(m_cr, m_world, 0);
@@ -434,9 +558,6 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
     cairo_set_font_options(m_cr, options);
     cairo_font_options_destroy(options);
     cairo_set_font_face(m_cr, face.CairoFace((font.GetStyle() & FontStyleBold) != 0));
-    const double size = font.GetSize();
-    cairo_matrix_t fontMatrix;
-    cairo_matrix_init(&fontMatrix, size, 0, (font.GetStyle() & FontStyleItalic) ? -0.2 * size : 0, size, 0, 0);
     cairo_set_font_matrix(m_cr, &fontMatrix);
 
     // The brush is fixed to world space before the glyph's own turn.
@@ -452,7 +573,6 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
     cairo_show_glyphs(m_cr, &glyph, 1);
     // Underline and strikeout run along the cell in the glyph's own frame (y down from the
     // baseline); an upright glyph of vertical writing takes the frame of a turned one.
-    const int lines = font.GetStyle() & (FontStyleUnderline | FontStyleStrikeout);
     if (lines) {
         const double scale = size / face.EmHeight();
         double along = layout.sideways ? layout.cell.height : layout.cell.width;
@@ -464,10 +584,10 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
         } else if (!layout.sideways) {
             cairo_translate(m_cr, layout.cell.x, layout.origin.y);
         }
-        if (lines & FontStyleUnderline)
+        if (font.GetStyle() & FontStyleUnderline)
             cairo_rectangle(m_cr, 0, -face.UnderlinePosition() * scale, along,
                             std::max(1.0, face.UnderlineThickness() * scale));
-        if (lines & FontStyleStrikeout)
+        if (font.GetStyle() & FontStyleStrikeout)
             cairo_rectangle(m_cr, 0, -face.StrikeoutPosition() * scale, along,
                             std::max(1.0, face.StrikeoutThickness() * scale));
         cairo_fill(m_cr);
@@ -478,18 +598,13 @@ Status Graphics::DrawGlyph(char16_t code, const Font& font, const StringFormat& 
     return status;
 }
 
-// A plain glyph in a solid colour and without a clip joins the bitmap's pending run, placed in
-// device space as the drawing path would place it.
-void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways, ARGB colour)
+// A plain glyph in a solid colour that no clip cuts joins the bitmap's pending run, placed in
+// device space as the drawing path would place it: drawn from `at` through toDevice.
+void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, const _cairo_matrix& fontMatrix,
+                          const _cairo_matrix& toDevice, PointF at, ARGB colour)
 {
-    cairo_matrix_t transform = ToCairo(m_world);
-    double x = origin.x, y = origin.y;
-    if (sideways) {
-        cairo_matrix_translate(&transform, origin.x, origin.y);
-        cairo_matrix_rotate(&transform, M_PI / 2);
-        x = 0;
-        y = 0;
-    }
+    cairo_matrix_t transform = toDevice;
+    double x = at.x, y = at.y;
     cairo_matrix_transform_point(&transform, &x, &y);
     const double deviceX = x, deviceY = y;
     transform.x0 = 0;
@@ -500,8 +615,6 @@ void Graphics::QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, Poin
     cairo_matrix_transform_point(&inverse, &x, &y);
 
     const double size = font.GetSize();
-    cairo_matrix_t fontMatrix;
-    cairo_matrix_init(&fontMatrix, size, 0, (font.GetStyle() & FontStyleItalic) ? -0.2 * size : 0, size, 0, 0);
     cairo_font_face_t* cairoFace = face.CairoFace((font.GetStyle() & FontStyleBold) != 0);
     const bool aliased = m_textHint == TextRenderingHint::Aliased;
     if (!m_target->m_glyphRun)

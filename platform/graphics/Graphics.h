@@ -11,11 +11,15 @@
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/Region.h"
 
+#include <optional>
+
 typedef struct _cairo cairo_t;
+struct _cairo_matrix;
 
 namespace gfx {
 
 class FontFace;
+struct FontBox;
 
 class Graphics {
 public:
@@ -80,10 +84,15 @@ public:
 
 private:
     // Readies the context (the bitmap's own when it is free) and draws the pending glyphs; false
-    // without a target.
+    // without a target. Begin also puts the bitmap's pending fill into all of its pixels, for a
+    // drawing that may reach any of them.
+    bool Ready();
     bool Begin();
-    void QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, PointF origin, bool sideways, ARGB colour);
+    void QueueGlyph(FontFace& face, const Font& font, uint32_t glyph, const _cairo_matrix& fontMatrix,
+                    const _cairo_matrix& toDevice, PointF at, ARGB colour);
     void ApplyClip(const Region& region, const Matrix& space, CombineMode mode);
+    // Puts the clip into the context.
+    void CutClip(const Region& region, const Matrix& space, CombineMode mode, SmoothingMode smoothing);
     void UseStrokeSpace();
     void UseFillSpace();
     Status StrokeCurrentPath(const Pen& pen, bool closed);
@@ -93,6 +102,13 @@ private:
     cairo_t* m_cr = nullptr;
     bool m_borrowed = false; // m_cr is the target's own context
     bool m_clipped = false;
+    // A replacing clip of one upright rectangle not yet in the context, and the device pixels it
+    // covers whole (left, top, right, bottom; end exclusive).
+    std::optional<Region> m_deferredClip;
+    Matrix m_deferredSpace;
+    SmoothingMode m_deferredSmoothing = SmoothingMode::None;
+    bool m_clipInsideKnown = false;
+    int m_clipInside[4] = {0, 0, 0, 0};
     Matrix m_world;
     SmoothingMode m_smoothing = SmoothingMode::None;
     TextRenderingHint m_textHint = TextRenderingHint::AntiAliasGridFit;
