@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "platform/MemoryPoison.h"
 #include "platform/Types.h"
 
 #include <algorithm>
@@ -18,17 +19,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KVF_COLLECTIONS_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVF_COLLECTIONS_POISON 1
-#endif
-#endif
-#if defined(KVF_COLLECTIONS_POISON)
-#include <sanitizer/asan_interface.h>
-#endif
 
 struct CPositionTag;
 typedef CPositionTag* POSITION;
@@ -68,21 +58,6 @@ inline UINT HashKey(ARG_KEY key)
 }
 
 namespace CollectionMemory {
-
-// Memory kept for later use is poisoned for the address sanitizer, so that a use of a removed
-// element is still reported.
-inline void Poison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
-{
-#if defined(KVF_COLLECTIONS_POISON)
-    ASAN_POISON_MEMORY_REGION(memory, size);
-#endif
-}
-inline void Unpoison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
-{
-#if defined(KVF_COLLECTIONS_POISON)
-    ASAN_UNPOISON_MEMORY_REGION(memory, size);
-#endif
-}
 
 // A new node holding value, which it takes by operator=.
 template <class NODE, class FIELD, class ARG>
@@ -267,7 +242,7 @@ private:
         if (!m_pFree)
             AddBlock();
         Slot* slot = m_pFree;
-        CollectionMemory::Unpoison(slot, sizeof(Slot));
+        UnpoisonMemory(slot, sizeof(Slot));
         m_pFree = slot->pNextFree;
         CNode* node = nullptr;
         try {
@@ -286,7 +261,7 @@ private:
     {
         slot->pNextFree = m_pFree;
         m_pFree = slot;
-        CollectionMemory::Poison(slot, sizeof(Slot));
+        PoisonMemory(slot, sizeof(Slot));
     }
     void AddBlock()
     {
@@ -306,7 +281,7 @@ private:
         const size_t slots = SlotsPerBlock();
         while (Slot* block = m_pBlocks) {
             m_pBlocks = block[0].pNextFree;
-            CollectionMemory::Unpoison(block, sizeof(Slot) * slots);
+            UnpoisonMemory(block, sizeof(Slot) * slots);
             ::operator delete (block, std::align_val_t{alignof(Slot)});
         }
         m_pFree = nullptr;

@@ -7,18 +7,8 @@
 #include "render/RenderState.h"
 #include "render/RenderTextBox.h"
 
+#include "platform/MemoryPoison.h"
 #include "platform/graphics/GraphicsTypes.h"
-
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KVF_POISON(memory, size) ASAN_POISON_MEMORY_REGION(memory, size)
-#define KVF_UNPOISON(memory, size) ASAN_UNPOISON_MEMORY_REGION(memory, size)
-#else
-#define KVF_POISON(memory, size) ((void)(memory), (void)(size))
-#define KVF_UNPOISON(memory, size) ((void)(memory), (void)(size))
-#endif
 
 namespace {
 
@@ -40,7 +30,7 @@ struct SGlyphPoolCloser {
     {
         t_glyphPoolClosed = true;
         while (SFreeGlyph* glyph = t_freeGlyphs) {
-            KVF_UNPOISON(glyph, sizeof(CRenderCharactor));
+            UnpoisonMemory(glyph, sizeof(CRenderCharactor));
             t_freeGlyphs = glyph->next;
             ::operator delete(glyph);
         }
@@ -62,7 +52,7 @@ void* TakeFreeGlyph()
     SFreeGlyph* glyph = t_freeGlyphs;
     if (!glyph)
         return nullptr;
-    KVF_UNPOISON(glyph, sizeof(CRenderCharactor));
+    UnpoisonMemory(glyph, sizeof(CRenderCharactor));
     t_freeGlyphs = glyph->next;
     --t_freeGlyphCount;
     return glyph;
@@ -100,7 +90,7 @@ void CRenderCharactor::operator delete(void* memory, std::size_t size) noexcept
     glyph->next = t_freeGlyphs;
     t_freeGlyphs = glyph;
     ++t_freeGlyphCount;
-    KVF_POISON(glyph, sizeof(CRenderCharactor));
+    PoisonMemory(glyph, sizeof(CRenderCharactor));
 }
 
 CRenderCharactor::~CRenderCharactor()
