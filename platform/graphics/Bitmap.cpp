@@ -189,6 +189,27 @@ void Bitmap::FillPending(int left, int top, int right, int bottom, Access access
         cairo_surface_mark_dirty(m_surface);
 }
 
+void Bitmap::Overwrite(int left, int top, int right, int bottom)
+{
+    if (m_tiles.empty())
+        return;
+    // The tiles from the first whole one to the last whole one, a part tile at the bitmap's
+    // right and bottom edges counting as whole.
+    const int across = (m_width + kTileWidth - 1) / kTileWidth;
+    const int x0 = (std::max(left, 0) + kTileWidth - 1) / kTileWidth;
+    const int y0 = (std::max(top, 0) + kTileHeight - 1) / kTileHeight;
+    const int x1 = right >= m_width ? across : std::max(right, 0) / kTileWidth;
+    const int y1 = bottom >= m_height ? int(m_tiles.size()) / across : std::max(bottom, 0) / kTileHeight;
+    for (int ty = y0; ty < y1; ++ty) {
+        for (int tx = x0; tx < x1; ++tx) {
+            Tile& tile = m_tiles[size_t(ty) * size_t(across) + size_t(tx)];
+            if (tile == kPending)
+                --m_pendingCount;
+            tile = kDrawn;
+        }
+    }
+}
+
 void Bitmap::FillAllPending(Access access) const
 {
     if (access == Access::Write && !m_tiles.empty()) {

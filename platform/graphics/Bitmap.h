@@ -37,6 +37,9 @@ public:
     // Fills the bitmap with the colour. The fill reaches each part of the pixels just before
     // anything else does, so that a page drawn over it finds its pixels still in the cache.
     void Clear(ARGB colour);
+    // The caller is about to write every pixel of the box (device pixels, end exclusive) without
+    // reading any: the pending fill of the tiles wholly inside it is not made.
+    void Overwrite(int left, int top, int right, int bottom);
     std::unique_ptr<Bitmap> Clone() const;
 
     // Premultiplied rows for bulk work: call MarkDirty after writing through them.

@@ -26,7 +26,7 @@ PixelRows::PixelRows(BitmapObject* bitmap)
     if (bitmap == nullptr)
         return;
     if (bitmap->picture) {
-        *this = PixelRows(bitmap->Pixels());
+        *this = PixelRows(bitmap->picture.get());
         return;
     }
     m_width = bitmap->width;
@@ -70,15 +70,6 @@ std::unique_ptr<gfx::Bitmap> g_reusable;
 constexpr int64_t kReuseFrom = 256 * 256;
 
 } // namespace
-
-gfx::Bitmap* BitmapObject::Pixels()
-{
-    if (blackPending && picture) {
-        blackPending = false;
-        picture->Clear(0xFF000000);
-    }
-    return picture.get();
-}
 
 BitmapObject::~BitmapObject()
 {
@@ -169,15 +160,16 @@ QRect DrawableArea(PaintContext* context, const PixelRows& rows)
     return context->clip ? area.intersected(*context->clip) : area;
 }
 
-// Drawing that is to cover every pixel of a context's bitmap makes its pending black fill needless.
+// Drawing that is to write every pixel of the area of a context's bitmap, reading none: the
+// bitmap's pending fill (the black of a new bitmap) is not made there.
 void WillCover(PaintContext* context, const QRect& area)
 {
     BitmapObject* bitmap = context->memory ? context->bitmap : nullptr;
-    if (bitmap == nullptr || !bitmap->blackPending)
+    if (bitmap == nullptr || !bitmap->picture)
         return;
     const QRect drawn = context->clip ? area.intersected(*context->clip) : area;
-    if (drawn.contains(QRect(0, 0, bitmap->width, bitmap->height)))
-        bitmap->blackPending = false;
+    if (!drawn.isEmpty())
+        bitmap->picture->Overwrite(drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
 }
 
 void FillArea(PaintContext* context, QRect area, COLORREF colour)
@@ -290,7 +282,8 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
         delete bitmap;
         return nullptr;
     }
-    bitmap->blackPending = true;
+    // Filled where it is first drawn or read, unless that drawing covers it.
+    bitmap->picture->Clear(0xFF000000);
     return reinterpret_cast<HBITMAP>(HandleOf(bitmap));
 }
 
@@ -308,7 +301,7 @@ HBITMAP CreateBitmapFromPicture(std::unique_ptr<gfx::Bitmap> picture)
 gfx::Bitmap* BitmapPicture(HBITMAP handle)
 {
     auto* bitmap = dynamic_cast<BitmapObject*>(ObjectOf(handle));
-    return bitmap != nullptr ? bitmap->Pixels() : nullptr;
+    return bitmap != nullptr ? bitmap->picture.get() : nullptr;
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)

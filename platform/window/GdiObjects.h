@@ -52,11 +52,6 @@ struct BitmapObject : GdiObject {
     bool bottomUp = false;
     int stride = 0; // bytes per stored row of a DIB section
     std::unique_ptr<gfx::Bitmap> picture; // compatible bitmap
-    // A new compatible bitmap is black. The fill is made when its pixels are first drawn or
-    // read, unless the first drawing covers them all.
-    bool blackPending = false;
-    // The picture with its pixels as they stand (the pending black fill made).
-    gfx::Bitmap* Pixels();
     std::vector<uint8_t> bits; // DIB section
     HDC selectedInto = nullptr;
 };

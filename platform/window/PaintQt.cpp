@@ -358,30 +358,12 @@ int ReleaseDC(HWND hwnd, HDC dc)
     return 1;
 }
 
-namespace {
-
-// A context whose drawing is handed out: its memory bitmap's pending black goes in first.
-PaintContext* ReadyContext(HDC dc)
-{
-    auto* context = reinterpret_cast<PaintContext*>(dc);
-    if (context != nullptr && context->memory && context->bitmap != nullptr)
-        context->bitmap->Pixels();
-    return context;
-}
-
-} // namespace
-
 gfx::Graphics* GetDCGraphics(HDC dc)
 {
-    PaintContext* context = ReadyContext(dc);
-    return context != nullptr ? context->graphics.get() : nullptr;
+    return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->graphics.get() : nullptr;
 }
 
-gfx::Bitmap* GetDCBitmap(HDC dc)
-{
-    PaintContext* context = ReadyContext(dc);
-    return context != nullptr ? context->target : nullptr;
-}
+gfx::Bitmap* GetDCBitmap(HDC dc) { return dc != nullptr ? reinterpret_cast<PaintContext*>(dc)->target : nullptr; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -242,4 +243,30 @@ TEST(BitmapFillTest, AClipPutOffUntilDrawingStillCuts)
         }
     }
     EXPECT_TRUE(left);
+}
+
+// A box the caller is to write whole is left to it: the fill is not made in the tiles it covers,
+// and every pixel outside it still gets the fill, also those of tiles it covers only in part.
+TEST(BitmapFillTest, ABoxToBeOverwrittenIsLeftToItsWriter)
+{
+    auto b = stained();
+    ARGB stain = 0;
+    b->GetPixel(0, 0, &stain);
+    b->Clear(kWhite);
+    const int left = 20, top = 7, right = 219, bottom = 60; // to the right edge
+    b->Overwrite(left, top, right, bottom);
+    ARGB unfilled = 0;
+    b->GetPixel(32, 16, &unfilled); // a tile wholly inside
+    EXPECT_EQ(unfilled, stain);
+    for (int y = top; y < bottom; ++y)
+        std::fill(b->Scanline(y) + left, b->Scanline(y) + right, 0xFF000000u);
+    b->MarkDirty();
+    for (int y = 0; y < b->Height(); ++y) {
+        for (int x = 0; x < b->Width(); ++x) {
+            ARGB c = 0;
+            b->GetPixel(x, y, &c);
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            ASSERT_EQ(c, inside ? 0xFF000000 : kWhite) << x << "," << y;
+        }
+    }
 }
