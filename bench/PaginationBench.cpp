@@ -213,9 +213,9 @@ void BM_LongPageDeepTurn(benchmark::State& state)
 }
 BENCHMARK(BM_LongPageDeepTurn)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
-// The same turn through the view controller, drawing included (every glyph in the pixels), in the
-// 600 x 800 panes of the reader window, from a quarter of the page on; the counter gives the resident set there, with
-// the screens turned past given back.
+// The same turn through the view controller, drawing included (everything drawn in the pixels),
+// in the 600 x 800 panes of the reader window, from a quarter of the page on; the counter gives
+// the resident set there, with the screens turned past given back.
 void BM_LongPageControllerTurn(benchmark::State& state)
 {
     Chapter page(state.range(0));
@@ -238,8 +238,8 @@ void BM_LongPageControllerTurn(benchmark::State& state)
             goDeep();
             state.ResumeTiming();
         }
-        // The pair in the panes' pixels, as the window reads them to paint: glyphs the drawing
-        // gathers are composited by then.
+        // The pair in the panes' pixels, as the window reads them to paint: the glyphs the drawing
+        // gathers and the white the panes' clear put off are in them by then.
         for (const auto& pane : {c.m_firstBitmap, c.m_secondBitmap})
             if (pane)
                 pane->Flush();

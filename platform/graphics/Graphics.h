@@ -19,7 +19,6 @@ struct _cairo_matrix;
 namespace gfx {
 
 class FontFace;
-struct FontBox;
 
 class Graphics {
 public:
@@ -65,8 +64,8 @@ public:
     // stand upright with their vertical forms and other characters lie turned 90 degrees
     // clockwise. There is no font fallback: a code the face lacks draws nothing.
     Status MeasureGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin, RectF* cell) const;
-    // Plain glyphs in a solid colour without a clip reach the pixels with the bitmap's next other
-    // drawing or pixel access, together: the result is the same, at a fraction of the cost.
+    // Plain glyphs in a solid colour that no clip cuts reach the pixels with the bitmap's next
+    // other drawing or pixel access, together: the result is the same, at a fraction of the cost.
     Status DrawGlyph(char16_t code, const Font& font, const StringFormat& format, PointF origin, const Brush& brush);
 
     // A horizontal string laid out in the rectangle (TextLayout.cpp): lines broken at line feeds
